@@ -1,0 +1,98 @@
+#pragma once
+// The application context: the process-wide place where long-lived windows, the current
+// project and document and the effect manager are found, and where modal dialogs run with
+// every pausable task paused.
+//
+// Window slots (set by each window when it is created; the route flag asks the main view
+// to offer menu commands to that window):
+//   0 panel manager (0), 1 overview tree (1), 2 web panel (0), 3 web side bar (1),
+//   4 menu side bar (0), 5 shell file list (0), 6 shell file pane (1), 7 main slide panel (1).
+// Slots hold weak pointers: a destroyed window reads back as null.
+//
+// The project model lives in an upper layer. It registers an IAppModelHooks at start-up
+// (tests install a fake) through which the context reads the current album and builds
+// the effect manager; without hooks both give null.
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <mutex>
+
+class QDialog;
+class CProject;
+class CMainDoc;
+class CAlbum;
+class CEffectMgr;
+
+// What the context needs of the project model.
+class IAppModelHooks {
+public:
+    virtual ~IAppModelHooks() = default;
+    // The project's current album index (project-wide), -1 when none.
+    virtual int GetCurrentAlbumIndex(const CProject& project) const = 0;
+    // The album at a project-wide index, or null.
+    virtual CAlbum* GetAlbum(CProject& project, int index) const = 0;
+    // Builds the process-wide effect manager (no owner window). The shared pointer
+    // carries the deleter, so the complete type is never needed here.
+    virtual std::shared_ptr<CEffectMgr> CreateEffectMgr() = 0;
+};
+
+class CAppContext {
+public:
+    static constexpr int kSlotCount = 8;
+    enum Slot {
+        kSlotPanelMgr = 0,
+        kSlotOverviewTree = 1,
+        kSlotPanelWeb = 2,
+        kSlotBarWeb = 3,
+        kSlotBarMenu = 4,
+        kSlotShellList = 5,
+        kSlotShellFile = 6,
+        kSlotPanelMain = 7,
+    };
+
+    CAppContext(const CAppContext&) = delete;
+    CAppContext& operator=(const CAppContext&) = delete;
+
+    // Slots outside 0-7 are ignored on setting and read as null / 0.
+    void SetWindow(int slot, QWidget* window, int routeFlag);
+    QWidget* GetWindow(int slot) const;
+    int GetRouteFlag(int slot) const;
+
+    void SetProject(CProject* project) { m_project = project; }
+    CProject* GetProject() const { return m_project; }
+    void SetDocument(CMainDoc* document) { m_document = document; }
+    CMainDoc* GetDocument() const { return m_document; }
+
+    // Installed by the project model at start-up (replaces earlier hooks).
+    void SetModelHooks(std::unique_ptr<IAppModelHooks> hooks);
+    IAppModelHooks* GetModelHooks() const { return m_hooks.get(); }
+
+    // The process-wide effect manager, built through the hooks on the first call and kept
+    // until process exit; null while no hooks are installed.
+    CEffectMgr* GetEffectMgr();
+
+    // Runs the dialog's modal loop with every pausable task paused; resumes them all
+    // afterwards, also when an exception leaves the modal run. Returns the modal result.
+    int RunModalPaused(QDialog& dialog);
+    // The same for a property sheet (a wizard); returns the sheet's result.
+    int RunSheetModalPaused(QDialog& sheet);
+
+private:
+    friend CAppContext& GetAppContext();
+    CAppContext() = default;
+
+    QPointer<QWidget> m_windows[kSlotCount];
+    int m_routeFlags[kSlotCount] = {};
+    CProject* m_project = nullptr;
+    CMainDoc* m_document = nullptr;
+    std::unique_ptr<IAppModelHooks> m_hooks;
+    std::mutex m_effectLock;
+    std::shared_ptr<CEffectMgr> m_effectMgr;
+};
+
+// The one context, built on first use.
+CAppContext& GetAppContext();
+
+// The current project's current album, or null (no project, no hooks, or no current album).
+CAlbum* GetCurrentAlbum();
