@@ -1,0 +1,93 @@
+#include "util/UiText.h"
+
+#include "platform/LangPack.h"
+#include "util/IniFile.h"
+
+namespace {
+
+constexpr int kDllStringMapId = 236;
+
+QString StripQuotes(const QString& text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == QLatin1Char('"'))
+        ++from;
+    while (to > from && text[to - 1] == QLatin1Char('"'))
+        --to;
+    return text.mid(from, to - from);
+}
+
+} // namespace
+
+QString DecorateUiText(QString text, unsigned flags)
+{
+    if (flags & UiTextParens)
+        text = QLatin1Char('(') + text + QLatin1Char(')');
+    else if (flags & UiTextBrackets)
+        text = QLatin1Char('[') + text + QLatin1Char(']');
+    if (flags & UiTextPadded)
+        text = QLatin1Char(' ') + text + QLatin1Char(' ');
+    if (flags & UiTextColon)
+        text += QLatin1Char(':');
+    if (flags & UiTextEllipsis)
+        text += QLatin1String("...");
+    if (flags & UiTextPeriod)
+        text += QLatin1Char('.');
+    if (flags & UiTextUpper)
+        text = text.toUpper();
+    if (flags & UiTextLower)
+        text = text.toLower();
+    return text;
+}
+
+QString LoadUiText(unsigned id, unsigned flags)
+{
+    return DecorateUiText(platform::LangPack::Instance().Text(id).value_or(QString()), flags);
+}
+
+CDllResourceString::CDllStringMap CDllResourceString::CDllStringMap::FromIniText(const QByteArray& bytes)
+{
+    CDllStringMap table;
+    if (bytes.isEmpty())
+        return table;
+    CIniFile ini;
+    ini.ParseText(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    for (int k = ini.GetKeyCount() - 1; k >= 0; --k) {
+        const QString keyName = ini.GetKeyName(k).value_or(QString());
+        for (int v = ini.GetValueCount(keyName) - 1; v >= 0; --v) {
+            const QString name = ini.GetValueName(k, v).value_or(QString());
+            table.m_map.insert(StripQuotes(name), StripQuotes(ini.GetValue(keyName, name)));
+        }
+    }
+    return table;
+}
+
+bool CDllResourceString::CDllStringMap::Lookup(const QString& english, QString& translation) const
+{
+    const auto it = m_map.constFind(english);
+    if (it == m_map.constEnd())
+        return false;
+    translation = *it;
+    return true;
+}
+
+const CDllResourceString::CDllStringMap& CDllResourceString::GetStringMap()
+{
+    static const CDllStringMap table =
+        CDllStringMap::FromIniText(platform::LangPack::Instance().Resource(QStringLiteral("DLLSTRMAP"), kDllStringMapId));
+    return table;
+}
+
+CDllResourceString::CDllResourceString(const char* text)
+    : CDllResourceString(text ? QString::fromUtf8(text) : QString())
+{
+}
+
+CDllResourceString::CDllResourceString(const QString& text)
+{
+    QString translation;
+    if (!text.isEmpty() && GetStringMap().Lookup(text, translation))
+        QString::operator=(translation);
+    else
+        QString::operator=(text);
+}
