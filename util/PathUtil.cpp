@@ -1,0 +1,308 @@
+#include "util/PathUtil.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+const QChar kSep = QLatin1Char('/');
+
+bool IsDrivePath(const QString& path)
+{
+    return path.size() >= 2 && path[1] == QLatin1Char(':') && path[0].unicode() < 128 && path[0].isLetter()
+        && (path.size() == 2 || path[2] == QLatin1Char('/') || path[2] == QLatin1Char('\\'));
+}
+
+Qt::CaseSensitivity PathCase(const QString& a, const QString& b)
+{
+    return IsDrivePath(a) && IsDrivePath(b) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+
+QString WithoutTrailingSeparators(const QString& slashed)
+{
+    qsizetype end = slashed.size();
+    while (end > 0 && slashed[end - 1] == kSep)
+        --end;
+    if (end == 0 && !slashed.isEmpty())
+        return QString(kSep); // the root stays
+    return slashed.left(end);
+}
+
+bool Stat(const QString& path, struct stat& st)
+{
+    const QString slashed = WithoutTrailingSeparators(ToSlashes(path));
+    if (slashed.isEmpty())
+        return false;
+    return ::stat(QFile::encodeName(slashed).constData(), &st) == 0;
+}
+
+// Wait cursor while a long file operation runs on the GUI thread.
+class WaitCursor {
+public:
+    WaitCursor()
+    {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        m_shown = app && QThread::currentThread() == app->thread();
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_shown = false;
+};
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+QString ToSlashes(const QString& path)
+{
+    QString out = path;
+    out.replace(QLatin1Char('\\'), kSep);
+    return out;
+}
+
+bool CanOpenFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const Fd fd(::open(QFile::encodeName(ToSlashes(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return false;
+    struct stat st {};
+    return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int GetFileNamePos(const QString& path)
+{
+    const qsizetype pos = std::max(path.lastIndexOf(kSep), path.lastIndexOf(QLatin1Char('\\')));
+    return pos < 0 ? 0 : int(pos + 1);
+}
+
+QString GetFileExt(const QString& path)
+{
+    const int namePos = GetFileNamePos(path);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < namePos)
+        return QString();
+    return path.mid(dot + 1);
+}
+
+QString ReplaceFileExt(const QString& path, const QString& ext)
+{
+    const QString slashed = ToSlashes(path);
+    const int namePos = GetFileNamePos(slashed);
+    const qsizetype dot = slashed.lastIndexOf(QLatin1Char('.'));
+    if (dot < namePos)
+        return slashed + QLatin1Char('.') + ext;
+    return slashed.left(dot + 1) + ext;
+}
+
+bool HasFileStatus(const QString& path)
+{
+    struct stat st {};
+    return Stat(path, st);
+}
+
+bool FileExists(const QString& path)
+{
+    return HasFileStatus(path);
+}
+
+bool DirExists(const QString& path)
+{
+    struct stat st {};
+    return Stat(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool CreatePath(const QString& path)
+{
+    const QString slashed = ToSlashes(path);
+    if (slashed.isEmpty())
+        return false;
+    for (qsizetype i = slashed.indexOf(kSep, 1); i > 0; i = slashed.indexOf(kSep, i + 1))
+        ::mkdir(QFile::encodeName(slashed.left(i)).constData(), 0777);
+    if (!slashed.endsWith(kSep))
+        ::mkdir(QFile::encodeName(slashed).constData(), 0777);
+    return HasFileStatus(slashed);
+}
+
+bool DeleteTree(const QString& path)
+{
+    const QString slashed = WithoutTrailingSeparators(ToSlashes(path));
+    if (slashed.isEmpty() || slashed.size() >= kMaxPath || !slashed.startsWith(kSep))
+        return false;
+    const std::filesystem::path target(QFile::encodeName(slashed).toStdString());
+    const std::filesystem::path normal = target.lexically_normal();
+    if (std::distance(normal.begin(), normal.end()) < 3) // "/" and "/name" are off limits
+        return false;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(target, error)))
+        return false;
+    const WaitCursor cursor;
+    std::filesystem::remove_all(target, error);
+    return !error && !std::filesystem::exists(std::filesystem::symlink_status(target, error));
+}
+
+QString GetFileNamePart(const QString& path)
+{
+    const QString slashed = ToSlashes(path);
+    return slashed.mid(GetFileNamePos(slashed));
+}
+
+QString GetFolderPart(const QString& path)
+{
+    const QString slashed = ToSlashes(path);
+    return slashed.left(GetFileNamePos(slashed));
+}
+
+QString GetParentFolder(const QString& folder)
+{
+    QString slashed = ToSlashes(folder);
+    while (slashed.endsWith(kSep))
+        slashed.chop(1);
+    return slashed.left(GetFileNamePos(slashed));
+}
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+    const QString base = ToSlashes(folder);
+    const QString tail = ToSlashes(name);
+    if (base.isEmpty())
+        return tail;
+    return base.endsWith(kSep) ? base + tail : base + kSep + tail;
+}
+
+QString EnsureTrailingBackslash(const QString& path)
+{
+    const QString slashed = ToSlashes(path);
+    if (slashed.isEmpty() || slashed.endsWith(kSep))
+        return slashed;
+    return slashed + kSep;
+}
+
+bool ExtInList(const QString& path, const QString& list)
+{
+    if (list.isEmpty())
+        return true;
+    const QString entries = QLatin1Char(';') + list.toLower() + QLatin1Char(';');
+    return entries.contains(QLatin1Char(';') + GetFileExt(ToSlashes(path)).toLower() + QLatin1Char(';'));
+}
+
+bool PidlExtInList(const QFileInfo& item, const QString& list)
+{
+    const QString path = item.filePath();
+    return !path.isEmpty() && ExtInList(path, list);
+}
+
+bool SamePath(const QString& a, const QString& b)
+{
+    const QString x = ToSlashes(a);
+    const QString y = ToSlashes(b);
+    return x.compare(y, PathCase(x, y)) == 0;
+}
+
+QString MakeRelativePath(const QString& baseFolder, const QString& path)
+{
+    if (baseFolder.isEmpty())
+        return QString();
+    QString base = EnsureTrailingBackslash(baseFolder);
+    QString target = ToSlashes(path);
+    const Qt::CaseSensitivity cs = PathCase(base, target);
+    bool removed = false;
+    for (;;) {
+        const qsizetype sep = base.indexOf(kSep);
+        if (sep < 0)
+            break;
+        const QString component = base.left(sep + 1);
+        if (!target.startsWith(component, cs))
+            break;
+        base.remove(0, sep + 1);
+        target.remove(0, sep + 1);
+        removed = true;
+    }
+    if (!removed)
+        return QString();
+    return QStringLiteral("../").repeated(base.count(kSep)) + target;
+}
+
+QString MakeAbsolutePath(const QString& baseFolder, const QString& relativePath)
+{
+    if (baseFolder.isEmpty())
+        return QString();
+    QString base = ToSlashes(baseFolder);
+    if (base.endsWith(kSep))
+        base.chop(1);
+    QString relative = ToSlashes(relativePath);
+    const QString up = QStringLiteral("../");
+    const qsizetype count = relative.count(up);
+    relative.remove(up);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype sep = base.lastIndexOf(kSep);
+        if (sep < 0)
+            return QString();
+        base.truncate(sep);
+    }
+    return base + kSep + relative;
+}
+
+QString ShortenFileName(const QString& name, int length)
+{
+    QString out = name.left(std::max(length, 0));
+    for (QChar& ch : out) {
+        const char16_t c = ch.unicode();
+        if (c >= u'a' && c <= u'z')
+            ch = QChar(char16_t(c - u'a' + u'A'));
+        else if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
+            ch = QLatin1Char('_');
+    }
+    return out;
+}
+
+bool IsPipePath(const QString& path)
+{
+    return ToSlashes(path).startsWith(QLatin1String("//./pipe/"), Qt::CaseInsensitive);
+}
+
+bool CanCreateOutputFile(const QString& path)
+{
+    if (IsPipePath(path))
+        return true;
+    if (path.isEmpty())
+        return false;
+    const Fd fd(::open(QFile::encodeName(ToSlashes(path)).constData(),
+                       O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    return fd.get() >= 0;
+}
