@@ -41,9 +41,11 @@ function(quillary_tests folder)
     add_executable(${_t} ${_src})
     target_link_libraries(${_t} PRIVATE quillary_test_main ${ARG_DEPS})
     set_target_properties(${_t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUILLARY_BIN_DIR}/tests)
+    # gtest_discover_tests cannot carry a list-valued ENVIRONMENT: the shared test main
+    # sets the rest of the test environment itself (see tests/CMakeLists.txt).
     gtest_discover_tests(${_t}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${QUILLARY_TEST_ENV}" TIMEOUT 300)
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
   endforeach()
 endfunction()

@@ -1,5 +1,6 @@
 // Shared test entry: every test process gets its own private profile, data, cache and
-// runtime folders (below the ones CTest sets), the offscreen Qt platform and no sound device.
+// runtime folders below the build tree's testenv/, the offscreen Qt platform, no sound
+// device and no D-Bus session.
 #include "platform/ProgramDir.h"
 
 #include <QApplication>
@@ -15,8 +16,7 @@ namespace {
 
 QString BaseDir()
 {
-    const char* base = std::getenv("XDG_RUNTIME_DIR");
-    return base && *base ? QString::fromLocal8Bit(base) + QStringLiteral("/..") : QDir::tempPath();
+    return QStringLiteral(QUILLARY_TEST_ENV_DIR);
 }
 
 } // namespace
@@ -28,6 +28,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    setenv("QUILLARY_SOURCE_DIR", QUILLARY_TEST_SOURCE_DIR, 0);
+    setenv("QUILLARY_BIN_DIR", QUILLARY_TEST_BIN_DIR, 0);
     QDir().mkpath(BaseDir());
     QTemporaryDir home(QDir::cleanPath(BaseDir()) + QStringLiteral("/proc-XXXXXX"));
     if (!home.isValid())
