@@ -1,0 +1,133 @@
+#include "engine/media/VidDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::map<PLVidBackend, PLVidDecoderFactory> factories;
+    QStringList dshowFilters;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+// Decodes straight into the target when the depth matches, else through a temporary bitmap.
+void DecodeSameSize(PLVidDecoder& dec, PLBmp& target)
+{
+    if (target.GetBitsPerPixel() == dec.GetBitsPerPixel()) {
+        dec.GetImage(target);
+        return;
+    }
+    PLAnyBmp tmp;
+    dec.MakeBmp(tmp, target.GetBitsPerPixel());
+    for (int y = 0; y < target.GetHeight(); ++y)
+        std::memcpy(target.GetLine(y), tmp.GetLine(y), size_t(target.GetBytesPerLine()));
+}
+
+} // namespace
+
+bool PLVidDecoder::OpenFile2(const QString& path)
+{
+    try {
+        PLFakeDataSrc src(path);
+        Open(src);
+        return true;
+    } catch (const PLTextException&) {
+        return false;
+    }
+}
+
+bool PLVidDecoder::GetScaledImage(PLBmp& target, bool keepAspect)
+{
+    const int W = GetWidth(), H = GetHeight();
+    const int TW = target.GetWidth(), TH = target.GetHeight();
+    if (W <= 0 || H <= 0 || TW <= 0 || TH <= 0)
+        return false;
+    if (W == TW && H == TH) {
+        DecodeSameSize(*this, target);
+        return true;
+    }
+    const double sx = double(TW) / W, sy = double(TH) / H;
+    int w, h;
+    if (keepAspect) {
+        const double s = std::min(sx, sy);
+        w = int(W * s);
+        h = int(H * s);
+    } else {
+        w = int(W * sx);
+        h = int(H * sy);
+    }
+    w = std::clamp(w, 1, TW);
+    h = std::clamp(h, 1, TH);
+    PLSubBmp area(target, (TW - w) / 2, (TH - h) / 2, w, h);
+    if (w == W && h == H) {
+        DecodeSameSize(*this, area);
+        return true;
+    }
+    int stride = 0;
+    const uint8_t* frame = GetFrameAtTime(GetDuration() < 1.0 ? 0.0 : 1.0, &stride);
+    if (!frame)
+        return false;
+    // Rows are taken in memory order on both sides, then the area is mirrored when the orders differ.
+    const int srcStride = stride < 0 ? -stride : stride;
+    const int dstStride = area.IsBottomUp() ? -area.GetStride() : area.GetStride();
+    PLResizeBgr(frame, srcStride, W, H, area.GetLowestRow(), dstStride, w, h);
+    if ((stride < 0) != area.IsBottomUp()) {
+        uint8_t* low = area.GetLowestRow();
+        std::vector<uint8_t> tmp(size_t(w) * 4);
+        for (int y = 0; y < h / 2; ++y) {
+            uint8_t* a = low + ptrdiff_t(y) * dstStride;
+            uint8_t* b = low + ptrdiff_t(h - 1 - y) * dstStride;
+            std::memcpy(tmp.data(), a, tmp.size());
+            std::memcpy(a, b, tmp.size());
+            std::memcpy(b, tmp.data(), tmp.size());
+        }
+    }
+    return true;
+}
+
+void RegisterVidDecoderFactory(PLVidBackend backend, PLVidDecoderFactory factory)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (factory)
+        r.factories[backend] = std::move(factory);
+    else
+        r.factories.erase(backend);
+}
+
+std::unique_ptr<PLVidDecoder> CreateVidDecoder(PLVidBackend backend)
+{
+    PLVidDecoderFactory factory;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        const auto it = r.factories.find(backend);
+        if (it == r.factories.end())
+            return nullptr;
+        factory = it->second;
+    }
+    return factory();
+}
+
+void SetDShowFilters(const QStringList& filters)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.dshowFilters = filters;
+}
+
+QStringList GetDShowFilters()
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.dshowFilters;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Media facts of a picture or video file, and the process-wide caches of facts and EXIF data.
+
+#include "engine/media/PLBitmap.h"
+#include "engine/media/PLExif.h"
+#include "util/LruCache.h"
+
+#include <memory>
+
+class PLVidInfo : public PLBmpInfo {
+public:
+    int m_frameCount = 0;
+    double m_duration = 0.0;
+    int m_hasSound = 0;
+};
+
+// Facts of files by file key (path and modification time); 500 entries.
+class PLVidInfoCache : public CLruCache<PLVidInfo> {
+public:
+    PLVidInfoCache() : CLruCache<PLVidInfo>(500) {}
+
+protected:
+    std::optional<std::uint32_t> MakeKey(const QString& path) override { return MakeFileKey32(path); }
+    ValuePtr Create(const QString& path) override;
+};
+
+// EXIF blocks of files by file key; 500 entries. Files without EXIF data are not cached.
+class PLExifCache : public CLruCache<PLExif> {
+public:
+    PLExifCache() : CLruCache<PLExif>(500) {}
+
+protected:
+    std::optional<std::uint32_t> MakeKey(const QString& path) override { return MakeFileKey32(path); }
+    ValuePtr Create(const QString& path) override;
+};
+
+PLVidInfoCache& GetVidInfoCache();
+PLExifCache& GetExifCache();

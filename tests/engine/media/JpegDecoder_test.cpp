@@ -1,0 +1,184 @@
+// Reduced-size JPEG decoding, EXIF capture and the date rule, broken files.
+#include "PictureFixtures.h"
+
+#include "engine/media/AnyDecoder.h"
+#include "engine/media/JpegDecoder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace fixtures;
+
+TEST(JpegDecoder, FactorFromRequestedSize)
+{
+    const struct {
+        int w, h, rw, rh, factor;
+    } cases[] = {
+        {3000, 2000, 96, 96, 8},     // rw 31.25, rh 20.8
+        {3000, 2000, 1000, 1000, 2}, // r = 2.0
+        {3000, 2000, 0, 0, 1},       // no wish
+        {3000, 2000, 700, 0, 1},     // no height wished: that side's ratio is 1
+        {3000, 2000, 3001, 2001, 1},
+        {4000, 3000, 720, 576, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PLJPEGDecoder::ChooseFactor(c.w, c.h, c.rw, c.rh), c.factor) << c.w << "x" << c.h << " @" << c.rw;
+    }
+}
+
+TEST(JpegDecoder, DecodesAtReducedSizeRoundedUp)
+{
+    const struct {
+        int w, h, rw, rh, outW, outH;
+    } cases[] = {
+        {1001, 601, 500, 300, 501, 301},
+        {3000, 2000, 96, 96, 375, 250},
+        {40, 24, 0, 0, 40, 24},
+        {40, 24, 5, 3, 5, 3},
+    };
+    for (const auto& c : cases) {
+        const Bytes jpg = EncodeJpeg(Quadrants(c.w, c.h), 90);
+        PLMemSource src(jpg.data(), jpg.size());
+        PLJPEGDecoder dec;
+        dec.SetRequestedSize(c.rw, c.rh);
+        dec.Open(src);
+        EXPECT_EQ(dec.GetWidth(), c.outW);
+        EXPECT_EQ(dec.GetHeight(), c.outH);
+        EXPECT_TRUE(dec.HasAlpha());
+        PLAnyInvBmp bmp;
+        dec.MakeBmp(bmp);
+        // Top-left is red, bottom-right white, whatever the scale.
+        EXPECT_NEAR(bmp.GetLine(0)[2], 255, 4);
+        EXPECT_NEAR(bmp.GetLine(0)[0], 0, 4);
+        const uint8_t* br = bmp.GetLine(c.outH - 1) + (c.outW - 1) * 4;
+        EXPECT_NEAR(br[0], 255, 4);
+        EXPECT_NEAR(br[1], 255, 4);
+    }
+}
+
+TEST(JpegDecoder, RequestedSizeThroughTheFrontEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.JPG"));
+    ASSERT_TRUE(WriteFile(path, EncodeJpeg(Quadrants(800, 600), 80)));
+    PLAnyDecoder dec;
+    dec.SetRequestedSize(200, 150);
+    ASSERT_TRUE(dec.OpenFile2(path));
+    EXPECT_EQ(dec.GetWidth(), 200);
+    EXPECT_EQ(dec.GetHeight(), 150);
+}
+
+TEST(JpegDecoder, WrongTargetIsRefused)
+{
+    const Bytes jpg = EncodeJpeg(Quadrants(16, 16));
+    PLMemSource src(jpg.data(), jpg.size());
+    PLJPEGDecoder dec;
+    dec.Open(src);
+    PLAnyBmp small;
+    small.Create(8, 8, 32, true);
+    try {
+        dec.GetImage(small);
+        ADD_FAILURE() << "decoded into a smaller bitmap";
+    } catch (const PLTextException& e) {
+        EXPECT_EQ(e.GetCode(), PL_ERRDECODER);
+    }
+}
+
+TEST(JpegDecoder, BrokenFilesFailWithDecoderCode)
+{
+    const Bytes good = EncodeJpeg(Quadrants(64, 64), 90);
+    Bytes corrupt = good; // a writable copy
+    for (size_t i = 20; i < 200 && i < corrupt.size(); ++i)
+        corrupt[i] = 0xFF; // destroys the tables
+    const Bytes truncated(good.begin(), good.begin() + ptrdiff_t(good.size() * 2 / 3));
+    for (const Bytes* bytes : {&truncated, static_cast<const Bytes*>(&corrupt)}) {
+        PLMemSource src(bytes->data(), bytes->size());
+        PLJPEGDecoder dec;
+        try {
+            dec.Open(src);
+            PLAnyBmp bmp;
+            dec.MakeBmp(bmp);
+            ADD_FAILURE() << "broken JPEG decoded";
+        } catch (const PLTextException& e) {
+            EXPECT_EQ(e.GetCode(), PL_ERRDECODER) << e.what();
+        }
+    }
+}
+
+TEST(JpegDecoder, CapturesExif)
+{
+    const Bytes exif = MakeExif("2021:07:04 15:30:45", "2022:01:01 00:00:00", 6, "Beach");
+    const Bytes jpg = EncodeJpeg(Quadrants(16, 16), 90, exif);
+    PLMemSource src(jpg.data(), jpg.size());
+    PLJPEGDecoder dec;
+    dec.Open(src);
+    PLExif out;
+    ASSERT_TRUE(dec.GetExif(out));
+    EXPECT_EQ(out.GetTag(QStringLiteral("Sub.OrigTime")), QStringLiteral("2021:07:04 15:30:45"));
+    EXPECT_EQ(out.GetTag(QStringLiteral("Main.ModTime")), QStringLiteral("2022:01:01 00:00:00"));
+    EXPECT_EQ(out.GetTag(QStringLiteral("Main.Desc")), QStringLiteral("Beach"));
+    EXPECT_EQ(out.GetOrientation(), 6);
+    EXPECT_TRUE(out.GetTag(QStringLiteral("Main.Nothing")).isEmpty());
+
+    const Bytes plain = EncodeJpeg(Quadrants(16, 16));
+    PLMemSource plainSrc(plain.data(), plain.size());
+    dec.Open(plainSrc);
+    EXPECT_FALSE(dec.GetExif(out));
+}
+
+namespace {
+
+int64_t LocalTime(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return int64_t(std::mktime(&tm));
+}
+
+} // namespace
+
+TEST(JpegDecoder, ExifDateRule)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* orig;
+        const char* mod;
+        bool exifWins;
+        int64_t expected;
+    } cases[] = {
+        {"2021:07:04 15:30:45", "2022:01:01 00:00:00", true, LocalTime(2021, 7, 4, 15, 30, 45)},
+        {nullptr, "2019:12:31 23:59:59", true, LocalTime(2019, 12, 31, 23, 59, 59)},
+        {"2021:13:04 15:30:45", nullptr, false, 0}, // month 13
+        {"1899:01:01 00:00:00", nullptr, false, 0},
+        {"2021:07:04", nullptr, false, 0},          // not all six fields
+        {"2021:07:04 24:00:00", nullptr, false, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("d%1.jpg").arg(n++));
+        ASSERT_TRUE(WriteFile(path, EncodeJpeg(Quadrants(8, 8), 90, MakeExif(c.orig, c.mod, 1))));
+        const int64_t mtime = QFileInfo(path).lastModified().toSecsSinceEpoch();
+        int64_t t = -1;
+        ASSERT_TRUE(GetExifDate(path, &t));
+        EXPECT_EQ(t, c.exifWins ? c.expected : mtime) << (c.orig ? c.orig : c.mod);
+    }
+    const QString desc = dir.filePath(QStringLiteral("desc.jpg"));
+    ASSERT_TRUE(WriteFile(desc, EncodeJpeg(Quadrants(8, 8), 90, MakeExif(nullptr, nullptr, 3, "Hello"))));
+    EXPECT_EQ(GetExifTag(desc, QStringLiteral("Main.Desc")), QStringLiteral("Hello"));
+    EXPECT_EQ(GetExifTag(desc, QStringLiteral("Main.Orient")), QStringLiteral("3"));
+
+    int64_t untouched = 42;
+    EXPECT_FALSE(GetExifDate(dir.filePath(QStringLiteral("missing.jpg")), &untouched));
+    EXPECT_EQ(untouched, 42);
+    EXPECT_TRUE(GetExifTag(dir.filePath(QStringLiteral("missing.jpg")), QStringLiteral("Main.Desc")).isEmpty());
+}

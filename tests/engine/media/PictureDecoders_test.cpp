@@ -1,0 +1,209 @@
+// Every picture format decodes to known pixels; broken files fail with codes 6 or 7.
+#include "PictureFixtures.h"
+
+#include "engine/media/AnyDecoder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace fixtures;
+
+namespace {
+
+struct FormatCase {
+    const char* name;
+    const char* ext;
+    int tolerance;
+    std::function<Bytes(const QString& path, const Raster&)> make;
+};
+
+Bytes ViaQImage(const QString& path, const Raster& r, const char* format, bool grey = false)
+{
+    QImage img = ToQImage(r);
+    if (grey)
+        img = img.convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_TRUE(img.save(path, format));
+    return ReadFile(path);
+}
+
+const FormatCase kFormats[] = {
+    {"jpeg", "jpg", 3, [](const QString&, const Raster& r) { return EncodeJpeg(r); }},
+    {"png", "png", 0, [](const QString& p, const Raster& r) { return ViaQImage(p, r, "PNG"); }},
+    {"gif", "gif", 0, [](const QString& p, const Raster& r) { return EncodeGif(p, r); }},
+    {"tiff", "tif", 0, [](const QString& p, const Raster& r) { return EncodeTiff(p, r); }},
+    {"bmp", "bmp", 0, [](const QString& p, const Raster& r) { return ViaQImage(p, r, "BMP"); }},
+    {"ppm", "ppm", 0, [](const QString& p, const Raster& r) { return ViaQImage(p, r, "PPM"); }},
+    {"tga", "tga", 0, [](const QString&, const Raster& r) { return EncodeTga(r); }},
+    {"pcx", "pcx", 0, [](const QString&, const Raster& r) { return EncodePcx(r); }},
+    {"psd", "psd", 0, [](const QString&, const Raster& r) { return EncodePsd(r); }},
+};
+
+class PictureFormats : public ::testing::TestWithParam<FormatCase> {
+protected:
+    QString Path(const char* ext) const { return m_dir.filePath(QStringLiteral("pic.") + QLatin1String(ext)); }
+    QTemporaryDir m_dir;
+};
+
+// Compares a decoded BGRA frame (any row order) with the raster.
+void ExpectPixels(const uint8_t* frame, int stride, const Raster& r, int tolerance)
+{
+    for (int y = 0; y < r.height; ++y) {
+        const uint8_t* row = stride < 0 ? frame + ptrdiff_t(r.height - 1 - y) * -stride : frame + ptrdiff_t(y) * stride;
+        for (int x = 0; x < r.width; ++x) {
+            const uint8_t* want = r.At(x, y);
+            const uint8_t* got = row + x * 4;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(got[2 - c], want[r.channels == 1 ? 0 : c], tolerance) << "at " << x << "," << y;
+            ASSERT_EQ(got[3], 255);
+        }
+    }
+}
+
+} // namespace
+
+TEST_P(PictureFormats, DecodesKnownPixels)
+{
+    const FormatCase& fc = GetParam();
+    const Raster r = Quadrants(16, 16);
+    const QString path = Path(fc.ext);
+    const Bytes bytes = fc.make(path, r);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(WriteFile(path, bytes));
+
+    PLAnyDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    EXPECT_EQ(dec.GetWidth(), 16);
+    EXPECT_EQ(dec.GetHeight(), 16);
+    EXPECT_EQ(dec.GetBitsPerPixel(), 32);
+    EXPECT_FALSE(dec.IsVideo());
+    int stride = 0;
+    const uint8_t* frame = dec.GetFrameAtTime(0.0, &stride);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(stride, -16 * 4); // the kept copy is stored bottom-up
+    ExpectPixels(frame, stride, r, fc.tolerance);
+
+    // Frame 5 of a picture is the whole picture, the same block as the frame at 0 s.
+    int stride5 = 0;
+    EXPECT_EQ(dec.GetFrame(5, &stride5), frame);
+    EXPECT_EQ(stride5, stride);
+    EXPECT_EQ(dec.GetFrameCount(), 0);
+    EXPECT_EQ(dec.GetDuration(), 0.0);
+}
+
+TEST_P(PictureFormats, TruncatedOrCorruptFailsWithCode)
+{
+    const FormatCase& fc = GetParam();
+    const Raster r = Quadrants(64, 48);
+    const Bytes bytes = fc.make(Path(fc.ext), r);
+    ASSERT_GT(bytes.size(), 40u);
+
+    // Cut in the middle of the pixel data, and the header alone.
+    for (const size_t keep : {bytes.size() / 2, size_t(12)}) {
+        const Bytes cut(bytes.begin(), bytes.begin() + ptrdiff_t(keep));
+        PLMemSource src(cut.data(), cut.size(), QStringLiteral("cut.") + QLatin1String(fc.ext));
+        PLAnyPicDecoder dec;
+        try {
+            dec.Open(src);
+            PLAnyBmp bmp;
+            dec.MakeBmp(bmp);
+            ADD_FAILURE() << fc.name << " cut to " << keep << " bytes decoded";
+        } catch (const PLTextException& e) {
+            EXPECT_TRUE(e.GetCode() == PL_ERRBAD_INPUT || e.GetCode() == PL_ERRDECODER) << e.GetCode();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PictureFormats, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureDecoders, GreyFormatsComeOutAsEqualColourBytes)
+{
+    QTemporaryDir dir;
+    const Raster grey = Grey(8, 8, 77);
+    const QString pgm = dir.filePath(QStringLiteral("g.pgm"));
+    ASSERT_TRUE(ToQImage(grey).convertToFormat(QImage::Format_Grayscale8).save(pgm, "PGM"));
+    const QString jpg = dir.filePath(QStringLiteral("g.jpg"));
+    ASSERT_TRUE(WriteFile(jpg, EncodeJpeg(grey)));
+    for (const QString& path : {pgm, jpg}) {
+        PLAnyDecoder dec;
+        ASSERT_TRUE(dec.OpenFile2(path)) << path.toStdString();
+        int stride = 0;
+        const uint8_t* p = dec.GetFrameAtTime(0, &stride);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p[0], p[1]);
+        EXPECT_EQ(p[1], p[2]);
+        EXPECT_NEAR(p[0], 77, 1);
+    }
+}
+
+TEST(PictureDecoders, TextPpmAndTransparentGif)
+{
+    const std::string ppm = "P3\n# comment\n2 1\n255\n255 0 0  0 0 255\n";
+    PLMemSource src(reinterpret_cast<const uint8_t*>(ppm.data()), ppm.size(), QStringLiteral("a.ppm"));
+    PLAnyPicDecoder dec;
+    PLAnyBmp bmp;
+    dec.Open(src);
+    dec.MakeBmp(bmp);
+    EXPECT_EQ(bmp.GetPixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(bmp.GetPixel(1, 0), 0xFF0000FFu);
+
+    QTemporaryDir dir;
+    Raster r = Quadrants(4, 4);
+    const Bytes gif = EncodeGif(dir.filePath(QStringLiteral("t.gif")), r, 0); // red is entry 0
+    PLMemSource gsrc(gif.data(), gif.size());
+    PLAnyPicDecoder gdec;
+    PLAnyBmp gbmp;
+    gdec.Open(gsrc);
+    EXPECT_TRUE(gdec.HasAlpha());
+    gdec.MakeBmp(gbmp);
+    EXPECT_EQ(gbmp.GetPixel(0, 0), 0u); // transparent: premultiplied zero
+    EXPECT_EQ(gbmp.GetPixel(3, 0), 0xFF00FF00u);
+}
+
+TEST(PictureDecoders, UnknownAndUnsupportedAreBadInput)
+{
+    const Bytes junk(100, 0x42);
+    const Bytes wmf = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0};
+    const struct {
+        const Bytes* bytes;
+        const char* name;
+    } cases[] = {{&junk, "x.png"}, {&junk, "x.pict"}, {&wmf, "x.wmf"}, {&junk, "x.eps"}, {&junk, ""}};
+    for (const auto& c : cases) {
+        PLMemSource src(c.bytes->data(), c.bytes->size(), QString::fromLatin1(c.name));
+        PLAnyDecoder dec;
+        try {
+            dec.Open(src);
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const PLTextException& e) {
+            EXPECT_EQ(e.GetCode(), PL_ERRBAD_INPUT) << c.name;
+        }
+        EXPECT_FALSE(dec.IsOpen());
+    }
+    PLAnyDecoder dec;
+    EXPECT_FALSE(dec.OpenFile2(QDir::temp().filePath(QStringLiteral("missing-picture.jpg"))));
+    int stride = 0;
+    EXPECT_EQ(dec.GetFrameAtTime(0, &stride), nullptr);
+}
+
+TEST(PictureDecoders, PngAlphaIsPremultiplied)
+{
+    QTemporaryDir dir;
+    QImage img(2, 1, QImage::Format_ARGB32);
+    img.setPixel(0, 0, qRgba(200, 100, 50, 128));
+    img.setPixel(1, 0, qRgba(10, 20, 30, 255));
+    const QString path = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(img.save(path, "PNG"));
+    PLAnyDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    EXPECT_TRUE(dec.HasAlpha());
+    PLAnyBmp bmp;
+    dec.MakeBmp(bmp);
+    const uint8_t* p = bmp.GetLine(0);
+    EXPECT_EQ(p[3], 128);
+    EXPECT_NEAR(p[2], 200 * 128 / 255, 1);
+    EXPECT_NEAR(p[0], 50 * 128 / 255, 1);
+    EXPECT_EQ(bmp.GetPixel(1, 0), 0xFF0A141Eu);
+}
