@@ -1,0 +1,245 @@
+#include "util/LruCache.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Tracked {
+    Tracked(QString name, std::atomic<int>& freed) : name(std::move(name)), freed(freed) {}
+    ~Tracked() { ++freed; }
+    QString name;
+    std::atomic<int>& freed;
+};
+
+// Keys are the inputs' numbers ("7" has key 7); inputs starting with '!' have no key, and
+// inputs starting with '?' cannot be created.
+class TestCache : public CLruCache<Tracked> {
+public:
+    explicit TestCache(int capacity) : CLruCache(capacity) {}
+
+    std::atomic<int> created{0};
+    std::atomic<int> freed{0};
+
+    ValuePtr Make(const QString& name) { return std::make_shared<Tracked>(name, freed); }
+
+protected:
+    std::optional<std::uint32_t> MakeKey(const QString& input) override
+    {
+        if (input.startsWith(QLatin1Char('!')))
+            return std::nullopt;
+        return input.mid(input.startsWith(QLatin1Char('?')) ? 1 : 0).toUInt();
+    }
+    ValuePtr Create(const QString& input) override
+    {
+        ++created;
+        return input.startsWith(QLatin1Char('?')) ? nullptr : Make(input);
+    }
+};
+
+TEST(LruCache, EvictsTheLeastRecentlyUsed)
+{
+    TestCache cache(2);
+    cache.Insert("1", cache.Make("a"));
+    cache.Insert("2", cache.Make("b"));
+    ASSERT_EQ(cache.Get("1")->name, "a"); // a becomes the newest
+    cache.Insert("3", cache.Make("c"));
+
+    EXPECT_EQ(cache.freed, 1); // b
+    EXPECT_EQ(cache.Find("2"), nullptr);
+    EXPECT_EQ(cache.Find("1")->name, "a");
+    EXPECT_EQ(cache.Find("3")->name, "c");
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_EQ(cache.created, 0);
+}
+
+TEST(LruCache, GetCreatesOnceAndFindNeverCreates)
+{
+    TestCache cache(3);
+    EXPECT_EQ(cache.Find("5"), nullptr);
+    const auto first = cache.Get("5");
+    const auto second = cache.Get("5");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(cache.created, 1);
+}
+
+TEST(LruCache, CapacityBelowOneHoldsOne)
+{
+    TestCache cache(0);
+    EXPECT_EQ(cache.Capacity(), 1);
+    cache.Get("1");
+    cache.Get("2");
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_NE(cache.Find("2"), nullptr);
+}
+
+TEST(LruCache, FailedCreateIsNotCachedAndIsTriedAgain)
+{
+    TestCache cache(2);
+    EXPECT_EQ(cache.Get("?4"), nullptr);
+    EXPECT_EQ(cache.Get("?4"), nullptr);
+    EXPECT_EQ(cache.created, 2);
+    EXPECT_EQ(cache.Count(), 0);
+}
+
+TEST(LruCache, InputWithoutKeyIsNeitherCreatedNorKept)
+{
+    TestCache cache(2);
+    EXPECT_EQ(cache.Get("!x"), nullptr);
+    EXPECT_EQ(cache.created, 0);
+    cache.Insert("!x", cache.Make("dropped"));
+    EXPECT_EQ(cache.Count(), 0);
+    EXPECT_EQ(cache.freed, 1);
+}
+
+TEST(LruCache, InsertUnderAHeldKeyReplacesWithoutUsingCapacity)
+{
+    TestCache cache(2);
+    cache.Insert("1", cache.Make("old"));
+    cache.Insert("2", cache.Make("b"));
+    cache.Insert("1", cache.Make("new"));
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_EQ(cache.freed, 1);
+    EXPECT_EQ(cache.Find("1")->name, "new");
+    // The replacement is the newest, so 2 goes first.
+    cache.Insert("3", cache.Make("c"));
+    EXPECT_EQ(cache.Find("2"), nullptr);
+    EXPECT_NE(cache.Find("1"), nullptr);
+}
+
+TEST(LruCache, RemoveAllFreesEachValueOnceAndRefills)
+{
+    TestCache cache(3);
+    for (const char* key : {"1", "2", "3"})
+        cache.Get(key);
+    cache.RemoveAll();
+    EXPECT_EQ(cache.freed, 3);
+    EXPECT_EQ(cache.Count(), 0);
+    EXPECT_EQ(cache.Find("1"), nullptr);
+
+    for (const char* key : {"4", "5", "6", "7"})
+        cache.Get(key);
+    EXPECT_EQ(cache.Count(), 3);
+    EXPECT_EQ(cache.freed, 4);
+}
+
+TEST(LruCache, HeldValueOutlivesItsEviction)
+{
+    TestCache cache(1);
+    auto held = cache.Get("1");
+    cache.Get("2");
+    EXPECT_EQ(cache.Find("1"), nullptr);
+    EXPECT_EQ(cache.freed, 0);
+    EXPECT_EQ(held->name, "1");
+    held.reset();
+    EXPECT_EQ(cache.freed, 1);
+}
+
+// Many threads getting overlapping keys from a small cache: every value handed out stays
+// readable while its holder uses it (the sanitizer build catches a use after free), and every
+// value is freed exactly once.
+TEST(LruCache, ValuesStayValidForHoldersAcrossThreads)
+{
+    std::atomic<int> mismatches{0};
+    int created = 0, freed = 0;
+    {
+        TestCache cache(4);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&cache, &mismatches, t] {
+                for (int i = 0; i < 2000; ++i) {
+                    const QString key = QString::number((i * 7 + t) % 13);
+                    const auto value = cache.Get(key);
+                    for (int k = 0; k < 3; ++k)
+                        cache.Insert(QString::number(100 + (i + k + t) % 9), cache.Make("x"));
+                    if (!value || value->name != key)
+                        ++mismatches;
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_LE(cache.Count(), 4);
+        cache.RemoveAll();
+        created = cache.created;
+        freed = cache.freed;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(freed, created + 8 * 2000 * 3);
+}
+
+class FileKey : public ::testing::Test {
+protected:
+    QString Touch(const QString& name, const QDateTime& when)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write("x");
+        file.flush();
+        EXPECT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(FileKey, FollowsPathAndModificationTime)
+{
+    const QDateTime when(QDate(2024, 3, 1), QTime(12, 0, 0), Qt::UTC);
+    const QString path = Touch("photo.jpg", when);
+    const auto key = MakeFileKey(path);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(MakeFileKey(path), key);
+    EXPECT_EQ(MakeFileKey32(path), KeyFromDigest(*key));
+
+    const QString other = Touch("other.jpg", when);
+    EXPECT_NE(MakeFileKey(other), key);
+
+    Touch("photo.jpg", when.addSecs(1));
+    EXPECT_NE(MakeFileKey(path), key);
+}
+
+TEST_F(FileKey, MissingFileHasNoKey)
+{
+    EXPECT_FALSE(MakeFileKey(m_dir.filePath("gone.jpg")));
+    EXPECT_FALSE(MakeFileKey32(QString()));
+}
+
+// A file cache keyed by file: touching the file makes Get build a new value.
+class FileCache : public CLruCache<QString> {
+public:
+    using CLruCache::CLruCache;
+    int created = 0;
+
+protected:
+    std::optional<std::uint32_t> MakeKey(const QString& input) override { return MakeFileKey32(input); }
+    ValuePtr Create(const QString& input) override
+    {
+        ++created;
+        return std::make_shared<QString>(input);
+    }
+};
+
+TEST_F(FileKey, TouchedFileIsBuiltAgainByAFileCache)
+{
+    const QDateTime when(QDate(2024, 3, 1), QTime(12, 0, 0), Qt::UTC);
+    const QString path = Touch("clip.mov", when);
+    FileCache cache(8);
+    cache.Get(path);
+    cache.Get(path);
+    EXPECT_EQ(cache.created, 1);
+    Touch("clip.mov", when.addSecs(60));
+    cache.Get(path);
+    EXPECT_EQ(cache.created, 2);
+    EXPECT_EQ(cache.Get(m_dir.filePath("missing")), nullptr);
+    EXPECT_EQ(cache.created, 2);
+}
+
+} // namespace
