@@ -1,0 +1,401 @@
+#include "util/ZipReader.h"
+#include "util/ZipWriter.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+#include <minizip/unzip.h>
+#include <zlib.h>
+
+namespace {
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs a tool from an argument list; empty when the tool is not installed.
+std::optional<std::pair<int, QString>> RunTool(const QString& tool, const QStringList& args)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForFinished(60000))
+        return std::pair(-1, QString());
+    return std::pair(process.exitCode(), QString::fromUtf8(process.readAll()));
+}
+
+class ZipTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+// --- Writing and reading back -------------------------------------------------------------
+
+TEST_F(ZipTest, RoundTripOfStoredDiskAndMemoryEntries)
+{
+    QByteArray picture;
+    for (int i = 0; i < 300000; ++i)
+        picture.append(static_cast<char>(i * 13 % 251));
+    ASSERT_TRUE(WriteAll(Path("a.jpg"), picture));
+    const QByteArray project = "project bytes";
+    const QByteArray accented = "accented";
+    const QString archive = Path("out.zip");
+
+    C7Zip writer;
+    ASSERT_TRUE(writer.Open(archive));
+    ASSERT_TRUE(writer.AddFile(Path("a.jpg"), "Files\\a.jpg"));
+    ASSERT_TRUE(writer.AddMemFile(project.constData(), project.size(), "project.ovt"));
+    ASSERT_TRUE(writer.AddMemFile(accented.constData(), accented.size(), QString::fromUtf8("Files\\Été.txt")));
+    ASSERT_TRUE(writer.AddMemFile(nullptr, 0, "empty.bin"));
+    ASSERT_TRUE(writer.Close());
+
+    CZipReader reader(archive);
+    ASSERT_TRUE(reader.IsOpen());
+    QStringList names{"stale"};
+    ASSERT_EQ(reader.GetFileNames(names), 4);
+    EXPECT_EQ(names, (QStringList{"Files/a.jpg", "project.ovt", QString::fromUtf8("Files/Été.txt"), "empty.bin"}));
+
+    EXPECT_EQ(reader.GetFileSize("Files/a.jpg"), picture.size());
+    QByteArray back(picture.size(), '\0');
+    EXPECT_EQ(reader.ReadFile("FILES/A.JPG", back.data(), back.size()), picture.size());
+    EXPECT_EQ(back, picture);
+
+    char small[7] = {};
+    EXPECT_EQ(reader.ReadFile("project.ovt", small, sizeof small), 7);
+    EXPECT_EQ(QByteArray(small, 7), project.left(7));
+    EXPECT_EQ(reader.GetFileSize(QString::fromUtf8("files/été.txt")), accented.size());
+    EXPECT_EQ(reader.GetFileSize("empty.bin"), 0);
+    EXPECT_TRUE(reader.HasFile("Project.OVT"));
+    EXPECT_FALSE(reader.HasFile("a.jpg"));
+
+    // Outside tools agree: the archive tests clean and every entry is stored.
+    const auto tested = RunTool("unzip", {"-t", archive});
+    const auto listed = RunTool("zipinfo", {"-v", archive});
+    if (!tested || !listed)
+        GTEST_SKIP() << "unzip is not installed";
+    EXPECT_EQ(tested->first, 0) << tested->second.toStdString();
+    EXPECT_EQ(listed->second.count("compression method:"), 4);
+    EXPECT_EQ(listed->second.count(QRegularExpression("compression method: +none \\(stored\\)")), 4)
+        << listed->second.toStdString();
+}
+
+TEST_F(ZipTest, WriterWithNothingQueuedLeavesAnEmptyFile)
+{
+    C7Zip writer;
+    ASSERT_TRUE(writer.Open(Path("empty.zip")));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_TRUE(QFile::exists(Path("empty.zip")));
+    EXPECT_EQ(QFileInfo(Path("empty.zip")).size(), 0);
+}
+
+TEST_F(ZipTest, WriterRefusesWhatItCannotRead)
+{
+    C7Zip writer;
+    ASSERT_TRUE(writer.Open(Path("out.zip")));
+    EXPECT_FALSE(writer.AddFile(Path("missing.jpg"), "missing.jpg"));
+    EXPECT_FALSE(writer.AddFile(m_dir.path(), "folder"));
+    EXPECT_FALSE(writer.AddFile(QString(), "nothing"));
+    EXPECT_FALSE(writer.Open(Path("no/such/folder/out.zip")));
+}
+
+TEST_F(ZipTest, SourceRemovedBeforeWritingFailsTheArchive)
+{
+    ASSERT_TRUE(WriteAll(Path("gone.jpg"), "data"));
+    C7Zip writer;
+    ASSERT_TRUE(writer.Open(Path("out.zip")));
+    ASSERT_TRUE(writer.AddFile(Path("gone.jpg"), "gone.jpg"));
+    ASSERT_TRUE(QFile::remove(Path("gone.jpg")));
+    EXPECT_FALSE(writer.Close());
+}
+
+// --- Reader errors ------------------------------------------------------------------------
+
+TEST_F(ZipTest, ReaderWithoutArchiveReportsNoArchive)
+{
+    ASSERT_TRUE(WriteAll(Path("junk.zip"), "this is not a zip archive at all"));
+    for (const QString& path : {QString(), Path("missing.zip"), Path("junk.zip"), m_dir.path()}) {
+        CZipReader reader(path);
+        QStringList names;
+        char byte = 0;
+        EXPECT_FALSE(reader.IsOpen());
+        EXPECT_EQ(reader.GetFileNames(names), CZipReader::kNoArchive);
+        EXPECT_EQ(reader.GetFileSize("a"), CZipReader::kNoArchive);
+        EXPECT_EQ(reader.ReadFile("a", &byte, 1), CZipReader::kNoArchive);
+        EXPECT_FALSE(reader.HasFile("a"));
+    }
+}
+
+TEST_F(ZipTest, UnknownAndEmptyNames)
+{
+    const QByteArray data = "x";
+    C7Zip writer;
+    ASSERT_TRUE(writer.Open(Path("one.zip")));
+    ASSERT_TRUE(writer.AddMemFile(data.constData(), data.size(), "one.txt"));
+    ASSERT_TRUE(writer.Close());
+
+    CZipReader reader(Path("one.zip"));
+    char byte = 0;
+    EXPECT_EQ(reader.GetFileSize("two.txt"), CZipReader::kNotFound);
+    EXPECT_EQ(reader.ReadFile("two.txt", &byte, 1), CZipReader::kNotFound);
+    EXPECT_EQ(reader.GetFileSize(QString()), CZipReader::kNoName);
+    EXPECT_EQ(reader.ReadFile(QString(), &byte, 1), CZipReader::kNoName);
+}
+
+// --- Hostile archives, built byte by byte --------------------------------------------------
+
+struct RawEntry {
+    QByteArray name;
+    QByteArray data;
+    int method = 0;                            // 0 stored, 8 deflated (data is then raw deflate)
+    std::optional<quint32> declaredSize;       // uncompressed size to claim
+    std::optional<quint32> declaredCompressed; // compressed size to claim
+    std::optional<quint32> crc;
+    quint32 realSize = 0;                      // uncompressed size of deflated data
+};
+
+quint32 Crc(const QByteArray& data)
+{
+    return static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), data.size()));
+}
+
+void Put16(QByteArray& out, quint32 v)
+{
+    out.append(static_cast<char>(v & 0xff));
+    out.append(static_cast<char>((v >> 8) & 0xff));
+}
+void Put32(QByteArray& out, quint32 v)
+{
+    Put16(out, v & 0xffff);
+    Put16(out, v >> 16);
+}
+
+// A zip archive of the entries as given (sizes and CRC as claimed), with an optional entry
+// count in the end record that differs from the real one.
+QByteArray BuildZip(const std::vector<RawEntry>& entries, std::optional<quint32> claimedCount = std::nullopt)
+{
+    QByteArray out, central;
+    for (const RawEntry& e : entries) {
+        const quint32 offset = static_cast<quint32>(out.size());
+        const quint32 size = e.declaredSize.value_or(e.method ? e.realSize : static_cast<quint32>(e.data.size()));
+        const quint32 packed = e.declaredCompressed.value_or(static_cast<quint32>(e.data.size()));
+        const quint32 crc = e.crc.value_or(Crc(e.data));
+        auto common = [&](QByteArray& h) {
+            Put16(h, 20);
+            Put16(h, 0);
+            Put16(h, e.method);
+            Put16(h, 0);
+            Put16(h, 0x21);
+            Put32(h, crc);
+            Put32(h, packed);
+            Put32(h, size);
+            Put16(h, e.name.size());
+            Put16(h, 0);
+        };
+        Put32(out, 0x04034b50);
+        common(out);
+        out += e.name;
+        out += e.data;
+
+        Put32(central, 0x02014b50);
+        Put16(central, 20);
+        common(central);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put32(central, 0);
+        Put32(central, offset);
+        central += e.name;
+    }
+    const quint32 count = claimedCount.value_or(static_cast<quint32>(entries.size()));
+    const quint32 centralOffset = static_cast<quint32>(out.size());
+    out += central;
+    Put32(out, 0x06054b50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, count);
+    Put16(out, count);
+    Put32(out, static_cast<quint32>(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);
+    return out;
+}
+
+RawEntry Stored(const QByteArray& name, const QByteArray& data)
+{
+    RawEntry e;
+    e.name = name;
+    e.data = data;
+    return e;
+}
+
+RawEntry Sized(RawEntry e, quint32 size, std::optional<quint32> compressed = std::nullopt)
+{
+    e.declaredSize = size;
+    e.declaredCompressed = compressed;
+    return e;
+}
+
+QByteArray Deflate(const QByteArray& data)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<int>(deflateBound(&z, data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = data.size();
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(static_cast<int>(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+RawEntry Deflated(const QByteArray& name, const QByteArray& plain)
+{
+    RawEntry e = Stored(name, Deflate(plain));
+    e.method = 8;
+    e.realSize = static_cast<quint32>(plain.size());
+    e.crc = Crc(plain);
+    return e;
+}
+
+struct ReadResult {
+    int count = 0;
+    QStringList names;
+    qint64 size = 0;
+    qint64 read = 0;
+    QByteArray bytes;
+};
+
+ReadResult ReadEntry(const QString& path, const QString& entry)
+{
+    CZipReader reader(path);
+    ReadResult r;
+    r.count = reader.GetFileNames(r.names);
+    r.size = reader.GetFileSize(entry);
+    QByteArray buffer(64, '\0');
+    r.read = reader.ReadFile(entry, buffer.data(), buffer.size());
+    if (r.read > 0)
+        r.bytes = buffer.left(static_cast<int>(r.read));
+    return r;
+}
+
+TEST_F(ZipTest, DeclaredSizesBeyondTheArchiveAreRefused)
+{
+    struct Case {
+        const char* what;
+        RawEntry entry;
+    };
+    const Case cases[] = {
+        {"stored size far beyond the file", Sized(Stored("big", "abc"), 0x7fffffffu, 0x7fffffffu)},
+        {"stored sizes that differ", Sized(Stored("big", "abc"), 0x40000000u)},
+        {"deflated size beyond any ratio", Sized(Deflated("big", QByteArray(100, 'z')), 0x7fffffffu)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteAll(Path("hostile.zip"), BuildZip({c.entry, Stored("ok.txt", "fine")})));
+        const ReadResult r = ReadEntry(Path("hostile.zip"), "big");
+        EXPECT_EQ(r.size, CZipReader::kBadArchive);
+        EXPECT_EQ(r.read, CZipReader::kBadArchive);
+        EXPECT_EQ(ReadEntry(Path("hostile.zip"), "ok.txt").bytes, "fine");
+    }
+}
+
+TEST_F(ZipTest, DeflatedEntryReadsBack)
+{
+    const QByteArray plain(100, 'z');
+    ASSERT_TRUE(WriteAll(Path("deflated.zip"), BuildZip({Deflated("z.txt", plain)})));
+    CZipReader reader(Path("deflated.zip"));
+    QByteArray back(100, '\0');
+    EXPECT_EQ(reader.ReadFile("z.txt", back.data(), back.size()), 100);
+    EXPECT_EQ(back, plain);
+}
+
+TEST_F(ZipTest, DamagedEntryDataIsAnError)
+{
+    ASSERT_TRUE(WriteAll(Path("crc.zip"), BuildZip({[] { RawEntry e = Stored("a.txt", "hello"); e.crc = 0x1234u; return e; }()})));
+    EXPECT_EQ(ReadEntry(Path("crc.zip"), "a.txt").read, UNZ_CRCERROR);
+}
+
+TEST_F(ZipTest, NamesThatEscapeAFolderAreNeitherListedNorFound)
+{
+    const char* hostile[] = {"../evil.txt", "/etc/passwd", "\\abs.txt", "C:\\x.txt", "a/../../b.txt", "dir\\..\\..\\x.txt", ".."};
+    std::vector<RawEntry> entries;
+    for (const char* name : hostile)
+        entries.push_back(Stored(name, "bad"));
+    entries.push_back(Stored("dir/ok..txt", "good"));
+    ASSERT_TRUE(WriteAll(Path("names.zip"), BuildZip(entries)));
+
+    CZipReader reader(Path("names.zip"));
+    QStringList names;
+    EXPECT_EQ(reader.GetFileNames(names), 1);
+    EXPECT_EQ(names, QStringList{"dir/ok..txt"});
+    for (const char* name : hostile) {
+        SCOPED_TRACE(name);
+        char byte = 0;
+        EXPECT_FALSE(reader.HasFile(name));
+        EXPECT_EQ(reader.GetFileSize(name), CZipReader::kNotFound);
+        EXPECT_EQ(reader.ReadFile(name, &byte, 1), CZipReader::kNotFound);
+    }
+}
+
+TEST_F(ZipTest, DuplicateNamesListOnceAndReadTheFirst)
+{
+    ASSERT_TRUE(WriteAll(Path("dup.zip"), BuildZip({Stored("a.txt", "first"), Stored("b.txt", "b"),
+                                                    Stored("a.txt", "second"), Stored("A.TXT", "third")})));
+    const ReadResult r = ReadEntry(Path("dup.zip"), "a.txt");
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.names, (QStringList{"a.txt", "b.txt"}));
+    EXPECT_EQ(r.bytes, "first");
+}
+
+TEST_F(ZipTest, CentralDirectoryThatLiesGivesAnError)
+{
+    const QByteArray lying = BuildZip({Stored("a.txt", "aaaa"), Stored("b.txt", "bbbb")}, 40);
+    ASSERT_TRUE(WriteAll(Path("lying.zip"), lying));
+    CZipReader reader(Path("lying.zip"));
+    QStringList names;
+    EXPECT_EQ(reader.GetFileNames(names), CZipReader::kBadArchive);
+    // The entries that are there can still be read.
+    char bytes[4] = {};
+    EXPECT_EQ(reader.ReadFile("b.txt", bytes, sizeof bytes), 4);
+}
+
+// Cut archives and archives with bytes missing in the middle (so that every offset after the
+// gap lies): no crash, no size the file cannot hold, and any entry read is the original.
+TEST_F(ZipTest, DamagedArchivesNeverMisread)
+{
+    const QByteArray full = BuildZip({Stored("a.txt", "alpha alpha"), Stored("b.txt", "beta")});
+    std::vector<QByteArray> damaged;
+    for (int at = 0; at < full.size(); ++at) {
+        damaged.push_back(full.left(at));
+        damaged.push_back(full.left(at) + full.mid(at + 3));
+    }
+    for (const QByteArray& bytes : damaged) {
+        ASSERT_TRUE(WriteAll(Path("cut.zip"), bytes));
+        for (const auto& [name, content] : {std::pair("a.txt", QByteArray("alpha alpha")), std::pair("b.txt", QByteArray("beta"))}) {
+            const ReadResult r = ReadEntry(Path("cut.zip"), name);
+            EXPECT_LE(r.size, bytes.size());
+            if (r.read >= 0) {
+                EXPECT_EQ(r.bytes, content) << bytes.toHex().toStdString();
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+// Reads a zip archive: entry names, sizes and contents. Errors are negative: kNoArchive,
+// kNoName, kNotFound, or the zip library's own codes (kBadArchive for an entry whose declared
+// sizes the archive cannot hold). Names are matched without regard to case. Entries whose names
+// could escape a folder (absolute, drive-letter or ".." names), names too long to read in full
+// and later duplicates of a name are neither listed nor found.
+class CZipReader {
+public:
+    static constexpr int kNotFound = -100;
+    static constexpr int kNoName = -102;
+    static constexpr int kNoArchive = -103;
+    static constexpr int kBadArchive = -103;
+
+    explicit CZipReader(const QString& path);
+    ~CZipReader();
+
+    CZipReader(const CZipReader&) = delete;
+    CZipReader& operator=(const CZipReader&) = delete;
+
+    bool IsOpen() const { return m_zip != nullptr; }
+
+    // The number of entries, with their names in archive order in the list (cleared first).
+    int GetFileNames(QStringList& names);
+    // The entry's uncompressed size.
+    std::int64_t GetFileSize(const QString& name);
+    // Reads at most bufferSize bytes of the entry; the number read. A damaged entry read to its
+    // end gives an error instead.
+    std::int64_t ReadFile(const QString& name, void* buffer, std::int64_t bufferSize);
+    bool HasFile(const QString& name);
+
+private:
+    struct EntryInfo {
+        QString name;
+        std::uint64_t compressedSize = 0;
+        std::uint64_t size = 0;
+        unsigned long method = 0;
+    };
+
+    int ReadCurrent(EntryInfo& info, bool& usable);
+    int Locate(const QString& name, EntryInfo& info);
+    int Check(const EntryInfo& info) const;
+
+    struct Closer {
+        void operator()(void* zip) const;
+    };
+
+    std::unique_ptr<void, Closer> m_zip;
+    std::uint64_t m_archiveSize = 0;
+};
