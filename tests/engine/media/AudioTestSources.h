@@ -81,6 +81,8 @@ public:
         return m_block.data();
     }
 
+    const uint8_t* LastBlock() const { return m_block.data(); }
+
     std::vector<int> requests;
     std::vector<int64_t> seeks;
     int opens = 0;
