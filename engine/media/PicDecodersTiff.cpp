@@ -23,6 +23,20 @@ void ErrorHandler(const char* module, const char* fmt, va_list ap)
 
 void WarningHandler(const char*, const char*, va_list) {}
 
+int ErrorHandlerR(TIFF*, void*, const char* module, const char* fmt, va_list ap)
+{
+    ErrorHandler(module, fmt, ap);
+    return 1;
+}
+
+int WarningHandlerR(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// Largest single block libtiff may allocate for one file (strips, tiles, tables).
+constexpr tmsize_t kMaxTiffAlloc = tmsize_t(256) << 20;
+
 void InstallHandlers()
 {
     static std::once_flag once;
@@ -89,6 +103,10 @@ int MapProc(thandle_t h, void** base, toff_t* size)
 
 void UnmapProc(thandle_t, void*, toff_t) {}
 
+struct OptionsFree {
+    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
 struct TiffCloser {
     void operator()(TIFF* t) const { TIFFClose(t); }
 };
@@ -97,8 +115,14 @@ std::unique_ptr<TIFF, TiffCloser> OpenTiff(MemFile& file, int failCode)
 {
     InstallHandlers();
     t_lastError[0] = 0;
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpen("memory", "r", &file, ReadProc, WriteProc, SeekProc,
-                                                         CloseProc, SizeProc, MapProc, UnmapProc));
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    if (!options)
+        throw PLTextException(failCode, "TIFF: out of memory");
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxTiffAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandlerR, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningHandlerR, nullptr);
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "r", &file, ReadProc, WriteProc, SeekProc,
+                                                            CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
     if (!tif)
         throw PLTextException(failCode, std::string("TIFF: ") + (t_lastError[0] ? t_lastError : "cannot open"));
     return tif;

@@ -1,0 +1,11 @@
+// The TIFF decoder on arbitrary bytes.
+#include "PictureFuzz.h"
+
+#include "engine/media/PicDecoders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    PLTIFFDecoder dec;
+    FuzzDecode(dec, data, size);
+    return 0;
+}

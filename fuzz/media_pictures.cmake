@@ -1,0 +1,5 @@
+quillary_fuzzer(picture_jpeg ${CMAKE_CURRENT_SOURCE_DIR}/JpegPictureFuzz.cpp DEPS quillary_media)
+quillary_fuzzer(picture_png ${CMAKE_CURRENT_SOURCE_DIR}/PngPictureFuzz.cpp DEPS quillary_media)
+quillary_fuzzer(picture_gif ${CMAKE_CURRENT_SOURCE_DIR}/GifPictureFuzz.cpp DEPS quillary_media)
+quillary_fuzzer(picture_tiff ${CMAKE_CURRENT_SOURCE_DIR}/TiffPictureFuzz.cpp DEPS quillary_media)
+quillary_fuzzer(picture_simple ${CMAKE_CURRENT_SOURCE_DIR}/SimplePictureFuzz.cpp DEPS quillary_media)
