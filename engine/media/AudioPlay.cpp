@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -22,6 +23,9 @@ CAudioPlay2*& CurrentPlayer()
     static CAudioPlay2* player = nullptr;
     return player;
 }
+
+// Output devices our players hold open (some drivers allow only one).
+std::atomic<int> g_openDevices{0};
 
 SDL_AudioSpec MakeSpec(int rate, int channels, int bits)
 {
@@ -44,15 +48,17 @@ int CDirectSound::Init(QObject* window, int focusOnly)
     Close();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return 0;
-    // A device must open for the output to count as available.
-    SDL_AudioSpec want = MakeSpec(44100, 2, 16);
-    SDL_AudioSpec have{};
-    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (probe == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return 0;
+    // A device must open for the output to count as available (unless one is open now).
+    if (g_openDevices.load() == 0) {
+        SDL_AudioSpec want = MakeSpec(44100, 2, 16);
+        SDL_AudioSpec have{};
+        const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (probe == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return 0;
+        }
+        SDL_CloseAudioDevice(probe);
     }
-    SDL_CloseAudioDevice(probe);
     m_ready = true;
     m_window = window ? platform::MessageTarget(window) : platform::MessageTarget();
     m_focusOnly = focusOnly;
@@ -106,6 +112,7 @@ void CAudioPlay2::Post(int message, qint64 wParam)
 void CAudioPlay2::DeviceCallback(void* self, uint8_t* stream, int len)
 {
     auto* p = static_cast<CAudioPlay2*>(self);
+    std::lock_guard<std::mutex> ring(p->m_ringLock);
     if (p->m_size == 0) {
         std::memset(stream, p->m_silence, static_cast<size_t>(len));
         return;
@@ -143,31 +150,22 @@ int CAudioPlay2::Open(IAudioSrc* source, CDirectSound* directSound)
     m_play = 0;
     m_write = 0;
     m_written = m_consumed = 0;
-
-    SDL_AudioSpec want = MakeSpec(rate, channels, bits);
-    want.callback = &CAudioPlay2::DeviceCallback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (m_device == 0) {
-        m_size = 0;
-        m_ring.clear();
-        return 0;
-    }
+    m_channels = channels;
+    m_bits = bits;
     m_playing = false;
     return Fill();
 }
 
 int CAudioPlay2::Fill()
 {
-    if (!m_src || m_device == 0 || m_align <= 0)
+    if (!m_src || m_size == 0 || m_align <= 0)
         return 0;
     int frames = static_cast<int>(m_size / static_cast<uint32_t>(m_align));
     const uint8_t* data = m_src->Read(&frames);
     if (!data || frames <= 0)
         return 0;
-    const uint32_t bytes = static_cast<uint32_t>(frames) * static_cast<uint32_t>(m_align);
-    SDL_LockAudioDevice(m_device);
+    const uint32_t bytes = static_cast<uint32_t>(std::min<int64_t>(frames, m_size / m_align)) * static_cast<uint32_t>(m_align);
+    std::lock_guard<std::mutex> ring(m_ringLock);
     std::memcpy(m_ring.data(), data, bytes);
     // The rest of the ring is silence so that a short source never replays old data.
     std::memset(m_ring.data() + bytes, m_silence, m_size - bytes);
@@ -175,14 +173,27 @@ int CAudioPlay2::Fill()
     m_play = 0;
     m_written = bytes;
     m_consumed = 0;
-    SDL_UnlockAudioDevice(m_device);
     m_drained = false;
     return 1;
 }
 
+bool CAudioPlay2::OpenDevice()
+{
+    SDL_AudioSpec want = MakeSpec(m_rate, m_channels, m_bits);
+    want.callback = &CAudioPlay2::DeviceCallback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (m_device == 0)
+        return false;
+    ++g_openDevices;
+    SDL_PauseAudioDevice(m_device, 0);
+    return true;
+}
+
 int CAudioPlay2::Play()
 {
-    if (m_device == 0)
+    if (m_size == 0)
         return 0;
     CAudioPlay2* other = nullptr;
     {
@@ -196,13 +207,14 @@ int CAudioPlay2::Play()
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         if (m_playing)
             return 1;
+        if (!OpenDevice())
+            return 0;
         m_playing = true;
     }
-    SDL_PauseAudioDevice(m_device, 0);
     if (!m_timer.Start(kRefillPeriod, [this] { OnTimer(); })) {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         m_playing = false;
-        SDL_PauseAudioDevice(m_device, 1);
+        CloseDevice();
         return 0;
     }
     Post(m_msgStarted, 0);
@@ -211,12 +223,11 @@ int CAudioPlay2::Play()
 
 uint32_t CAudioPlay2::GetFreeSpace()
 {
-    SDL_LockAudioDevice(m_device);
+    std::lock_guard<std::mutex> ring(m_ringLock);
     if (m_written <= m_consumed) // everything written has played: the whole ring is free
         m_write = m_play;
     const uint32_t play = m_play;
     const bool empty = m_written <= m_consumed;
-    SDL_UnlockAudioDevice(m_device);
     if (empty)
         return m_size;
     return m_write <= play ? play - m_write : m_size - m_write + play;
@@ -224,15 +235,14 @@ uint32_t CAudioPlay2::GetFreeSpace()
 
 int64_t CAudioPlay2::QueuedFrames()
 {
-    SDL_LockAudioDevice(m_device);
+    std::lock_guard<std::mutex> ring(m_ringLock);
     const uint64_t queued = m_written > m_consumed ? m_written - m_consumed : 0;
-    SDL_UnlockAudioDevice(m_device);
     return static_cast<int64_t>(std::min<uint64_t>(queued, m_size) / static_cast<uint32_t>(m_align));
 }
 
 void CAudioPlay2::WriteData(const uint8_t* data, uint32_t bytes)
 {
-    SDL_LockAudioDevice(m_device);
+    std::lock_guard<std::mutex> ring(m_ringLock);
     uint32_t left = bytes;
     while (left > 0) {
         const uint32_t n = std::min(left, m_size - m_write);
@@ -242,13 +252,12 @@ void CAudioPlay2::WriteData(const uint8_t* data, uint32_t bytes)
         m_write = (m_write + n) % m_size;
     }
     m_written += bytes;
-    SDL_UnlockAudioDevice(m_device);
 }
 
 // Silence from the write offset on; the offset stays after the real data.
 void CAudioPlay2::WriteSilence(uint32_t bytes)
 {
-    SDL_LockAudioDevice(m_device);
+    std::lock_guard<std::mutex> ring(m_ringLock);
     uint32_t at = m_write;
     uint32_t left = bytes;
     while (left > 0) {
@@ -257,7 +266,6 @@ void CAudioPlay2::WriteSilence(uint32_t bytes)
         left -= n;
         at = (at + n) % m_size;
     }
-    SDL_UnlockAudioDevice(m_device);
 }
 
 void CAudioPlay2::OnTimer()
@@ -302,10 +310,10 @@ void CAudioPlay2::OnTimer()
 
 void CAudioPlay2::StopLocked(int code)
 {
-    if (m_device == 0 || !m_playing)
+    if (m_size == 0 || !m_playing)
         return;
     m_playing = false;
-    SDL_PauseAudioDevice(m_device, 1);
+    CloseDevice();
     Post(m_msgStopped, code);
 }
 
@@ -324,7 +332,7 @@ int CAudioPlay2::Seek(double seconds)
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_src)
         return 0;
-    if (m_src->SeekTime(seconds) >= 0)
+    if (seconds >= 0 && m_src->SeekTime(seconds) >= 0)
         return Fill();
     m_src->Seek(0, 1);
     return 0;
@@ -349,7 +357,7 @@ int CAudioPlay2::SeekFraction(double fraction)
 int CAudioPlay2::GetPlayTime(double* seconds)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!m_src || m_device == 0 || !m_playing || m_rate <= 0)
+    if (!m_src || m_size == 0 || !m_playing || m_rate <= 0)
         return 0;
     *seconds = static_cast<double>(m_src->GetPosition() - QueuedFrames()) / m_rate;
     return 1;
@@ -357,9 +365,11 @@ int CAudioPlay2::GetPlayTime(double* seconds)
 
 void CAudioPlay2::CloseDevice()
 {
-    if (m_device != 0)
-        SDL_CloseAudioDevice(m_device);
+    if (m_device == 0)
+        return;
+    SDL_CloseAudioDevice(m_device);
     m_device = 0;
+    --g_openDevices;
 }
 
 void CAudioPlay2::Close()
@@ -371,6 +381,7 @@ void CAudioPlay2::Close()
         m_src->Close();
     m_src = nullptr;
     m_ds = nullptr;
+    std::lock_guard<std::mutex> ring(m_ringLock);
     m_ring.clear();
     m_size = 0;
     m_write = 0;

@@ -4,7 +4,7 @@
 // two-second ring that a 250 ms timer keeps refilled, and posts the played position
 // (wParam: bit pattern of a 32-bit float, seconds), started and stopped (wParam 0: the
 // source ran out, 1: stopped by a caller). One player plays at a time: starting one stops
-// any other that plays.
+// any other that plays. A player holds its output device only while it plays.
 
 #include "engine/media/AudioSrc.h"
 #include "platform/PeriodicTimer.h"
@@ -71,12 +71,15 @@ private:
     void WriteData(const uint8_t* data, uint32_t bytes);
     void WriteSilence(uint32_t bytes);
     void Post(int message, qint64 wParam);
+    bool OpenDevice();
     void CloseDevice();
 
     CDirectSound* m_ds = nullptr;
     IAudioSrc* m_src = nullptr;
+    // The output device is open only while playing (some drivers have a single one).
     uint32_t m_device = 0;
-    // The ring, shared with the device callback under the device's lock.
+    // The ring, shared with the device callback under m_ringLock.
+    std::mutex m_ringLock;
     std::vector<uint8_t> m_ring;
     uint32_t m_size = 0;
     uint32_t m_play = 0;      // play cursor (bytes)
@@ -87,6 +90,8 @@ private:
     uint32_t m_write = 0;
     int m_align = 0;
     int m_rate = 0;
+    int m_channels = 0;
+    int m_bits = 0;
     bool m_playing = false;
     bool m_drained = false;   // the source delivered nothing more
     int m_msgPosition;
