@@ -1,0 +1,1 @@
+quillary_bench(bench_vexa VexaBench.cpp DEPS quillary_media)
