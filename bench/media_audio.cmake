@@ -1,0 +1,1 @@
+quillary_bench(bench_media_audio AudioBench.cpp DEPS quillary_media)
