@@ -1,0 +1,85 @@
+#include "core/ProjPath.h"
+
+#include "core/Archive.h"
+#include "core/ArchiveFile.h"
+#include "util/PathUtil.h"
+
+#include <QStringList>
+
+namespace {
+
+// A relative path that climbs out of its base folder.
+bool ClimbsUp(const QString& relative)
+{
+    const QStringList parts = ToSlashes(relative).split(QLatin1Char('/'));
+    return parts.contains(QStringLiteral(".."));
+}
+
+// The stored path of a package stream relocated from the saving folder to the folder
+// the stream is read from; empty when it cannot be.
+QString Relocate(const QString& stored, const QString& currentFolder, const QString& savedFolder)
+{
+    const QString relative = MakeRelativePath(savedFolder, stored);
+    if (relative.isEmpty() || ClimbsUp(relative))
+        return QString();
+    return MakeAbsolutePath(currentFolder, relative);
+}
+
+} // namespace
+
+void WriteProjPath(CArchive& ar, const QString& path)
+{
+    IArchiveDocument* document = ar.GetDocument();
+    if (document && !path.isEmpty() && document->IsPackaged())
+        ar.WriteString(document->GetPackagedPath(path));
+    else
+        ar.WriteString(path);
+}
+
+QString ReadProjPath(CArchive& ar)
+{
+    const QString stored = ar.ReadString();
+    IArchiveDocument* document = ar.GetDocument();
+    if (stored.isEmpty() || !document)
+        return stored;
+    const QString filePath = ar.GetFile().GetFilePath();
+    if (document->IsPackaged() && !filePath.isEmpty()) {
+        const QString current = GetFolderPart(filePath);
+        // Read where it was written (a package in memory): the paths stay as stored.
+        if (ToSlashes(current) == ToSlashes(document->GetSavedFolder()))
+            return stored;
+        const QString relocated = Relocate(stored, current, document->GetSavedFolder());
+        if (!relocated.isEmpty())
+            return relocated;
+    }
+    if (CanOpenFile(stored))
+        return stored;
+    QString replacement;
+    if (document->LookupReplacement(stored, replacement) && CanOpenFile(replacement))
+        return replacement;
+    document->AddMissingMedia(stored);
+    return stored;
+}
+
+bool CReplaceMap::Lookup(const QString& path, QString& replacement) const
+{
+    const auto it = m_map.constFind(Key(path));
+    if (it == m_map.constEnd() || it->isEmpty())
+        return false;
+    replacement = *it;
+    return true;
+}
+
+void CReplaceMap::AddMissing(const QString& path)
+{
+    m_map.insert(Key(path), QString());
+}
+
+bool CReplaceMap::HasReplacement() const
+{
+    for (const QString& value : m_map) {
+        if (!value.isEmpty())
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,135 @@
+#include "core/ProjPath.h"
+
+#include "core/Archive.h"
+#include "core/ArchiveFile.h"
+#include "core/MemFile2.h"
+#include "tests/core/ArchiveTestClasses.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Stored(const QString& path)
+{
+    CMemFile file;
+    CArchive ar(file, CArchive::store);
+    ar.WriteString(path);
+    return file.Data();
+}
+
+// Reads one project path from a stream that reports the given file path.
+QString ReadAt(const QString& stored, const QString& filePath, FakeArchiveDocument* document)
+{
+    QByteArray bytes = Stored(stored);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CDeviceFile file(buffer, filePath);
+    CArchive ar(file, CArchive::load, document);
+    return ReadProjPath(ar);
+}
+
+TEST(ProjPathTest, WritesPackagedPaths)
+{
+    struct Case {
+        bool packaged;
+        QString path;
+        QString written;
+    };
+    const Case cases[] = {
+        {true, QStringLiteral("/home/u/Pics/beach.jpg"), QStringLiteral("Z:\\Files\\beach.jpg")},
+        {true, QString(), QString()},
+        {false, QStringLiteral("/home/u/Pics/beach.jpg"), QStringLiteral("/home/u/Pics/beach.jpg")},
+    };
+    for (const Case& c : cases) {
+        FakeArchiveDocument document;
+        document.packaged = c.packaged;
+        CMemFile file;
+        CArchive ar(file, CArchive::store, &document);
+        WriteProjPath(ar, c.path);
+        EXPECT_EQ(file.Data(), Stored(c.written)) << c.path.toStdString();
+    }
+}
+
+TEST(ProjPathTest, PackageStreamsAreRelocated)
+{
+    FakeArchiveDocument document;
+    document.packaged = true;
+    document.savedFolder = QStringLiteral("Z:\\");
+
+    // Unpacked into a folder: relocated there, no existence test.
+    EXPECT_EQ(ReadAt(QStringLiteral("Z:\\Files\\beach.jpg"), QStringLiteral("/data/Show/proj.ovt"), &document),
+              QStringLiteral("/data/Show/Files/beach.jpg"));
+    // Read from memory where it was written: kept literally.
+    {
+        const QByteArray bytes = Stored(QStringLiteral("Z:\\Files\\beach.jpg"));
+        CMemFile2 file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        CArchive ar(file, CArchive::load, &document);
+        EXPECT_EQ(ReadProjPath(ar), QStringLiteral("Z:\\Files\\beach.jpg"));
+    }
+    EXPECT_TRUE(document.missing.isEmpty());
+
+    // A stored path that climbs out of the package folder is not relocated.
+    EXPECT_EQ(ReadAt(QStringLiteral("Z:\\..\\..\\etc\\passwd"), QStringLiteral("/data/Show/proj.ovt"), &document),
+              QStringLiteral("Z:\\..\\..\\etc\\passwd"));
+    EXPECT_EQ(document.missing, QStringList{QStringLiteral("Z:\\..\\..\\etc\\passwd")});
+}
+
+TEST(ProjPathTest, MissingMediaAreReplacedOrRecorded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString present = dir.filePath(QStringLiteral("present.jpg"));
+    const QString other = dir.filePath(QStringLiteral("other.jpg"));
+    for (const QString& path : {present, other}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString gone = dir.filePath(QStringLiteral("Gone.jpg"));
+    const QString goneToo = dir.filePath(QStringLiteral("gone2.jpg"));
+
+    FakeArchiveDocument document;
+    document.replacements.insert(gone.toUpper(), other);
+    document.replacements.insert(goneToo.toUpper(), dir.filePath(QStringLiteral("nowhere.jpg")));
+
+    struct Case {
+        QString stored;
+        QString result;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {present, present, false},
+        {gone, other, false},
+        {goneToo, goneToo, true},
+        {dir.filePath(QStringLiteral("unknown.jpg")), dir.filePath(QStringLiteral("unknown.jpg")), true},
+        {QString(), QString(), false},
+    };
+    for (const Case& c : cases) {
+        document.missing.clear();
+        EXPECT_EQ(ReadAt(c.stored, QStringLiteral("/data/proj.ovt"), &document), c.result) << c.stored.toStdString();
+        EXPECT_EQ(document.missing.contains(c.stored), c.recorded) << c.stored.toStdString();
+    }
+    // Without a document nothing is looked up or recorded.
+    EXPECT_EQ(ReadAt(gone, QStringLiteral("/data/proj.ovt"), nullptr), gone);
+}
+
+TEST(ProjPathTest, ReplaceMapKeysUpperCase)
+{
+    CReplaceMap map;
+    map.AddMissing(QStringLiteral("C:\\Pics\\x.jpg"));
+    EXPECT_TRUE(map.Map().contains(QStringLiteral("C:\\PICS\\X.JPG")));
+    QString replacement;
+    EXPECT_FALSE(map.Lookup(QStringLiteral("c:\\pics\\X.jpg"), replacement));
+    EXPECT_FALSE(map.HasReplacement());
+    map.Map()[QStringLiteral("C:\\PICS\\X.JPG")] = QStringLiteral("/new/x.jpg");
+    EXPECT_TRUE(map.Lookup(QStringLiteral("c:\\pics\\X.jpg"), replacement));
+    EXPECT_EQ(replacement, QStringLiteral("/new/x.jpg"));
+    EXPECT_TRUE(map.HasReplacement());
+    map.AddMissing(QStringLiteral("c:\\PICS\\x.JPG"));
+    EXPECT_FALSE(map.HasReplacement());
+}
+
+} // namespace
