@@ -1,0 +1,48 @@
+#pragma once
+// Owners of the FFmpeg contexts and the safe opening of media files named by documents:
+// the "file" protocol only and a fixed list of media demuxers.
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+struct FfFormatCloser {
+    void operator()(AVFormatContext* p) const;
+};
+struct FfCodecCloser {
+    void operator()(AVCodecContext* p) const;
+};
+struct FfFrameCloser {
+    void operator()(AVFrame* p) const;
+};
+struct FfPacketCloser {
+    void operator()(AVPacket* p) const;
+};
+struct FfSwsCloser {
+    void operator()(SwsContext* p) const;
+};
+
+using FfFormatPtr = std::unique_ptr<AVFormatContext, FfFormatCloser>;
+using FfCodecPtr = std::unique_ptr<AVCodecContext, FfCodecCloser>;
+using FfFramePtr = std::unique_ptr<AVFrame, FfFrameCloser>;
+using FfPacketPtr = std::unique_ptr<AVPacket, FfPacketCloser>;
+using FfSwsPtr = std::unique_ptr<SwsContext, FfSwsCloser>;
+
+FfFramePtr FfMakeFrame();
+FfPacketPtr FfMakePacket();
+
+// Demuxers a media file may be read with (no playlists, no nested or network opens).
+const char* FfMediaDemuxers();
+
+// Opens a local file and reads its stream facts; null with a short reason on failure.
+FfFormatPtr FfOpenMediaFile(const QString& path, std::string* error = nullptr);
+
+// FFmpeg's text for an error code.
+std::string FfErrorText(int code);
