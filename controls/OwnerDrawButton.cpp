@@ -238,7 +238,7 @@ QFont CCtrlBtnMac::CaptionFont() const
 QSize CCtrlBtnMac::CaptionSize() const
 {
     const QFontMetrics fm(CaptionFont());
-    return QSize(fm.horizontalAdvance(text()), fm.height());
+    return QSize(fm.size(Qt::TextSingleLine | Qt::TextShowMnemonic, text()).width(), fm.height());
 }
 
 QSize CCtrlBtnMac::CalcCheckSize() const
@@ -552,7 +552,7 @@ void CCtrlBtnMac::DrawCaption(QPainter& p, unsigned state)
         colour = m_textColour;
     p.setFont(CaptionFont());
     p.setPen(colour);
-    p.drawText(CaptionRect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text());
+    p.drawText(CaptionRect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
 }
 
 void CCtrlBtnMac::DrawImage(QPainter& p, unsigned state)

@@ -232,8 +232,8 @@ TEST(OwnerDrawButton, GlyphRectFollowsStyleBits)
 
 TEST(OwnerDrawButton, SizeOfCheckAndRadioCaptions)
 {
-    CCtrlCheckBoxMac box(QStringLiteral("Repeat all"));
-    const int text = QFontMetrics(box.font()).horizontalAdvance(box.text());
+    CCtrlCheckBoxMac box(QStringLiteral("&Repeat all")); // the mnemonic mark takes no room
+    const int text = QFontMetrics(box.font()).size(Qt::TextSingleLine, QStringLiteral("Repeat all")).width();
     EXPECT_EQ(box.CalcCheckSize().width(), text + 18);
     EXPECT_EQ(box.CalcRadioSize().width(), text + 40);
     box.SetBold(true);
