@@ -49,8 +49,6 @@ PLPicFormat PLDetectPicFormat(const uint8_t* data, size_t size, const QString& n
             return PLPicFormat::Psd;
         if (size >= 2 && data[0] == 'P' && (data[1] == '2' || data[1] == '3' || data[1] == '5' || data[1] == '6'))
             return PLPicFormat::Pnm;
-        if (size >= 3 && data[0] == 10 && data[1] <= 5 && data[2] <= 1)
-            return PLPicFormat::Pcx;
         if (starts("\xD7\xCD\xC6\x9A", 4))
             return PLPicFormat::Wmf;
         if (size >= 44 && data[0] == 1 && std::memcmp(data + 40, " EMF", 4) == 0)
@@ -58,9 +56,12 @@ PLPicFormat PLDetectPicFormat(const uint8_t* data, size_t size, const QString& n
         if (starts("%!PS", 4) || starts("\xC5\xD0\xD3\xC6", 4))
             return PLPicFormat::Eps;
     }
+    // TGA has no signature: its name goes before the weak PCX check.
     const QString ext = QFileInfo(name).suffix().toLower();
     if (ext == QLatin1String("tga"))
         return PLPicFormat::Tga;
+    if (data && size >= 3 && data[0] == 10 && data[1] <= 5 && data[2] <= 1)
+        return PLPicFormat::Pcx;
     if (ext == QLatin1String("pct") || ext == QLatin1String("pict"))
         return PLPicFormat::Pict;
     if (ext == QLatin1String("wmf"))

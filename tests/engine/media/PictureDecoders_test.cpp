@@ -207,3 +207,19 @@ TEST(PictureDecoders, PngAlphaIsPremultiplied)
     EXPECT_NEAR(p[0], 50 * 128 / 255, 1);
     EXPECT_EQ(bmp.GetPixel(1, 0), 0xFF0A141Eu);
 }
+
+TEST(PictureDecoders, ColourMappedTgaIsNotTakenForPcx)
+{
+    // Starts with 10 (its id length), as a PCX file would.
+    const Bytes tga = {10, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0x20, // header
+                       'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i',              // id
+                       0, 0, 255, 255, 0, 0, // palette: red, blue (stored B, G, R)
+                       1, 0};
+    PLMemSource src(tga.data(), tga.size(), QStringLiteral("mapped.TGA"));
+    PLAnyPicDecoder dec;
+    PLAnyBmp bmp;
+    dec.Open(src);
+    dec.MakeBmp(bmp);
+    EXPECT_EQ(bmp.GetPixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(bmp.GetPixel(1, 0), 0xFFFF0000u);
+}
