@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace vexa;
 
 namespace {
@@ -74,6 +78,50 @@ void ConstOpRow(const Ipp8u* s, Ipp8u* d, int width, const Ipp8u* value, int sca
         s += 4;
         d += 4;
     }
+}
+
+// Premultiplied a over b into d, one row of `bytes` bytes; d may be b.
+void OverRow(const Ipp8u* a, const Ipp8u* b, Ipp8u* d, int bytes)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i alpha = _mm_srli_epi32(va, 24);
+        alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
+        alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+        const __m128i inv = _mm_xor_si128(alpha, ones);
+        auto scale = [&](__m128i v, __m128i w) {
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, w), round);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        const __m128i lo = scale(_mm_unpacklo_epi8(vb, zero), _mm_unpacklo_epi8(inv, zero));
+        const __m128i hi = scale(_mm_unpackhi_epi8(vb, zero), _mm_unpackhi_epi8(inv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(va, _mm_packus_epi16(lo, hi)));
+    }
+#endif
+    for (; i < bytes; i += 4) {
+        const unsigned inv = 255u - a[i + 3];
+        // Written after all four reads: d may be b.
+        const unsigned r0 = std::min(255u, a[i] + Mul255(b[i], inv));
+        const unsigned r1 = std::min(255u, a[i + 1] + Mul255(b[i + 1], inv));
+        const unsigned r2 = std::min(255u, a[i + 2] + Mul255(b[i + 2], inv));
+        const unsigned r3 = std::min(255u, a[i + 3] + Mul255(b[i + 3], inv));
+        d[i] = static_cast<Ipp8u>(r0);
+        d[i + 1] = static_cast<Ipp8u>(r1);
+        d[i + 2] = static_cast<Ipp8u>(r2);
+        d[i + 3] = static_cast<Ipp8u>(r3);
+    }
+}
+
+void PlusRow(const Ipp8u* a, const Ipp8u* b, Ipp8u* d, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        d[i] = static_cast<Ipp8u>(std::min(255, a[i] + b[i]));
 }
 
 } // namespace
@@ -240,23 +288,10 @@ IppStatus CVexa::ippiAlphaComp_8u_AC4R(const Ipp8u* pSrc1, int src1Step, const I
         const Ipp8u* a = Row(pSrc1, src1Step, y);
         const Ipp8u* b = Row(pSrc2, src2Step, y);
         Ipp8u* d = Row(pDst, dstStep, y);
-        if (alphaType == ippAlphaOverPremul) {
-            for (int i = 0; i < bytes; i += 4) {
-                const unsigned inv = 255u - a[i + 3];
-                // Written after all four reads: d may be b.
-                const unsigned r0 = std::min(255u, a[i] + Mul255(b[i], inv));
-                const unsigned r1 = std::min(255u, a[i + 1] + Mul255(b[i + 1], inv));
-                const unsigned r2 = std::min(255u, a[i + 2] + Mul255(b[i + 2], inv));
-                const unsigned r3 = std::min(255u, a[i + 3] + Mul255(b[i + 3], inv));
-                d[i] = static_cast<Ipp8u>(r0);
-                d[i + 1] = static_cast<Ipp8u>(r1);
-                d[i + 2] = static_cast<Ipp8u>(r2);
-                d[i + 3] = static_cast<Ipp8u>(r3);
-            }
-        } else {
-            for (int i = 0; i < bytes; ++i)
-                d[i] = static_cast<Ipp8u>(std::min(255, a[i] + b[i]));
-        }
+        if (alphaType == ippAlphaOverPremul)
+            OverRow(a, b, d, bytes);
+        else
+            PlusRow(a, b, d, bytes);
     }
     return ippStsNoErr;
 }

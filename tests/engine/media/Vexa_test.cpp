@@ -160,19 +160,22 @@ class VexaAlphaComp : public ::testing::TestWithParam<CompCase> {};
 TEST_P(VexaAlphaComp, ComposesIntoSeparateAndSharedDestination)
 {
     const CompCase& c = GetParam();
-    Image a(2, 2), b(2, 2), out(2, 2);
+    // Seven pixels a row: whole blocks of four and a remainder.
+    Image a(7, 2), b(7, 2), out(7, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) {
+        for (int x = 0; x < 7; ++x) {
             a.Set(x, y, c.first);
             b.Set(x, y, c.second);
         }
-    ASSERT_EQ(CVexa::ippiAlphaComp_8u_AC4R(a.Data(), a.step, b.Data(), b.step, out.Data(), out.step, {2, 2}, c.kind),
+    ASSERT_EQ(CVexa::ippiAlphaComp_8u_AC4R(a.Data(), a.step, b.Data(), b.step, out.Data(), out.step, {7, 2}, c.kind),
               ippStsNoErr);
-    EXPECT_EQ(out.Get(1, 1), c.expected);
+    for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(out.Get(x, 1), c.expected) << x;
     // The usual call composes into the second source itself.
-    ASSERT_EQ(CVexa::ippiAlphaComp_8u_AC4R(a.Data(), a.step, b.Data(), b.step, b.Data(), b.step, {2, 2}, c.kind),
+    ASSERT_EQ(CVexa::ippiAlphaComp_8u_AC4R(a.Data(), a.step, b.Data(), b.step, b.Data(), b.step, {7, 2}, c.kind),
               ippStsNoErr);
-    EXPECT_EQ(b.Get(0, 0), c.expected);
+    for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(b.Get(x, 0), c.expected) << x;
     EXPECT_TRUE(b.PaddingIntact());
 }
 
@@ -189,6 +192,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CompCase{"PlusSaturates", {64, 64, 64, 128}, {200, 100, 0, 255}, ippAlphaPlusPremul,
                                {255, 164, 64, 255}}),
     [](const ::testing::TestParamInfo<CompCase>& info) { return info.param.name; });
+
+TEST(Vexa, OverRoundsEveryAlphaToNearest)
+{
+    // One pixel per alpha value over a varied background.
+    Image a(256, 1, 0), b(256, 1, 0), out(256, 1);
+    for (int x = 0; x < 256; ++x) {
+        a.Set(x, 0, {Ipp8u(x / 2), Ipp8u(x), 0, Ipp8u(x)});
+        b.Set(x, 0, {Ipp8u(255 - x), Ipp8u((x * 7) & 0xFF), 255, Ipp8u(x * 3 / 4 + 60)});
+    }
+    ASSERT_EQ(CVexa::ippiAlphaComp_8u_AC4R(a.Data(), a.step, b.Data(), b.step, out.Data(), out.step, {256, 1},
+                                           ippAlphaOverPremul),
+              ippStsNoErr);
+    for (int x = 0; x < 256; ++x) {
+        const Px p = a.Get(x, 0), q = b.Get(x, 0), r = out.Get(x, 0);
+        for (int c = 0; c < 4; ++c) {
+            const long expected = std::min(255L, p[c] + std::lround(q[c] * (255 - p[3]) / 255.0));
+            ASSERT_EQ(r[c], expected) << "alpha " << x << " channel " << c;
+        }
+    }
+}
 
 TEST(Vexa, AllocatorGivesAlignedRowsOfAtLeastTheWidth)
 {
