@@ -283,6 +283,34 @@ TEST_F(EffectMgrTest, LoadingOneKindThenAllTakesEachEffectOnce)
     EXPECT_EQ(mgr.GetSize(), 6);
 }
 
+TEST(EffectMgrFaults, FaultyLibrariesAreSkippedAndIndicesKept)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString built = QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR")) + QStringLiteral("/../testplugins/");
+    for (const char* name : {"test_effects_gapped.so", "test_effects_none.so", "test_effects_no_create.so"})
+        ASSERT_TRUE(QFile::copy(built + QLatin1String(name), folder.filePath(QLatin1String(name)))) << name;
+    QFile junk(folder.filePath(QStringLiteral("broken.so")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly) && junk.write("not a library") > 0);
+    junk.close();
+
+    CEffectMgr mgr(folder.path());
+    ASSERT_EQ(mgr.GetSize(), 2);
+    EXPECT_EQ(mgr.GetEffectByKind(kEffectTransition, 0)->GetIndex(), 0);
+    CEffect* third = mgr.GetEffectByKind(kEffectTransition, 1);
+    EXPECT_EQ(third->GetIndex(), 2); // the index that made it, gap and all
+    // Names differing only in case: the first in load order wins.
+    EXPECT_EQ(mgr.FindEffect(kEffectTransition, QStringLiteral("twin"), false), mgr.GetFirstEffect(kEffectTransition));
+    EffectClone clone(third->Clone());
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(clone->GetIndex(), 2);
+    EXPECT_EQ(clone->GetName(), QStringLiteral("TWIN"));
+
+    EXPECT_EQ(mgr.LoadEffectFile(folder.filePath(QStringLiteral("test_effects_none.so")), -1), 0);
+    EXPECT_EQ(mgr.LoadEffectFile(folder.filePath(QStringLiteral("test_effects_no_create.so")), -1), 0);
+    EXPECT_EQ(mgr.GetSize(), 2);
+}
+
 TEST(EffectMgrNames, ReplaceLibraryPath)
 {
     const struct {
