@@ -88,6 +88,8 @@ TEST(AudioMix, TimelineIntervals)
 {
     GenSource a = Stereo(10);
     GenSource b = Stereo(3);
+    GenSource c = Stereo(1);
+    GenSource d = Stereo(2);
     CAudioMix mix(kRate, 2, 16);
     mix.AddSource(&a, 0);
     mix.AddSource(&b, 4);
@@ -104,8 +106,6 @@ TEST(AudioMix, TimelineIntervals)
     EXPECT_EQ(mix.GetLength(), 10000);
 
     // An earlier source becomes the first interval; one straddling two intervals splits.
-    GenSource c = Stereo(1);
-    GenSource d = Stereo(2);
     mix.AddSource(&c, 0);        // [0,1) joins A's start: A splits at 1 s
     mix.AddSource(&d, 6);        // [6,8) over [4,7) and [7,10)
     const std::vector<Span> u = Timeline(mix);
@@ -118,8 +118,8 @@ TEST(AudioMix, TimelineIntervals)
     EXPECT_EQ(u[4].sources, (std::vector<const IAudioSrc*>{&d, &a}));
 
     GenSource early = Stereo(1);
-    CAudioMix gaps(kRate, 2, 16);
     GenSource late = Stereo(1);
+    CAudioMix gaps(kRate, 2, 16);
     gaps.AddSource(&late, 5);
     gaps.AddSource(&early, 1);
     const std::vector<Span> g = Timeline(gaps);

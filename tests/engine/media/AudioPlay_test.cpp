@@ -148,8 +148,8 @@ TEST(AudioPlay, PauseAndMessageIds)
     EXPECT_EQ(window.messages.size(), before); // no ticks after a pause
 
     // No message ids: nothing is posted.
-    CAudioPlay2 quiet;
     GenSource other(44100, 2, 16, 44100, Counter());
+    CAudioPlay2 quiet;
     ASSERT_EQ(quiet.Open(&other, &ds), 1);
     ASSERT_EQ(quiet.Play(), 1);
     window.Pump(300);
