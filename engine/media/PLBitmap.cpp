@@ -1,5 +1,7 @@
 #include "engine/media/PLBitmap.h"
 
+#include "engine/media/Vexa.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -238,29 +240,6 @@ void PLResizeBgr(const uint8_t* src, int srcStride, int w, int h, uint8_t* dst, 
 {
     if (w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
         return;
-    // Source positions and weights (8-bit fixed point) per target column.
-    std::vector<int> x0(static_cast<size_t>(dw)), x1(static_cast<size_t>(dw)), wx(static_cast<size_t>(dw));
-    const double fx = double(w) / dw, fy = double(h) / dh;
-    for (int x = 0; x < dw; ++x) {
-        const double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, double(w - 1));
-        x0[size_t(x)] = int(sx) * 4;
-        x1[size_t(x)] = std::min(int(sx) + 1, w - 1) * 4;
-        wx[size_t(x)] = int((sx - int(sx)) * 256 + 0.5);
-    }
-    for (int y = 0; y < dh; ++y) {
-        const double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, double(h - 1));
-        const int y0 = int(sy), y1 = std::min(y0 + 1, h - 1);
-        const int wy = int((sy - y0) * 256 + 0.5);
-        const uint8_t* r0 = src + ptrdiff_t(y0) * srcStride;
-        const uint8_t* r1 = src + ptrdiff_t(y1) * srcStride;
-        uint8_t* out = dst + ptrdiff_t(y) * dstStride;
-        for (int x = 0; x < dw; ++x, out += 4) {
-            const int a = x0[size_t(x)], b = x1[size_t(x)], f = wx[size_t(x)];
-            for (int c = 0; c < 3; ++c) {
-                const int top = r0[a + c] * (256 - f) + r0[b + c] * f;
-                const int bottom = r1[a + c] * (256 - f) + r1[b + c] * f;
-                out[c] = uint8_t((top * (256 - wy) + bottom * wy + 32768) >> 16);
-            }
-        }
-    }
+    CVexa::ippiResize_8u_AC4R(src, IppiSize{w, h}, srcStride, IppiRect{0, 0, w, h}, dst, dstStride, IppiSize{dw, dh},
+                              double(dw) / w, double(dh) / h, IPPI_INTER_LINEAR);
 }

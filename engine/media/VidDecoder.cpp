@@ -1,5 +1,7 @@
 #include "engine/media/VidDecoder.h"
 
+#include "engine/media/Vexa.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -80,17 +82,8 @@ bool PLVidDecoder::GetScaledImage(PLBmp& target, bool keepAspect)
     const int srcStride = stride < 0 ? -stride : stride;
     const int dstStride = area.IsBottomUp() ? -area.GetStride() : area.GetStride();
     PLResizeBgr(frame, srcStride, W, H, area.GetLowestRow(), dstStride, w, h);
-    if ((stride < 0) != area.IsBottomUp()) {
-        uint8_t* low = area.GetLowestRow();
-        std::vector<uint8_t> tmp(size_t(w) * 4);
-        for (int y = 0; y < h / 2; ++y) {
-            uint8_t* a = low + ptrdiff_t(y) * dstStride;
-            uint8_t* b = low + ptrdiff_t(h - 1 - y) * dstStride;
-            std::memcpy(tmp.data(), a, tmp.size());
-            std::memcpy(a, b, tmp.size());
-            std::memcpy(b, tmp.data(), tmp.size());
-        }
-    }
+    if ((stride < 0) != area.IsBottomUp())
+        CVexa::ippiMirror_8u_AC4IR(area.GetLowestRow(), dstStride, IppiSize{w, h}, ippAxsHorizontal);
     return true;
 }
 

@@ -191,7 +191,12 @@ TEST_F(VideoBackends, ScaledCopyOfVideoKeepsRowOrder)
     ASSERT_TRUE(dec.OpenFile2(QStringLiteral("v.avi")));
     PLAnyBmp target; // top-down, the frame is bottom-up: rows are mirrored back
     target.Create(20, 20, 32, true);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            target.GetLine(y)[x * 4 + 3] = uint8_t(y); // alpha stays where it is
     ASSERT_TRUE(dec.GetScaledImage(target, true));
+    for (int y = 0; y < 20; ++y)
+        EXPECT_EQ(target.GetLine(y)[3], y);
     // 40 x 20 into 20 x 20 keeping aspect: a 20 x 10 area at (0, 5).
     EXPECT_EQ(target.GetLine(4)[0], 0);
     EXPECT_EQ(target.GetLine(5)[0], 10); // frame at 1 s
