@@ -68,7 +68,7 @@ public:
     {
         FreeArray();
         m_type = kKeyframes;
-        m_count = std::max<std::int32_t>(count, 0);
+        m_count = keys ? std::max<std::int32_t>(count, 0) : 0;
         CPZKeyframe* copy = m_count > 0 ? new CPZKeyframe[m_count] : nullptr;
         if (copy)
             std::copy(keys, keys + m_count, copy);
