@@ -1,6 +1,7 @@
 #include "engine/media/AudioDecoders.h"
 
 #include "util/PathUtil.h"
+#include "util/QtEnvironment.h"
 
 #include <algorithm>
 #include <cstring>
@@ -144,14 +145,22 @@ int64_t CMcAudioDec::Seek(int64_t offset, int origin)
     return m_pos;
 }
 
+CQtAudioDec::CQtAudioDec()
+    : m_extraction(GetQuickTimeEnvironment().GetVersion() >= CQuickTimeEnvironment::kSoundExtractionVersion)
+{
+}
+
+int CQtAudioDec::OutChannels() const { return m_extraction ? m_fileChannels : m_channels; }
+
 int CQtAudioDec::Open()
 {
     Close();
     m_seconds = 0.0;
-    if (!OpenReader())
+    if (m_path.isEmpty() || !GetQuickTimeEnvironment().IsAvailable() || !OpenReader())
         return 0;
     m_seconds = m_fileRate > 0 ? static_cast<double>(m_length) / m_fileRate : 0.0;
-    m_reader.SetOutput(m_rate, m_fileChannels, m_bits);
+    m_length = static_cast<int64_t>(m_rate * m_seconds);
+    m_reader.SetOutput(m_rate, OutChannels(), m_bits);
     return 1;
 }
 
@@ -167,11 +176,11 @@ void CQtAudioDec::SetFormat(int rate, int channels, int bits)
         m_pos = static_cast<int64_t>(static_cast<double>(m_pos) / oldRate * rate);
     m_length = static_cast<int64_t>(rate * m_seconds);
     m_block.Free();
-    m_reader.SetOutput(rate, m_fileChannels, bits);
+    m_reader.SetOutput(rate, OutChannels(), bits);
 }
 
 int CQtAudioDec::GetRate() { return m_rate; }
-int CQtAudioDec::GetChannels() { return m_reader.IsOpen() ? m_fileChannels : m_channels; }
+int CQtAudioDec::GetChannels() { return m_reader.IsOpen() ? OutChannels() : m_channels; }
 int CQtAudioDec::GetBits() { return m_bits; }
 
 // --- Choice by extension ------------------------------------------------------------------

@@ -70,10 +70,12 @@ private:
     bool m_otherNoSound = false;
 };
 
-// Movies (mov, mp4, m4v, 3gp): converts to the requested rate and bits, keeps the file's
-// channels. Length = requested rate x sound duration.
+// Movies (mov, mp4, m4v, 3gp): converts to the requested rate and bits; channels are the
+// file's where the movie environment extracts sound, else the requested ones. Length =
+// requested rate x sound duration. Opens only while the movie environment is available.
 class CQtAudioDec : public CFfAudioDecBase {
 public:
+    CQtAudioDec();
     int Open() override;
     void SetFormat(int rate, int channels, int bits) override;
     int GetRate() override;
@@ -84,6 +86,9 @@ protected:
     bool ConvertsFormat() const override { return true; }
 
 private:
+    int OutChannels() const;
+
+    bool m_extraction;
     double m_seconds = 0.0;
 };
 
