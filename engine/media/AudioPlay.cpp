@@ -283,7 +283,7 @@ void CAudioPlay2::OnTimer()
         if (free > 0)
             WriteSilence(free);
         if (queued <= 0)
-            StopLocked(0);
+            EndFromTick();
         return;
     }
     const int wanted = static_cast<int>(free / static_cast<uint32_t>(m_align));
@@ -294,7 +294,7 @@ void CAudioPlay2::OnTimer()
             m_drained = true;
             WriteSilence(free);
             if (queued <= 0)
-                StopLocked(0);
+                EndFromTick();
             return;
         }
         const uint32_t bytes = static_cast<uint32_t>(std::min(frames, wanted)) * static_cast<uint32_t>(m_align);
@@ -306,6 +306,13 @@ void CAudioPlay2::OnTimer()
     uint32_t bits = 0;
     std::memcpy(&bits, &seconds, sizeof bits);
     Post(m_msgPosition, static_cast<qint64>(bits));
+}
+
+// The source has played out: stop, and let the timer end after this tick.
+void CAudioPlay2::EndFromTick()
+{
+    StopLocked(0);
+    m_timer.Stop();
 }
 
 void CAudioPlay2::StopLocked(int code)

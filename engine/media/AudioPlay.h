@@ -65,6 +65,7 @@ private:
     void OnTimer();
     void Stop(int code);
     void StopLocked(int code);
+    void EndFromTick();
     int Fill();
     uint32_t GetFreeSpace();
     int64_t QueuedFrames();
