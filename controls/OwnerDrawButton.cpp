@@ -134,6 +134,20 @@ void CCtrlBtnMac::RebuildColours()
     m_colours = DeriveColours(m_kind, m_swatch, m_colours);
 }
 
+bool CCtrlBtnMac::event(QEvent* event)
+{
+    // A mnemonic clicks a check box or radio as the space bar does.
+    if (event->type() == QEvent::Shortcut && (m_kind == KindCheck || m_kind == KindRadio)) {
+        if (isEnabled()) {
+            setFocus(Qt::ShortcutFocusReason);
+            Toggle();
+            RedrawGlyph();
+        }
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 void CCtrlBtnMac::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);
@@ -739,13 +753,16 @@ void CCtrlCheckBoxMac::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return CCtrlBtnMac::mouseReleaseEvent(event);
-    if (rect().contains(event->position().toPoint())) {
-        m_check = m_check == 0 ? 1 : 0;
-        m_held = false;
-        Notify();
-    }
     m_held = false;
+    if (rect().contains(event->position().toPoint()))
+        Toggle();
     RedrawGlyph();
+}
+
+void CCtrlCheckBoxMac::Toggle()
+{
+    m_check = m_check == 0 ? 1 : 0;
+    Notify();
 }
 
 void CCtrlCheckBoxMac::keyPressEvent(QKeyEvent* event)
@@ -762,8 +779,7 @@ void CCtrlCheckBoxMac::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
         m_held = false;
-        m_check = m_check == 0 ? 1 : 0;
-        Notify();
+        Toggle();
         RedrawGlyph();
         return;
     }
@@ -786,7 +802,7 @@ void CCtrlBtnMacRadio::UncheckGroup()
             radio->SetCheck(0);
 }
 
-void CCtrlBtnMacRadio::Select()
+void CCtrlBtnMacRadio::Toggle()
 {
     m_check = 1;
     UncheckGroup();
@@ -818,7 +834,7 @@ void CCtrlBtnMacRadio::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return CCtrlBtnMac::mouseReleaseEvent(event);
     if (rect().contains(event->position().toPoint()))
-        Select();
+        Toggle();
     m_held = false;
     RedrawGlyph();
 }

@@ -105,6 +105,10 @@ protected:
     void Notify();
     void SetHeld(bool held);
 
+    // The click of a check box or radio (mouse, space bar or mnemonic): new state, notify.
+    virtual void Toggle() {}
+
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
@@ -152,6 +156,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void Toggle() override;
 };
 
 // Radio button; its group is the run of the parent's child widgets from the nearest group
@@ -173,9 +178,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-
-private:
-    void Select();
+    void Toggle() override;
 };
 
 // Disclosure button: a swatch-coloured face with a triangle that points right when

@@ -135,6 +135,23 @@ TEST(OwnerDrawButton, CheckBoxTogglesOnClickAndSpace)
     }
 }
 
+TEST(OwnerDrawButton, MnemonicClicksCheckBoxesAndRadios)
+{
+    Panel panel;
+    auto* box = panel.Add<CCtrlCheckBoxMac>(QStringLiteral("&Loop"), QRect(10, 10, 120, 18));
+    auto* radio = panel.Add<CCtrlBtnMacRadio>(QStringLiteral("&Fit"), QRect(10, 30, 120, 18));
+    panel.Show();
+    QApplication::setActiveWindow(panel.widget.get());
+    QSignalSpy boxSpy(box, &CCtrlBtnMac::BnClicked);
+    QSignalSpy radioSpy(radio, &CCtrlBtnMac::BnClicked);
+    QTest::keyClick(panel.widget.get(), Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(box->GetCheck(), 1);
+    EXPECT_EQ(Clicks(boxSpy), 1);
+    QTest::keyClick(panel.widget.get(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(radio->GetCheck(), 1);
+    EXPECT_EQ(Clicks(radioSpy), 1);
+}
+
 TEST(OwnerDrawButton, CheckBoxReleaseOutsideChangesNothingUnlessDraggedBack)
 {
     Panel panel;
