@@ -239,8 +239,7 @@ bool CFfVideoReader::SeekToSeconds(double seconds)
         // Program streams land late on time seeks, so the start is found by position.
         r = av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE);
     } else {
-        const int64_t base = (m_index >= 0 || seconds > 0.0) ? m_startTs : 0;
-        const int64_t ts = base + int64_t(std::floor(std::max(seconds, 0.0) / m_timeBase));
+        const int64_t ts = m_startTs + int64_t(std::floor(std::max(seconds, 0.0) / m_timeBase));
         r = av_seek_frame(fmt, m_stream, ts, AVSEEK_FLAG_BACKWARD);
         if (r < 0)
             r = avformat_seek_file(fmt, m_stream, INT64_MIN, ts, ts, 0);

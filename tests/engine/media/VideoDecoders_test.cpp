@@ -6,6 +6,8 @@
 #include "engine/media/MovieVidDecoder.h"
 #include "engine/media/MpegVidDecoder.h"
 #include "engine/media/StreamVidDecoder.h"
+#include "engine/media/AnyDecoder.h"
+#include "engine/media/VideoBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,9 @@ const Case kCases[] = {
     {"MpegThroughGraph", Kind::Stream, "ps.mpg", [] { return vidfix::Mpeg2Ps(); }, true, true},
     {"MovieMp4", Kind::Movie, "clip.mp4", [] { return vidfix::Mp4(); }, true, false},
     {"AviThroughGraph", Kind::Stream, "clip.avi", [] { return vidfix::Avi(); }, false, true},
+    {"MovieMov", Kind::Movie, "clip.mov", [] { return vidfix::Mp4("mov"); }, true, false},
+    {"MovieM4v", Kind::Movie, "clip.m4v", [] { return vidfix::Mp4("mp4"); }, true, false},
+    {"Movie3gp", Kind::Movie, "clip.3gp", [] { return vidfix::Mp4("3gp"); }, true, false},
 };
 
 class VideoBackend : public ::testing::TestWithParam<Case> {
@@ -122,6 +127,46 @@ TEST_P(VideoBackend, StillFrameIsTheFrameAtOneSecond)
 
 INSTANTIATE_TEST_SUITE_P(Files, VideoBackend, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Every kind of video through the front end and the registered back ends.
+TEST(VideoFrontEnd, OpensEveryVideoKindThroughItsBackEnd)
+{
+    RegisterVideoBackends();
+    vidfix::Spec withSound;
+    withSound.audio = true;
+    struct {
+        const char* file;
+        QStringList args;
+        bool sound;
+        bool mpegViaGraph;
+    } const table[] = {
+        {"ps.mpg", vidfix::Mpeg2Ps(), true, false}, {"ps.mpg", vidfix::Mpeg2Ps(), true, true},
+        {"clip.avi", vidfix::Avi(), false, true},  {"clip.mp4", vidfix::Mp4(), true, true},
+        {"clip.mov", vidfix::Mp4("mov"), true, true}, {"clip.m4v", vidfix::Mp4("mp4"), true, true},
+        {"clip.3gp", vidfix::Mp4("3gp"), true, true},
+    };
+    for (const auto& row : table) {
+        const QString path = vidfix::Make(row.file, row.sound ? withSound : vidfix::Spec{}, row.args);
+        ASSERT_FALSE(path.isEmpty()) << row.file;
+        SetMpegViaDShow(row.mpegViaGraph);
+        PLAnyDecoder dec;
+        ASSERT_TRUE(dec.OpenFile2(path)) << row.file;
+        EXPECT_TRUE(dec.IsVideo());
+        EXPECT_EQ(dec.GetFrameCount(), 100) << row.file;
+        EXPECT_EQ(dec.HasAudio(), row.sound ? 1 : 0) << row.file;
+        int stride = 0;
+        for (int i : {30, 31, 36, 12}) {
+            const uint8_t* f = dec.GetFrame(i, &stride);
+            ASSERT_NE(f, nullptr) << row.file;
+            EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), i) << row.file;
+        }
+        PLAnyBmp still;
+        still.Create(160, 120, 32, false);
+        dec.GetImage(still);
+        EXPECT_EQ(vidfix::FrameNumber(still.GetLine(0), still.GetBytesPerLine(), 160, 120), 25) << row.file;
+    }
+    SetMpegViaDShow(true);
+}
 
 // MPEG back end specifics.
 

@@ -80,11 +80,11 @@ inline QStringList Mpeg2Ps(const QString& aspect = QStringLiteral("4:3"))
 {
     return {"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "2", "-aspect", aspect, "-c:a", "mp2", "-f", "vob"};
 }
-inline QStringList Mp4()
+inline QStringList Mp4(const QString& muxer = QStringLiteral("mp4"))
 {
     if (HasEncoder(QStringLiteral("libx264")))
-        return {"-c:v", "libx264", "-crf", "8", "-g", "12", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "mp4"};
-    return {"-c:v", "mpeg4", "-q:v", "2", "-g", "12", "-c:a", "aac", "-f", "mp4"};
+        return {"-c:v", "libx264", "-crf", "8", "-g", "12", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", muxer};
+    return {"-c:v", "mpeg4", "-q:v", "2", "-g", "12", "-c:a", "aac", "-f", muxer};
 }
 inline QStringList Avi() { return {"-c:v", "mpeg4", "-q:v", "2", "-g", "12", "-c:a", "mp2", "-f", "avi"}; }
 
