@@ -116,6 +116,8 @@ public:
     std::unique_ptr<T> ReadObjectAs(const CRuntimeClass* expected)
     {
         std::unique_ptr<CObject> object = ReadObject(expected);
+        if (object && !dynamic_cast<T*>(object.get()))
+            throw CArchiveException(CArchiveException::badClass);
         return std::unique_ptr<T>(static_cast<T*>(object.release()));
     }
     // As ReadObject, for streams that refer to one object more than once: a back
