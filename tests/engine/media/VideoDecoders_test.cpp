@@ -39,9 +39,9 @@ std::unique_ptr<PLVidDecoder> MakeDecoder(Kind kind)
 
 QString CaseFile(const Case& c)
 {
-    vidfix::Spec spec;
-    spec.audio = c.audio;
-    return vidfix::Make(QString::fromLatin1(c.file), spec, c.args());
+    vidfix::Shape shape;
+    shape.audio = c.audio;
+    return vidfix::Make(QString::fromLatin1(c.file), shape, c.args());
 }
 
 const Case kCases[] = {
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Files, VideoBackend, ::testing::ValuesIn(kCases),
 TEST(VideoFrontEnd, OpensEveryVideoKindThroughItsBackEnd)
 {
     RegisterVideoBackends();
-    vidfix::Spec withSound;
+    vidfix::Shape withSound;
     withSound.audio = true;
     struct {
         const char* file;
@@ -146,7 +146,7 @@ TEST(VideoFrontEnd, OpensEveryVideoKindThroughItsBackEnd)
         {"clip.3gp", vidfix::Mp4("3gp"), true, true},
     };
     for (const auto& row : table) {
-        const QString path = vidfix::Make(row.file, row.sound ? withSound : vidfix::Spec{}, row.args);
+        const QString path = vidfix::Make(row.file, row.sound ? withSound : vidfix::Shape{}, row.args);
         ASSERT_FALSE(path.isEmpty()) << row.file;
         SetMpegViaDShow(row.mpegViaGraph);
         PLAnyDecoder dec;
@@ -168,15 +168,15 @@ TEST(VideoFrontEnd, OpensEveryVideoKindThroughItsBackEnd)
     SetMpegViaDShow(true);
 }
 
-// MPEG back end specifics.
+// The MPEG back end.
 
 TEST(VideoMpeg, DecodesAtHalfSizeOnlyWhenTheRequestAllows)
 {
-    vidfix::Spec spec;
-    spec.width = 720;
-    spec.height = 576;
-    spec.seconds = 1.0;
-    const QString path = vidfix::Make("pal.mpg", spec, vidfix::Mpeg2Ps("16:9"));
+    vidfix::Shape shape;
+    shape.width = 720;
+    shape.height = 576;
+    shape.seconds = 1.0;
+    const QString path = vidfix::Make("pal.mpg", shape, vidfix::Mpeg2Ps("16:9"));
     ASSERT_FALSE(path.isEmpty());
     struct {
         int rw, rh, w, h;
@@ -201,9 +201,9 @@ TEST(VideoMpeg, DecodesAtHalfSizeOnlyWhenTheRequestAllows)
 
 TEST(VideoMpeg, StepsShortDistancesAfterTheFirstFrameAndPositionsOtherwise)
 {
-    vidfix::Spec spec;
-    spec.audio = true;
-    const QString path = vidfix::Make("ps.mpg", spec, vidfix::Mpeg2Ps());
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString path = vidfix::Make("ps.mpg", shape, vidfix::Mpeg2Ps());
     PLMpgVidDecoder dec;
     ASSERT_TRUE(dec.OpenFile2(path));
     int stride = 0;
@@ -238,12 +238,12 @@ TEST(VideoMpeg, AspectCodesOfBothStreamKinds)
 
 TEST(VideoMpeg, Mpeg1PixelAspectFromTheFile)
 {
-    vidfix::Spec spec;
-    spec.width = 352;
-    spec.height = 240;
-    spec.seconds = 0.5;
+    vidfix::Shape shape;
+    shape.width = 352;
+    shape.height = 240;
+    shape.seconds = 0.5;
     const QString path = vidfix::Make(
-        "vcd.mpg", spec, {"-c:v", "mpeg1video", "-q:v", "2", "-aspect", "4:3", "-f", "mpeg"});
+        "vcd.mpg", shape, {"-c:v", "mpeg1video", "-q:v", "2", "-aspect", "4:3", "-f", "mpeg"});
     ASSERT_FALSE(path.isEmpty());
     PLMpgVidDecoder dec;
     ASSERT_TRUE(dec.OpenFile2(path));
@@ -254,7 +254,7 @@ TEST(VideoMpeg, Mpeg1PixelAspectFromTheFile)
     EXPECT_EQ(dec.HasAudio(), 0);
 }
 
-// Movie back end specifics.
+// The movie back end.
 
 TEST(VideoMovie, MovieWithoutVideoOpensWithNoFrames)
 {
@@ -272,9 +272,9 @@ TEST(VideoMovie, MovieWithoutVideoOpensWithNoFrames)
 
 TEST(VideoMovie, StepsBeyondTheLastFrameKeepTheLastFrame)
 {
-    vidfix::Spec spec;
-    spec.audio = true;
-    const QString path = vidfix::Make("clip.mp4", spec, vidfix::Mp4());
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString path = vidfix::Make("clip.mp4", shape, vidfix::Mp4());
     PLQtVidDecoder dec;
     ASSERT_TRUE(dec.OpenFile2(path));
     int stride = 0;
@@ -285,11 +285,11 @@ TEST(VideoMovie, StepsBeyondTheLastFrameKeepTheLastFrame)
     EXPECT_EQ(dec.GetFrame(120, &stride), nullptr);
 }
 
-// Streaming graph back end specifics.
+// The streaming graph back end.
 
 TEST(VideoStream, FrameFormatStepsUpToTenFramesAndSeeksOtherwise)
 {
-    const QString path = vidfix::Make("clip.avi", vidfix::Spec{}, vidfix::Avi());
+    const QString path = vidfix::Make("clip.avi", vidfix::Shape{}, vidfix::Avi());
     PLDxVidDecoder dec;
     ASSERT_TRUE(dec.OpenFile2(path));
     ASSERT_TRUE(dec.UsesFrameFormat());
@@ -308,9 +308,9 @@ TEST(VideoStream, FrameFormatStepsUpToTenFramesAndSeeksOtherwise)
 
 TEST(VideoStream, TimeFormatSeeksFarTargetsAndStepsNearOnes)
 {
-    vidfix::Spec spec;
-    spec.audio = true;
-    const QString path = vidfix::Make("ps.mpg", spec, vidfix::Mpeg2Ps());
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString path = vidfix::Make("ps.mpg", shape, vidfix::Mpeg2Ps());
     PLDxVidDecoder dec;
     ASSERT_TRUE(dec.OpenFile2(path));
     ASSERT_FALSE(dec.UsesFrameFormat());
@@ -336,7 +336,7 @@ TEST(VideoStream, TimeFormatSeeksFarTargetsAndStepsNearOnes)
 
 TEST(VideoStream, EveryAlphaByteIsOpaque)
 {
-    const QString path = vidfix::Make("clip.avi", vidfix::Spec{}, vidfix::Avi());
+    const QString path = vidfix::Make("clip.avi", vidfix::Shape{}, vidfix::Avi());
     PLDxVidDecoder dec;
     ASSERT_TRUE(dec.OpenFile2(path));
     int stride = 0;
@@ -348,7 +348,7 @@ TEST(VideoStream, EveryAlphaByteIsOpaque)
 
 TEST(VideoStream, ClosingWhileTheGraphHoldsASampleEndsCleanly)
 {
-    const QString path = vidfix::Make("clip.avi", vidfix::Spec{}, vidfix::Avi());
+    const QString path = vidfix::Make("clip.avi", vidfix::Shape{}, vidfix::Avi());
     for (int i = 0; i < 5; ++i) {
         PLDxVidDecoder dec;
         ASSERT_TRUE(dec.OpenFile2(path));
@@ -448,10 +448,10 @@ TEST(VideoStream, GrabberKeepsTheNewestSampleAndLatchesTheEnd)
 
 TEST(VideoFailures, BrokenFilesFailWithTheirBackEndsCodes)
 {
-    vidfix::Spec spec;
-    spec.audio = true;
-    const QString mp4 = vidfix::Make("clip.mp4", spec, vidfix::Mp4());
-    const QString avi = vidfix::Make("clip.avi", vidfix::Spec{}, vidfix::Avi());
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString mp4 = vidfix::Make("clip.mp4", shape, vidfix::Mp4());
+    const QString avi = vidfix::Make("clip.avi", vidfix::Shape{}, vidfix::Avi());
     ASSERT_FALSE(mp4.isEmpty());
     ASSERT_FALSE(avi.isEmpty());
     QByteArray junk(4096, '\0');
@@ -499,9 +499,9 @@ TEST(VideoFailures, BrokenFilesFailWithTheirBackEndsCodes)
 
 TEST(VideoFailures, TruncatedProgramStreamServesTheFramesItHolds)
 {
-    vidfix::Spec spec;
-    spec.audio = true;
-    const QString ps = vidfix::Make("ps.mpg", spec, vidfix::Mpeg2Ps());
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString ps = vidfix::Make("ps.mpg", shape, vidfix::Mpeg2Ps());
     const QString cut = vidfix::WriteFile("cut.mpg", vidfix::Head(ps, QFile(ps).size() / 2));
     for (Kind kind : {Kind::Mpeg, Kind::Stream}) {
         auto dec = MakeDecoder(kind);

@@ -20,7 +20,7 @@ inline QString Dir()
     return dir.path();
 }
 
-struct Spec {
+struct Shape {
     int width = 160;
     int height = 120;
     double seconds = 4.0;
@@ -29,7 +29,7 @@ struct Spec {
 };
 
 // Makes (once per process) the file `name` with the given encoder arguments; empty on failure.
-inline QString Make(const QString& name, const Spec& spec, const QStringList& encodeArgs)
+inline QString Make(const QString& name, const Shape& shape, const QStringList& encodeArgs)
 {
     const QString path = Dir() + QLatin1Char('/') + name;
     if (QFile::exists(path))
@@ -37,13 +37,13 @@ inline QString Make(const QString& name, const Spec& spec, const QStringList& en
     const QString source =
         QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4,format=yuv420p,"
                        "geq=lum='if(lt(X,W/2),20+12*floor(N/16),20+12*mod(N,16))':cb=128:cr=128")
-            .arg(spec.width)
-            .arg(spec.height)
-            .arg(spec.fps)
-            .arg(spec.seconds);
+            .arg(shape.width)
+            .arg(shape.height)
+            .arg(shape.fps)
+            .arg(shape.seconds);
     QStringList args{"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", source};
-    if (spec.audio)
-        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=440:duration=%1").arg(spec.seconds);
+    if (shape.audio)
+        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=440:duration=%1").arg(shape.seconds);
     args << encodeArgs << path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), args);

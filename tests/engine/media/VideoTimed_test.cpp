@@ -16,11 +16,11 @@ protected:
 
     void SetUp() override
     {
-        vidfix::Spec spec;
-        spec.width = 64;
-        spec.height = 48;
-        spec.seconds = 10.0;
-        path = vidfix::Make("ten.avi", spec, vidfix::Avi());
+        vidfix::Shape shape;
+        shape.width = 64;
+        shape.height = 48;
+        shape.seconds = 10.0;
+        path = vidfix::Make("ten.avi", shape, vidfix::Avi());
         ASSERT_FALSE(path.isEmpty());
     }
 
