@@ -1,4 +1,5 @@
 #include "engine/media/AnyDecoder.h"
+#include "engine/media/VideoBackends.h"
 
 #include "util/PathUtil.h"
 #include "util/Settings.h"
@@ -62,6 +63,7 @@ QStringList SplitDShowFilters(const QString& text)
 
 void ConfigureDecoders()
 {
+    RegisterVideoBackends();
     SetMpegViaDShow(true);
     const QStringList filters = SplitDShowFilters(GetSettingString(
         QStringLiteral("DShowFilt"),

@@ -93,8 +93,8 @@ private:
 void SetMpegViaDShow(bool flag);
 bool GetMpegViaDShow();
 
-// Start-up configuration of the decoders: MPEG through DirectShow, and the filter list of the
-// setting "DShowFilt" handed to the DirectShow back end.
+// Start-up configuration of the decoders: the video back ends registered, MPEG through
+// DirectShow, and the filter list of the setting "DShowFilt" handed to the DirectShow back end.
 void ConfigureDecoders();
 // Pieces of a filter list, each ending with ','; text after the last ',' is ignored.
 QStringList SplitDShowFilters(const QString& text);

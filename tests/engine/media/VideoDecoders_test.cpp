@@ -128,10 +128,10 @@ TEST_P(VideoBackend, StillFrameIsTheFrameAtOneSecond)
 INSTANTIATE_TEST_SUITE_P(Files, VideoBackend, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// Every kind of video through the front end and the registered back ends.
+// Every kind of video through the front end and the back ends registered at start-up.
 TEST(VideoFrontEnd, OpensEveryVideoKindThroughItsBackEnd)
 {
-    RegisterVideoBackends();
+    ConfigureDecoders();
     vidfix::Shape withSound;
     withSound.audio = true;
     struct {
