@@ -196,13 +196,23 @@ bool CCtrlMenu::LoadMenuId(int id)
     return LoadMenu(QString::number(id));
 }
 
+bool CCtrlMenu::LoadMenuId(int id, const platform::LangPack& pack)
+{
+    return LoadMenu(QString::number(id), pack);
+}
+
 bool CCtrlMenu::LoadMenu(const QString& name)
+{
+    return LoadMenu(name, platform::LangPack::Instance());
+}
+
+bool CCtrlMenu::LoadMenu(const QString& name, const platform::LangPack& pack)
 {
     bool ok = false;
     const int id = name.toInt(&ok);
     if (!ok)
         return false;
-    const QByteArray bytes = platform::LangPack::Instance().Resource(QStringLiteral("menus"), id);
+    const QByteArray bytes = pack.Resource(QStringLiteral("menus"), id);
     if (bytes.isEmpty())
         return false;
     return LoadMenuText(bytes);
@@ -289,7 +299,11 @@ std::vector<QImage> CCtrlMenu::AddBitmapResource(const QImage& strip)
 
 bool CCtrlMenu::LoadToolBar(int toolbarId)
 {
-    const platform::LangPack& pack = platform::LangPack::Instance();
+    return LoadToolBar(toolbarId, platform::LangPack::Instance());
+}
+
+bool CCtrlMenu::LoadToolBar(int toolbarId, const platform::LangPack& pack)
+{
     const auto buttons = ParseToolbarDefinition(pack.Resource(QStringLiteral("toolbars"), toolbarId));
     if (!buttons)
         return false;

@@ -21,6 +21,10 @@
 class CCtrlMenu;
 class QMenuBar;
 
+namespace platform {
+class LangPack;
+}
+
 // One item's record.
 struct CCtrlMenuData {
     QString text;
@@ -57,11 +61,14 @@ public:
     static void SetIconSize(int width, int height);
     static QSize IconSize();
 
-    // Builds the menu from the language pack's menu definition menus/<id>.txt.
+    // Builds the menu from the language pack's menu definition menus/<id>.txt; without a
+    // pack, from the process's pack.
     virtual bool LoadMenuId(int id);
+    bool LoadMenuId(int id, const platform::LangPack& pack);
     // Same, by the definition's name (its number as text); false when the pack lacks it or
     // it is malformed (the menu is then left as it was).
     virtual bool LoadMenu(const QString& name);
+    bool LoadMenu(const QString& name, const platform::LangPack& pack);
     // Builds from definition text or from a template.
     bool LoadMenuText(const QByteArray& definition);
     bool LoadMenuTemplate(const std::vector<MenuTemplateItem>& items);
@@ -69,6 +76,7 @@ public:
     // Gives every item whose command has a button on the toolbar the button's picture:
     // definition toolbars/<id>.txt, strip pictures/<id>.png.
     bool LoadToolBar(int toolbarId);
+    bool LoadToolBar(int toolbarId, const platform::LangPack& pack);
     // Same from a definition's buttons (0 separators) and its picture strip.
     bool LoadToolBar(const std::vector<int>& buttons, const QImage& strip);
 
