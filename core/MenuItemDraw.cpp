@@ -1,0 +1,215 @@
+#include "core/MenuItemDraw.h"
+
+#include "core/ProjMenu.h"
+#include "engine/media/AnyDecoder.h"
+#include "engine/media/ImageFilters.h"
+#include "platform/LangPack.h"
+#include "util/Settings.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QImage ViewOf(const PLAnyBmp& bmp)
+{
+    return QImage(bmp.GetLine(0), bmp.GetWidth(), bmp.GetHeight(), bmp.GetStride(),
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
+// Resizes the bitmap to the size; a copy when the size is the same.
+std::unique_ptr<PLAnyBmp> ResizedCopy(const PLBmp& src, const QSize& size)
+{
+    auto out = std::make_unique<PLAnyBmp>();
+    if (src.GetWidth() == size.width() && src.GetHeight() == size.height())
+        out->CopyFrom(src);
+    else
+        PLFilterResize2(size.width(), size.height(), false, 0).Apply(src, *out);
+    return out;
+}
+
+// A picture of the language pack, fitted into the box; null when missing or empty.
+std::unique_ptr<PLAnyBmp> BuiltinPicture(int number, const QSize& box)
+{
+    const QImage image =
+        platform::LangPack::Instance().Picture(number).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return nullptr;
+    const QSize fitted = FitMenuPicture(image.width(), image.height(), box.width(), box.height());
+    if (fitted.isEmpty())
+        return nullptr;
+    PLAnyBmp bmp;
+    bmp.Create(image.width(), image.height(), 32, true);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(bmp.GetLine(y), image.constScanLine(y), static_cast<std::size_t>(image.width()) * 4);
+    return ResizedCopy(bmp, fitted);
+}
+
+std::unique_ptr<PLAnyBmp> DecodePicture(const QString& path, const QSize& box)
+{
+    try {
+        PLAnyDecoder decoder;
+        decoder.SetRequestedSize(box.width(), box.height());
+        auto decoded = std::make_unique<PLAnyBmp>();
+        decoder.MakeBmpFromFile(path, *decoded, 32);
+        return decoded;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+QColor ColorOf(std::uint32_t colorref)
+{
+    return QColor(static_cast<int>(colorref & 0xFF), static_cast<int>((colorref >> 8) & 0xFF),
+                  static_cast<int>((colorref >> 16) & 0xFF));
+}
+
+} // namespace
+
+QSize FitMenuPicture(int pw, int ph, int w, int h)
+{
+    if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0)
+        return {};
+    const double counted = GetSettingInt(QStringLiteral("AspRatio"), 0) == 1 ? pw * 3.0 / 4.0 : pw;
+    const double scale = std::min(static_cast<double>(h) / ph, w / counted);
+    return {static_cast<int>(counted * scale), static_cast<int>(ph * scale)};
+}
+
+int ScaleMenuDraw(int value, double scale)
+{
+    return static_cast<int>(value * scale + 0.5);
+}
+
+MenuItemGeometry ComputeMenuItemGeometry(const CProjMenuPageItem& item, double scaleX, double scaleY)
+{
+    MenuItemGeometry geometry;
+    const MenuRect rect = item.GetRect();
+    const int left = ScaleMenuDraw(rect.left, scaleX);
+    const int top = ScaleMenuDraw(rect.top, scaleY);
+    geometry.item = QRect(QPoint(left, top),
+                          QSize(ScaleMenuDraw(rect.right, scaleX) - left, ScaleMenuDraw(rect.bottom, scaleY) - top));
+    geometry.visible = !(item.GetKind() == MenuItemLink && item.GetLinkIndex() < 0);
+    const PLAnyBmp* cached = item.GetCachedPicture();
+    if (item.HasPicture() && cached) {
+        const int w = ScaleMenuDraw(cached->GetWidth(), scaleX);
+        const int h = ScaleMenuDraw(cached->GetHeight(), scaleY);
+        const int x = left + ScaleMenuDraw(rect.Width() - cached->GetWidth(), scaleX / 2);
+        const int y = top + ScaleMenuDraw(rect.Height() - cached->GetHeight(), scaleY / 2);
+        geometry.picture = QRect(x, y, w, h);
+    } else {
+        geometry.picture = geometry.item;
+    }
+    return geometry;
+}
+
+QRect PlaceMenuLabel(const QRect& box, int placement, std::uint32_t& style)
+{
+    switch (placement) {
+    case MenuLabelLeft:
+        style = (style & ~SsHorzMask) | SsRight;
+        return box.translated(-box.width(), 0);
+    case MenuLabelRight:
+        style = (style & ~SsHorzMask) | SsLeft;
+        return box.translated(box.width(), 0);
+    case MenuLabelAbove:
+        style = (style & ~SsVertMask) | SsBottom;
+        return box.translated(0, -box.height());
+    case MenuLabelBelow:
+        style = (style & ~SsVertMask) | SsTop;
+        return box.translated(0, box.height());
+    default:
+        return box;
+    }
+}
+
+bool CProjMenuPageItem::IsPictureCurrent(double scaleX, double scaleY) const
+{
+    if (!HasPicture())
+        return true;
+    if (m_bReload || !m_cached)
+        return false;
+    if (scaleX == 1.0 && scaleY == 1.0)
+        return true;
+    const int w = ScaleMenuDraw(m_cached->GetWidth(), scaleX);
+    const int h = ScaleMenuDraw(m_cached->GetHeight(), scaleY);
+    if (w <= 0 || h <= 0)
+        return true;
+    return m_scaled && m_scaled->GetWidth() == w && m_scaled->GetHeight() == h;
+}
+
+void CProjMenuPageItem::LoadPicture(double scaleX, double scaleY)
+{
+    if (IsPictureCurrent(scaleX, scaleY))
+        return;
+    if (!m_cached || m_bReload) {
+        m_bReload = 0;
+        m_cached.reset();
+        m_scaled.reset();
+        const QSize box(m_rect.Width(), m_rect.Height());
+        if (!m_picture.isEmpty()) {
+            if (std::unique_ptr<PLAnyBmp> decoded = DecodePicture(m_picture, box)) {
+                const QSize fitted = FitMenuPicture(decoded->GetWidth(), decoded->GetHeight(), box.width(),
+                                                    box.height());
+                if (!fitted.isEmpty())
+                    m_cached = ResizedCopy(*decoded, fitted);
+            } else {
+                m_cached = BuiltinPicture(kMenuBrokenPicture, box);
+            }
+        } else if (m_builtinPicture != 0) {
+            m_cached = BuiltinPicture(kMenuButtonPicture, box);
+        }
+    }
+    if (!m_cached || (scaleX == 1.0 && scaleY == 1.0))
+        return;
+    const QSize scaled(ScaleMenuDraw(m_cached->GetWidth(), scaleX), ScaleMenuDraw(m_cached->GetHeight(), scaleY));
+    if (scaled.isEmpty())
+        return;
+    m_scaled = ResizedCopy(*m_cached, scaled);
+}
+
+void CProjMenuPageItem::Draw(QPainter& painter, double scaleX, double scaleY, int what)
+{
+    const MenuItemGeometry geometry = ComputeMenuItemGeometry(*this, scaleX, scaleY);
+    if (!geometry.visible)
+        return;
+    const QRect& box = geometry.picture;
+    if (what & 1) {
+        const bool hasPicture = HasPicture() && m_cached;
+        if (hasPicture) {
+            if (scaleX == 1.0 && scaleY == 1.0)
+                painter.drawImage(box.topLeft(), ViewOf(*m_cached));
+            else if (m_scaled && m_scaled->GetWidth() == box.width() && m_scaled->GetHeight() == box.height())
+                painter.drawImage(box.topLeft(), ViewOf(*m_scaled));
+            else
+                painter.drawImage(box, ViewOf(*m_cached));
+        }
+        const bool labelShown = !(HasPicture() && m_placement == MenuLabelOver);
+        const QString text = labelShown ? ComposeLabelText() : QString();
+        if (!text.isEmpty()) {
+            CStyledString label(m_label);
+            label.SetText(text);
+            const QRect measured = label.MeasureText(&painter, true);
+            const int height = ScaleMenuDraw(measured.height(), scaleY);
+            if (label.FitToRect(0, height, &painter)) {
+                std::uint32_t style = label.GetStyle();
+                const QRect textBox = PlaceMenuLabel(box, m_placement, style);
+                label.SetStyle(style);
+                label.DrawInRect(painter, textBox, true);
+            }
+        }
+    }
+    if ((what & 2) && m_kind != MenuItemTitle && !box.isEmpty()) {
+        const QColor color = ColorOf(m_frameColor);
+        QRect frame = box;
+        for (int i = 0; i < 3 && frame.width() > 0 && frame.height() > 0; ++i) {
+            painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), color);
+            painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), color);
+            painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), color);
+            painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), color);
+            frame.adjust(1, 1, -1, -1);
+        }
+    }
+}
