@@ -1,0 +1,357 @@
+#include "core/Archive.h"
+#include "core/ArchiveFile.h"
+#include "core/StyledString.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Bounding box of the pixels that differ from the background.
+QRect InkBounds(const QImage& image, QRgb background)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (row[x] == background)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QImage Blank(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    return image;
+}
+
+} // namespace
+
+TEST(StyledString, DefaultsAndStyleKey)
+{
+    CStyledString s;
+    EXPECT_EQ(s.GetStyleKey(), QStringLiteral("Arial,12,544,0,0,16777215,"));
+    EXPECT_TRUE(s.GetText().isEmpty());
+    EXPECT_FALSE(s.GetOutline(nullptr, nullptr));
+}
+
+struct StyleKeyCase {
+    const char* key;
+    bool ok;
+    const char* face;
+    std::uint32_t size, style, color;
+    int outlineWidth;
+    std::uint32_t outlineColor;
+};
+
+TEST(StyledString, SetFromStyleKeyTable)
+{
+    const StyleKeyCase cases[] = {
+        {"Arial,20,288,16777215,0,16777215,", true, "Arial", 20, 288, 16777215, 0, 16777215},
+        {"Times,0x10,010,0xFF,-2,0,", true, "Times", 16, 8, 255, -2, 0},
+        {"Verdana,abc,1,2,3,4,", true, "Verdana", 0, 1, 2, 3, 4},
+        {"Verdana,30,1,2,3,4,extra,", true, "Verdana", 30, 1, 2, 3, 4},
+        {",7,1,2,3,4,", true, "", 7, 1, 2, 3, 4},
+        // Malformed: fewer than six comma-terminated fields change nothing.
+        {"Arial,20,288,", false, nullptr, 0, 0, 0, 0, 0},
+        {"Arial,20,288,16777215,0,16777215", false, nullptr, 0, 0, 0, 0, 0},
+        {"", false, nullptr, 0, 0, 0, 0, 0},
+        {"no commas at all", false, nullptr, 0, 0, 0, 0, 0},
+    };
+    for (const StyleKeyCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        CStyledString s;
+        const QString before = s.GetStyleKey();
+        ASSERT_EQ(s.SetFromStyleKey(QString::fromUtf8(c.key)), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(s.GetStyleKey(), before);
+            continue;
+        }
+        EXPECT_EQ(s.GetFace(), QString::fromUtf8(c.face));
+        EXPECT_EQ(s.GetSize(), c.size);
+        EXPECT_EQ(s.GetStyle(), c.style);
+        EXPECT_EQ(s.GetColor(), c.color);
+        std::uint32_t oc = 0;
+        int ow = 0;
+        EXPECT_EQ(s.GetOutline(&oc, &ow), c.outlineWidth > 0);
+        EXPECT_EQ(ow, c.outlineWidth);
+        EXPECT_EQ(oc, c.outlineColor);
+        // The key written back reads to the same style.
+        CStyledString again;
+        ASSERT_TRUE(again.SetFromStyleKey(s.GetStyleKey()));
+        EXPECT_EQ(again.GetStyleKey(), s.GetStyleKey());
+    }
+}
+
+TEST(StyledString, LineCountsAndNextLine)
+{
+    const struct {
+        const char* text;
+        int lines;
+    } counts[] = {
+        {"", 1}, {"one", 1}, {"a\r\nb", 2}, {"a\n\rb", 2}, {"a\r\rb", 3}, {"a\n\nb", 3},
+        {"a\n", 2}, {"a\r\n\r", 3}, {"a\r\n\r\nb", 3},
+    };
+    for (const auto& c : counts) {
+        CStyledString s;
+        s.SetText(QString::fromUtf8(c.text));
+        EXPECT_EQ(s.GetLineCount(), c.lines) << c.text;
+    }
+
+    QString line;
+    EXPECT_EQ(CStyledString::GetNextLine(QStringLiteral("ab\n"), 0, line), -1);
+    EXPECT_EQ(line, QStringLiteral("ab"));
+    EXPECT_EQ(CStyledString::GetNextLine(QStringLiteral("ab\r\n"), 0, line), 4);
+    EXPECT_EQ(line, QStringLiteral("ab"));
+    EXPECT_EQ(CStyledString::GetNextLine(QStringLiteral("ab\r\n"), 4, line), -1);
+    EXPECT_TRUE(line.isEmpty());
+    EXPECT_EQ(CStyledString::GetNextLine(QStringLiteral("ab\ncd"), 0, line), 3);
+    EXPECT_EQ(CStyledString::GetNextLine(QStringLiteral("ab\ncd"), 3, line), -1);
+    EXPECT_EQ(line, QStringLiteral("cd"));
+
+    CStyledString chars;
+    chars.SetText(QString::fromUtf8("a\xC3\xA5\xF0\x9F\x8E\xB5")); // a, a-ring, one astral character
+    EXPECT_EQ(chars.GetCharCount(), 3);
+}
+
+TEST(StyledString, AlignmentPlacesTheBlock)
+{
+    CStyledString s;
+    s.SetText(QStringLiteral("Holiday\nin the hills"));
+    s.SetStyle(SsLeft | SsTop);
+    const QRect natural = s.MeasureText(nullptr, true);
+    ASSERT_GT(natural.width(), 10);
+    ASSERT_GT(natural.height(), 10);
+    EXPECT_EQ(natural.topLeft(), QPoint(0, 0));
+
+    const QRect box(10, 20, 400, 300);
+    const int w = natural.width();
+    const int h = natural.height();
+    const struct {
+        std::uint32_t style;
+        QPoint measuredAt; // relative to the origin
+        QPoint placedAt;   // inside the box
+    } cases[] = {
+        {SsLeft | SsTop, {0, 0}, {10, 20}},
+        {SsCenter | SsTop, {-(w / 2), 0}, {10 + (400 - w) / 2, 20}},
+        {SsRight | SsTop, {-w, 0}, {410 - w, 20}},
+        {SsLeft | SsMiddle, {0, -(h / 2)}, {10, 20 + (300 - h) / 2}},
+        {SsLeft | SsBottom, {0, -h}, {10, 320 - h}},
+        {SsRight | SsBottom, {-w, -h}, {410 - w, 320 - h}},
+        // Values outside the masks' named ones lay out centred but do not move the block.
+        {0x30 | 0x180, {0, 0}, {10, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        s.SetStyle(c.style);
+        const QRect measured = s.MeasureText(nullptr, true);
+        EXPECT_EQ(measured.size(), natural.size());
+        EXPECT_EQ(measured.topLeft(), c.measuredAt);
+        QRect r = box;
+        s.RenderText(nullptr, r, false, true);
+        EXPECT_EQ(r.size(), natural.size());
+        EXPECT_EQ(r.topLeft(), c.placedAt);
+    }
+
+    CStyledString empty;
+    EXPECT_EQ(empty.MeasureText(nullptr, true).size(), QSize(1, 1));
+}
+
+TEST(StyledString, OutlineGrowsTheInkByItsWidth)
+{
+    CStyledString s;
+    s.SetText(QStringLiteral("Outline"));
+    s.SetFace(QStringLiteral("Arial"));
+    s.SetSize(40);
+    s.SetStyle(SsCenter | SsMiddle);
+    s.SetColor(0x0000FF);
+    s.SetOutlineColor(0x00FF00);
+
+    const QRect box(0, 0, 400, 160);
+    auto draw = [&](int width) {
+        s.SetOutlineWidth(width);
+        QImage image = Blank(box.width(), box.height());
+        QPainter p(&image);
+        s.DrawInRect(p, box, true);
+        return image;
+    };
+    const QImage plain = draw(0);
+    const QImage negative = draw(-4);
+    const QImage outlined = draw(8);
+    EXPECT_EQ(plain, negative); // a width of 0 or less draws no outline
+
+    const QRect inkPlain = InkBounds(plain, 0);
+    const QRect inkOutlined = InkBounds(outlined, 0);
+    ASSERT_FALSE(inkPlain.isEmpty());
+    ASSERT_TRUE(inkOutlined.contains(inkPlain));
+    // The pen is centred on the glyph edges: half the width outside each side.
+    EXPECT_GE(inkPlain.left() - inkOutlined.left(), 2);
+    EXPECT_LE(inkPlain.left() - inkOutlined.left(), 8);
+    EXPECT_GE(inkOutlined.right() - inkPlain.right(), 2);
+    EXPECT_LE(inkOutlined.right() - inkPlain.right(), 8);
+    EXPECT_GE(inkPlain.top() - inkOutlined.top(), 2);
+    EXPECT_LE(inkPlain.top() - inkOutlined.top(), 8);
+}
+
+TEST(StyledString, FitSize)
+{
+    CStyledString s;
+    s.SetText(QStringLiteral("Fit me"));
+    s.SetSize(20);
+    EXPECT_TRUE(s.FitSize(1.0));
+    EXPECT_EQ(s.GetSize(), 20u);
+    EXPECT_FALSE(s.FitSize(0.0));
+    EXPECT_EQ(s.GetSize(), 20u);
+
+    const int h0 = s.MeasureText(nullptr, true).height();
+    ASSERT_TRUE(s.FitSize(2.0));
+    EXPECT_NEAR(s.MeasureText(nullptr, true).height(), 2 * h0, h0 / 4 + 2);
+
+    ASSERT_TRUE(s.FitToRect(0, 100));
+    EXPECT_NEAR(s.MeasureText(nullptr, true).height(), 100, 15);
+    // With a narrow width the width decides.
+    ASSERT_TRUE(s.FitToRect(60, 400));
+    EXPECT_LE(s.MeasureText(nullptr, true).width(), 70);
+    // Below 6 points the size stays.
+    const std::uint32_t before = s.GetSize();
+    EXPECT_FALSE(s.FitToRect(0, 2));
+    EXPECT_EQ(s.GetSize(), before);
+}
+
+TEST(StyledString, DrawToBitmapAndCharCells)
+{
+    CStyledString s;
+    s.SetSize(20);
+    s.SetColor(0xFFFFFF);
+    s.SetOutlineColor(0x000000);
+    QImage image = Blank(300, 100);
+    EXPECT_FALSE(s.DrawToBitmap(image, 4, true));
+    EXPECT_EQ(InkBounds(image, 0), QRect());
+
+    s.SetText(QStringLiteral("Top"));
+    s.SetStyle(SsLeft | SsBottom); // drawn top-aligned whatever the vertical style
+    ASSERT_TRUE(s.DrawToBitmap(image, 4, true));
+    const QRect ink = InkBounds(image, 0);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_EQ(ink.top(), 0); // the opaque background starts at the top
+    EXPECT_EQ(ink.left(), 4);
+    EXPECT_LE(ink.bottom(), s.MeasureText(nullptr, true).height());
+
+    s.SetText(QString::fromUtf8("Ab\xF0\x9F\x8E\xB5")); // A, b, one astral character (two units)
+    int widths[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    QImage cells = Blank(300, 100);
+    ASSERT_NE(s.DrawCharCells(cells, widths, 3, 2, true), 0);
+    EXPECT_GT(widths[0], 0);
+    EXPECT_GT(widths[1], 0);
+    EXPECT_GE(widths[2], 0);
+    EXPECT_EQ(widths[3], -1); // only as many as fit
+    CStyledString none;
+    EXPECT_EQ(none.DrawCharCells(cells, widths, 8, 2, true), 0);
+}
+
+TEST(StyledString, ExpandTokensTable)
+{
+    const struct {
+        const char* text;
+        std::vector<std::pair<const char*, const char*>> tokens;
+        const char* expected;
+    } cases[] = {
+        {"Slide %N of %T", {{"%N", "3"}, {"%T", "12"}}, "Slide 3 of 12"},
+        {"", {{"%N", "3"}}, ""},
+        {"no tokens here", {}, "no tokens here"},
+        {"%N%N", {{"%N", "x"}}, "xx"},
+        // Of two tokens where one is a prefix of the other, the shorter one wins.
+        {"[%AB]", {{"%A", "x"}, {"%AB", "y"}}, "[xB]"},
+        // A broken start restarts behind it.
+        {"%%T!", {{"%T", "V"}}, "%V!"},
+        {"abcabd", {{"abd", "Z"}}, "abcZ"},
+        // Whole characters are compared: U+00A5 and U+00E5 share their low 7 bits with '%'.
+        {"\xC2\xA5" "50 \xC3\xA5r %T", {{"%T", "V"}}, "\xC2\xA5" "50 \xC3\xA5r V"},
+        {"\xC2\xA5\xC3\xA5", {{"%", "P"}}, "\xC2\xA5\xC3\xA5"},
+        {"Caf\xC3\xA9 \xE2\x82\xAC %P", {{"%P", "\xE2\x82\xAC" "5"}, {"\xE2\x82\xAC", "EUR"}}, "Caf\xC3\xA9 EUR \xE2\x82\xAC" "5"},
+        {"\xF0\x9F\x8E\xB5 %S \xF0\x9F\x8E\xB6", {{"\xF0\x9F\x8E\xB5", "note"}, {"%S", "song"}}, "note song \xF0\x9F\x8E\xB6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CStyledString s;
+        s.SetText(QString::fromUtf8(c.text));
+        QMap<QString, QString> map;
+        for (const auto& [token, value] : c.tokens)
+            map.insert(QString::fromUtf8(token), QString::fromUtf8(value));
+        EXPECT_EQ(s.ExpandTokens(map), QString::fromUtf8(c.expected));
+        EXPECT_EQ(s.GetText(), QString::fromUtf8(c.text)); // unchanged
+    }
+}
+
+TEST(StringSet, IndicesAndCapacity)
+{
+    CStringSet set(64);
+    ASSERT_TRUE(set.Add(QStringLiteral("cat")));
+    ASSERT_TRUE(set.Add(QStringLiteral("dog")));
+    int index = -1;
+    EXPECT_EQ(set.FindFirst(QStringLiteral("a dog and a cat"), &index), 2);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(set.FindNext(&index), 12);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(set.FindNext(&index), -1);
+    // Adding a string again gives its ending the new position.
+    ASSERT_TRUE(set.Add(QStringLiteral("cat")));
+    EXPECT_EQ(set.FindFirst(QStringLiteral("cat"), &index), 0);
+    EXPECT_EQ(index, 2);
+
+    CStringSet full(64);
+    ASSERT_TRUE(full.Add(QString(CStringSet::kMaxTotal - 1, u'x')));
+    EXPECT_TRUE(full.Add(QStringLiteral("y")));
+    EXPECT_FALSE(full.Add(QStringLiteral("z")));
+    EXPECT_EQ(full.GetSize(), 2);
+    EXPECT_EQ(full.FindFirst(QStringLiteral("zzy"), &index), 2);
+    EXPECT_EQ(index, 1);
+}
+
+TEST(StyledString, ArchiveRoundTrip)
+{
+    CStyledString s;
+    s.SetText(QString::fromUtf8("Sommer \xC3\xA5r\r\nzwei"));
+    s.SetFromStyleKey(QStringLiteral("Verdana,28,290,255,3,65280,"));
+
+    CMemFile file;
+    {
+        CArchive ar(file, CArchive::store);
+        s.Serialize(ar);
+        ar.WriteObject(&s);
+        ar.Flush();
+    }
+    const QByteArray bytes = file.Data();
+    CMemFile in(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    CArchive ar(in, CArchive::load);
+    CStyledString body;
+    body.Serialize(ar);
+    EXPECT_EQ(body.GetText(), s.GetText());
+    EXPECT_EQ(body.GetStyleKey(), s.GetStyleKey());
+    auto object = ar.ReadObjectAs<CStyledString>(&CStyledString::classCStyledString);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->GetText(), s.GetText());
+    EXPECT_EQ(object->GetStyleKey(), s.GetStyleKey());
+
+    // A truncated body fails as a short stream and leaves the target as it was.
+    CMemFile cut(bytes.constData(), 10);
+    CArchive arCut(cut, CArchive::load);
+    CStyledString target;
+    try {
+        target.Serialize(arCut);
+        FAIL() << "no exception";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.GetCause(), CArchiveException::endOfFile);
+    }
+    EXPECT_EQ(target.GetStyleKey(), CStyledString().GetStyleKey());
+    EXPECT_TRUE(target.GetText().isEmpty());
+}
