@@ -1,0 +1,141 @@
+#pragma once
+// The application's document: owns the project, reads and writes the project file (a
+// save writes a temporary file beside the old one and renames it over it), runs the
+// steps after a read (missing-media search, album choice), listens to the project and
+// keeps a snapshot undo history of the whole document.
+#include "core/Archive.h"
+#include "core/ExtUndo.h"
+#include "core/ProjItem.h"
+#include "core/ProjPath.h"
+#include "core/Project.h"
+
+#include <QMap>
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// A view of the document: told to refresh with a hint.
+class IDocumentView {
+public:
+    virtual ~IDocumentView() = default;
+    virtual void OnDocumentUpdate(int hint) = 0;
+};
+
+// What the document asks of the user interface (the shell implements it; tests fake it).
+class IDocumentPrompts {
+public:
+    enum SaveAnswer { saveYes, saveNo, saveCancel };
+
+    virtual ~IDocumentPrompts() = default;
+    // Shows a failed open or save.
+    virtual void ReportError(const QString& text) = 0;
+    // The question whether to save a modified document.
+    virtual SaveAnswer AskSaveChanges(const QString& text) = 0;
+    // The file to save an untitled document to; empty when the user cancels.
+    virtual QString ChooseSavePath(const QString& title) = 0;
+};
+
+class CMainDoc : public CExtUndo, public IProjectListener, public IArchiveDocument {
+public:
+    // View update hints.
+    static constexpr int kHintAll = 0;
+    static constexpr int kHintPathChanged = 8456;
+
+    // registerDoc: the application's document, which becomes the context's current
+    // document and project. Temporary documents pass false.
+    explicit CMainDoc(bool registerDoc);
+    ~CMainDoc() override;
+
+    // One group with one album; the undo history starts from it.
+    bool OnNewDocument();
+    // Reads the project file. On failure the document stays as it was and, unless the user
+    // declined an old file, the failure is reported.
+    bool OnOpenDocument(const QString& path);
+    // Writes the project file; the old file is replaced only once the new one is complete.
+    bool OnSaveDocument(const QString& path);
+    // Saves to the path (asking for one when empty) and takes it as the document's path.
+    bool DoSave(const QString& path);
+    // True when the document may be closed: unchanged, not modified, saved, or the user
+    // chose not to save.
+    bool SaveModified();
+
+    void SetPathName(const QString& path);
+    const QString& GetPathName() const { return m_pathName; }
+    // File name of the path, or the untitled name.
+    QString GetTitle() const;
+
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    // No project change since the document was made new or opened.
+    bool IsUnchanged() const { return m_bUnchanged; }
+
+    void DeleteContents();
+    // Header and project; after a read of a file, the missing-media search and the album
+    // choice (never after a snapshot restore).
+    void Serialize(CArchive& ar);
+
+    // Undo and Redo commands: restore silently, then mark modified and refresh the views.
+    void OnEditUndo();
+    void OnEditRedo();
+
+    // IProjectListener: modified, and a new undo snapshot.
+    void OnProjectChanged() override;
+
+    CProject& GetProject() { return m_project; }
+    const CProject& GetProject() const { return m_project; }
+    // The application's document, or null.
+    static CMainDoc* GetActiveDoc();
+
+    void AddView(IDocumentView* view);
+    void RemoveView(IDocumentView* view);
+    void UpdateAllViews(int hint);
+    // Not owned; null reports nothing and answers every question with No.
+    void SetPrompts(IDocumentPrompts* prompts) { m_prompts = prompts; }
+
+    // IArchiveDocument
+    double GetLoadingVersion() const override { return m_version; }
+    bool IsPackaged() const override { return m_bPackaged; }
+    QString GetSavedFolder() const override { return m_savedFolder; }
+    QString GetPackagedPath(const QString& path) override;
+    bool LookupReplacement(const QString& path, QString& replacement) const override;
+    void AddMissingMedia(const QString& path) override;
+
+    void SetPackaged(bool packaged) { m_bPackaged = packaged; }
+    const CReplaceMap& GetReplaceMap() const { return m_replaceMap; }
+    // Media path -> entry name, while a package is written.
+    QMap<QString, QString>& GetPackageMap() { return m_packageMap; }
+
+    // Reads a project stream from bytes the caller keeps; null when it cannot be read.
+    static std::unique_ptr<CMainDoc> LoadDocumentFromMemory(const void* bytes, std::size_t size);
+
+protected:
+    void SerializeState(CArchive& ar) override;
+    void DeleteState() override { DeleteContents(); }
+
+private:
+    bool LoadProjectFile(const QString& path);
+    void ReadFrom(CArchiveFile& file);
+    void ResolveMissingMedia();
+    void ChooseCurrentAlbum();
+    void Report(unsigned textId);
+
+    bool m_bRegistered;
+    bool m_bReread = false;
+    CProject m_project;
+    bool m_bUnchanged = true;
+    bool m_bLoadAccepted = true;
+    bool m_bPackaged = false;
+    QString m_savedFolder;
+    double m_version = kProjectVersion;
+    CReplaceMap m_replaceMap;
+    QMap<QString, QString> m_packageMap;
+
+    bool m_bModified = false;
+    QString m_pathName;
+    bool m_bLoading = false;   // a file is being read
+    bool m_bRestoring = false; // a snapshot is being read
+    std::vector<IDocumentView*> m_views;
+    IDocumentPrompts* m_prompts = nullptr;
+};
