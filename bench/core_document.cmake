@@ -1,0 +1,1 @@
+quillary_bench(bench_core_document DocumentBench.cpp DEPS quillary_core)
