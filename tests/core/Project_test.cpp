@@ -261,7 +261,8 @@ TEST(ProjectTest, ChangesClimbToTheProjectListeners)
     EXPECT_EQ(calls(), 2);
     group->AddNewAlbum();
     group->MoveAlbum(0, 1);
-    group->RemoveAlbum(group->GetAlbum(1));
+    group->RemoveAlbum(group->GetAlbum(0)); // the new one
+    ASSERT_EQ(group->GetAlbum(0), album);
     EXPECT_EQ(calls(), 3);
 
     // The group passes a change on as its own.
