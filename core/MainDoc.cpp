@@ -66,6 +66,7 @@ CMainDoc* CMainDoc::GetActiveDoc()
 bool CMainDoc::OnNewDocument()
 {
     DeleteContents();
+    m_pathName.clear();
     SetModifiedFlag(false);
     m_project.AddNewGroupAlbum();
     ClearAll();

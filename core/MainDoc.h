@@ -48,7 +48,7 @@ public:
     explicit CMainDoc(bool registerDoc);
     ~CMainDoc() override;
 
-    // One group with one album; the undo history starts from it.
+    // An untitled document of one group with one album; the undo history starts from it.
     bool OnNewDocument();
     // Reads the project file. On failure the document stays as it was and, unless the user
     // declined an old file, the failure is reported.
@@ -91,7 +91,8 @@ public:
     void AddView(IDocumentView* view);
     void RemoveView(IDocumentView* view);
     void UpdateAllViews(int hint);
-    // Not owned; null reports nothing and answers every question with No.
+    // Not owned. Without prompts failures are not shown and a modified document that was
+    // changed is not closed.
     void SetPrompts(IDocumentPrompts* prompts) { m_prompts = prompts; }
 
     // IArchiveDocument

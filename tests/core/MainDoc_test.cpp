@@ -368,6 +368,14 @@ TEST_F(MainDocTest, PathNameUpdatesViews)
     doc.SetPathName(Path("named.ovt"));
     EXPECT_EQ(view.hints, std::vector<int>{CMainDoc::kHintPathChanged});
     EXPECT_EQ(doc.GetTitle(), QStringLiteral("named.ovt"));
+    doc.GetProject().AddNewGroup();
+    // A new document is untitled, unchanged and has no undo step.
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_TRUE(doc.GetPathName().isEmpty());
+    EXPECT_EQ(doc.GetProject().GetGroupCount(), 1);
+    EXPECT_TRUE(doc.IsUnchanged());
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_FALSE(doc.CanUndo());
     doc.RemoveView(&view);
 }
 
