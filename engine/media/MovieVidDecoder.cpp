@@ -43,17 +43,6 @@ void PLQtVidDecoder::Open(PLDataSource& src)
     SetBmpInfo(w, h, 32, {}, false, false);
 }
 
-void PLQtVidDecoder::GetImage(PLBmp& bmp)
-{
-    int stride = 0;
-    const uint8_t* frame = GetFrameAtTime(m_duration >= 1.0 ? 1.0 : 0.0, &stride);
-    if (!frame)
-        throw PLTextException(PL_ERRDECODER, "GetVideoFrameAtTime failed.");
-    CheckTarget(bmp);
-    for (int y = 0; y < m_height; ++y)
-        std::memcpy(bmp.GetLine(y), frame + ptrdiff_t(y) * stride, size_t(m_width) * 4);
-}
-
 const uint8_t* PLQtVidDecoder::GetFrame(int index, int* stride)
 {
     if (m_pixels.empty())

@@ -20,7 +20,6 @@ public:
 
     void Open(PLDataSource& src) override;
     void Close() override;
-    void GetImage(PLBmp& bmp) override;
 
     const uint8_t* GetFrameAtTime(double seconds, int* stride) override;
     const uint8_t* GetFrame(int index, int* stride) override;

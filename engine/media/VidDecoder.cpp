@@ -21,6 +21,24 @@ Registry& TheRegistry()
     return registry;
 }
 
+} // namespace
+
+void PLVidDecoder::GetImage(PLBmp& bmp)
+{
+    int stride = 0;
+    const uint8_t* frame = GetFrameAtTime(GetDuration() >= 1.0 ? 1.0 : 0.0, &stride);
+    if (!frame)
+        throw PLTextException(PL_ERRDECODER, "GetVideoFrameAtTime failed.");
+    CheckTarget(bmp);
+    const int height = GetHeight();
+    for (int y = 0; y < height; ++y) {
+        const ptrdiff_t row = stride < 0 ? ptrdiff_t(height - 1 - y) * -stride : ptrdiff_t(y) * stride;
+        std::memcpy(bmp.GetLine(y), frame + row, size_t(GetWidth()) * 4);
+    }
+}
+
+namespace {
+
 // Decodes straight into the target when the depth matches, else through a temporary bitmap.
 void DecodeSameSize(PLVidDecoder& dec, PLBmp& target)
 {

@@ -28,6 +28,10 @@ public:
     // Display aspect ratio as x:y; 0:0 when the file gives none.
     virtual void GetAspectRatio(int* x, int* y) = 0;
 
+    // The still frame: the frame at one second, or the first frame of a shorter video,
+    // copied top-down into a target of the video's size.
+    void GetImage(PLBmp& bmp) override;
+
     // Scales the picture (or the still frame of a video) into the target, centred; with
     // keepAspect the uncovered parts of the target are left as they are. False when no frame.
     bool GetScaledImage(PLBmp& target, bool keepAspect);
