@@ -109,6 +109,7 @@ TEST_F(ArchiveTest, StringTextEncodings)
         {"utf-8", Hex("03") + "a\xc3\xa9", QStringLiteral("a\u00e9")},
         {"windows-1252", Hex("0580e99fe481"), QStringLiteral("\u20ac\u00e9\u0178\u00e4\u0081")},
         {"broken utf-8 sequence", Hex("02c328"), QStringLiteral("\u00c3(")},
+        {"windows-1252, high byte last", Hex("04") + "caf\xe9", QStringLiteral("caf\u00e9")},
         {"wide marker", Hex("fffeff02") + Hex("6800ac20"), QStringLiteral("h\u20ac")},
         {"wide marker, long", wideLong, QString(300, QChar(0xE9))},
         {"wide marker, empty", Hex("fffeff00"), QString()},
