@@ -251,8 +251,12 @@ void CMainDoc::Serialize(CArchive& ar)
     m_project.Serialize(ar);
     if (m_bRestoring)
         return;
-    if (!m_bReread)
+    if (!m_bReread) {
         ResolveMissingMedia();
+        // The album is chosen once, after the second read with the replacements.
+        if (m_bReread)
+            return;
+    }
     ChooseCurrentAlbum();
 }
 

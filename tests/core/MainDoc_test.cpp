@@ -228,12 +228,14 @@ TEST_F(MainDocTest, OldVersionQuestion)
 class MissingMediaTest : public MainDocTest {
 protected:
     // A saved project whose first group shows a picture that is then deleted.
-    QString SaveWithMissingPicture()
+    QString SaveWithMissingPicture(int groups = 1)
     {
         picture = Path("beach.jpg");
         EXPECT_TRUE(WriteAll(picture, "jpeg"));
         CMainDoc writer(false);
         writer.OnNewDocument();
+        for (int i = 1; i < groups; ++i)
+            writer.GetProject().AddNewGroup();
         writer.GetProject().GetGroup(0)->SetMenuPicture(picture);
         const QString path = Path("missing.ovt");
         EXPECT_TRUE(writer.OnSaveDocument(path));
@@ -261,10 +263,11 @@ TEST_F(MissingMediaTest, CancelledSearchKeepsThePath)
 
 TEST_F(MissingMediaTest, RelocatedPictureIsReadWithItsNewPath)
 {
-    const QString path = SaveWithMissingPicture();
+    const QString path = SaveWithMissingPicture(2);
     const QString moved = Path("moved.jpg");
     ASSERT_TRUE(WriteAll(moved, "jpeg"));
-    int searches = 0;
+    int searches = 0, lists = 0;
+    dialogs->selectSet = [&](CSelectSetBase&) { return ++lists, kIdCancel; };
     dialogs->missingSearch = [&](QMap<QString, QString>& missing) {
         ++searches;
         for (QString& value : missing)
@@ -273,6 +276,7 @@ TEST_F(MissingMediaTest, RelocatedPictureIsReadWithItsNewPath)
     };
     ASSERT_TRUE(doc.OnOpenDocument(path));
     EXPECT_EQ(searches, 1);
+    EXPECT_EQ(lists, 1); // the album choice follows the second read only
     EXPECT_EQ(doc.GetProject().GetGroup(0)->GetMenuPicture(), moved);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(doc.GetReplaceMap().IsEmpty());
