@@ -461,6 +461,13 @@ CAlbumGrp* CProject::AddNewGroup(const QString& name)
     auto group = std::make_unique<CAlbumGrp>();
     group->SetName(chosen);
     LinkGroup(*group);
+    // The first album's change is held back until the group is in the list: one user step,
+    // one notification (and so one undo snapshot, of the finished state).
+    struct HoldNotifications {
+        CProject& project;
+        explicit HoldNotifications(CProject& p) : project(p) { project.SuspendNotifications(); }
+        ~HoldNotifications() { project.ResumeNotifications(); }
+    } hold(*this);
     if (!group->AddNewAlbum())
         return nullptr;
     m_groups.push_back(std::move(group));

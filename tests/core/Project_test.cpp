@@ -250,9 +250,9 @@ TEST(ProjectTest, ChangesClimbToTheProjectListeners)
         return n;
     };
 
-    // The new group's first album arrives through the group, then the group itself.
+    // A new group with its first album is one change.
     CAlbumGrp* group = project.AddNewGroup();
-    EXPECT_EQ(calls(), 2);
+    EXPECT_EQ(calls(), 1);
     CAlbum* album = group->GetAlbum(0);
     album->NotifyChanged();
     EXPECT_EQ(calls(), 1);
