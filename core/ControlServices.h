@@ -1,0 +1,50 @@
+#pragma once
+// What the project layer needs of the control library and the side bars: the message box,
+// the one-type save dialog and the open-file browser on the remembered user folders. The
+// upper layers register their implementations at start-up; tests register fakes.
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Message box types the callers pass (the framework's values).
+inline constexpr unsigned kMbOk = 0x00;
+inline constexpr unsigned kMbIconError = 0x10;
+
+class IControlServices {
+public:
+    virtual ~IControlServices() = default;
+    // The message box with the control library's buttons; the button the user pressed.
+    virtual int MsgBox(const QString& text, unsigned type, unsigned helpId) = 0;
+    // A save dialog offering one file type; the chosen path, empty when cancelled.
+    virtual QString AskSaveFileOfType(const QString& extension, const QString& typeText,
+                                      const QString& defaultExtension, unsigned flags) = 0;
+};
+
+class ISideBarServices {
+public:
+    virtual ~ISideBarServices() = default;
+    // An open-file dialog with multiple selection that starts in the folder and offers the
+    // types (each a ';'-separated extension list with its description); the chosen paths,
+    // none when cancelled.
+    virtual QStringList BrowseFiles(const QString& startFolder, const QStringList& extensions,
+                                    const QStringList& descriptions) = 0;
+};
+
+// Installs the services (replacing earlier ones; null removes them).
+void SetControlServices(std::unique_ptr<IControlServices> services);
+IControlServices* GetControlServices();
+void SetSideBarServices(std::unique_ptr<ISideBarServices> services);
+ISideBarServices* GetSideBarServices();
+
+// The message box. Without registered services the text goes to the log and the result is 0.
+int AfxMsgBox(const QString& text, unsigned type = kMbOk, unsigned helpId = 0);
+// The save dialog; empty without registered services.
+QString AskSaveFileOfType(const QString& extension, const QString& typeText, const QString& defaultExtension,
+                          unsigned flags = 0);
+// Browses for files of the given types starting in the remembered user folder of the kind
+// (created when missing); on success remembers the folder of the first chosen file for that
+// kind. Appends the chosen paths to files; the number chosen (0 when cancelled or without
+// registered services).
+int BrowseFilesInUserFolder(int folderKind, const QStringList& extensions, const QStringList& descriptions,
+                            QStringList& files);

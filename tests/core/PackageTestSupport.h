@@ -1,0 +1,151 @@
+#pragma once
+// Helpers for package tests: fakes of the control and side-bar services, small files, and
+// a second zip implementation (Python's zipfile, started from an argument list) to check
+// and build archives.
+#include "core/ControlServices.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace packagetest {
+
+class FakeControlServices : public IControlServices {
+public:
+    struct Message {
+        QString text;
+        unsigned type = 0;
+    };
+    std::vector<Message> messages;
+    QString savePath; // the answer of the save dialog
+    QStringList saveRequests;
+
+    int MsgBox(const QString& text, unsigned type, unsigned) override
+    {
+        messages.push_back(Message{text, type});
+        return 1;
+    }
+    QString AskSaveFileOfType(const QString& extension, const QString& typeText, const QString& defaultExtension,
+                              unsigned) override
+    {
+        saveRequests << extension + QLatin1Char('|') + typeText + QLatin1Char('|') + defaultExtension;
+        return savePath;
+    }
+};
+
+class FakeSideBarServices : public ISideBarServices {
+public:
+    QStringList chosen;
+    QString startFolder;
+    QStringList extensions;
+
+    QStringList BrowseFiles(const QString& folder, const QStringList& exts, const QStringList&) override
+    {
+        startFolder = folder;
+        extensions = exts;
+        return chosen;
+    }
+};
+
+// Installs both fakes for the lifetime of a test.
+class ScopedFakeServices {
+public:
+    ScopedFakeServices()
+    {
+        auto controls = std::make_unique<FakeControlServices>();
+        auto bars = std::make_unique<FakeSideBarServices>();
+        m_controls = controls.get();
+        m_bars = bars.get();
+        SetControlServices(std::move(controls));
+        SetSideBarServices(std::move(bars));
+    }
+    ~ScopedFakeServices()
+    {
+        SetControlServices(nullptr);
+        SetSideBarServices(nullptr);
+    }
+    FakeControlServices& controls() const { return *m_controls; }
+    FakeSideBarServices& bars() const { return *m_bars; }
+
+private:
+    FakeControlServices* m_controls;
+    FakeSideBarServices* m_bars;
+};
+
+inline bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs a Python script with arguments; the exit code and standard output.
+inline std::pair<int, QString> RunPython(const QString& script, const QStringList& args)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return {-1, QString()};
+    QProcess process;
+    process.start(python, QStringList{QStringLiteral("-c"), script} + args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, QString()};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+inline bool HavePython()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty();
+}
+
+// Checks the archive with zipfile: one line per entry, "<name> <compress type> <size>"; exit
+// code 0 only when every entry's checksum is right.
+inline std::pair<int, QString> ListZip(const QString& path)
+{
+    static const QString script = QStringLiteral(
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "bad = z.testzip()\n"
+        "for i in z.infolist(): print(i.filename, i.compress_type, i.file_size)\n"
+        "sys.exit(1 if bad else 0)\n");
+    return RunPython(script, {path});
+}
+
+// Unpacks the archive into the folder with zipfile.
+inline bool UnpackZip(const QString& path, const QString& folder)
+{
+    static const QString script = QStringLiteral(
+        "import sys, zipfile\n"
+        "zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])\n");
+    return RunPython(script, {path, folder}).first == 0;
+}
+
+// Writes an archive of stored entries with the names exactly as given; each argument after
+// the path is "name=file" (the file's bytes) or "name:text".
+inline bool WriteRawZip(const QString& path, const QStringList& entries)
+{
+    static const QString script = QStringLiteral(
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+        "    for e in sys.argv[2:]:\n"
+        "        if '=' in e:\n"
+        "            n, f = e.split('=', 1)\n"
+        "            z.writestr(zipfile.ZipInfo(n), open(f, 'rb').read())\n"
+        "        else:\n"
+        "            n, t = e.split(':', 1)\n"
+        "            z.writestr(zipfile.ZipInfo(n), t.encode())\n");
+    return RunPython(script, QStringList{path} + entries).first == 0;
+}
+
+} // namespace packagetest
