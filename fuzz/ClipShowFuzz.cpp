@@ -1,0 +1,97 @@
+// Arbitrary bytes opened as a clip-show package: open, read and extract every media entry,
+// take the album over with extraction, close. Nothing may crash, allocate beyond the entry
+// cap, or write a file outside the clip show's private folder.
+#include "core/Album.h"
+#include "core/ClipShow.h"
+#include "util/PathUtil.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// One temporary package file per process, removed at exit.
+class ScratchFile {
+public:
+    ScratchFile()
+    {
+        const char* dir = std::getenv("TMPDIR");
+        m_path = std::string(dir && *dir ? dir : "/tmp") + "/clipshow-fuzz-XXXXXX";
+        const int fd = mkstemp(m_path.data());
+        if (fd >= 0)
+            close(fd);
+        else
+            m_path.clear();
+    }
+    ~ScratchFile()
+    {
+        if (!m_path.empty())
+            unlink(m_path.c_str());
+    }
+    bool Write(const uint8_t* data, size_t size) const
+    {
+        std::FILE* file = m_path.empty() ? nullptr : std::fopen(m_path.c_str(), "wb");
+        if (!file)
+            return false;
+        const bool ok = std::fwrite(data, 1, size, file) == size;
+        return std::fclose(file) == 0 && ok;
+    }
+    QString Path() const { return QString::fromStdString(m_path); }
+
+private:
+    std::string m_path;
+};
+
+// Every extracted file lies directly in the clip show's private folder under the temporary
+// folder.
+void CheckInside(const QString& file, const QString& folder)
+{
+    if (file.isEmpty())
+        return;
+    if (folder.isEmpty() || QFileInfo(file).absolutePath() != QDir(folder).absolutePath()
+        || QFileInfo(folder).absolutePath() != QDir(QDir::tempPath()).absolutePath())
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const ScratchFile scratch;
+    if (!scratch.Write(data, size))
+        return 0;
+
+    CProjTmpl show;
+    if (!show.Open(scratch.Path()))
+        return 0;
+    QStringList paths;
+    show.ListMediaFiles(paths, false);
+    show.ListAvailableFiles(paths);
+    for (const QString& path : paths) {
+        QByteArray bytes;
+        if (show.LoadEntry(path, bytes) && bytes.size() > CPackageAssets::kMaxEntryBytes)
+            std::abort();
+    }
+    CAlbum album;
+    show.CopyAlbumTo(album, true);
+    QStringList copied;
+    album.ListPaths(copied);
+    for (const QString& path : copied) {
+        if (ExtInList(path, QStringLiteral("dll;so")) && QFileInfo(path).isAbsolute())
+            std::abort();
+    }
+    for (const QString& path : copied + paths)
+        CheckInside(show.ExtractEntry(path), show.GetTempFolder());
+    show.SetRenderedVideo(0, QString());
+    const QString folder = show.GetTempFolder();
+    show.Close();
+    if (!folder.isEmpty() && QFileInfo::exists(folder))
+        std::abort();
+    return 0;
+}
