@@ -2,10 +2,12 @@
 
 #include "core/Album.h"
 #include "core/ArchiveFile.h"
+#include "core/BurnInfo.h"
 #include "core/DialogServices.h"
 #include "core/DocHeader.h"
 #include "core/MemFile2.h"
 #include "core/ProjMenu.h"
+#include "core/Slide.h"
 #include "util/AppContext.h"
 #include "util/PathUtil.h"
 #include "util/UiText.h"
@@ -46,6 +48,9 @@ CMainDoc::CMainDoc(bool registerDoc) : m_bRegistered(registerDoc)
     if (registerDoc) {
         GetAppContext().SetProject(&m_project);
         GetAppContext().SetDocument(this);
+        // The open document names the default output folder and owns the subtitle colours.
+        SetDocumentPathFn([this] { return m_pathName; });
+        CSlide::CSubtitle::SetColorSource(&m_project);
     }
     m_project.AddListener(this);
 }
@@ -55,6 +60,8 @@ CMainDoc::~CMainDoc()
     if (m_bRegistered && GetAppContext().GetDocument() == this) {
         GetAppContext().SetDocument(nullptr);
         GetAppContext().SetProject(nullptr);
+        SetDocumentPathFn({});
+        CSlide::CSubtitle::SetColorSource(nullptr);
     }
 }
 

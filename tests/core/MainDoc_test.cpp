@@ -1,7 +1,9 @@
 #include "FakeDialogs.h"
 
+#include "core/BurnInfo.h"
 #include "core/MainDoc.h"
 #include "core/Project.h"
+#include "core/Slide.h"
 
 #include <gtest/gtest.h>
 
@@ -401,8 +403,14 @@ TEST(MainDocRegistration, RegisteredDocumentIsTheContextsDocument)
         CMainDoc doc(true);
         EXPECT_EQ(CMainDoc::GetActiveDoc(), &doc);
         EXPECT_EQ(GetAppContext().GetProject(), &doc.GetProject());
+        // The default output folder is named after the document; subtitles take its colours.
+        doc.SetPathName(QDir::tempPath() + QStringLiteral("/My Show.ovt"));
+        EXPECT_EQ(MakeFolderName(), QStringLiteral("My Show"));
+        doc.GetProject().SetSubtitleColor(0x123456);
+        EXPECT_EQ(CSlide::CSubtitle().GetColor(), 0x123456u);
     }
     EXPECT_EQ(CMainDoc::GetActiveDoc(), nullptr);
+    EXPECT_TRUE(MakeFolderName().isEmpty());
 }
 
 } // namespace
