@@ -2,6 +2,7 @@
 
 #include "core/AlbumItem.h"
 #include "core/Archive.h"
+#include "core/OldReaders.h"
 #include "core/ProjPath.h"
 #include "core/Project.h"
 #include "core/Slide.h"
@@ -398,9 +399,8 @@ void CAlbum::Serialize(CArchive& ar)
     }
 
     if (v >= 10.0 && v < 15.0) {
-        // The old random-effect record has no reader yet.
         if (v >= 14.0 || droppedEffect.isEmpty())
-            throw CArchiveException(CArchiveException::badSchema);
+            CCustomizeRandom().Serialize(ar);
         ar.ReadInt32();
     }
 
@@ -466,13 +466,9 @@ void CAlbum::ReadSlides(CArchive& ar, double v)
 
 void CAlbum::ReadItemSlides(CArchive& ar, double v)
 {
-    if (v < 10.0) {
-        // Old picture records have no reader yet.
-        throw CArchiveException(CArchiveException::badSchema);
-    }
     const std::int32_t count = ar.ReadCount(2);
     for (std::int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CAlbumItem> item = ar.ReadObjectAs<CAlbumItem>(&CAlbumItem::classCAlbumItem);
+        std::unique_ptr<CAlbumItem> item = ReadOldAlbumItem(ar, v);
         if (!item)
             throw CArchiveException(CArchiveException::badClass);
         CSlide* slide = AddItemSlide(*item, -1);

@@ -2,6 +2,7 @@
 
 #include "core/Archive.h"
 #include "core/ArchiveFile.h"
+#include "core/OldItemFormats.h"
 #include "core/ProjPath.h"
 #include "core/Slide.h"
 #include "engine/media/AnyDecoder.h"
@@ -428,14 +429,14 @@ void CAlbumItem::Serialize(CArchive& ar)
     }
 
     CheckLoadingVersion(ar);
-    // Items of files before version 15 carry the old slide settings; their reader is not
-    // part of this build yet.
-    if (GetLoadingVersion(ar) < 15.0)
-        throw CArchiveException(CArchiveException::badSchema);
-
     m_path = ReadProjPath(ar);
     m_audio.CopyFrom(CMusicFile());
     ResetOrientation();
+    // Items of files before version 15 carry the old slide settings.
+    if (GetLoadingVersion(ar) < 15.0) {
+        ReadOldItemFormat(ar, *this, GetLoadingVersion(ar));
+        return;
+    }
     m_keyframes.clear();
     SkipSlideReference(ar);
     m_audio.Serialize(ar);

@@ -2,6 +2,7 @@
 
 #include "core/Archive.h"
 #include "core/EncoderPresets.h"
+#include "core/OldReaders.h"
 #include "core/ProjPath.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
@@ -563,12 +564,18 @@ void CProject::Serialize(CArchive& ar)
         m_curGroup = -1;
     LoadSubtitleColors();
     if (v < 15.0) {
-        // The old menu template and random-effect records have no reader yet.
-        throw CArchiveException(CArchiveException::badSchema);
+        // Old files: records read and dropped; the menu is built from the groups.
+        ReadOldProjectRecords(ar, v);
+        m_menu.RebuildMenuPages(3);
+    } else {
+        m_subtitleColor = ar.ReadUInt32();
+        m_subtitleOutlineColor = ar.ReadUInt32();
+        m_menu.Serialize(ar);
     }
-    m_subtitleColor = ar.ReadUInt32();
-    m_subtitleOutlineColor = ar.ReadUInt32();
-    m_menu.Serialize(ar);
+    if (v < 12.0) {
+        UpgradePanZoom(*this);
+        NotifyChanged();
+    }
     m_burnInfo.Serialize(ar);
 }
 

@@ -412,7 +412,7 @@ TEST(AlbumItemTest, BadVersionsAndDamagedStreamsThrow)
     image.AddKeyframe(0.5, 0, 0, 1, 0, 1);
     const QByteArray bytes = StoreObject(&image);
 
-    for (double version : {0.0, 14.0, 19.0}) {
+    for (double version : {0.0, 19.0}) {
         FakeDocument doc;
         doc.version = version;
         try {

@@ -310,7 +310,7 @@ TEST(AlbumTest, BadVersionsAndTruncatedStreamsThrow)
     album.InsertMusic(music);
     const QByteArray bytes = Write(album);
 
-    for (double version : {0.0, 18.5, 9.0, 14.0}) {
+    for (double version : {0.0, 18.5}) {
         CAlbum read;
         try {
             Read(read, bytes, version);

@@ -856,4 +856,213 @@ TEST(UpgradePanZoomTest, UndecodablePictureStaysAsRead)
     EXPECT_TRUE(HasDefaultKeyframes(image));
 }
 
+// ---------------------------------------------------------------------------------------
+// Old project files, built as the old versions wrote them
+
+constexpr std::int32_t kOldBkColor = 0x00336699;
+
+void WriteRandomRecord(OldStream& s)
+{
+    s.Int(1).Int(1).Str("Fade Plugin").Int(1).Str("speed").Int(3).Int(1).Str("Wipe");
+}
+
+void WriteMenuTemplate(OldStream& s, double v)
+{
+    s.Str("Menu").Str("").Str("Arial");
+    if (v < 3.0)
+        return;
+    s.Int(1);
+    if (v >= 10.0)
+        s.Int(2);
+    s.Int(3).Int(4).Int(5).Str("a").Int(1).Int(2).Str("b").Int(3).Int(4);
+    s.Raw(v >= 12.0 ? 24 : 16);
+    s.Int(1).Raw(40);
+    s.Int(1).Str("entry").Int(7).Int(8);
+}
+
+// One picture of an old album: an old picture record before version 10, else a picture
+// object in its old form. Shown 5 s after a 3 s "Wipe", with one caption.
+void WritePictureItem(OldStream& s, double v, const QString& path, const COldRect& first, const COldRect& second)
+{
+    if (v < 10.0) {
+        s.Object("CImage000").Str(path).Str("Wipe").Rect(first.left, first.top, first.right, first.bottom);
+        s.Int(5).Int(3).Int(1).Str("{\\rtf1 Hello}").Int(100).Int(75);
+        return;
+    }
+    s.Object("CImage").Str(path).Str("Wipe").Double(5.0).Double(3.0);
+    if (v >= 11.0)
+        s.Int(0);
+    if (v < 12.0)
+        s.Rect(first.left, first.top, first.right, first.bottom).Rect(second.left, second.top, second.right, second.bottom);
+    else
+        s.Int(0);
+    s.Int(1).Str("{\\rtf1 Hello}").Int(100).Int(75).Int(kOldBkColor);
+}
+
+// A video of an old album (from version 10), with the old music settings from 13.
+void WriteVideoItem(OldStream& s, double v, const QString& path)
+{
+    s.Object("CVideo").Str(path).Str("").Double(4.0).Double(1.0).Int(80).Int(0).Int(0);
+    if (v >= 13.0)
+        s.Int(30).Double(0.5).Double(0.5).Double(1.5).Double(2.5).Int(0);
+}
+
+template <class Items>
+void WriteAlbum(OldStream& s, double v, const QString& name, int count, Items writeItems)
+{
+    s.Str(name);
+    bool droppedEmpty = true;
+    if (v < 12.0) {
+        s.Str("").Int(2).Int(2);
+    } else {
+        s.Str("old").Double(2.0).Double(2.0).Str("Fade Plugin").Double(1.5);
+        droppedEmpty = false;
+    }
+    if (v >= 10.0) {
+        if (v >= 14.0 || droppedEmpty)
+            WriteRandomRecord(s);
+        s.Int(0);
+    }
+    s.Int(0); // music
+    s.Int(count);
+    writeItems(s);
+    s.Int(3); // music flags
+    if (v >= 4.0 && v < 10.0)
+        s.Int(1); // loop
+    else if (v >= 10.0)
+        s.Int(1).Int(3).Int(250);
+    if (v >= 13.0)
+        s.Int(0);
+}
+
+template <class Items>
+QByteArray OldProject(double v, int count, Items writeItems)
+{
+    OldStream s;
+    s.Int(1).Int(0).Int(1);
+    if (v < 10.0) {
+        WriteAlbum(s, v, QStringLiteral("Trip"), count, writeItems);
+    } else {
+        s.Str("Holidays").Int(1).Int(0).Str("").Int(1);
+        WriteAlbum(s, v, QStringLiteral("Trip"), count, writeItems);
+        s.Int(1);
+    }
+    if (v >= 3.0)
+        s.Int(7);
+    if (v >= 10.0)
+        WriteRandomRecord(s);
+    WriteMenuTemplate(s, v);
+    if (v < 10.0)
+        s.Str("C:\\Out\\disc.img").Str("");
+    else
+        s.Str("/out/");
+    return s.Bytes();
+}
+
+class CountingListener : public IProjectListener {
+public:
+    void OnProjectChanged() override { ++calls; }
+    int calls = 0;
+};
+
+TEST(OldProjectFileTest, PictureAlbumsOfEveryOldVersion)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("beach.png"));
+    ASSERT_TRUE(modeltest::WritePicture(picture, 400, 300));
+    const COldRect crop{0, 0, 200, 150};
+
+    for (const double v : {2.0, 3.0, 4.0, 9.0, 10.0, 11.0, 12.0, 13.0, 14.0}) {
+        SCOPED_TRACE(v);
+        const QByteArray bytes = OldProject(v, 1, [&](OldStream& s) { WritePictureItem(s, v, picture, crop, crop); });
+        OldReader r(bytes, v);
+        CProject project;
+        CountingListener listener;
+        project.AddListener(&listener);
+        ASSERT_NO_THROW(project.Serialize(r.ar));
+        EXPECT_EQ(r.ar.BytesLeft(), 0);
+        EXPECT_EQ(listener.calls, v < 12.0 ? 1 : 0);
+
+        ASSERT_EQ(project.GetGroupCount(), 1);
+        ASSERT_EQ(project.GetAlbumCount(), 1);
+        const CAlbum& album = *project.GetAlbum(0);
+        if (v < 10.0) {
+            EXPECT_EQ(project.GetGroup(0)->GetName(false), "Trip");
+            EXPECT_NE(album.GetName(false), "Trip");
+        } else {
+            EXPECT_EQ(project.GetGroup(0)->GetName(false), "Holidays");
+            EXPECT_EQ(album.GetName(false), "Trip");
+        }
+        ASSERT_EQ(album.GetSlideCount(), 1);
+        const CSlide& slide = *album.GetSlide(0);
+        double display = 0.0, transition = 0.0;
+        slide.GetDurations(&display, &transition, nullptr);
+        EXPECT_EQ(display, 5.0);
+        EXPECT_EQ(transition, 3.0);
+        EXPECT_EQ(slide.GetEffect(), "Wipe");
+        EXPECT_EQ(slide.m_bkColor, v >= 10.0 ? std::uint32_t(kOldBkColor) : 0u);
+        ASSERT_EQ(slide.GetCaptionCount(), 1);
+        double x = 0.0, y = 0.0;
+        slide.GetCaption(0)->GetPosition(&x, &y);
+        EXPECT_NEAR(x, -0.25, 1e-9);
+        EXPECT_NEAR(y, 0.25, 1e-9);
+
+        // The crop (the picture's top-left quarter) is a fixed framing from the
+        // rectangles of files before 12; later files stored keyframes of their own.
+        const CAlbumItem& item = *slide.GetMainItem();
+        EXPECT_EQ(item.GetPath(), picture);
+        EXPECT_EQ(static_cast<const CImage&>(item).m_bConverted, 1);
+        if (v < 12.0)
+            ExpectKeyframes(item, {{0.0, -0.009, -0.009, 2.0}, {1.0, -0.009, -0.009, 2.0}});
+        else
+            EXPECT_TRUE(HasDefaultKeyframes(item));
+    }
+}
+
+TEST(OldProjectFileTest, VideoSlidesTakeTheOldMusicSettings)
+{
+    for (const double v : {10.0, 13.0, 14.0}) {
+        SCOPED_TRACE(v);
+        const QByteArray bytes = OldProject(v, 2, [&](OldStream& s) {
+            WriteVideoItem(s, v, QStringLiteral("/nowhere/a.avi"));
+            WriteVideoItem(s, v, QStringLiteral("/nowhere/b.avi"));
+        });
+        OldReader r(bytes, v);
+        CProject project;
+        ASSERT_NO_THROW(project.Serialize(r.ar));
+        EXPECT_EQ(r.ar.BytesLeft(), 0);
+        const CAlbum& album = *project.GetAlbum(0);
+        ASSERT_EQ(album.GetSlideCount(), 2);
+        const CSlide& slide = *album.GetSlide(1);
+        ASSERT_TRUE(slide.GetMainItem());
+        EXPECT_EQ(slide.GetMainItem()->GetKind(), CAlbumItem::kindVideo);
+        EXPECT_DOUBLE_EQ(slide.GetMainItem()->GetVolume(), 0.8);
+        EXPECT_DOUBLE_EQ(slide.GetMusicLevel(), v >= 13.0 ? 0.3 : 1.0);
+        EXPECT_DOUBLE_EQ(slide.GetMusicFade(true), v >= 13.0 ? 1.5 : 0.0);
+        EXPECT_DOUBLE_EQ(slide.GetMusicFade(false), v >= 13.0 ? 2.5 : 0.0);
+        EXPECT_EQ(r.document.missing.size(), 2);
+    }
+}
+
+TEST(OldProjectFileTest, DamagedOldFilesFailCleanly)
+{
+    const COldRect crop{0, 0, 200, 150};
+    for (const double v : {3.0, 9.0, 11.0, 14.0}) {
+        SCOPED_TRACE(v);
+        const QByteArray bytes =
+            OldProject(v, 2, [&](OldStream& s) { WritePictureItem(s, v, QString(), crop, crop); WritePictureItem(s, v, QString(), crop, crop); });
+        for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
+            OldReader r(bytes.left(cut), v);
+            CProject project;
+            EXPECT_THROW(project.Serialize(r.ar), CArchiveException) << cut;
+        }
+        // Counts far beyond the stream fail before anything is allocated.
+        QByteArray huge = bytes;
+        huge.replace(8, 4, QByteArray("\xff\xff\xff\x7f", 4));
+        OldReader r(huge, v);
+        CProject project;
+        EXPECT_THROW(project.Serialize(r.ar), CArchiveException);
+    }
+}
+
 } // namespace

@@ -387,7 +387,7 @@ TEST(ProjectTest, DamagedStreamsThrow)
             EXPECT_EQ(e.GetCause(), CArchiveException::endOfFile) << cut;
         }
     }
-    for (double version : {0.0, 19.0, 14.0}) {
+    for (double version : {0.0, 19.0}) {
         CProject read;
         try {
             Read(read, bytes, version);
