@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -318,7 +319,7 @@ QByteArray MenuTemplate(double v, std::int32_t blocks = 2)
         s.Int(3).Int(4).Int(5);
         s.Str("a").Int(1).Int(2).Str("b").Int(3).Int(4);
         s.Raw(v >= 12.0 ? 24 : 16);
-        s.Int(blocks).Raw(40 * blocks);
+        s.Int(blocks).Raw(40 * std::min(blocks, 2)); // a huge count has no blocks behind it
         s.Int(1).Str("entry").Int(7).Int(8);
     }
     s.Int(0x5A5A5A5A);
