@@ -68,17 +68,12 @@ void SkipTextPoint(CArchive& ar)
 
 COldRect COldRect::Read(CArchive& ar)
 {
-    std::int32_t raw[4];
-    ar.ReadRaw(raw, sizeof raw);
-    // Raw blocks are little-endian, as everything in the stream.
+    // A raw block of four little-endian int32.
     COldRect rect;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw);
-    std::int32_t* fields[] = {&rect.left, &rect.top, &rect.right, &rect.bottom};
-    for (int i = 0; i < 4; ++i) {
-        const std::uint8_t* b = bytes + 4 * i;
-        *fields[i] = static_cast<std::int32_t>(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8
-                                               | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24);
-    }
+    rect.left = ar.ReadInt32();
+    rect.top = ar.ReadInt32();
+    rect.right = ar.ReadInt32();
+    rect.bottom = ar.ReadInt32();
     return rect;
 }
 

@@ -829,7 +829,8 @@ TEST(UpgradePanZoomTest, PhasesFromTheSlidesAndTheSetting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.oldRule);
         SettingGuard rule("OldPanZoom", c.oldRule);
-        auto project = ProjectWith({WaitingPicture{path, whole, middle}, WaitingPicture{path, middle, middle}}, 2.0, 4.0);
+        auto project =
+            ProjectWith({WaitingPicture{path, whole, middle}, WaitingPicture{path, middle, middle}}, 2.0, 4.0);
         UpgradePanZoom(*project);
         const CAlbumItem& first = MainItem(*project, 0);
         ASSERT_EQ(first.GetKeyframeCount(), 2);
@@ -894,7 +895,8 @@ void WritePictureItem(OldStream& s, double v, const QString& path, const COldRec
     if (v >= 11.0)
         s.Int(0);
     if (v < 12.0)
-        s.Rect(first.left, first.top, first.right, first.bottom).Rect(second.left, second.top, second.right, second.bottom);
+        s.Rect(first.left, first.top, first.right, first.bottom)
+            .Rect(second.left, second.top, second.right, second.bottom);
     else
         s.Int(0);
     s.Int(1).Str("{\\rtf1 Hello}").Int(100).Int(75).Int(kOldBkColor);
@@ -1050,8 +1052,10 @@ TEST(OldProjectFileTest, DamagedOldFilesFailCleanly)
     const COldRect crop{0, 0, 200, 150};
     for (const double v : {3.0, 9.0, 11.0, 14.0}) {
         SCOPED_TRACE(v);
-        const QByteArray bytes =
-            OldProject(v, 2, [&](OldStream& s) { WritePictureItem(s, v, QString(), crop, crop); WritePictureItem(s, v, QString(), crop, crop); });
+        const QByteArray bytes = OldProject(v, 2, [&](OldStream& s) {
+            WritePictureItem(s, v, QString(), crop, crop);
+            WritePictureItem(s, v, QString(), crop, crop);
+        });
         for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
             OldReader r(bytes.left(cut), v);
             CProject project;
