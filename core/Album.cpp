@@ -448,8 +448,22 @@ void CAlbum::ReadSlides(CArchive& ar, double v)
 {
     m_slides.clear();
     if (v < 2.0) {
-        // Albums of picture paths have no reader yet.
-        throw CArchiveException(CArchiveException::badSchema);
+        // The oldest albums are a list of picture paths (the string-list form: a 16-bit count,
+        // 0xFFFF escaping to a 32-bit one); pictures that no longer open are left out.
+        std::int64_t count = ar.ReadUInt16();
+        if (count == 0xFFFF)
+            count = ar.ReadUInt32();
+        if (count > ar.BytesLeft())
+            throw CArchiveException(CArchiveException::endOfFile);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const QString path = ar.ReadString();
+            if (!CanOpenFile(path))
+                continue;
+            CImage picture;
+            picture.SetPath(path);
+            AddItemSlide(picture);
+        }
+        return;
     }
     if (v < 15.0) {
         ReadItemSlides(ar, v);

@@ -301,6 +301,44 @@ TEST(AlbumTest, Version16HasNoMenuTitle)
     EXPECT_EQ(own, 0);
 }
 
+TEST(AlbumTest, OldestAlbumsAreListsOfPicturePaths)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString a = dir.filePath("a.jpg"), b = dir.filePath("b.jpg"), gone = dir.filePath("gone.jpg");
+    for (const QString& path : {a, b}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QByteArray bytes;
+    auto str = [&](const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        bytes += char(utf8.size());
+        bytes += utf8;
+    };
+    str("Old");                      // name
+    str(QString());                  // effect, then two old ints
+    bytes += QByteArray(8, '\0');
+    bytes += QByteArray(4, '\0');    // no music
+    bytes += QByteArray("\x03\x00", 2); // three paths, one no longer there
+    str(a);
+    str(gone);
+    str(b);
+
+    CAlbum read;
+    Read(read, bytes, 1.0);
+    EXPECT_EQ(read.GetName(false), "Old");
+    ASSERT_EQ(read.GetSlideCount(), 2);
+    EXPECT_EQ(read.GetSlide(0)->GetItem(0)->GetPath(), a);
+    EXPECT_EQ(read.GetSlide(1)->GetItem(0)->GetPath(), b);
+
+    // A count the stream cannot hold fails before anything is read.
+    bytes.chop(bytes.size() - bytes.indexOf(QByteArray("\x03\x00", 2)));
+    bytes += QByteArray("\xff\xff\xff\xff\xff\x7f", 6);
+    CAlbum lying;
+    EXPECT_THROW(Read(lying, bytes, 1.0), CArchiveException);
+}
+
 TEST(AlbumTest, BadVersionsAndTruncatedStreamsThrow)
 {
     CAlbum album;
