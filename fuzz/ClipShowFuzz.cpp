@@ -1,6 +1,7 @@
 // Arbitrary bytes opened as a clip-show package: open, read and extract every media entry,
 // take the album over with extraction, close. Nothing may crash, allocate beyond the entry
 // cap, or write a file outside the clip show's private folder.
+#include "ScratchFile.h"
 #include "core/Album.h"
 #include "core/ClipShow.h"
 #include "util/PathUtil.h"
@@ -9,44 +10,10 @@
 #include <QFileInfo>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-// One temporary package file per process, removed at exit.
-class ScratchFile {
-public:
-    ScratchFile()
-    {
-        const char* dir = std::getenv("TMPDIR");
-        m_path = std::string(dir && *dir ? dir : "/tmp") + "/clipshow-fuzz-XXXXXX";
-        const int fd = mkstemp(m_path.data());
-        if (fd >= 0)
-            close(fd);
-        else
-            m_path.clear();
-    }
-    ~ScratchFile()
-    {
-        if (!m_path.empty())
-            unlink(m_path.c_str());
-    }
-    bool Write(const uint8_t* data, size_t size) const
-    {
-        std::FILE* file = m_path.empty() ? nullptr : std::fopen(m_path.c_str(), "wb");
-        if (!file)
-            return false;
-        const bool ok = std::fwrite(data, 1, size, file) == size;
-        return std::fclose(file) == 0 && ok;
-    }
-    QString Path() const { return QString::fromStdString(m_path); }
-
-private:
-    std::string m_path;
-};
 
 // Every extracted file lies directly in the clip show's private folder under the temporary
 // folder.
@@ -63,12 +30,12 @@ void CheckInside(const QString& file, const QString& folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const ScratchFile scratch;
+    static const ScratchFile scratch("clipshow-fuzz");
     if (!scratch.Write(data, size))
         return 0;
 
     CProjTmpl show;
-    if (!show.Open(scratch.Path()))
+    if (!show.Open(QString::fromStdString(scratch.Path())))
         return 0;
     QStringList paths;
     show.ListMediaFiles(paths, false);
