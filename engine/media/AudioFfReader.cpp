@@ -340,6 +340,8 @@ int CFfAudioReader::Read(uint8_t* dst, int frames)
     }
     const size_t have = (m_pending.size() - m_pendingStart) / bpf;
     const size_t n = std::min(have, static_cast<size_t>(frames));
+    if (n == 0)
+        return 0;
     std::memcpy(dst, m_pending.data() + m_pendingStart, n * bpf);
     m_pendingStart += n * bpf;
     if (m_pendingStart == m_pending.size()) {
