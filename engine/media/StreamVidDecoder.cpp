@@ -286,8 +286,10 @@ void CDShowGraph::StreamingThread()
         else
             ok = m_reader.Next();
         first = false;
+        // A frame that cannot be handed over ends the stream as a failed read does, so a
+        // waiting step or seek returns instead of blocking.
         const bool delivered = ok && Deliver();
-        if (!ok)
+        if (!delivered)
             m_grabber->EndOfStream();
 
         lock.lock();
