@@ -53,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (ExtInList(path, QStringLiteral("dll;so")) && QFileInfo(path).isAbsolute())
             std::abort();
     }
-    for (const QString& path : copied + paths)
-        CheckInside(show.ExtractEntry(path), show.GetTempFolder());
+    for (const QString& path : copied + paths) {
+        // Extract first: the private folder is made by the first extraction.
+        const QString file = show.ExtractEntry(path);
+        CheckInside(file, show.GetTempFolder());
+    }
     show.SetRenderedVideo(0, QString());
     const QString folder = show.GetTempFolder();
     show.Close();
