@@ -1,5 +1,6 @@
 // A 4000 x 3000 JPEG opened and scaled to fit 720 x 576 through the decoder front end, next to
 // libjpeg-turbo's own DCT-scaled decode of the same file.
+#include "BenchPhoto.h"
 #include "engine/media/AnyDecoder.h"
 
 #include <QDir>
@@ -8,47 +9,11 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> MakePhoto(int width, int height)
-{
-    std::vector<uint8_t> rgb(size_t(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
-            p[0] = uint8_t(128 + 100 * std::sin(x * 0.01) + (x * y) % 17);
-            p[1] = uint8_t(128 + 100 * std::cos(y * 0.013) + (x + y) % 23);
-            p[2] = uint8_t((x ^ y) & 0xFF);
-        }
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = rgb.data() + size_t(cinfo.next_scanline) * width * 3;
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
-}
 
 struct Photo {
     QTemporaryDir dir;
