@@ -3,6 +3,7 @@
 // the archive, and small media files made on the spot.
 #include "core/Archive.h"
 #include "core/ArchiveFile.h"
+#include "tests/core/ArchiveTestClasses.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -17,32 +18,8 @@
 
 namespace modeltest {
 
-class FakeDocument : public IArchiveDocument {
-public:
-    double version = kProjectVersion;
-    bool packaged = false;
-    QString savedFolder;
-    QMap<QString, QString> replacements; // upper-case path -> replacement
-    QStringList missing;
-
-    double GetLoadingVersion() const override { return version; }
-    bool IsPackaged() const override { return packaged; }
-    QString GetSavedFolder() const override { return savedFolder; }
-    QString GetPackagedPath(const QString& path) override
-    {
-        const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-        return QStringLiteral("Z:\\Files\\") + path.mid(slash + 1);
-    }
-    bool LookupReplacement(const QString& path, QString& replacement) const override
-    {
-        const QString value = replacements.value(path.toUpper());
-        if (value.isEmpty())
-            return false;
-        replacement = value;
-        return true;
-    }
-    void AddMissingMedia(const QString& path) override { missing.append(path); }
-};
+// A document stand-in for the archive.
+using FakeDocument = ::FakeArchiveDocument;
 
 // The object written as an object (with its class record).
 inline QByteArray StoreObject(CObject* object, IArchiveDocument* document = nullptr)
