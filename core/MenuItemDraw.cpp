@@ -55,6 +55,10 @@ std::unique_ptr<PLAnyBmp> DecodePicture(const QString& path, const QSize& box)
         decoder.SetRequestedSize(box.width(), box.height());
         auto decoded = std::make_unique<PLAnyBmp>();
         decoder.MakeBmpFromFile(path, *decoded, 32);
+        // Pictures come with straight alpha; the item is drawn premultiplied.
+        if (decoded->HasAlpha())
+            for (int y = 0; y < decoded->GetHeight(); ++y)
+                PLPremultiplyRow(decoded->GetLine(y), decoded->GetWidth());
         return decoded;
     } catch (const std::exception&) {
         return nullptr;

@@ -67,7 +67,8 @@ public:
     void SetRequestedSize(int width, int height) override;
     bool GetExif(PLExif& exif) override;
 
-    // Pictures: the whole picture, decoded once and kept (time and index are ignored).
+    // Pictures: the whole picture with straight alpha, decoded once and kept (time and index
+    // are ignored).
     const uint8_t* GetFrameAtTime(double seconds, int* stride) override;
     const uint8_t* GetFrame(int index, int* stride) override;
     double GetFrameRate() override;

@@ -2,6 +2,8 @@
 // Picture layer: bitmaps, data sources, the decoder base and the filter base.
 // Every bitmap holds 32-bit pixels, bytes B, G, R, A in memory, reached through a row table
 // whose row 0 is the top of the picture; the memory order of the rows may run either way.
+// Decoders deliver straight alpha (colour bytes not multiplied by A): whoever composites a
+// picture premultiplies it once.
 
 #include <QString>
 
@@ -230,7 +232,7 @@ public:
     virtual void Apply(const PLBmp& src, PLBmp& dst) const;
 };
 
-// Premultiplies B, G, R by A over width pixels of a row.
+// Premultiplies B, G, R by A over width pixels of a row (straight alpha to premultiplied).
 void PLPremultiplyRow(uint8_t* row, int width);
 
 // Bilinear resize of B, G, R from a w x h block to a dw x dh block (rows in memory order,

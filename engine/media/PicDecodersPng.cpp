@@ -48,7 +48,4 @@ void PLPNGDecoder::GetImage(PLBmp& bmp)
     // A negative stride tells libpng that the bottom row comes first in memory.
     if (!png_image_finish_read(&png.image, nullptr, bmp.GetLowestRow(), bmp.GetStride(), nullptr))
         throw PLTextException(PL_ERRDECODER, std::string("PNG: ") + png.image.message);
-    if (m_alpha)
-        for (int y = 0; y < m_height; ++y)
-            PLPremultiplyRow(bmp.GetLine(y), m_width);
 }

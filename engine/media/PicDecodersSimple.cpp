@@ -251,8 +251,6 @@ void PLBmpDecoder::Open(PLDataSource& src)
                     }
                     }
                 }
-                if (alpha)
-                    PLPremultiplyRow(rowOf(y), int(width));
             }
         }
     } catch (...) {
@@ -341,9 +339,6 @@ void PLTGADecoder::Open(PLDataSource& src)
                     store(i++, in.Take(pixelBytes));
             }
         }
-        if (alpha)
-            for (int y = 0; y < height; ++y)
-                PLPremultiplyRow(Row(y), width);
     } catch (...) {
         Close();
         throw;
@@ -592,14 +587,12 @@ void PLPSDDecoder::Open(PLDataSource& src)
                 }
             }
         }
-        for (uint32_t y = 0; y < height; ++y) {
-            uint8_t* out = Row(int(y));
-            if (!alpha)
+        if (!alpha)
+            for (uint32_t y = 0; y < height; ++y) {
+                uint8_t* out = Row(int(y));
                 for (uint32_t x = 0; x < width; ++x)
                     out[x * 4 + 3] = 255;
-            else
-                PLPremultiplyRow(out, int(width));
-        }
+            }
     } catch (...) {
         Close();
         throw;

@@ -166,15 +166,16 @@ void PLTIFFDecoder::GetImage(PLBmp& bmp)
     if (!TIFFReadRGBAImageOriented(tif.get(), uint32_t(m_width), uint32_t(m_height), raster.data(),
                                    ORIENTATION_TOPLEFT, 1))
         throw PLTextException(PL_ERRDECODER, std::string("TIFF: ") + (t_lastError[0] ? t_lastError : "read failed"));
-    // Pixels come premultiplied as packed A, B, G, R words.
+    // Pixels come premultiplied as packed A, B, G, R words; bitmaps hold straight alpha.
     const uint32_t* in = raster.data();
     for (int y = 0; y < m_height; ++y) {
         uint8_t* out = bmp.GetLine(y);
         for (int x = 0; x < m_width; ++x, ++in, out += 4) {
-            out[0] = uint8_t(TIFFGetB(*in));
-            out[1] = uint8_t(TIFFGetG(*in));
-            out[2] = uint8_t(TIFFGetR(*in));
-            out[3] = uint8_t(TIFFGetA(*in));
+            const unsigned a = TIFFGetA(*in);
+            const unsigned colour[3] = {TIFFGetB(*in), TIFFGetG(*in), TIFFGetR(*in)};
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t(a == 255 ? colour[c] : a == 0 ? 0 : std::min(255u, (colour[c] * 255 + a / 2) / a));
+            out[3] = uint8_t(a);
         }
     }
 }

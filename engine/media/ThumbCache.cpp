@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -130,6 +131,34 @@ void DrawFilmStrip(QImage& image)
     }
 }
 
+// A translucent picture fitted into the target over white: the colours, straight alpha, are
+// blended with the white before scaling, so that uncovered parts of the picture turn white.
+bool ScaleOverWhite(PLAnyDecoder& decoder, PLBmp& target)
+{
+    int stride = 0;
+    const uint8_t* frame = decoder.GetFrameAtTime(0.0, &stride);
+    if (!frame)
+        return false;
+    const int W = decoder.GetWidth(), H = decoder.GetHeight();
+    const std::size_t rowBytes = std::size_t(W) * 4;
+    std::vector<uint8_t> opaque(rowBytes * std::size_t(H));
+    const std::size_t magnitude = std::size_t(stride < 0 ? -stride : stride);
+    for (int y = 0; y < H; ++y) {
+        const uint8_t* in = frame + std::size_t(y) * magnitude;
+        uint8_t* out = opaque.data() + std::size_t(y) * rowBytes;
+        for (int x = 0; x < W; ++x, in += 4, out += 4) {
+            const unsigned a = in[3];
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t((in[c] * a + 255u * (255u - a) + 127u) / 255u);
+            out[3] = 255;
+        }
+    }
+    const PLScaledArea fit = PLFitArea(W, H, target.GetWidth(), target.GetHeight(), true);
+    PLSubBmp area(target, fit.left, fit.top, fit.width, fit.height);
+    PLScaleFrameInto(opaque.data(), stride < 0 ? -int(rowBytes) : int(rowBytes), W, H, area);
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<CThumbRecord> CompressThumb(const QImage& thumb)
@@ -201,7 +230,7 @@ QImage CExtThumbCache::MakeThumb(const QString& path)
         PLWrapBmp bmp(thumb.bits(), 32, m_width, m_height, int(thumb.bytesPerLine()));
         if (!video)
             bmp.ApplyFilter(PLFilterFill2(0xFFFFFF));
-        const bool ok = decoder.GetScaledImage(bmp, true);
+        const bool ok = !video && decoder.HasAlpha() ? ScaleOverWhite(decoder, bmp) : decoder.GetScaledImage(bmp, true);
         decoder.Close();
         if (!ok)
             return {};

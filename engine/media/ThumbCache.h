@@ -29,8 +29,8 @@ public:
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
 
-    // Decodes a file into a thumbnail: pictures fitted and centred on white, videos on black
-    // with film-strip bands. A null image when the file cannot be opened or decoded.
+    // Decodes a file into a thumbnail: pictures fitted and centred on white (translucent
+    // parts blended with it), videos on black with film-strip bands. A null image when the file cannot be opened or decoded.
     virtual QImage MakeThumb(const QString& path);
 
     // The cached thumbnail, or a null image; never decodes the media file.

@@ -65,6 +65,34 @@ bool PLVidDecoder::OpenFile2(const QString& path)
     }
 }
 
+PLScaledArea PLFitArea(int width, int height, int targetWidth, int targetHeight, bool keepAspect)
+{
+    const double sx = double(targetWidth) / width, sy = double(targetHeight) / height;
+    int w, h;
+    if (keepAspect) {
+        const double s = std::min(sx, sy);
+        w = int(width * s);
+        h = int(height * s);
+    } else {
+        w = int(width * sx);
+        h = int(height * sy);
+    }
+    w = std::clamp(w, 1, targetWidth);
+    h = std::clamp(h, 1, targetHeight);
+    return {(targetWidth - w) / 2, (targetHeight - h) / 2, w, h};
+}
+
+void PLScaleFrameInto(const uint8_t* frame, int stride, int width, int height, PLBmp& area)
+{
+    // Rows are taken in memory order on both sides, then the area is mirrored when the orders differ.
+    const int w = area.GetWidth(), h = area.GetHeight();
+    const int srcStride = stride < 0 ? -stride : stride;
+    const int dstStride = area.IsBottomUp() ? -area.GetStride() : area.GetStride();
+    PLResizeBgr(frame, srcStride, width, height, area.GetLowestRow(), dstStride, w, h);
+    if ((stride < 0) != area.IsBottomUp())
+        CVexa::ippiMirror_8u_AC4IR(area.GetLowestRow(), dstStride, IppiSize{w, h}, ippAxsHorizontal);
+}
+
 bool PLVidDecoder::GetScaledImage(PLBmp& target, bool keepAspect)
 {
     const int W = GetWidth(), H = GetHeight();
@@ -75,20 +103,9 @@ bool PLVidDecoder::GetScaledImage(PLBmp& target, bool keepAspect)
         DecodeSameSize(*this, target);
         return true;
     }
-    const double sx = double(TW) / W, sy = double(TH) / H;
-    int w, h;
-    if (keepAspect) {
-        const double s = std::min(sx, sy);
-        w = int(W * s);
-        h = int(H * s);
-    } else {
-        w = int(W * sx);
-        h = int(H * sy);
-    }
-    w = std::clamp(w, 1, TW);
-    h = std::clamp(h, 1, TH);
-    PLSubBmp area(target, (TW - w) / 2, (TH - h) / 2, w, h);
-    if (w == W && h == H) {
+    const PLScaledArea fit = PLFitArea(W, H, TW, TH, keepAspect);
+    PLSubBmp area(target, fit.left, fit.top, fit.width, fit.height);
+    if (fit.width == W && fit.height == H) {
         DecodeSameSize(*this, area);
         return true;
     }
@@ -96,12 +113,7 @@ bool PLVidDecoder::GetScaledImage(PLBmp& target, bool keepAspect)
     const uint8_t* frame = GetFrameAtTime(GetDuration() < 1.0 ? 0.0 : 1.0, &stride);
     if (!frame)
         return false;
-    // Rows are taken in memory order on both sides, then the area is mirrored when the orders differ.
-    const int srcStride = stride < 0 ? -stride : stride;
-    const int dstStride = area.IsBottomUp() ? -area.GetStride() : area.GetStride();
-    PLResizeBgr(frame, srcStride, W, H, area.GetLowestRow(), dstStride, w, h);
-    if ((stride < 0) != area.IsBottomUp())
-        CVexa::ippiMirror_8u_AC4IR(area.GetLowestRow(), dstStride, IppiSize{w, h}, ippAxsHorizontal);
+    PLScaleFrameInto(frame, stride, W, H, area);
     return true;
 }
 

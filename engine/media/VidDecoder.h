@@ -37,6 +37,19 @@ public:
     bool GetScaledImage(PLBmp& target, bool keepAspect);
 };
 
+// Where a width x height picture goes in a target when scaled and centred (keepAspect: fitted
+// whole, else stretched over the target); at least one pixel each way.
+struct PLScaledArea {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+PLScaledArea PLFitArea(int width, int height, int targetWidth, int targetHeight, bool keepAspect);
+// Resizes the colour bytes of a frame (lowest-addressed row, signed stride) over the whole of
+// the area; the area's alpha bytes stay.
+void PLScaleFrameInto(const uint8_t* frame, int stride, int width, int height, PLBmp& area);
+
 // The video back ends the front end chooses among.
 enum class PLVidBackend { QuickTime, Mpeg, DirectShow };
 

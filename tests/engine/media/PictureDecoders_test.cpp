@@ -159,7 +159,7 @@ TEST(PictureDecoders, TextPpmAndTransparentGif)
     gdec.Open(gsrc);
     EXPECT_TRUE(gdec.HasAlpha());
     gdec.MakeBmp(gbmp);
-    EXPECT_EQ(gbmp.GetPixel(0, 0), 0u); // transparent: premultiplied zero
+    EXPECT_EQ(gbmp.GetPixel(0, 0), 0u); // transparent
     EXPECT_EQ(gbmp.GetPixel(3, 0), 0xFF00FF00u);
 }
 
@@ -188,24 +188,40 @@ TEST(PictureDecoders, UnknownAndUnsupportedAreBadInput)
     EXPECT_EQ(dec.GetFrameAtTime(0, &stride), nullptr);
 }
 
-TEST(PictureDecoders, PngAlphaIsPremultiplied)
+// Translucent pictures come out with straight alpha, so that a compositor premultiplying
+// them once does not darken them twice.
+TEST(PictureDecoders, TranslucentPicturesKeepStraightAlpha)
 {
     QTemporaryDir dir;
-    QImage img(2, 1, QImage::Format_ARGB32);
-    img.setPixel(0, 0, qRgba(200, 100, 50, 128));
-    img.setPixel(1, 0, qRgba(10, 20, 30, 255));
-    const QString path = dir.filePath(QStringLiteral("a.png"));
-    ASSERT_TRUE(img.save(path, "PNG"));
-    PLAnyDecoder dec;
-    ASSERT_TRUE(dec.OpenFile2(path));
-    EXPECT_TRUE(dec.HasAlpha());
-    PLAnyBmp bmp;
-    dec.MakeBmp(bmp);
-    const uint8_t* p = bmp.GetLine(0);
-    EXPECT_EQ(p[3], 128);
-    EXPECT_NEAR(p[2], 200 * 128 / 255, 1);
-    EXPECT_NEAR(p[0], 50 * 128 / 255, 1);
-    EXPECT_EQ(bmp.GetPixel(1, 0), 0xFF0A141Eu);
+    const RgbaRow row = {{200, 100, 50, 128}, {10, 20, 30, 255}, {240, 60, 90, 17}};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int tolerance; // the TIFF library hands out premultiplied colours
+    } cases[] = {
+        {"a.png", EncodePngAlpha(dir.filePath(QStringLiteral("a.png")), row), 0},
+        {"a.tga", EncodeTgaAlpha(row), 0},
+        {"a.bmp", EncodeBmpAlpha(row), 0},
+        {"a.psd", EncodePsdAlpha(row), 0},
+        {"a.tif", EncodeTiffAlpha(dir.filePath(QStringLiteral("a.tif")), row), 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        PLMemSource src(c.bytes.data(), c.bytes.size(), QString::fromLatin1(c.name));
+        PLAnyPicDecoder dec;
+        PLAnyBmp bmp;
+        dec.Open(src);
+        EXPECT_TRUE(dec.HasAlpha());
+        dec.MakeBmp(bmp);
+        ASSERT_EQ(bmp.GetWidth(), int(row.size()));
+        for (size_t x = 0; x < row.size(); ++x) {
+            const uint8_t* p = bmp.GetLine(0) + x * 4;
+            EXPECT_EQ(p[3], row[x][3]) << x;
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(p[2 - ch], row[x][size_t(ch)], c.tolerance) << x << " channel " << ch;
+        }
+    }
 }
 
 TEST(PictureDecoders, ColourMappedTgaIsNotTakenForPcx)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -291,6 +292,101 @@ inline Bytes EncodePsd(const Raster& r)
             for (int x = 0; x < r.width; ++x)
                 b.push_back(r.At(x, y)[c]);
     return b;
+}
+
+// One row of pixels with straight alpha, R, G, B, A each.
+using RgbaRow = std::vector<std::array<uint8_t, 4>>;
+
+// 32-bit TGA with 8 alpha bits, rows top-down.
+inline Bytes EncodeTgaAlpha(const RgbaRow& row)
+{
+    Bytes b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Le16(b, unsigned(row.size()));
+    Le16(b, 1);
+    b.push_back(32);
+    b.push_back(0x28);
+    for (const auto& p : row)
+        b.insert(b.end(), {p[2], p[1], p[0], p[3]});
+    return b;
+}
+
+// 32-bit BMP with a version 4 header and an alpha mask.
+inline Bytes EncodeBmpAlpha(const RgbaRow& row)
+{
+    const uint32_t pixels = uint32_t(row.size()) * 4;
+    Bytes b = {'B', 'M'};
+    Le32(b, 14 + 108 + pixels);
+    Le32(b, 0);
+    Le32(b, 14 + 108);
+    Le32(b, 108);
+    Le32(b, uint32_t(row.size()));
+    Le32(b, 1);
+    Le16(b, 1);
+    Le16(b, 32);
+    Le32(b, 3); // bit fields
+    Le32(b, pixels);
+    Le32(b, 2835);
+    Le32(b, 2835);
+    Le32(b, 0);
+    Le32(b, 0);
+    for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+        Le32(b, mask);
+    b.resize(14 + 108, 0);
+    for (const auto& p : row)
+        b.insert(b.end(), {p[2], p[1], p[0], p[3]});
+    return b;
+}
+
+// PSD whose raw composite image has a fourth (alpha) channel.
+inline Bytes EncodePsdAlpha(const RgbaRow& row)
+{
+    Bytes b = {'8', 'B', 'P', 'S'};
+    Be16(b, 1);
+    b.resize(b.size() + 6, 0);
+    Be16(b, 4);
+    Be32(b, 1);
+    Be32(b, uint32_t(row.size()));
+    Be16(b, 8);
+    Be16(b, 3);
+    Be32(b, 0);
+    Be32(b, 0);
+    Be32(b, 0);
+    Be16(b, 0);
+    for (int c = 0; c < 4; ++c)
+        for (const auto& p : row)
+            b.push_back(p[size_t(c)]);
+    return b;
+}
+
+// RGBA TIFF with unassociated alpha.
+inline Bytes EncodeTiffAlpha(const QString& path, const RgbaRow& row)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(row.size()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(1));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(4));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
+    Bytes line;
+    for (const auto& p : row)
+        line.insert(line.end(), p.begin(), p.end());
+    TIFFWriteScanline(tif, line.data(), 0, 0);
+    TIFFClose(tif);
+    return ReadFile(path);
+}
+
+// PNG through Qt from straight colours.
+inline Bytes EncodePngAlpha(const QString& path, const RgbaRow& row)
+{
+    QImage img(int(row.size()), 1, QImage::Format_ARGB32);
+    for (size_t x = 0; x < row.size(); ++x)
+        img.setPixel(int(x), 0, qRgba(row[x][0], row[x][1], row[x][2], row[x][3]));
+    if (!img.save(path, "PNG"))
+        return {};
+    return ReadFile(path);
 }
 
 } // namespace fixtures

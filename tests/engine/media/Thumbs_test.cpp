@@ -1,6 +1,7 @@
 // Thumbnail cache and worker: sizes and letterboxing, film-strip marks, cache keys, and the
 // worker's messages to its owner (passes, stop, restart with another list).
 
+#include "../../controls/ReviewPictures.h"
 #include "engine/media/ThumbCache.h"
 #include "engine/media/ThumbMgr.h"
 #include "engine/media/VidDecoder.h"
@@ -128,6 +129,34 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ThumbLetterbox,
                                            // decoded at reduced size through the requested size
                                            LetterboxCase{"LargeJpeg", "big.jpg", 1600, 800, QRect(0, 24, 96, 48)}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A translucent picture is blended with the white from its straight alpha: clear parts turn
+// white and half-covered red turns pink, never darker than the colour it holds.
+TEST(ThumbCache, TranslucentPictureBlendsWithTheWhite)
+{
+    ThumbFiles files;
+    QImage image(192, 96, QImage::Format_ARGB32);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 192; ++x)
+            image.setPixel(x, y, x < 64 ? qRgba(0, 0, 0, 0) : x < 128 ? qRgba(255, 0, 0, 128) : qRgba(0, 0, 255, 255));
+    const QString path = files.Path(QStringLiteral("translucent.png"));
+    ASSERT_TRUE(image.save(path, "PNG"));
+    CExtThumbCache cache(10, 96, 96);
+    const QImage thumb = cache.MakeThumb(path);
+    ASSERT_FALSE(thumb.isNull());
+    review::Save(thumb, QStringLiteral("thumb-translucent"));
+    // The picture fills rows 24..71; clear, pink and blue thirds across.
+    const struct {
+        QPoint at;
+        QRgb want;
+    } probes[] = {
+        {{48, 10}, kWhite},  {{10, 48}, kWhite},  {{10, 30}, kWhite},
+        {{48, 48}, qRgb(255, 127, 127)}, {{80, 48}, qRgb(0, 0, 255)}, {{80, 90}, kWhite},
+    };
+    for (const auto& probe : probes)
+        EXPECT_TRUE(Near(thumb.pixel(probe.at), probe.want, 4))
+            << probe.at.x() << "," << probe.at.y() << " is " << Hex(thumb.pixel(probe.at)).toStdString();
+}
 
 // A video back end whose still frame is flat grey, 160 x 60.
 class GreyVideo : public PLVidDecoder {
