@@ -27,14 +27,32 @@ CAudioPlay2*& CurrentPlayer()
 // Output devices our players hold open (some drivers allow only one).
 std::atomic<int> g_openDevices{0};
 
+// Output chunks of about 10 ms (a power of two of frames), so that the played position is
+// known to within a chunk.
+Uint16 ChunkFrames(int rate)
+{
+    int frames = 128;
+    while (frames < 4096 && frames * 2 <= rate / 64)
+        frames *= 2;
+    return static_cast<Uint16>(frames);
+}
+
 SDL_AudioSpec MakeSpec(int rate, int channels, int bits)
 {
     SDL_AudioSpec spec{};
     spec.freq = rate;
     spec.format = bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     spec.channels = static_cast<Uint8>(channels);
-    spec.samples = 1024;
+    spec.samples = ChunkFrames(rate);
     return spec;
+}
+
+// Drivers that write each chunk out as it is handed over and wait while it plays; the others
+// play through a device that holds one more chunk ahead of the one playing.
+bool PlaysChunkAtOnce()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver && (std::strcmp(driver, "disk") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 } // namespace
@@ -118,6 +136,9 @@ void CAudioPlay2::DeviceCallback(void* self, uint8_t* stream, int len)
         return;
     }
     // Plays the ring round and round, as a looping buffer does.
+    p->m_chunkStart = std::chrono::steady_clock::now();
+    p->m_chunkBytes = static_cast<uint32_t>(len);
+    p->m_consumedBefore = p->m_consumed;
     uint32_t left = static_cast<uint32_t>(len);
     while (left > 0) {
         const uint32_t n = std::min(left, p->m_size - p->m_play);
@@ -173,6 +194,8 @@ int CAudioPlay2::Fill()
     m_play = 0;
     m_written = bytes;
     m_consumed = 0;
+    m_consumedBefore = 0;
+    m_chunkBytes = 0;
     m_drained = false;
     return 1;
 }
@@ -187,6 +210,10 @@ bool CAudioPlay2::OpenDevice()
     if (m_device == 0)
         return false;
     ++g_openDevices;
+    {
+        std::lock_guard<std::mutex> ring(m_ringLock);
+        m_aheadBytes = PlaysChunkAtOnce() ? 0 : have.size;
+    }
     SDL_PauseAudioDevice(m_device, 0);
     return true;
 }
@@ -233,11 +260,26 @@ uint32_t CAudioPlay2::GetFreeSpace()
     return m_write <= play ? play - m_write : m_size - m_write + play;
 }
 
-int64_t CAudioPlay2::QueuedFrames()
+// Bytes since the last fill that have been heard: those handed to the output before the chunk
+// now playing, the part of that chunk its playing time has covered, less what the device
+// holds ahead of it.
+uint64_t CAudioPlay2::HeardBytesLocked() const
+{
+    if (m_chunkBytes == 0)
+        return m_consumed;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_chunkStart).count();
+    const double bytesPerSecond = static_cast<double>(m_rate) * m_align;
+    const uint64_t into = static_cast<uint64_t>(std::clamp(seconds * bytesPerSecond, 0.0, double(m_chunkBytes)));
+    const uint64_t played = m_consumedBefore + into - into % static_cast<uint32_t>(m_align);
+    return played > m_aheadBytes ? played - m_aheadBytes : 0;
+}
+
+int64_t CAudioPlay2::PendingFrames()
 {
     std::lock_guard<std::mutex> ring(m_ringLock);
-    const uint64_t queued = m_written > m_consumed ? m_written - m_consumed : 0;
-    return static_cast<int64_t>(std::min<uint64_t>(queued, m_size) / static_cast<uint32_t>(m_align));
+    const uint64_t heard = HeardBytesLocked();
+    const uint64_t pending = m_written > heard ? m_written - heard : 0;
+    return static_cast<int64_t>(pending / static_cast<uint32_t>(m_align));
 }
 
 void CAudioPlay2::WriteData(const uint8_t* data, uint32_t bytes)
@@ -274,7 +316,7 @@ void CAudioPlay2::OnTimer()
     if (!m_playing || !m_src)
         return;
     const uint32_t free = GetFreeSpace();
-    const int64_t queued = QueuedFrames();
+    const int64_t queued = PendingFrames();
     const int64_t played = m_src->GetPosition() - queued;
     const int64_t length = m_src->GetLength();
     if (m_drained || (length >= 0 && m_src->GetPosition() >= length)) {
@@ -366,7 +408,7 @@ int CAudioPlay2::GetPlayTime(double* seconds)
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_src || m_size == 0 || !m_playing || m_rate <= 0)
         return 0;
-    *seconds = static_cast<double>(m_src->GetPosition() - QueuedFrames()) / m_rate;
+    *seconds = static_cast<double>(m_src->GetPosition() - PendingFrames()) / m_rate;
     return 1;
 }
 
@@ -377,6 +419,10 @@ void CAudioPlay2::CloseDevice()
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
     --g_openDevices;
+    // Whatever the device still held is gone: everything handed over counts as played.
+    std::lock_guard<std::mutex> ring(m_ringLock);
+    m_chunkBytes = 0;
+    m_aheadBytes = 0;
 }
 
 void CAudioPlay2::Close()
@@ -393,6 +439,7 @@ void CAudioPlay2::Close()
     m_size = 0;
     m_write = 0;
     m_play = 0;
-    m_written = m_consumed = 0;
+    m_written = m_consumed = m_consumedBefore = 0;
+    m_chunkBytes = 0;
     m_drained = false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Sound playback. CDirectSound holds the sound output (SDL audio) and the window that
 // receives the players' messages; CAudioPlay2 plays an IAudioSrc through a looping
-// two-second ring that a 250 ms timer keeps refilled, and posts the played position
+// two-second ring that a 250 ms timer keeps refilled, and posts the heard position
 // (wParam: bit pattern of a 32-bit float, seconds), started and stopped (wParam 0: the
 // source ran out, 1: stopped by a caller). One player plays at a time: starting one stops
 // any other that plays. A player holds its output device only while it plays.
@@ -11,6 +11,7 @@
 #include "platform/PostMessage.h"
 #include "util/TaskPause.h"
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -53,7 +54,10 @@ public:
     void Close();
     int Seek(double seconds);
     int SeekFraction(double fraction);
-    // The played position in seconds while playing; 0 (output untouched) otherwise.
+    // The position being heard now, in seconds from the start of the source (source frames /
+    // the source's rate): the source's read position less the sound still queued in the ring,
+    // in SDL and in the device, so a clock following it shows the picture that is heard.
+    // 1 while playing; 0 (output untouched) otherwise.
     int GetPlayTime(double* seconds);
     bool IsPlaying() const;
 
@@ -68,7 +72,9 @@ private:
     void EndFromTick();
     int Fill();
     uint32_t GetFreeSpace();
-    int64_t QueuedFrames();
+    uint64_t HeardBytesLocked() const;
+    // Frames read from the source and not yet heard.
+    int64_t PendingFrames();
     void WriteData(const uint8_t* data, uint32_t bytes);
     void WriteSilence(uint32_t bytes);
     void Post(int message, qint64 wParam);
@@ -86,6 +92,12 @@ private:
     uint32_t m_play = 0;      // play cursor (bytes)
     uint64_t m_written = 0;   // bytes of real data written since the last fill
     uint64_t m_consumed = 0;  // bytes the device took since the last fill
+    // The chunk the output took last: when, its size and the bytes taken before it; and the
+    // bytes the device holds ahead of the chunk playing.
+    std::chrono::steady_clock::time_point m_chunkStart;
+    uint32_t m_chunkBytes = 0;
+    uint64_t m_consumedBefore = 0;
+    uint32_t m_aheadBytes = 0;
     uint8_t m_silence = 0;
     // Player state, under m_lock.
     uint32_t m_write = 0;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -125,6 +126,62 @@ TEST(AudioPlay, DiskOutputHoldsTheExactSamples)
         for (qsizetype i = at + n * align; i < raw.size(); ++i)
             ASSERT_EQ(static_cast<uint8_t>(raw[i]), silence) << i;
     }
+}
+
+// The position while playing is what the output has played: the disk driver writes each chunk
+// as it is handed over and then waits while it plays, so the bytes in its file give the
+// sound heard. Sampled between two looks at the file, the position lies within 40 ms of it.
+TEST(AudioPlay, PositionIsTheSoundTheOutputHasPlayed)
+{
+    const QString out = TempPath(QStringLiteral("position-%1.raw").arg(QCoreApplication::applicationPid()));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", QFile::encodeName(out).constData(), 1);
+    unsetenv("SDL_DISKAUDIODELAY");
+    constexpr int kRate = 48000, kChannels = 8;
+    constexpr int kAlign = kChannels * 2;
+    GenSource src(kRate, kChannels, 16, kRate * 4, [](int64_t f, int) { return 1000 + static_cast<int>(f % 1000); });
+    struct Look {
+        double position;
+        qint64 before, after;
+    };
+    std::vector<Look> looks;
+    {
+        Window window;
+        CDirectSound ds;
+        ASSERT_EQ(ds.Init(&window.sink, 0), 1);
+        CAudioPlay2 player(1034, 1035, 1036);
+        ASSERT_EQ(player.Open(&src, &ds), 1);
+        ASSERT_EQ(player.Play(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2500) {
+            Look look{};
+            look.before = QFileInfo(out).size();
+            ASSERT_EQ(player.GetPlayTime(&look.position), 1);
+            look.after = QFileInfo(out).size();
+            looks.push_back(look);
+            window.Pump(37);
+        }
+        player.Close();
+    }
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    f.remove();
+    // Chunks of silence the driver wrote before the player started.
+    qsizetype lead = 0;
+    while (lead < raw.size() && raw[lead] == 0)
+        ++lead;
+    lead -= lead % kAlign;
+    int late = 0;
+    for (const Look& look : looks) {
+        const double from = double(std::max<qint64>(look.before - lead, 0)) / (kRate * kAlign);
+        const double to = double(std::max<qint64>(look.after - lead, 0)) / (kRate * kAlign);
+        EXPECT_GE(look.position, from - 0.040) << "written " << from << " s to " << to << " s";
+        EXPECT_LE(look.position, to + 0.040) << "written " << from << " s to " << to << " s";
+        late += look.position > 1.0;
+    }
+    EXPECT_GT(late, 0);
 }
 
 TEST(AudioPlay, PauseAndMessageIds)
