@@ -371,7 +371,7 @@ const uint8_t* PLDxVidDecoder::FrontBuffer(int* stride)
     uint8_t* buffer = m_grabber->GetBuffer();
     if (!buffer)
         return nullptr;
-    CVexa::ippiSet_8u_C4CR(255, buffer, m_width * 4, {m_width, m_height});
+    CVexa::ippiSet_8u_C4CR(255, buffer + 3, m_width * 4, {m_width, m_height}); // the alpha byte
     if (stride)
         *stride = -m_width * 4;
     return buffer;

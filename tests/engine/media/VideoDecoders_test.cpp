@@ -128,6 +128,44 @@ TEST_P(VideoBackend, StillFrameIsTheFrameAtOneSecond)
 INSTANTIATE_TEST_SUITE_P(Files, VideoBackend, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A frame of a colour video, as a person sees it: the same colours, channel by channel, as
+// the ffmpeg tool's own decode of that frame, through every back end.
+TEST(VideoColours, FrameMatchesTheToolsOwnDecode)
+{
+    const struct {
+        const char* file;
+        Kind kind;
+        QStringList args;
+    } table[] = {
+        {"colour.mpg", Kind::Mpeg, {"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-f", "vob"}},
+        {"colour.mpg", Kind::Stream, {"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-f", "vob"}},
+        {"colour.avi", Kind::Stream, {"-c:v", "mpeg4", "-q:v", "2", "-g", "12", "-f", "avi"}},
+        {"colour.mp4", Kind::Movie, {"-c:v", "mpeg4", "-q:v", "2", "-g", "12", "-f", "mp4"}},
+    };
+    constexpr int kIndex = 30;
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file);
+        const QString path = vidfix::MakeColour(QString::fromLatin1(row.file), row.args);
+        ASSERT_FALSE(path.isEmpty());
+        const QByteArray reference = vidfix::FfmpegFrame(path, kIndex);
+        ASSERT_EQ(reference.size(), 160 * 120 * 4);
+        auto dec = MakeDecoder(row.kind);
+        ASSERT_TRUE(dec->OpenFile2(path));
+        int stride = 0;
+        const uint8_t* frame = dec->GetFrame(kIndex, &stride);
+        ASSERT_NE(frame, nullptr);
+        double difference[4] = {};
+        for (int y = 0; y < 120; ++y) {
+            const uint8_t* ours = frame + std::ptrdiff_t(stride < 0 ? 119 - y : y) * std::abs(stride);
+            const auto* theirs = reinterpret_cast<const uint8_t*>(reference.constData()) + y * 160 * 4;
+            for (int i = 0; i < 160 * 4; ++i)
+                difference[i % 4] += std::abs(int(ours[i]) - int(theirs[i]));
+        }
+        for (int c = 0; c < 4; ++c)
+            EXPECT_LT(difference[c] / (160 * 120), c == 3 ? 0.0001 : 2.0) << "mean difference of channel " << c;
+    }
+}
+
 // Every kind of video through the front end and the back ends registered at start-up.
 TEST(VideoFrontEnd, OpensEveryVideoKindThroughItsBackEnd)
 {

@@ -129,3 +129,28 @@ inline QByteArray Head(const QString& path, qint64 keep)
 }
 
 } // namespace vidfix
+
+namespace vidfix {
+
+// A moving colour test picture (every channel varies), 160 x 120, 25 frames a second, 2 s.
+inline QString MakeColour(const QString& name, const QStringList& encodeArgs)
+{
+    QStringList args{"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2"};
+    args << encodeArgs;
+    return MakeRaw(name, args);
+}
+
+// Frame `index` of a file as the ffmpeg tool decodes it: top-down BGRA rows; empty on failure.
+inline QByteArray FfmpegFrame(const QString& path, int index)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-nostdin", "-i", path, "-map", "0:v:0", "-vf",
+                  QStringLiteral("select=eq(n\\,%1)").arg(index), "-fps_mode", "passthrough", "-frames:v", "1",
+                  "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    return ffmpeg.readAllStandardOutput();
+}
+
+} // namespace vidfix
