@@ -28,6 +28,15 @@ constexpr const char* kScannedDemuxers = "mp3,aac,ac3,eac3,dts";
 // Corrupt packets in a row after which the file counts as ended.
 constexpr int kMaxDecodeErrors = 64;
 
+// Sample rates of sound devices and encoders; files claiming others are refused.
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 384000;
+
+bool UsableRate(int rate)
+{
+    return rate >= kMinRate && rate <= kMaxRate;
+}
+
 int64_t TimestampOf(const AVFrame* f)
 {
     return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -108,13 +117,13 @@ bool CFfAudioReader::OpenDecoder()
     AVStream* st = m_fmt->streams[m_stream];
     const AVCodecParameters* par = st->codecpar;
     const AVCodec* dec = avcodec_find_decoder(par->codec_id);
-    if (!dec || par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)
+    if (!dec || !UsableRate(par->sample_rate) || par->ch_layout.nb_channels <= 0)
         return false;
     m_codec.reset(avcodec_alloc_context3(dec));
     if (!m_codec || avcodec_parameters_to_context(m_codec.get(), par) < 0)
         return false;
     m_codec->pkt_timebase = st->time_base;
-    if (avcodec_open2(m_codec.get(), dec, nullptr) < 0) {
+    if (avcodec_open2(m_codec.get(), dec, nullptr) < 0 || !UsableRate(m_codec->sample_rate)) {
         m_codec.reset();
         return false;
     }
@@ -224,12 +233,17 @@ bool CFfAudioReader::MakeResampler(const AVFrame* frame)
 bool CFfAudioReader::Convert(AVFrame* frame)
 {
     if (frame) {
-        if (frame->sample_rate <= 0 || frame->nb_samples <= 0)
+        if (frame->nb_samples <= 0)
             return false;
         if (!m_swr || frame->sample_rate != m_swrInRate || frame->format != m_swrInFormat
-            || frame->ch_layout.nb_channels != m_swrInChannels)
-            if (!MakeResampler(frame))
+            || frame->ch_layout.nb_channels != m_swrInChannels) {
+            // A resampler that cannot be set up for this sound will not be for the next frame
+            // either: the stream ends here.
+            if (!UsableRate(frame->sample_rate) || !MakeResampler(frame)) {
+                m_eof = true;
                 return false;
+            }
+        }
         if (m_needTimestamp) {
             m_needTimestamp = false;
             const int64_t ts = TimestampOf(frame);

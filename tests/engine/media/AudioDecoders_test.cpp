@@ -1,7 +1,9 @@
 #include "engine/media/AudioDecoders.h"
 
 #include "AudioTestSources.h"
+#include "../../support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -187,6 +189,32 @@ TEST(AudioDecoders, BadFilesFailToOpen)
     EXPECT_EQ(dec.OpenFile(TempPath(QStringLiteral("missing.wav"))), 0);
     // Only local files: other protocols are refused.
     EXPECT_EQ(dec.OpenFile(QStringLiteral("http://127.0.0.1:9/x.mp3")), 0);
+}
+
+// Sample rates outside what sound devices and encoders use are refused when opening, among
+// them speech codecs whose header claims millions of hertz (kept in the fuzz corpus).
+TEST(AudioDecoders, AbsurdSampleRatesAreRefused)
+{
+    const QString dir = TempPath(QStringLiteral("rates-%1-").arg(QCoreApplication::applicationPid()));
+    for (const auto& [rate, opens] : {std::pair{999, false}, {1000, true}, {384000, true}, {384001, false}}) {
+        const QString path = dir + QString::number(rate) + QStringLiteral(".wav");
+        ASSERT_TRUE(WriteWav(path, rate, 1, 16, std::vector<int>(2000, 100)));
+        CAnyAudioDec dec;
+        EXPECT_EQ(dec.OpenFile(path), opens ? 1 : 0) << rate;
+        QFile::remove(path);
+    }
+    for (const char* name : {"wav-gsm-5mhz", "wav-gsm-1500mhz", "wav-amrnb-2ghz"}) {
+        QFile corpus(testsupport::SourceDir() + QStringLiteral("/fuzz/corpus/audio_decoder/") + QLatin1String(name));
+        ASSERT_TRUE(corpus.open(QIODevice::ReadOnly)) << name;
+        const QString path = dir + QLatin1String(name) + QStringLiteral(".wav");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(corpus.readAll().mid(1)); // the first byte picks the extension
+        out.close();
+        CAnyAudioDec dec;
+        EXPECT_EQ(dec.OpenFile(path), 0) << name;
+        QFile::remove(path);
+    }
 }
 
 TEST(AudioDecoders, TruncatedFileReadsWhatIsThere)
