@@ -95,6 +95,19 @@ uint8_t MaskValue(uint32_t v, uint32_t mask)
     return uint8_t(((v & mask) >> shift) * 255u / max);
 }
 
+// Refuses a picture whose pixel data needs more bytes than the file holds, before any pixel
+// memory is allocated.
+void RequireBytes(size_t available, uint64_t needed)
+{
+    if (needed > available)
+        Bad("Truncated picture.");
+}
+
+uint64_t CeilDiv(uint64_t value, uint64_t divisor)
+{
+    return (value + divisor - 1) / divisor;
+}
+
 } // namespace
 
 // PLSimpleDecoder
@@ -188,8 +201,13 @@ void PLBmpDecoder::Open(PLDataSource& src)
             }
         }
         const bool alpha = (bpp == 32 || bpp == 16) && masks[3] != 0;
-        SetPixels(int(width), int(height), alpha, false);
         in.Seek(dataOffset);
+        const uint64_t pixels = uint64_t(width) * uint64_t(height);
+        if (compression == 1 || compression == 2)
+            RequireBytes(in.Left(), 2 * CeilDiv(pixels, 255)); // a run of two bytes sets at most 255 pixels
+        else
+            RequireBytes(in.Left(), ((uint64_t(width) * uint64_t(bpp) + 31) / 32) * 4 * uint64_t(height));
+        SetPixels(int(width), int(height), alpha, false);
         auto rowOf = [&](int64_t stored) { return Row(int(topDown ? stored : height - 1 - stored)); };
 
         if (compression == 1 || compression == 2) {
@@ -306,9 +324,12 @@ void PLTGADecoder::Open(PLDataSource& src)
                 colour(in.Take((mapBits + 7) / 8), mapBits, palette[i].data(), false);
         }
         const bool alpha = (base == 2 && bpp == 32) || (base == 3 && bpp == 16) || (base == 1 && mapBits == 32);
+        const size_t pixelBytes = (bpp + 7u) / 8u;
+        const uint64_t pixels = uint64_t(width) * height;
+        // A run-length packet of one head byte and one pixel covers at most 128 pixels.
+        RequireBytes(in.Left(), rle ? CeilDiv(pixels, 128) * (1 + pixelBytes) : pixels * pixelBytes);
         SetPixels(width, height, alpha, base == 3);
 
-        const size_t pixelBytes = (bpp + 7u) / 8u;
         const bool topDown = (descriptor & 0x20) != 0;
         const bool rightToLeft = (descriptor & 0x10) != 0;
         auto store = [&](size_t index, const uint8_t* p) {
@@ -376,8 +397,11 @@ void PLPCXDecoder::Open(PLDataSource& src)
         if (bytesPerLine < minLine || bytesPerLine > minLine + 16)
             Bad("PCX: bad line length.");
         PLCheckPictureSize(width, height);
-        SetPixels(width, height, false, false);
         in.Seek(128);
+        // Runs of two bytes give at most 63 bytes and never run on into the next line.
+        const uint64_t lineBytes = uint64_t(bytesPerLine) * planes;
+        RequireBytes(in.Left(), uint64_t(height) * (encoding == 1 ? CeilDiv(2 * lineBytes, 63) : lineBytes));
+        SetPixels(width, height, false, false);
 
         std::array<std::array<uint8_t, 3>, 256> palette{};
         if (bits == 8 && planes == 1) {
@@ -481,9 +505,12 @@ void PLPNMDecoder::Open(PLDataSource& src)
         const bool binary = kind == '5' || kind == '6';
         if (binary)
             in.Skip(1); // the single white-space after the header
-        SetPixels(int(width), int(height), false, grey);
         const int channels = grey ? 1 : 3;
         const size_t sampleBytes = maxval > 255 ? 2 : 1;
+        // Text samples take a digit and a separator each, but for the last.
+        const uint64_t samples = uint64_t(width) * height * uint64_t(channels);
+        RequireBytes(in.Left(), binary ? samples * sampleBytes : 2 * samples - 1);
+        SetPixels(int(width), int(height), false, grey);
         auto sample = [&]() -> uint8_t {
             uint32_t v;
             if (binary)
@@ -541,6 +568,12 @@ void PLPSDDecoder::Open(PLDataSource& src)
         const int used = grey ? 1 : 3;
         const bool alpha = channels > used;
         const int planes = alpha ? used + 1 : used;
+        // Raw planes hold a byte a pixel; packed rows take two bytes for at most 128 pixels, after
+        // a table of two bytes a row of every channel.
+        const uint64_t rows = uint64_t(height) * uint64_t(planes);
+        RequireBytes(in.Left(), compression == 1
+                                    ? uint64_t(height) * channels * 2 + rows * 2 * CeilDiv(width, 128)
+                                    : rows * width);
         SetPixels(int(width), int(height), alpha, grey);
 
         std::vector<uint8_t> plane(size_t(width) * height);

@@ -7,9 +7,33 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
 
 using namespace fixtures;
+
+// The largest single allocation while tracking is on, to see that no pixel memory is taken
+// for data a file does not hold.
+namespace {
+std::atomic<bool> g_trackAllocations{false};
+std::atomic<size_t> g_largestAllocation{0};
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (g_trackAllocations.load(std::memory_order_relaxed)) {
+        size_t seen = g_largestAllocation.load();
+        while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+        }
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -221,6 +245,127 @@ TEST(PictureDecoders, TranslucentPicturesKeepStraightAlpha)
             for (int ch = 0; ch < 3; ++ch)
                 EXPECT_NEAR(p[2 - ch], row[x][size_t(ch)], c.tolerance) << x << " channel " << ch;
         }
+    }
+}
+
+// Headers that declare a picture far larger than the bytes after them are refused before any
+// pixel memory is taken, raw data against its size and run-length data against the least
+// bytes that could expand to the picture.
+TEST(PictureDecoders, DeclaredPicturesLargerThanTheirDataAreRefusedUnallocated)
+{
+    constexpr uint32_t kSide = 11000; // about 480 MB of pixels
+    const Bytes junk(64, 0x55);
+    auto bmp = [&](uint16_t bpp, uint32_t compression) {
+        Bytes b = {'B', 'M'};
+        Le32(b, 0);
+        Le32(b, 0);
+        Le32(b, 54 + (bpp == 8 ? 1024 : 0));
+        Le32(b, 40);
+        Le32(b, kSide);
+        Le32(b, kSide);
+        Le16(b, 1);
+        Le16(b, bpp);
+        Le32(b, compression);
+        b.resize(54 + (bpp == 8 ? 1024 : 0), 0);
+        b.insert(b.end(), {0, 0, 0, 1}); // end of line, end of picture
+        return b;
+    };
+    auto tga = [&](uint8_t type) {
+        Bytes b = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        Le16(b, kSide);
+        Le16(b, kSide);
+        b.insert(b.end(), {24, 0x20});
+        b.insert(b.end(), junk.begin(), junk.end());
+        return b;
+    };
+    auto pcx = [&](uint8_t encoding) {
+        Bytes b = {10, 5, encoding, 8, 0, 0, 0, 0};
+        Le16(b, kSide - 1);
+        Le16(b, kSide - 1);
+        b.resize(65, 0);
+        b.push_back(3);
+        Le16(b, kSide);
+        b.resize(128, 0);
+        b.insert(b.end(), junk.begin(), junk.end());
+        return b;
+    };
+    auto pnm = [&](const char* kind) {
+        const std::string head = std::string(kind) + "\n11000 11000\n255\n";
+        Bytes b(head.begin(), head.end());
+        b.insert(b.end(), junk.begin(), junk.end());
+        return b;
+    };
+    auto psd = [&](uint16_t compression) {
+        Bytes b = {'8', 'B', 'P', 'S'};
+        Be16(b, 1);
+        b.resize(b.size() + 6, 0);
+        Be16(b, 3);
+        Be32(b, kSide);
+        Be32(b, kSide);
+        Be16(b, 8);
+        Be16(b, 3);
+        Be32(b, 0);
+        Be32(b, 0);
+        Be32(b, 0);
+        Be16(b, compression);
+        b.insert(b.end(), junk.begin(), junk.end());
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"raw.bmp", bmp(24, 0)}, {"rle8.bmp", bmp(8, 1)}, {"raw.tga", tga(2)},  {"rle.tga", tga(10)},
+        {"raw.pcx", pcx(0)},     {"rle.pcx", pcx(1)},     {"raw.ppm", pnm("P6")}, {"text.ppm", pnm("P3")},
+        {"raw.psd", psd(0)},     {"packed.psd", psd(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLMemSource src(c.bytes.data(), c.bytes.size(), QString::fromLatin1(c.name));
+        PLAnyPicDecoder dec;
+        g_largestAllocation = 0;
+        g_trackAllocations = true;
+        try {
+            dec.Open(src);
+            ADD_FAILURE() << "opened";
+        } catch (const PLTextException& e) {
+            EXPECT_EQ(e.GetCode(), PL_ERRBAD_INPUT);
+        }
+        g_trackAllocations = false;
+        EXPECT_LT(g_largestAllocation.load(), size_t(1) << 20);
+    }
+
+    // Flat pictures packed as tightly as their formats allow still open.
+    constexpr uint32_t kW = 300, kH = 200;
+    Bytes rleBmp = {'B', 'M'};
+    Le32(rleBmp, 0);
+    Le32(rleBmp, 0);
+    Le32(rleBmp, 54 + 1024);
+    Le32(rleBmp, 40);
+    Le32(rleBmp, kW);
+    Le32(rleBmp, kH);
+    Le16(rleBmp, 1);
+    Le16(rleBmp, 8);
+    Le32(rleBmp, 1);
+    rleBmp.resize(54, 0);
+    for (int i = 0; i < 256; ++i)
+        rleBmp.insert(rleBmp.end(), {uint8_t(i), 0, 0, 0});
+    for (uint32_t y = 0; y < kH; ++y)
+        rleBmp.insert(rleBmp.end(), {255, 7, kW - 255, 7, 0, 0});
+    rleBmp.insert(rleBmp.end(), {0, 1});
+    Bytes rleTga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Le16(rleTga, kW);
+    Le16(rleTga, kH);
+    rleTga.insert(rleTga.end(), {24, 0x20});
+    for (uint32_t left = kW * kH; left > 0; left -= std::min<uint32_t>(left, 128))
+        rleTga.insert(rleTga.end(), {uint8_t(0x80 | (std::min<uint32_t>(left, 128) - 1)), 7, 0, 0});
+    for (const auto& [name, bytes] : {std::pair{"flat.bmp", rleBmp}, {"flat.tga", rleTga}}) {
+        PLMemSource src(bytes.data(), bytes.size(), QString::fromLatin1(name));
+        PLAnyPicDecoder dec;
+        PLAnyBmp out;
+        dec.Open(src);
+        dec.MakeBmp(out);
+        EXPECT_EQ(out.GetPixel(int(kW) - 1, int(kH) - 1), 0xFF000007u) << name;
     }
 }
 
