@@ -40,7 +40,7 @@ int PLTimedVidDecoder::OpenTimed(const QString& path, double sourceStart, double
     GetAspectRatio(&x, &y);
     if (x > 0 && y > 0 && m_width > 0)
         m_aspect = (double(m_height) * x) / (double(m_width) * y);
-    SetTiming(sourceStart, sourceEnd, outputStart, outputDuration);
+    ComputeTiming(sourceStart, sourceEnd, outputStart, outputDuration);
     if (!Prepare()) {
         Reset();
         return 0;
@@ -48,7 +48,27 @@ int PLTimedVidDecoder::OpenTimed(const QString& path, double sourceStart, double
     return 1;
 }
 
-void PLTimedVidDecoder::SetTiming(double a, double b, double c, double d)
+void PLTimedVidDecoder::SetTiming(double sourceStart, double sourceEnd, double outputStart, double outputDuration)
+{
+    const int first = m_first, span = m_span;
+    ComputeTiming(sourceStart, sourceEnd, outputStart, outputDuration);
+    // The hold buffers show the ends of the span: a moved span needs its new ends.
+    if (IsOpen() && m_hold && (m_first != first || m_span != span))
+        RefreshHolds();
+}
+
+void PLTimedVidDecoder::RefreshHolds()
+{
+    if (!m_firstHold || !m_lastHold)
+        return;
+    const std::array<Ipp8u, 4> clear{0, 0, 0, 0};
+    if (!CopyFrame(m_first, m_firstHold.get(), m_holdStep))
+        CVexa::ippiSet_8u_C4R(clear.data(), m_firstHold.get(), m_holdStep, {m_width, m_height});
+    if (!CopyFrame(m_first + m_span - 1, m_lastHold.get(), m_holdStep))
+        CVexa::ippiSet_8u_C4R(clear.data(), m_lastHold.get(), m_holdStep, {m_width, m_height});
+}
+
+void PLTimedVidDecoder::ComputeTiming(double a, double b, double c, double d)
 {
     const double R = GetFrameRate();
     const double D = GetDuration();

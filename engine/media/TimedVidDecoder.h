@@ -19,7 +19,7 @@ public:
     // outputStart for outputDuration seconds (0 or less: the video's own speed). 1 or 0.
     int OpenTimed(const QString& path, double sourceStart, double sourceEnd, double outputStart,
                   double outputDuration, bool loop, bool hold);
-    // Recomputes the mapping of the open video.
+    // Recomputes the mapping of the open video; held first and last frames follow the span.
     void SetTiming(double sourceStart, double sourceEnd, double outputStart, double outputDuration);
     // Output frames per second; 0 or less: the video's own rate.
     void SetOutputRate(double fps) { m_outputRate = fps; }
@@ -38,6 +38,9 @@ public:
     int EndOutputFrame() const { return m_k1; }
 
 private:
+    void ComputeTiming(double sourceStart, double sourceEnd, double outputStart, double outputDuration);
+    // Copies the span's first and last frames into the hold buffers (cleared when one fails).
+    void RefreshHolds();
     bool Prepare();
     bool CopyFrame(int index, Ipp8u* target, int targetStep);
 

@@ -122,9 +122,13 @@ TEST_F(TimedVideo, WithoutHoldTheFramesOutsideTheSpanAreClear)
 TEST_F(TimedVideo, RetimingRemapsTheOpenVideo)
 {
     ASSERT_EQ(dec.OpenTimed(path, 2, 4, 0, 0, false, true), 1);
+    EXPECT_EQ(Shown(-1), 50);
     dec.SetTiming(6, 8, 0, 0);
     EXPECT_EQ(dec.FirstSourceFrame(), 150);
     EXPECT_EQ(Shown(10), 160);
+    // The held ends are those of the new span.
+    EXPECT_EQ(Shown(-1), 150);
+    EXPECT_EQ(Shown(60), 199);
     int w = 0, h = 0;
     double aspect = 0;
     EXPECT_EQ(dec.GetSize(&w, &h, &aspect), 1);
