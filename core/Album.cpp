@@ -107,7 +107,7 @@ void CAlbum::CopyFrom(const CAlbum& other)
     slides.reserve(other.m_slides.size());
     for (const auto& slide : other.m_slides) {
         slides.push_back(slide->Clone());
-        slides.back()->SetContainer(this);
+        Adopt(*slides.back());
     }
     m_slides = std::move(slides);
 }
@@ -173,9 +173,20 @@ void CAlbum::SetTransition(const QString* name, const double* duration)
         m_effectDuration = *duration;
 }
 
+void CAlbum::OnItemChanged(CProjItem*)
+{
+    NotifyChanged();
+}
+
+void CAlbum::Adopt(CSlide& slide)
+{
+    slide.SetContainer(this);
+    slide.SetListener(this);
+}
+
 CSlide* CAlbum::InsertSlide(std::unique_ptr<CSlide> slide, int index)
 {
-    slide->SetContainer(this);
+    Adopt(*slide);
     CSlide* inserted = slide.get();
     if (index < 0 || index >= static_cast<int>(m_slides.size()))
         m_slides.push_back(std::move(slide));

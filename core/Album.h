@@ -2,7 +2,9 @@
 // Albums: the unit that plays and renders as one video. An album holds its slides in play
 // order, background music with an album-wide fade and volume, an end transition after the
 // last slide, and the picture and title of its DVD menu button. It is the container of its
-// slides: a slide asks it how long the transition after it lasts.
+// slides: a slide asks it how long the transition after it lasts. It is also their listener:
+// every slide it holds, however it came in, reports its changes (and those of its items)
+// through the album to the album's own parent listener.
 #include "core/MusicFile.h"
 #include "core/ProjItem.h"
 #include "core/SlideContainer.h"
@@ -21,7 +23,7 @@ class CAlbumItem;
 class CArchive;
 class CSlide;
 
-class CAlbum : public CProjItem, public ISlideContainer {
+class CAlbum : public CProjItem, public ISlideContainer, public IProjItemListener {
 public:
     static const CRuntimeClass classCAlbum;
 
@@ -40,6 +42,8 @@ public:
 
     const CRuntimeClass* GetRuntimeClass() const override { return &classCAlbum; }
     void Serialize(CArchive& ar) override;
+    // A slide changed: tells the album's parent listener, with the album as the item.
+    void OnItemChanged(CProjItem* item) override;
 
     // Copies names, settings, the group link, and copies of the music files and slides.
     void CopyFrom(const CAlbum& other);
@@ -115,6 +119,8 @@ public:
 private:
     friend std::unique_ptr<CAlbum> WrapFileInAlbum(const QString& path);
 
+    // Makes the album the slide's container and listener.
+    void Adopt(CSlide& slide);
     CSlide* InsertSlide(std::unique_ptr<CSlide> slide, int index);
     void ReadSlides(CArchive& ar, double version);
     void ReadItemSlides(CArchive& ar, double version);

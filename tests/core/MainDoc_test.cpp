@@ -1,5 +1,7 @@
 #include "FakeDialogs.h"
+#include "ModelTestSupport.h"
 
+#include "core/ArchiveFile.h"
 #include "core/BurnInfo.h"
 #include "core/MainDoc.h"
 #include "core/Project.h"
@@ -11,7 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -29,6 +35,12 @@ public:
         return answer;
     }
     QString ChooseSavePath(const QString&) override { return savePath; }
+};
+
+class CountingListener : public IProjectListener {
+public:
+    int calls = 0;
+    void OnProjectChanged() override { ++calls; }
 };
 
 class CountingView : public IDocumentView {
@@ -365,6 +377,107 @@ TEST_F(MainDocTest, UndoAcrossEdits)
     doc.OnEditUndo();
     EXPECT_EQ(name(), QStringLiteral("b"));
     doc.RemoveView(&view);
+}
+
+// A project of one album whose slide holds a picture item and a caption.
+QString SaveSlideProject(CMainDoc& writer, const QString& path)
+{
+    const QString picture = QFileInfo(path).dir().filePath(QStringLiteral("beach.png"));
+    EXPECT_TRUE(modeltest::WritePicture(picture, 8, 6));
+    writer.OnNewDocument();
+    CSlide slide;
+    slide.AddItem(CImage(picture));
+    slide.AddCaption(CTextCaption());
+    writer.GetProject().GetAlbum(0)->AddSlide(slide);
+    EXPECT_TRUE(writer.OnSaveDocument(path));
+    return path;
+}
+
+TEST_F(MainDocTest, ItemEditInsideAnOpenedAlbumReachesTheDocument)
+{
+    CMainDoc writer(false);
+    const QString path = SaveSlideProject(writer, Path("slides.ovt"));
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_FALSE(doc.IsModified());
+    ASSERT_EQ(doc.GetUndoCount(), 1);
+    CountingListener listener;
+    doc.GetProject().AddListener(&listener);
+
+    CAlbumItem* item = doc.GetProject().GetAlbum(0)->GetSlide(0)->GetItem(0);
+    ASSERT_NE(item, nullptr);
+    item->m_rotation = 1;
+    item->NotifyChanged();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.IsUnchanged());
+    EXPECT_EQ(doc.GetUndoCount(), 2);
+    EXPECT_EQ(listener.calls, 1);
+    // The snapshot holds the edit: undo takes it back.
+    doc.OnEditUndo();
+    EXPECT_EQ(doc.GetProject().GetAlbum(0)->GetSlide(0)->GetItem(0)->m_rotation, 0);
+}
+
+TEST_F(MainDocTest, SlidesReportHoweverTheyEnteredTheAlbum)
+{
+    CMainDoc writer(false);
+    SaveSlideProject(writer, Path("slides.ovt"));
+    const CSlide& model = *writer.GetProject().GetAlbum(0)->GetSlide(0);
+    ASSERT_TRUE(doc.OnOpenDocument(Path("slides.ovt")));
+    CProject& project = doc.GetProject();
+    CountingListener listener;
+    project.AddListener(&listener);
+    auto album = [&] { return project.GetAlbum(0); };
+
+    struct Road {
+        const char* label;
+        std::function<CSlide*()> enter;
+    };
+    const Road roads[] = {
+        {"read", [&] { return album()->GetSlide(0); }},
+        {"insert", [&] { return album()->AddSlide(model, 0); }},
+        {"pasted from a stream",
+         [&] {
+             CMemFile file;
+             {
+                 CArchive ar(file, CArchive::store);
+                 ar.WriteObject(const_cast<CSlide*>(&model));
+                 ar.Flush();
+             }
+             file.SeekToBegin();
+             CArchive ar(file, CArchive::load);
+             std::unique_ptr<CSlide> pasted = ar.ReadObjectAs<CSlide>(&CSlide::classCSlide);
+             return album()->AddSlide(*pasted);
+         }},
+        {"item slide", [&] { return album()->AddItemSlide(*model.GetItem(0)); }},
+        {"import (copy of an album)",
+         [&] {
+             CAlbumGrp* group = album()->GetGroup();
+             album()->CopyFrom(*writer.GetProject().GetAlbum(0));
+             album()->SetGroup(group);
+             return album()->GetSlide(0);
+         }},
+        {"undo",
+         [&] {
+             doc.OnEditUndo();
+             return album()->GetSlide(0);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.label);
+        CSlide* slide = road.enter();
+        ASSERT_NE(slide, nullptr);
+        ASSERT_GT(slide->CountItems(), 0);
+        const int undoSteps = doc.GetUndoCount();
+        listener.calls = 0;
+        doc.SetModifiedFlag(false);
+        // A change of an item, and one of the slide itself (as for a caption edited in
+        // place), each reach the document once.
+        slide->GetItem(0)->NotifyChanged();
+        EXPECT_EQ(listener.calls, 1);
+        slide->NotifyChanged();
+        EXPECT_EQ(listener.calls, 2);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(doc.GetUndoCount(), std::min(undoSteps + 2, doc.GetLevels() + 1));
+    }
 }
 
 TEST_F(MainDocTest, PathNameUpdatesViews)
