@@ -1,5 +1,6 @@
 #include "core/ArchiveFile.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
@@ -77,9 +78,9 @@ QByteArray CMemFile::Data() const
     return m_buffer.left(static_cast<qsizetype>(m_length));
 }
 
-CDeviceFile::CDeviceFile(QIODevice& device, QString path)
+CDeviceFile::CDeviceFile(QIODevice& device, const QString& path)
     : m_device(device)
-    , m_path(std::move(path))
+    , m_path(path.isEmpty() ? path : QFileInfo(path).absoluteFilePath())
 {
 }
 

@@ -56,10 +56,12 @@ private:
     std::uint32_t m_growBytes;
 };
 
-// A file over an open Qt device, reporting the given path. The device stays the caller's.
+// A file over an open Qt device, reporting the given path of the disk file, made absolute
+// (the saving folder of a project and the folder its package paths are relocated to come
+// from it). The device stays the caller's.
 class CDeviceFile : public CArchiveFile {
 public:
-    CDeviceFile(QIODevice& device, QString path);
+    CDeviceFile(QIODevice& device, const QString& path);
 
     QString GetFilePath() const override { return m_path; }
     std::int64_t GetLength() const override;

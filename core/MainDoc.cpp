@@ -31,7 +31,7 @@ constexpr unsigned kTextAskToSave = 0xF103;
 // Sets a flag for the lifetime of the guard.
 class FlagGuard {
 public:
-    explicit FlagGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    explicit FlagGuard(bool& flag, bool value = true) : m_flag(flag), m_old(flag) { m_flag = value; }
     ~FlagGuard() { m_flag = m_old; }
     FlagGuard(const FlagGuard&) = delete;
     FlagGuard& operator=(const FlagGuard&) = delete;
@@ -121,7 +121,6 @@ bool CMainDoc::LoadProjectFile(const QString& path)
     CMemFile backup(CExtUndo::kDefaultGrowBytes);
     TakeSnapshot(backup);
     const bool oldModified = m_bModified;
-    const bool oldPackaged = m_bPackaged;
     const QString oldSavedFolder = m_savedFolder;
     const double oldVersion = m_version;
     const CReplaceMap oldReplaceMap = m_replaceMap;
@@ -149,7 +148,6 @@ bool CMainDoc::LoadProjectFile(const QString& path)
         m_bReread = false;
         RestoreSnapshot(backup);
         m_bModified = oldModified;
-        m_bPackaged = oldPackaged;
         m_savedFolder = oldSavedFolder;
         m_version = oldVersion;
         m_replaceMap = oldReplaceMap;
@@ -253,9 +251,13 @@ void CMainDoc::Serialize(CArchive& ar)
     if (!m_bRestoring) {
         m_version = header.version;
         m_savedFolder = header.savedFolder;
-        m_bPackaged = header.packaged;
     }
-    m_project.Serialize(ar);
+    {
+        // The flag tells how the paths of this stream are stored; the document read from a
+        // package is an ordinary project afterwards.
+        FlagGuard packaged(m_bPackaged, header.packaged);
+        m_project.Serialize(ar);
+    }
     if (m_bRestoring)
         return;
     if (!m_bReread) {

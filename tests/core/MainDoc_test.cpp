@@ -113,6 +113,19 @@ TEST_F(MainDocTest, SavedFileStartsWithTheHeader)
     EXPECT_FALSE(doc.IsModified());
 }
 
+TEST_F(MainDocTest, RelativePathWritesTheAbsoluteSavingFolder)
+{
+    const QString oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("rel")));
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const bool saved = doc.OnSaveDocument(QStringLiteral("rel/show.ovt"));
+    QDir::setCurrent(oldCurrent);
+    ASSERT_TRUE(saved);
+    CMainDoc reader(false);
+    ASSERT_TRUE(reader.OnOpenDocument(Path("rel/show.ovt")));
+    EXPECT_EQ(reader.GetSavedFolder(), dir.filePath(QStringLiteral("rel")) + QLatin1Char('/'));
+}
+
 TEST_F(MainDocTest, SaveAndOpenRoundTrip)
 {
     doc.GetProject().AddNewGroup(QStringLiteral("Summer"));

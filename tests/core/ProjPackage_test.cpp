@@ -147,6 +147,51 @@ TEST_F(PackageTest, PackageHoldsStoredMediaAndAProjectThatResolvesWhereUnpacked)
     EXPECT_TRUE(MediaPaths(project).contains(Path(QStringLiteral("a/x.jpg"))));
 }
 
+TEST_F(PackageTest, UnpackedPackageSavedAsAProjectKeepsItsMedia)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is needed to unpack the archive";
+    CProject project;
+    BuildProject(project);
+    const QString package = Path(QStringLiteral("out/show.zip"));
+    ASSERT_TRUE(WriteProjectPackage(project, Path(QStringLiteral("show.ovt")), package));
+    const QString unpacked = Path(QStringLiteral("unpacked"));
+    ASSERT_TRUE(UnpackZip(package, unpacked));
+
+    QStringList searched;
+    dialogs->missingSearch = [&searched](QMap<QString, QString>& missing) {
+        searched += missing.keys();
+        return kIdCancel;
+    };
+    CMainDoc doc(false);
+    ASSERT_TRUE(doc.OnOpenDocument(unpacked + QStringLiteral("/show.ovt")));
+    EXPECT_FALSE(doc.IsPackaged());
+    const QStringList opened = MediaPaths(doc.GetProject());
+    // An edit and its undo keep the unpacked paths too.
+    doc.GetProject().AddNewGroup();
+    doc.OnEditUndo();
+    EXPECT_EQ(MediaPaths(doc.GetProject()), opened);
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("saved")));
+    const QString saved = Path(QStringLiteral("saved/show.ovt"));
+    ASSERT_TRUE(doc.OnSaveDocument(saved));
+    searched.clear();
+    CMainDoc reopened(false);
+    ASSERT_TRUE(reopened.OnOpenDocument(saved));
+    const QStringList paths = MediaPaths(reopened.GetProject());
+    EXPECT_EQ(paths, opened);
+    ASSERT_EQ(paths.size(), 4);
+    for (const QString& path : paths) {
+        EXPECT_TRUE(path.startsWith(unpacked + QStringLiteral("/Files/"))) << qPrintable(path);
+        if (!path.endsWith(QStringLiteral("missing.png"))) {
+            EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
+        }
+    }
+    // Only the picture that was never packed is searched for.
+    ASSERT_EQ(searched.size(), 1);
+    EXPECT_TRUE(searched[0].endsWith(QStringLiteral("MISSING.PNG"))) << qPrintable(searched[0]);
+}
+
 TEST_F(PackageTest, PackagedStreamNamesMediaByPackagePaths)
 {
     CProject project;
@@ -160,7 +205,8 @@ TEST_F(PackageTest, PackagedStreamNamesMediaByPackagePaths)
     ASSERT_EQ(reader.ReadFile(entry, stream.data(), stream.size()), stream.size());
     const auto doc = CMainDoc::LoadDocumentFromMemory(stream.constData(), static_cast<std::size_t>(stream.size()));
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(doc->IsPackaged());
+    // The flag described the stream; the document read from it is an ordinary project.
+    EXPECT_FALSE(doc->IsPackaged());
     EXPECT_EQ(doc->GetSavedFolder(), QStringLiteral("Z:\\"));
     QStringList paths = MediaPaths(doc->GetProject());
     paths.sort();
