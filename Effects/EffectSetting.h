@@ -127,9 +127,12 @@ public:
     std::int32_t m_count = 0;
 
 private:
+    // Cuts UTF-8 text to the field at a whole character.
     static void CopyName(char* dest, std::string_view text)
     {
-        const size_t n = std::min(text.size(), static_cast<size_t>(kNameSize - 1));
+        size_t n = std::min(text.size(), static_cast<size_t>(kNameSize - 1));
+        while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
         if (n > 0)
             std::memcpy(dest, text.data(), n);
         std::memset(dest + n, 0, kNameSize - n);

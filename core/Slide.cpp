@@ -39,8 +39,6 @@ constexpr unsigned kTokenDescription = 33062;
 
 constexpr std::uint32_t kSubtitleSize = 24;
 constexpr std::uint32_t kSubtitleStyle = 546;
-// Stored settings keys are cut to this many characters.
-constexpr int kMaxKeyLength = CEffectSetting::kNameSize - 1;
 // Smallest stored item or caption (the null object's tag) and settings pair.
 constexpr std::int64_t kMinObjectBytes = 2;
 constexpr std::int64_t kMinSettingBytes = 5;
@@ -699,7 +697,8 @@ void CSlide::ReadSettings(CArchive& ar, CEffectSettingList& list)
     const std::int32_t count = ar.ReadCount(kMinSettingBytes);
     list.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        const QByteArray key = ar.ReadString().left(kMaxKeyLength).toUtf8();
+        // The record takes what fits of the key, cut at a whole character.
+        const QByteArray key = ar.ReadString().toUtf8();
         CEffectSetting setting;
         setting.SetNames({}, std::string_view(key.constData(), static_cast<std::size_t>(key.size())));
         setting.m_type = CEffectSetting::kStored;

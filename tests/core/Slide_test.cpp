@@ -350,22 +350,31 @@ TEST_F(SlideTest, VersionBranchesAndLongSettingKeys)
 {
     CSlide slide;
     slide.m_sound.SetPath(Path("own.wav"), true);
-    const std::string longKey(300, 'k');
     slide.GetEffectSettings().push_back(CEffectSetting());
-    const QByteArray bytes = [&] {
-        QByteArray stored = StoreObject(&slide);
-        // Replace the empty key of the setting (the last string, before its value) by 300 characters.
+    const QByteArray stored = StoreObject(&slide);
+    // Keys of 300 characters are cut to the record's 255 bytes at a whole character.
+    const struct {
+        const char* character;
+        int kept;
+    } keys[] = {{"k", 255}, {"\xC3\xA9", 127}, {"\xE2\x82\xAC", 85}, {"\xF0\x9F\x98\x80", 63}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.character);
+        QByteArray text;
+        for (int i = 0; i < 300; ++i)
+            text += key.character;
+        // Replace the empty key of the setting (the last string, before its value).
         const qsizetype keyAt = stored.size() - 4 - 1;
-        EXPECT_EQ(stored.at(keyAt), '\0');
-        QByteArray key("\xFF\x2C\x01", 3);
-        key += QByteArray(300, 'k');
-        return stored.left(keyAt) + key + stored.mid(keyAt + 1);
-    }();
-    const auto read = LoadObject<CSlide>(bytes, &CSlide::classCSlide);
-    ASSERT_TRUE(read);
-    ASSERT_EQ(read->GetEffectSettings().size(), 1u);
-    EXPECT_EQ(read->GetEffectSettings()[0].KeyName(), std::string(255, 'k'));
-    EXPECT_EQ(read->m_sound.GetPath(), Path("own.wav"));
+        ASSERT_EQ(stored.at(keyAt), '\0');
+        QByteArray field("\xFF", 1);
+        const auto length = static_cast<quint16>(text.size());
+        field += QByteArray(reinterpret_cast<const char*>(&length), 2) + text;
+        const auto read = LoadObject<CSlide>(stored.left(keyAt) + field + stored.mid(keyAt + 1), &CSlide::classCSlide);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->GetEffectSettings().size(), 1u);
+        const std::string_view back = read->GetEffectSettings()[0].KeyName();
+        EXPECT_EQ(QByteArray(back.data(), static_cast<qsizetype>(back.size())), text.left(key.kept * qstrlen(key.character)));
+        EXPECT_EQ(read->m_sound.GetPath(), Path("own.wav"));
+    }
 
     // Version 15 stored no own sound: cut its body (an empty path and four doubles would
     // do, so store the slide with silence and remove those 33 bytes behind the subtitle).
