@@ -84,10 +84,13 @@ QStringList CPackageAssets::GetEntryNames()
     return names;
 }
 
-std::int64_t CPackageAssets::GetEntrySize(const QString& name)
+std::optional<std::int64_t> CPackageAssets::GetEntrySize(const QString& name)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_reader->GetFileSize(EntryKey(name));
+    const std::int64_t size = m_reader->GetFileSize(EntryKey(name));
+    if (size < 0)
+        return std::nullopt;
+    return size;
 }
 
 bool CPackageAssets::HasEntry(const QString& name)
@@ -202,7 +205,7 @@ bool CProjTmpl::Open(const QString& path)
     }
     QByteArray stream;
     for (const QString& name : m_assets->GetEntryNames()) {
-        if (ExtInList(name, QStringLiteral("ovt")) && m_assets->GetEntrySize(name) > 0) {
+        if (ExtInList(name, QStringLiteral("ovt")) && m_assets->GetEntrySize(name).value_or(0) > 0) {
             m_assets->LoadEntry(name, stream);
             break;
         }

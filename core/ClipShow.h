@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CAlbum;
@@ -47,7 +48,8 @@ public:
 
     bool IsOpen() const;
     QStringList GetEntryNames();
-    std::int64_t GetEntrySize(const QString& name);
+    // The entry's size; none when the entry is missing or the archive cannot say.
+    std::optional<std::int64_t> GetEntrySize(const QString& name);
     bool HasEntry(const QString& name);
     bool LoadEntry(const QString& name, QByteArray& data) override;
     // A file holding a copy of the entry in the private folder (written once per entry);

@@ -5,7 +5,11 @@
 
 #include <minizip/unzip.h>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <span>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -52,6 +56,53 @@ bool IsSafeName(const QString& name)
 
 unzFile Handle(void* zip) { return static_cast<unzFile>(zip); }
 
+// Record signatures and sizes of the zip format.
+constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
+constexpr std::uint32_t kCentralHeaderSig = 0x02014b50;
+constexpr std::uint32_t kEndRecordSig = 0x06054b50;
+constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
+constexpr std::uint32_t kZip64EndRecordSig = 0x06064b50;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64EndRecordSize = 56;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint32_t kZip64Placeholder = 0xffffffffu;
+constexpr unsigned long kFlagEncrypted = 0x1;
+constexpr std::size_t kReadChunk = 1 << 16;
+
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t Get32(const std::uint8_t* p) { return Get16(p) | (static_cast<std::uint32_t>(Get16(p + 2)) << 16); }
+std::uint64_t Get64(const std::uint8_t* p) { return Get32(p) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32); }
+
+// The zip64 extended information of an extra field: each value whose 32-bit field holds the
+// placeholder follows, in the order size, compressed size, local header offset.
+void ApplyZip64Extra(const std::uint8_t* extra, std::size_t length, std::uint64_t* const fields[3])
+{
+    std::size_t at = 0;
+    while (at + 4 <= length) {
+        const std::uint16_t id = Get16(extra + at);
+        const std::size_t blockSize = Get16(extra + at + 2);
+        at += 4;
+        if (at + blockSize > length)
+            return;
+        if (id == kZip64ExtraId) {
+            std::size_t field = 0;
+            for (std::uint64_t* value : std::span(fields, 3)) {
+                if (*value != kZip64Placeholder)
+                    continue;
+                if (field + 8 > blockSize)
+                    return;
+                *value = Get64(extra + at + field);
+                field += 8;
+            }
+            return;
+        }
+        at += blockSize;
+    }
+}
+
 } // namespace
 
 CZipReader::CZipReader(const QString& path)
@@ -64,6 +115,52 @@ CZipReader::CZipReader(const QString& path)
         return;
     m_archiveSize = static_cast<std::uint64_t>(status.st_size);
     m_zip.reset(unzOpen64(native.constData()));
+    if (!m_zip)
+        return;
+    m_file.reset(std::fopen(native.constData(), "rb"));
+    if (!m_file || !FindArchiveStart())
+        m_zip.reset();
+}
+
+bool CZipReader::ReadAt(std::uint64_t position, void* data, std::size_t size) const
+{
+    if (position > m_archiveSize || size > m_archiveSize - position)
+        return false;
+    return ::fseeko(m_file.get(), static_cast<off_t>(position), SEEK_SET) == 0
+        && std::fread(data, 1, size, m_file.get()) == size;
+}
+
+// Offsets in the archive count from its start, which follows whatever was put before it: the
+// end record (or the zip64 one) sits right behind the central directory it describes.
+bool CZipReader::FindArchiveStart()
+{
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(m_archiveSize, 0xffff + kEndRecordSize));
+    std::vector<std::uint8_t> tail(tailSize);
+    const std::uint64_t tailStart = m_archiveSize - tailSize;
+    if (tailSize < kEndRecordSize || !ReadAt(tailStart, tail.data(), tailSize))
+        return false;
+    std::size_t end = tailSize - kEndRecordSize + 1;
+    do {
+        --end;
+    } while (end > 0 && Get32(&tail[end]) != kEndRecordSig);
+    if (Get32(&tail[end]) != kEndRecordSig)
+        return false;
+    std::uint64_t recordAt = tailStart + end;
+    std::uint64_t directorySize = Get32(&tail[end + 12]);
+    std::uint64_t directoryOffset = Get32(&tail[end + 16]);
+    std::uint8_t locator[kZip64LocatorSize];
+    std::uint8_t record[kZip64EndRecordSize];
+    if (recordAt >= kZip64LocatorSize && ReadAt(recordAt - kZip64LocatorSize, locator, sizeof locator)
+        && Get32(locator) == kZip64LocatorSig && ReadAt(Get64(locator + 8), record, sizeof record)
+        && Get32(record) == kZip64EndRecordSig) {
+        recordAt = Get64(locator + 8);
+        directorySize = Get64(record + 40);
+        directoryOffset = Get64(record + 48);
+    }
+    if (directoryOffset > recordAt || directorySize > recordAt - directoryOffset)
+        return false;
+    m_archiveStart = recordAt - directoryOffset - directorySize;
+    return true;
 }
 
 CZipReader::~CZipReader() = default;
@@ -82,10 +179,30 @@ int CZipReader::ReadCurrent(EntryInfo& info, bool& usable)
     if (err != UNZ_OK)
         return err;
     info.name = DecodeName(name, raw.flag);
-    info.compressedSize = raw.compressed_size;
-    info.size = raw.uncompressed_size;
     info.method = raw.compression_method;
+    info.flags = raw.flag;
+    info.crc = raw.crc;
     usable = raw.size_filename < kNameBuffer && IsSafeName(info.name);
+    return ReadCentralRecord(info);
+}
+
+// Sizes and the local header's offset from the current entry's central record, the values
+// that do not fit 32 bits from its zip64 extra field.
+int CZipReader::ReadCentralRecord(EntryInfo& info)
+{
+    const std::uint64_t at = m_archiveStart + unzGetOffset64(Handle(m_zip.get()));
+    std::uint8_t record[kCentralHeaderSize];
+    if (!ReadAt(at, record, sizeof record) || Get32(record) != kCentralHeaderSig)
+        return kBadArchive;
+    info.compressedSize = Get32(record + 20);
+    info.size = Get32(record + 24);
+    info.localOffset = Get32(record + 42);
+    const std::size_t nameLength = Get16(record + 28);
+    std::vector<std::uint8_t> extra(Get16(record + 30));
+    if (!extra.empty() && !ReadAt(at + kCentralHeaderSize + nameLength, extra.data(), extra.size()))
+        return kBadArchive;
+    std::uint64_t* const fields[3] = {&info.size, &info.compressedSize, &info.localOffset};
+    ApplyZip64Extra(extra.data(), extra.size(), fields);
     return UNZ_OK;
 }
 
@@ -172,32 +289,65 @@ std::int64_t CZipReader::ReadFile(const QString& name, void* buffer, std::int64_
         err = Check(info);
     if (err != UNZ_OK)
         return err;
-    if (!buffer || bufferSize < 0)
+    if (!buffer || bufferSize < 0 || (info.flags & kFlagEncrypted))
         return UNZ_PARAMERROR;
-    err = unzOpenCurrentFile(Handle(m_zip.get()));
-    if (err != UNZ_OK)
-        return err;
-
-    constexpr std::int64_t kPart = 1 << 30;
-    auto* out = static_cast<char*>(buffer);
-    std::int64_t total = 0;
-    while (total < bufferSize) {
-        const std::int64_t want = std::min(bufferSize - total, kPart);
-        const int got = unzReadCurrentFile(Handle(m_zip.get()), out + total, static_cast<unsigned>(want));
-        if (got < 0) {
-            unzCloseCurrentFile(Handle(m_zip.get()));
-            return got;
-        }
-        if (got == 0)
-            break;
-        total += got;
-    }
-    // Closing checks the CRC once the whole entry has been read.
-    const int closed = unzCloseCurrentFile(Handle(m_zip.get()));
-    if (closed == UNZ_CRCERROR)
-        return closed;
-    // Entry data that ends before its declared size is damaged.
-    if (static_cast<std::uint64_t>(total) < std::min(static_cast<std::uint64_t>(bufferSize), info.size))
+    if (info.method != 0 && info.method != Z_DEFLATED)
+        return UNZ_BADZIPFILE;
+    const auto wanted = static_cast<std::int64_t>(std::min(static_cast<std::uint64_t>(bufferSize), info.size));
+    const std::int64_t total = ReadData(info, static_cast<char*>(buffer), wanted);
+    if (total < 0)
+        return total;
+    // Entry data that ends before its declared size is damaged; a whole entry has its CRC.
+    if (total < wanted)
         return kBadArchive;
+    if (static_cast<std::uint64_t>(total) == info.size
+        && crc32_z(0, static_cast<const Bytef*>(buffer), static_cast<z_size_t>(total)) != info.crc)
+        return UNZ_CRCERROR;
+    return total;
+}
+
+// Reads up to wanted bytes of the entry's data; the number read or an error.
+std::int64_t CZipReader::ReadData(const EntryInfo& info, char* out, std::int64_t wanted)
+{
+    std::uint8_t header[kLocalHeaderSize];
+    const std::uint64_t headerAt = m_archiveStart + info.localOffset;
+    if (!ReadAt(headerAt, header, sizeof header) || Get32(header) != kLocalHeaderSig)
+        return kBadArchive;
+    const std::uint64_t dataAt = headerAt + kLocalHeaderSize + Get16(header + 26) + Get16(header + 28);
+    if (dataAt > m_archiveSize || info.compressedSize > m_archiveSize - dataAt)
+        return kBadArchive;
+
+    if (info.method == 0) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, info.compressedSize));
+        return ReadAt(dataAt, out, count) ? static_cast<std::int64_t>(count) : kBadArchive;
+    }
+
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return UNZ_INTERNALERROR;
+    std::vector<std::uint8_t> chunk(kReadChunk);
+    std::uint64_t consumed = 0;
+    std::int64_t total = 0;
+    int result = Z_OK;
+    while (total < wanted && result == Z_OK) {
+        if (stream.avail_in == 0) {
+            const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), info.compressedSize - consumed));
+            if (size == 0 || !ReadAt(dataAt + consumed, chunk.data(), size))
+                break;
+            consumed += size;
+            stream.next_in = chunk.data();
+            stream.avail_in = static_cast<uInt>(size);
+        }
+        const auto room = static_cast<uInt>(std::min<std::int64_t>(wanted - total, 1 << 30));
+        stream.next_out = reinterpret_cast<Bytef*>(out + total);
+        stream.avail_out = room;
+        result = inflate(&stream, Z_NO_FLUSH);
+        total += room - stream.avail_out;
+        if (result == Z_BUF_ERROR && stream.avail_in == 0)
+            result = Z_OK; // more input needed
+    }
+    inflateEnd(&stream);
+    if (result != Z_OK && result != Z_STREAM_END)
+        return result == Z_MEM_ERROR ? UNZ_INTERNALERROR : Z_DATA_ERROR;
     return total;
 }

@@ -4,13 +4,15 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 // Reads a zip archive: entry names, sizes and contents. Errors are negative: kNoArchive,
 // kNoName, kNotFound, or the zip library's own codes (kBadArchive for an entry whose declared
 // sizes the archive cannot hold). Names are matched without regard to case. Entries whose names
 // could escape a folder (absolute, drive-letter or ".." names), names too long to read in full
-// and later duplicates of a name are neither listed nor found.
+// and later duplicates of a name are neither listed nor found. Sizes and offsets that do not fit
+// the 32-bit fields are read from the entry's zip64 extra field.
 class CZipReader {
 public:
     static constexpr int kNotFound = -100;
@@ -28,7 +30,7 @@ public:
 
     // The number of entries, with their names in archive order in the list (cleared first).
     int GetFileNames(QStringList& names);
-    // The entry's uncompressed size.
+    // The entry's uncompressed size, or a negative error.
     std::int64_t GetFileSize(const QString& name);
     // Reads at most bufferSize bytes of the entry; the number read. A damaged entry read to its
     // end gives an error instead.
@@ -40,17 +42,29 @@ private:
         QString name;
         std::uint64_t compressedSize = 0;
         std::uint64_t size = 0;
+        std::uint64_t localOffset = 0; // of the local header, from the archive's start
         unsigned long method = 0;
+        unsigned long flags = 0;
+        unsigned long crc = 0;
     };
 
     int ReadCurrent(EntryInfo& info, bool& usable);
+    int ReadCentralRecord(EntryInfo& info);
     int Locate(const QString& name, EntryInfo& info);
     int Check(const EntryInfo& info) const;
+    std::int64_t ReadData(const EntryInfo& info, char* out, std::int64_t wanted);
+    bool ReadAt(std::uint64_t position, void* data, std::size_t size) const;
+    bool FindArchiveStart();
 
     struct Closer {
         void operator()(void* zip) const;
     };
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
 
     std::unique_ptr<void, Closer> m_zip;
+    std::unique_ptr<std::FILE, FileCloser> m_file; // the entries' data is read through it
     std::uint64_t m_archiveSize = 0;
+    std::uint64_t m_archiveStart = 0; // bytes before the archive (a self-extractor's program)
 };

@@ -105,6 +105,16 @@ TEST_F(ClipShowTest, OpensWithEntryNamesAndReadsEntriesThroughTheAssetLoader)
     EXPECT_TRUE(none.isEmpty());
 }
 
+TEST_F(ClipShowTest, EntrySizesAreKeptApartFromErrors)
+{
+    CPackageAssets assets(SaveClipShow());
+    ASSERT_TRUE(assets.IsOpen());
+    EXPECT_EQ(assets.GetEntrySize(QStringLiteral("Files\\song.wav")), ReadFile(Path("media/song.wav")).size());
+    EXPECT_EQ(assets.GetEntrySize(QStringLiteral("Files\\nothing.jpg")), std::nullopt);
+    CPackageAssets closed(Path("nowhere.ovk"));
+    EXPECT_EQ(closed.GetEntrySize(QStringLiteral("Files\\song.wav")), std::nullopt);
+}
+
 TEST_F(ClipShowTest, ConcurrentReadsGetWholeEntries)
 {
     CProjTmpl show;

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 #include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <zlib.h>
 
 namespace {
@@ -166,6 +168,10 @@ struct RawEntry {
     std::optional<quint32> declaredCompressed; // compressed size to claim
     std::optional<quint32> crc;
     quint32 realSize = 0;                      // uncompressed size of deflated data
+    // Sizes (and the central record's offset) as zip64 placeholders with the values in the
+    // extra field; zip64Extra replaces that field's bytes in the central record.
+    bool zip64 = false;
+    std::optional<QByteArray> zip64Extra;
 };
 
 quint32 Crc(const QByteArray& data)
@@ -183,6 +189,11 @@ void Put32(QByteArray& out, quint32 v)
     Put16(out, v & 0xffff);
     Put16(out, v >> 16);
 }
+void Put64(QByteArray& out, quint64 v)
+{
+    Put32(out, static_cast<quint32>(v));
+    Put32(out, static_cast<quint32>(v >> 32));
+}
 
 // A zip archive of the entries as given (sizes and CRC as claimed), with an optional entry
 // count in the end record that differs from the real one.
@@ -194,32 +205,48 @@ QByteArray BuildZip(const std::vector<RawEntry>& entries, std::optional<quint32>
         const quint32 size = e.declaredSize.value_or(e.method ? e.realSize : static_cast<quint32>(e.data.size()));
         const quint32 packed = e.declaredCompressed.value_or(static_cast<quint32>(e.data.size()));
         const quint32 crc = e.crc.value_or(Crc(e.data));
-        auto common = [&](QByteArray& h) {
-            Put16(h, 20);
+        QByteArray localExtra, centralExtra;
+        if (e.zip64) {
+            Put16(localExtra, 1);
+            Put16(localExtra, 16);
+            Put64(localExtra, size);
+            Put64(localExtra, packed);
+            Put16(centralExtra, 1);
+            Put16(centralExtra, 24);
+            Put64(centralExtra, size);
+            Put64(centralExtra, packed);
+            Put64(centralExtra, offset);
+            centralExtra = e.zip64Extra.value_or(centralExtra);
+        }
+        const quint32 placeholder = 0xffffffffu;
+        auto common = [&](QByteArray& h, const QByteArray& extra) {
+            Put16(h, e.zip64 ? 45 : 20);
             Put16(h, 0);
             Put16(h, e.method);
             Put16(h, 0);
             Put16(h, 0x21);
             Put32(h, crc);
-            Put32(h, packed);
-            Put32(h, size);
+            Put32(h, e.zip64 ? placeholder : packed);
+            Put32(h, e.zip64 ? placeholder : size);
             Put16(h, e.name.size());
-            Put16(h, 0);
+            Put16(h, extra.size());
         };
         Put32(out, 0x04034b50);
-        common(out);
+        common(out, localExtra);
         out += e.name;
+        out += localExtra;
         out += e.data;
 
         Put32(central, 0x02014b50);
-        Put16(central, 20);
-        common(central);
+        Put16(central, 45);
+        common(central, centralExtra);
         Put16(central, 0);
         Put16(central, 0);
         Put16(central, 0);
         Put32(central, 0);
-        Put32(central, offset);
+        Put32(central, e.zip64 ? placeholder : offset);
         central += e.name;
+        central += centralExtra;
     }
     const quint32 count = claimedCount.value_or(static_cast<quint32>(entries.size()));
     const quint32 centralOffset = static_cast<quint32>(out.size());
@@ -240,6 +267,12 @@ RawEntry Stored(const QByteArray& name, const QByteArray& data)
     RawEntry e;
     e.name = name;
     e.data = data;
+    return e;
+}
+
+RawEntry Zip64(RawEntry e)
+{
+    e.zip64 = true;
     return e;
 }
 
@@ -305,6 +338,12 @@ TEST_F(ZipTest, DeclaredSizesBeyondTheArchiveAreRefused)
         {"stored size far beyond the file", Sized(Stored("big", "abc"), 0x7fffffffu, 0x7fffffffu)},
         {"stored sizes that differ", Sized(Stored("big", "abc"), 0x40000000u)},
         {"deflated size beyond any ratio", Sized(Deflated("big", QByteArray(100, 'z')), 0x7fffffffu)},
+        {"zip64 size beyond the file", Zip64(Sized(Stored("big", "abc"), 0xfffffff0u, 0xfffffff0u))},
+        {"zip64 field too short for the sizes", [] {
+             RawEntry e = Zip64(Stored("big", "abc"));
+             e.zip64Extra = QByteArray::fromHex("01000800" "0300000000000000");
+             return e;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,6 +363,58 @@ TEST_F(ZipTest, DeflatedEntryReadsBack)
     QByteArray back(100, '\0');
     EXPECT_EQ(reader.ReadFile("z.txt", back.data(), back.size()), 100);
     EXPECT_EQ(back, plain);
+}
+
+// Writers put the sizes (and offsets) that do not fit 32 bits into the zip64 extra field; some
+// do so for every entry. Our writer does it for entries of 4 GiB and more.
+TEST_F(ZipTest, Zip64EntriesReadTheirSizesFromTheExtraField)
+{
+    const QByteArray first = "first entry, stored";
+    const QByteArray second(5000, 's');
+    std::vector<QString> archives;
+
+    ASSERT_TRUE(WriteAll(Path("built.zip"), BuildZip({Zip64(Stored("a.txt", first)), Zip64(Deflated("b.txt", second))})));
+    archives.push_back(Path("built.zip"));
+
+    // minizip's writer with zip64 on: the local headers carry the extra field.
+    {
+        const QByteArray native = QFile::encodeName(Path("minizip.zip"));
+        zipFile zip = zipOpen64(native.constData(), APPEND_STATUS_CREATE);
+        ASSERT_NE(zip, nullptr);
+        for (const auto& [name, data, method] : {std::tuple("a.txt", first, 0), std::tuple("b.txt", second, Z_DEFLATED)}) {
+            zip_fileinfo info{};
+            ASSERT_EQ(zipOpenNewFileInZip64(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, method, 9, 1), ZIP_OK);
+            ASSERT_EQ(zipWriteInFileInZip(zip, data.constData(), static_cast<unsigned>(data.size())), ZIP_OK);
+            ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+        }
+        ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+        archives.push_back(Path("minizip.zip"));
+    }
+
+    // Python's zipfile with its zip64 threshold at 0: placeholders in every central record.
+    const auto python = RunTool("python3", {"-c",
+                                            "import sys, zipfile\n"
+                                            "zipfile.ZIP64_LIMIT = 0\n"
+                                            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                            "    z.writestr('a.txt', sys.argv[2])\n"
+                                            "    z.writestr(zipfile.ZipInfo('b.txt'), 's' * 5000, zipfile.ZIP_DEFLATED)\n",
+                                            Path("python.zip"), QString::fromLatin1(first)});
+    if (python && python->first == 0)
+        archives.push_back(Path("python.zip"));
+
+    for (const QString& archive : archives) {
+        SCOPED_TRACE(archive.toStdString());
+        CZipReader reader(archive);
+        QStringList names;
+        ASSERT_EQ(reader.GetFileNames(names), 2);
+        EXPECT_EQ(names, (QStringList{"a.txt", "b.txt"}));
+        for (const auto& [name, data] : {std::pair("a.txt", first), std::pair("b.txt", second)}) {
+            EXPECT_EQ(reader.GetFileSize(name), data.size());
+            QByteArray back(data.size() + 1, '\0');
+            ASSERT_EQ(reader.ReadFile(name, back.data(), back.size()), data.size());
+            EXPECT_EQ(back.left(data.size()), data);
+        }
+    }
 }
 
 TEST_F(ZipTest, DamagedEntryDataIsAnError)
