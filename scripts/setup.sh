@@ -8,6 +8,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libjpeg-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev libminizip-dev libexif-dev
   libsdl2-dev
+  dvdauthor
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
   python3 unzip

@@ -1,0 +1,78 @@
+#pragma once
+// Completion of DVD navigation packs once a part file is written: end time, neighbour and
+// search pointers, audio and sub-picture synchronisation, all known only at the end.
+
+#include "output/FileStreamState.h"
+
+#include <cstdint>
+
+// Byte offsets inside a 2048-byte navigation pack (presentation control packet from 45,
+// data search packet from 1031). Values are big-endian.
+namespace navpack {
+constexpr int kPackSize = 2048;
+// Presentation control information.
+constexpr int kPciLbn = 45;          // sector number of this pack
+constexpr int kPciVobuStartPtm = 57; // first picture shown (90 kHz)
+constexpr int kPciVobuEndPtm = 61;   // end of the last picture shown
+constexpr int kPciCellElapsed = 69;  // BCD time since the cell start
+constexpr int kHighlightEnd = 147;
+constexpr int kButtonSelectEnd = 151;
+// Data search information.
+constexpr int kDsiScr = 1031;        // system clock reference of this pack (90 kHz base)
+constexpr int kDsiLbn = 1035;
+constexpr int kDsiVobuEnd = 1039;    // last sector of the VOBU, relative
+constexpr int kDsiRefEnd1 = 1043;    // last sectors of the first three reference pictures
+constexpr int kDsiRefEnd2 = 1047;
+constexpr int kDsiRefEnd3 = 1051;
+constexpr int kDsiVobId = 1055;      // 16 bits
+constexpr int kDsiCellId = 1058;     // 8 bits
+constexpr int kDsiCellElapsed = 1059;
+constexpr int kDsiVobVideoStart = 1075;
+constexpr int kDsiVobVideoEnd = 1079;
+constexpr int kNextVideo = 1265;
+constexpr int kForwardLong = 1269;   // 120 s, 60 s, 30 s, 10 s
+constexpr int kForwardHalf = 1341;   // 0.5 s; n x 0.5 s lies at kForwardHalf - 4 (n - 1)
+constexpr int kNext = 1345;
+constexpr int kPrevious = 1349;
+constexpr int kBackwardHalf = 1353;  // 0.5 s; n x 0.5 s lies at kBackwardHalf + 4 (n - 1)
+constexpr int kBackwardLong = 1413;  // 10 s, 30 s, 60 s, 120 s
+constexpr int kPreviousVideo = 1429;
+constexpr int kAudioSync = 1433;     // 2 bytes per audio stream
+constexpr int kSubpicSync = 1449;    // 4 bytes per sub-picture stream
+
+// Search pointer values.
+constexpr uint32_t kHasVideo = 0x80000000u;
+constexpr uint32_t kVideoBetween = 0x40000000u;
+constexpr uint32_t kDistanceMask = 0x3FFFFFFFu;
+constexpr uint32_t kBeyondCell = 0x3FFFFFFFu;
+constexpr uint32_t kNoVideo = 0xBFFFFFFFu;
+constexpr uint32_t kVideoBeyondCell = 0x7FFFFFFFu;
+constexpr uint16_t kNoAudioSync = 0x7FFF;
+constexpr uint32_t kNoSubpicSync = 0x7FFFFFFFu;
+
+inline void Put32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+inline void Put16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+inline uint32_t Get32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+inline uint16_t Get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+} // namespace navpack
+
+// Rewrites the navigation pack of every VOBU of the part in its file. A file that cannot
+// be opened is skipped; a failed read, seek or write ends the pass for that part.
+void CompletePartNavPacks(const NavPartRecord& part, const NavRecording& nav);
+
