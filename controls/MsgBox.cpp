@@ -1,6 +1,7 @@
 #include "controls/MsgBox.h"
 
 #include "controls/OwnerDrawButton.h"
+#include "core/ControlServices.h"
 #include "util/UiText.h"
 
 #include <QApplication>
@@ -31,6 +32,21 @@ int ShowOnThisThread(QWidget* owner, const QString& text, const QString& caption
     CCtrlMsgBox box(owner, text, caption, type);
     return box.Run();
 }
+
+// The application's box: the program's title as caption, the active window as owner.
+class CAppMsgBox : public IMsgBoxService {
+public:
+    int MsgBox(const QString& text, unsigned type, unsigned /*helpId*/) override
+    {
+        QString caption = LoadUiText(kAppTitleText);
+        if (caption.isEmpty())
+            caption = QCoreApplication::applicationName();
+        QWidget* owner = nullptr;
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            owner = QApplication::activeWindow();
+        return ::MsgBox(owner, text, caption, type);
+    }
+};
 
 } // namespace
 
@@ -148,13 +164,7 @@ int MsgBox(QWidget* owner, const QString& text, const QString& caption, unsigned
     return result;
 }
 
-int AfxMsgBox(const QString& text, unsigned type, unsigned /*helpContextId*/)
+void RegisterMsgBoxService()
 {
-    QString caption = LoadUiText(kAppTitleText);
-    if (caption.isEmpty())
-        caption = QCoreApplication::applicationName();
-    QWidget* owner = nullptr;
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-        owner = QApplication::activeWindow();
-    return MsgBox(owner, text, caption, type);
+    SetMsgBoxService(std::make_unique<CAppMsgBox>());
 }

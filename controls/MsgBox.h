@@ -3,7 +3,7 @@
 // CCtrlBtnMac. Text, caption, icon, button set, keyboard handling and result are those of
 // the standard box.
 //
-// Both functions may be called from any thread. A call from a thread other than the GUI
+// The box may be shown from any thread. A call from a thread other than the GUI
 // thread is carried to the GUI thread and waits there for the answer; the GUI thread must
 // therefore never wait on a thread that may show a box. A call on the GUI thread runs the
 // box's modal loop directly.
@@ -74,6 +74,7 @@ private:
 // button's result, 0 when no box could be shown.
 int MsgBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
 
-// The application's box: the program's title as caption, the active window as owner.
-// helpContextId is kept for callers and unused.
-int AfxMsgBox(const QString& text, unsigned type = MB_OK, unsigned helpContextId = 0);
+// Makes the box the program's message box (AfxMsgBox of the model): the program's title as
+// caption, the active window as owner; the help context id is unused. The program calls it at
+// start-up.
+void RegisterMsgBoxService();

@@ -7,6 +7,12 @@
 
 namespace {
 
+std::unique_ptr<IMsgBoxService>& MsgBoxService()
+{
+    static std::unique_ptr<IMsgBoxService> service;
+    return service;
+}
+
 std::unique_ptr<IControlServices>& ControlServices()
 {
     static std::unique_ptr<IControlServices> services;
@@ -20,6 +26,16 @@ std::unique_ptr<ISideBarServices>& SideBarServices()
 }
 
 } // namespace
+
+void SetMsgBoxService(std::unique_ptr<IMsgBoxService> service)
+{
+    MsgBoxService() = std::move(service);
+}
+
+IMsgBoxService* GetMsgBoxService()
+{
+    return MsgBoxService().get();
+}
 
 void SetControlServices(std::unique_ptr<IControlServices> services)
 {
@@ -43,8 +59,8 @@ ISideBarServices* GetSideBarServices()
 
 int AfxMsgBox(const QString& text, unsigned type, unsigned helpId)
 {
-    if (IControlServices* services = GetControlServices())
-        return services->MsgBox(text, type, helpId);
+    if (IMsgBoxService* service = GetMsgBoxService())
+        return service->MsgBox(text, type, helpId);
     qWarning("%s", qUtf8Printable(text));
     return 0;
 }

@@ -11,11 +11,17 @@
 inline constexpr unsigned kMbOk = 0x00;
 inline constexpr unsigned kMbIconError = 0x10;
 
+// The message box: the control library registers its restyled box.
+class IMsgBoxService {
+public:
+    virtual ~IMsgBoxService() = default;
+    // Shows the box; the result of the button the user pressed.
+    virtual int MsgBox(const QString& text, unsigned type, unsigned helpId) = 0;
+};
+
 class IControlServices {
 public:
     virtual ~IControlServices() = default;
-    // The message box with the control library's buttons; the button the user pressed.
-    virtual int MsgBox(const QString& text, unsigned type, unsigned helpId) = 0;
     // A save dialog offering one file type; the chosen path, empty when cancelled.
     virtual QString AskSaveFileOfType(const QString& extension, const QString& typeText,
                                       const QString& defaultExtension, unsigned flags) = 0;
@@ -32,12 +38,14 @@ public:
 };
 
 // Installs the services (replacing earlier ones; null removes them).
+void SetMsgBoxService(std::unique_ptr<IMsgBoxService> service);
+IMsgBoxService* GetMsgBoxService();
 void SetControlServices(std::unique_ptr<IControlServices> services);
 IControlServices* GetControlServices();
 void SetSideBarServices(std::unique_ptr<ISideBarServices> services);
 ISideBarServices* GetSideBarServices();
 
-// The message box. Without registered services the text goes to the log and the result is 0.
+// The message box. Without a registered service the text goes to the log and the result is 0.
 int AfxMsgBox(const QString& text, unsigned type = kMbOk, unsigned helpId = 0);
 // The save dialog; empty without registered services.
 QString AskSaveFileOfType(const QString& extension, const QString& typeText, const QString& defaultExtension,

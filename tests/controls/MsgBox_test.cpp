@@ -1,5 +1,6 @@
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
+#include "core/ControlServices.h"
 #include "tests/controls/ReviewPictures.h"
 
 #include <QApplication>
@@ -135,13 +136,19 @@ TEST(MsgBox, WorkerCallRunsTheBoxOnTheGuiThreadAndWaits)
     EXPECT_TRUE(boxOnGuiThread);
 }
 
-TEST(MsgBox, ApplicationBoxUsesTheProgramTitle)
+TEST(MsgBox, RegisteredAsTheModelsBoxWithTheProgramTitle)
 {
+    RegisterMsgBoxService();
     QString caption;
-    AnswerNextBox([&caption](CCtrlMsgBox& box) {
+    QString text;
+    AnswerNextBox([&](CCtrlMsgBox& box) {
         caption = box.windowTitle();
+        text = box.text();
         PressKey(Qt::Key_Escape)(box);
     });
-    EXPECT_EQ(AfxMsgBox(QStringLiteral("Done."), MB_OK | MB_ICONINFORMATION, 0), IDOK);
+    EXPECT_EQ(AfxMsgBox(QStringLiteral("The package could not be written."), kMbIconError, 0), IDOK);
+    EXPECT_EQ(text, QStringLiteral("The package could not be written."));
     EXPECT_FALSE(caption.isEmpty());
+    SetMsgBoxService(nullptr);
+    EXPECT_EQ(AfxMsgBox(QStringLiteral("Nobody shows this."), kMbOk, 0), 0);
 }

@@ -17,21 +17,26 @@
 
 namespace packagetest {
 
-class FakeControlServices : public IControlServices {
+class FakeMsgBox : public IMsgBoxService {
 public:
     struct Message {
         QString text;
         unsigned type = 0;
     };
     std::vector<Message> messages;
-    QString savePath; // the answer of the save dialog
-    QStringList saveRequests;
 
     int MsgBox(const QString& text, unsigned type, unsigned) override
     {
         messages.push_back(Message{text, type});
         return 1;
     }
+};
+
+class FakeControlServices : public IControlServices {
+public:
+    QString savePath; // the answer of the save dialog
+    QStringList saveRequests;
+
     QString AskSaveFileOfType(const QString& extension, const QString& typeText, const QString& defaultExtension,
                               unsigned) override
     {
@@ -54,27 +59,33 @@ public:
     }
 };
 
-// Installs both fakes for the lifetime of a test.
+// Installs the fakes for the lifetime of a test.
 class ScopedFakeServices {
 public:
     ScopedFakeServices()
     {
+        auto msgBox = std::make_unique<FakeMsgBox>();
         auto controls = std::make_unique<FakeControlServices>();
         auto bars = std::make_unique<FakeSideBarServices>();
+        m_msgBox = msgBox.get();
         m_controls = controls.get();
         m_bars = bars.get();
+        SetMsgBoxService(std::move(msgBox));
         SetControlServices(std::move(controls));
         SetSideBarServices(std::move(bars));
     }
     ~ScopedFakeServices()
     {
+        SetMsgBoxService(nullptr);
         SetControlServices(nullptr);
         SetSideBarServices(nullptr);
     }
+    FakeMsgBox& msgBox() const { return *m_msgBox; }
     FakeControlServices& controls() const { return *m_controls; }
     FakeSideBarServices& bars() const { return *m_bars; }
 
 private:
+    FakeMsgBox* m_msgBox;
     FakeControlServices* m_controls;
     FakeSideBarServices* m_bars;
 };

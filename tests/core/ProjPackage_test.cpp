@@ -223,7 +223,7 @@ TEST_F(PackageTest, FailuresAreReportedAndLeaveNothingBehind)
     services.controls().savePath.clear();
     EXPECT_FALSE(SaveProjectPackage(project, QString(), QStringLiteral("zip"), QStringLiteral("Packages")));
     EXPECT_EQ(services.controls().saveRequests, QStringList{QStringLiteral("zip|Packages|zip")});
-    EXPECT_TRUE(services.controls().messages.empty());
+    EXPECT_TRUE(services.msgBox().messages.empty());
 
     struct Case {
         const char* label;
@@ -236,12 +236,12 @@ TEST_F(PackageTest, FailuresAreReportedAndLeaveNothingBehind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        services.controls().messages.clear();
+        services.msgBox().messages.clear();
         services.controls().savePath = c.path;
         EXPECT_FALSE(SaveProjectPackage(project, QString(), QStringLiteral("zip"), QStringLiteral("Packages")));
-        ASSERT_EQ(services.controls().messages.size(), 1u);
-        EXPECT_TRUE(services.controls().messages[0].text.contains(c.path));
-        EXPECT_EQ(services.controls().messages[0].type, kMbIconError);
+        ASSERT_EQ(services.msgBox().messages.size(), 1u);
+        EXPECT_TRUE(services.msgBox().messages[0].text.contains(c.path));
+        EXPECT_EQ(services.msgBox().messages[0].type, kMbIconError);
     }
     EXPECT_EQ(QDir(Path(QStringLiteral("out"))).entryList(QDir::Files), QStringList());
     EXPECT_TRUE(QFileInfo(Path(QStringLiteral("out/taken.zip"))).isDir());
@@ -255,7 +255,7 @@ TEST_F(PackageTest, NewPackageReplacesAnOldOneOnlyWhenComplete)
     ASSERT_TRUE(WriteFile(package, QByteArray("old package")));
     services.controls().savePath = package;
     ASSERT_TRUE(SaveProjectPackage(project, QString(), QStringLiteral("zip"), QStringLiteral("Packages")));
-    EXPECT_TRUE(services.controls().messages.empty());
+    EXPECT_TRUE(services.msgBox().messages.empty());
     CZipReader reader(package);
     EXPECT_TRUE(reader.HasFile(QStringLiteral("Files/x.jpg")));
 }
@@ -335,7 +335,7 @@ TEST_F(ImportTest, ChosenAlbumsBecomeNewGroupsNamedLikeTheirOldGroups)
         }
         // One change for the whole import.
         EXPECT_EQ(counter.changes, c.groups.isEmpty() ? 0 : 1);
-        EXPECT_TRUE(services.controls().messages.empty());
+        EXPECT_TRUE(services.msgBox().messages.empty());
     }
 }
 
@@ -356,15 +356,15 @@ TEST_F(ImportTest, UnreadableFilesAreReportedAndDamagedOnesImportNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        services.controls().messages.clear();
+        services.msgBox().messages.clear();
         CProject target;
         target.AddNewGroupAlbum();
         EXPECT_EQ(ImportAlbumsFromFile(target, c.path), 0);
         EXPECT_EQ(target.GetGroupCount(), 1);
-        ASSERT_EQ(services.controls().messages.size(), c.reported ? 1u : 0u);
+        ASSERT_EQ(services.msgBox().messages.size(), c.reported ? 1u : 0u);
         if (c.reported) {
-            EXPECT_TRUE(services.controls().messages[0].text.contains(c.path));
-            EXPECT_EQ(services.controls().messages[0].type, kMbIconError);
+            EXPECT_TRUE(services.msgBox().messages[0].text.contains(c.path));
+            EXPECT_EQ(services.msgBox().messages[0].type, kMbIconError);
         }
     }
 }
