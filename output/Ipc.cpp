@@ -1,0 +1,319 @@
+#include "output/Ipc.h"
+
+#include "output/WireBytes.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kSyncMagic = 0x43495043; // "CIPC"
+// How often a waiting side looks whether its peer's process still runs.
+constexpr long kPeerCheckNs = 250 * 1000 * 1000;
+// Longest shared-object name we build (the system allows 255 bytes).
+constexpr size_t kMaxNameBytes = 200;
+
+bool IsOwnPrivateObject(int fd, size_t minimumSize)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
+           static_cast<size_t>(st.st_size) >= minimumSize;
+}
+
+void* MapShared(int fd, size_t size)
+{
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+// Creates a fresh object for the user only; an existing one makes the creation fail.
+int CreateExclusive(const std::string& name, size_t size)
+{
+    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        ::close(fd);
+        ::shm_unlink(name.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// The events of one channel, in the second shared block.
+struct CIPC::SyncBlock {
+    std::atomic<uint32_t> magic; // kSyncMagic once the rest is initialised
+    pthread_mutex_t mutex;       // process-shared, robust
+    pthread_cond_t cond;         // process-shared, monotonic clock
+    uint32_t set[kEventCount];
+    int32_t serverPid;
+    int32_t clientPid;
+};
+
+namespace {
+
+class SyncLock {
+public:
+    explicit SyncLock(pthread_mutex_t* m) : m_mutex(m)
+    {
+        // A peer that died holding the lock leaves it to us.
+        if (::pthread_mutex_lock(m_mutex) == EOWNERDEAD)
+            ::pthread_mutex_consistent(m_mutex);
+    }
+    ~SyncLock() { ::pthread_mutex_unlock(m_mutex); }
+    SyncLock(const SyncLock&) = delete;
+    SyncLock& operator=(const SyncLock&) = delete;
+
+private:
+    pthread_mutex_t* m_mutex;
+};
+
+bool ProcessHasEnded(int32_t pid)
+{
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+CIPC::~CIPC()
+{
+    Close();
+}
+
+std::string CIPC::SharedName(const std::string& name, const char* suffix)
+{
+    std::string clean = name;
+    for (char& c : clean) {
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20)
+            c = '_';
+    }
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "/quillary-%u-", static_cast<unsigned>(::geteuid()));
+    std::string out = prefix;
+    const size_t room = kMaxNameBytes - out.size() - std::strlen(suffix);
+    if (clean.size() > room) {
+        // Long names keep their start and a hash of the whole.
+        uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : name)
+            hash = (hash ^ c) * 1099511628211ull;
+        char tail[24];
+        std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+        clean = clean.substr(0, room - std::strlen(tail)) + tail;
+    }
+    return out + clean + suffix;
+}
+
+int CIPC::Open(const char* name, uint32_t payloadSize, bool server)
+{
+    Close();
+    if (!name || payloadSize > UINT32_MAX - kHeaderSize)
+        return 0;
+    m_server = server;
+    m_pid = static_cast<int32_t>(::getpid());
+    m_payloadSize = payloadSize;
+    m_name = SharedName(name, "");
+    m_syncName = SharedName(name, ".events");
+    m_viewSize = static_cast<size_t>(payloadSize) + kHeaderSize;
+
+    if (server) {
+        RemoveStaleChannel();
+        // The events first: a client that finds the block finds them ready.
+        if (!CreateSync()) {
+            Close();
+            return 0;
+        }
+        m_fd = CreateExclusive(m_name, m_viewSize);
+    } else {
+        m_fd = ::shm_open(m_name.c_str(), O_RDWR | O_CLOEXEC, 0);
+        if (m_fd >= 0 && !IsOwnPrivateObject(m_fd, m_viewSize)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    if (m_fd < 0) {
+        Close();
+        return 0;
+    }
+    m_view = static_cast<uint8_t*>(MapShared(m_fd, m_viewSize));
+    if (!m_view || (!server && !OpenSync())) {
+        Close();
+        return 0;
+    }
+    return 1;
+}
+
+void CIPC::RemoveStaleChannel()
+{
+    bool live = false;
+    const int fd = ::shm_open(m_syncName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= sizeof(SyncBlock)) {
+            void* p = ::mmap(nullptr, sizeof(SyncBlock), PROT_READ, MAP_SHARED, fd, 0);
+            if (p != MAP_FAILED) {
+                const auto* block = static_cast<const SyncBlock*>(p);
+                live = block->magic.load(std::memory_order_acquire) == kSyncMagic && block->serverPid > 0 &&
+                       !ProcessHasEnded(block->serverPid);
+                ::munmap(p, sizeof(SyncBlock));
+            }
+        }
+        ::close(fd);
+    }
+    if (!live) {
+        ::shm_unlink(m_syncName.c_str());
+        ::shm_unlink(m_name.c_str());
+    }
+}
+
+bool CIPC::CreateSync()
+{
+    m_syncFd = CreateExclusive(m_syncName, sizeof(SyncBlock));
+    if (m_syncFd < 0)
+        return false;
+    m_sync = static_cast<SyncBlock*>(MapShared(m_syncFd, sizeof(SyncBlock)));
+    if (!m_sync)
+        return false;
+
+    pthread_mutexattr_t ma;
+    ::pthread_mutexattr_init(&ma);
+    ::pthread_mutexattr_setpshared(&ma, PTHREAD_PROCESS_SHARED);
+    ::pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST);
+    const int mr = ::pthread_mutex_init(&m_sync->mutex, &ma);
+    ::pthread_mutexattr_destroy(&ma);
+
+    pthread_condattr_t ca;
+    ::pthread_condattr_init(&ca);
+    ::pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
+    ::pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
+    const int cr = ::pthread_cond_init(&m_sync->cond, &ca);
+    ::pthread_condattr_destroy(&ca);
+    if (mr != 0 || cr != 0)
+        return false;
+
+    std::memset(m_sync->set, 0, sizeof m_sync->set);
+    m_sync->serverPid = m_pid;
+    m_sync->clientPid = 0;
+    m_sync->magic.store(kSyncMagic, std::memory_order_release);
+    return true;
+}
+
+bool CIPC::OpenSync()
+{
+    m_syncFd = ::shm_open(m_syncName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (m_syncFd < 0 || !IsOwnPrivateObject(m_syncFd, sizeof(SyncBlock)))
+        return false;
+    m_sync = static_cast<SyncBlock*>(MapShared(m_syncFd, sizeof(SyncBlock)));
+    if (!m_sync || m_sync->magic.load(std::memory_order_acquire) != kSyncMagic)
+        return false;
+    SyncLock hold(&m_sync->mutex);
+    m_sync->clientPid = m_pid;
+    return true;
+}
+
+void CIPC::Close()
+{
+    if (m_view)
+        ::munmap(m_view, m_viewSize);
+    if (m_sync)
+        ::munmap(m_sync, sizeof(SyncBlock));
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_syncFd >= 0)
+        ::close(m_syncFd);
+    if (m_server && m_syncFd >= 0) {
+        ::shm_unlink(m_syncName.c_str());
+        if (m_fd >= 0)
+            ::shm_unlink(m_name.c_str());
+    }
+    m_view = nullptr;
+    m_sync = nullptr;
+    m_fd = m_syncFd = -1;
+    m_server = false;
+}
+
+void CIPC::SetEvent(int event)
+{
+    SyncLock hold(&m_sync->mutex);
+    m_sync->set[event] = 1;
+    ::pthread_cond_broadcast(&m_sync->cond);
+}
+
+bool CIPC::WaitEvent(int event)
+{
+    SyncLock hold(&m_sync->mutex);
+    for (;;) {
+        // Abort wins when both are set.
+        if (m_sync->set[kAbortEvent])
+            return false;
+        if (m_sync->set[event]) {
+            m_sync->set[event] = 0;
+            return true;
+        }
+        timespec until {};
+        ::clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_nsec += kPeerCheckNs;
+        if (until.tv_nsec >= 1000000000L) {
+            until.tv_nsec -= 1000000000L;
+            ++until.tv_sec;
+        }
+        const int r = ::pthread_cond_timedwait(&m_sync->cond, &m_sync->mutex, &until);
+        if (r == EOWNERDEAD)
+            ::pthread_mutex_consistent(&m_sync->mutex);
+        else if (r == ETIMEDOUT && ProcessHasEnded(m_server ? m_sync->clientPid : m_sync->serverPid)) {
+            m_sync->set[kAbortEvent] = 1;
+            ::pthread_cond_broadcast(&m_sync->cond);
+        }
+    }
+}
+
+int CIPC::Send(const void* data, uint32_t length, int code)
+{
+    if (!m_view || length > m_payloadSize)
+        return 0;
+    if (!data)
+        length = 0;
+    PutLE32(m_view, static_cast<uint32_t>(m_pid));
+    PutLE32(m_view + 4, static_cast<uint32_t>(code));
+    PutLE32(m_view + 8, length);
+    if (length > 0)
+        std::memcpy(m_view + kHeaderSize, data, length);
+    SetEvent(m_server ? kDoneServerSent : kDoneClientSent);
+    return WaitEvent(m_server ? kDoneClientReceived : kDoneServerReceived) ? 1 : 0;
+}
+
+int CIPC::Receive(void* buffer, uint32_t* length)
+{
+    if (!m_view || !WaitEvent(m_server ? kDoneClientSent : kDoneServerSent))
+        return -1;
+    if (static_cast<int32_t>(GetLE32(m_view)) == m_pid)
+        return -1;
+    uint32_t size = GetLE32(m_view + 8);
+    if (size > m_payloadSize)
+        size = m_payloadSize;
+    const uint32_t room = length ? *length : 0;
+    if (buffer && room > 0 && size > 0)
+        std::memcpy(buffer, m_view + kHeaderSize, room < size ? room : size);
+    if (length)
+        *length = size;
+    const int code = static_cast<int32_t>(GetLE32(m_view + 4));
+    SetEvent(m_server ? kDoneServerReceived : kDoneClientReceived);
+    return code;
+}
+
+void CIPC::Abort()
+{
+    if (m_sync)
+        SetEvent(kAbortEvent);
+}
