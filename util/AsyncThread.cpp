@@ -2,10 +2,6 @@
 
 #include <exception>
 
-void IProgress::SetStatusText(const char*)
-{
-}
-
 CAsyncThread::CAsyncThread(unsigned message)
     : m_message(message)
 {

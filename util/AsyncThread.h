@@ -1,10 +1,6 @@
 #pragma once
 // Worker jobs and their progress protocol.
 //
-// IProgress is the progress sink every engine, decoder and plug-in reports through. Its
-// operation order is part of the uploader plug-in contract: destructor, Progress,
-// SetStatusText. Do not reorder or insert virtual functions.
-//
 // CAsyncThread runs Run() of a derived job on a worker thread and reports to its owner
 // (a QObject, usually a dialog) through posted messages (platform/PostMessage.h) with the
 // job's message id; wParam carries a code, lParam a value, the event's text the payload:
@@ -26,6 +22,7 @@
 // members of its own must call StopAndWait() first thing in its destructor, so that the
 // worker has ended before those members go away.
 #include "platform/PostMessage.h"
+#include "util/Progress.h"
 
 #include <QString>
 
@@ -35,15 +32,6 @@
 #include <thread>
 
 class QObject;
-
-class IProgress {
-public:
-    virtual ~IProgress() = default;
-    // Reports progress; nonzero to go on, 0 when the work is to stop.
-    virtual int Progress(int percent) = 0;
-    // Reports a status text (UTF-8, zero-terminated); the base does nothing.
-    virtual void SetStatusText(const char* text);
-};
 
 class CAsyncThread : public IProgress {
 public:
