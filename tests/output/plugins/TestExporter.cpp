@@ -1,0 +1,123 @@
+// Exporter libraries for the manager's tests. Variants:
+// TEST_EXPORTER_GAPPED: three indices, the middle one making no object, one name unterminated;
+// TEST_EXPORTER_ALL_NULL: two indices, no objects; TEST_EXPORTER_NO_CREATE: lacks
+// CreateExporter; TEST_EXPORTER_TWELVE: twelve exporters. Each exporter reports its release
+// through the hook the test installs with SetReleaseHook.
+#include "output/Exporter.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void (*g_releaseHook)(const char*) = nullptr;
+
+// An engine that reports the option values it was made with as its error text.
+class CValuesEngine final : public IEncodeEngine {
+public:
+    CValuesEngine(int list, int range, const char* title)
+    {
+        std::snprintf(m_text, sizeof m_text, "list=%d range=%d title=%s", list, range, title ? title : "");
+    }
+    int Encode(IVideoSrc*, IAudioSrc*, ISubpicSrc*, const char*, IProgress*) override { return kEncodeFailed; }
+    const char* GetErrorText() override { return m_text; }
+
+private:
+    char m_text[128];
+};
+
+class CTestExporter final : public IExporter {
+public:
+    CTestExporter(const char* name, bool unterminated) : m_unterminated(unterminated)
+    {
+        std::snprintf(m_name, sizeof m_name, "%s", name);
+        m_options[0].SetNames("Quality", "quality");
+        m_options[0].SetOptions({"Low", "High"}, 0);
+        m_options[1].SetNames("Bit rate", "rate");
+        m_options[1].SetRange(10, 50, 20);
+    }
+    void Release() override
+    {
+        if (g_releaseHook)
+            g_releaseHook(m_name);
+        delete this;
+    }
+    void GetName(char* buffer, int size) override
+    {
+        if (m_unterminated)
+            std::memset(buffer, 'N', static_cast<size_t>(size));
+        else
+            std::snprintf(buffer, static_cast<size_t>(size), "%s", m_name);
+    }
+    int GetFormatCount() override { return 1; }
+    void GetFormatDescription(int, char* buffer, int size) override
+    {
+        std::snprintf(buffer, static_cast<size_t>(size), "Test movie");
+    }
+    void GetFormatExtension(int, char* buffer, int size) override
+    {
+        std::snprintf(buffer, static_cast<size_t>(size), "tst");
+    }
+    CEffectSetting* GetOptions(int* count) override
+    {
+        *count = 2;
+        return m_options;
+    }
+    int GetResolutionWarning() override { return 1; }
+    IEncodeEngine* CreateEngine(IVideoSrc*, IAudioSrc*, const char*, const char* title) override
+    {
+        return new CValuesEngine(m_options[0].m_value, m_options[1].m_value, title);
+    }
+
+private:
+    char m_name[32];
+    bool m_unterminated;
+    CEffectSetting m_options[2];
+};
+
+} // namespace
+
+QUILLARY_EXPORTER_EXPORT void SetReleaseHook(void (*hook)(const char*))
+{
+    g_releaseHook = hook;
+}
+
+#if defined(TEST_EXPORTER_ALL_NULL)
+QUILLARY_EXPORTER_EXPORT int GetNumExporters()
+{
+    return 2;
+}
+QUILLARY_EXPORTER_EXPORT IExporter* CreateExporter(int)
+{
+    return nullptr;
+}
+#elif defined(TEST_EXPORTER_NO_CREATE)
+QUILLARY_EXPORTER_EXPORT int GetNumExporters()
+{
+    return 1;
+}
+#elif defined(TEST_EXPORTER_TWELVE)
+QUILLARY_EXPORTER_EXPORT int GetNumExporters()
+{
+    return 12;
+}
+QUILLARY_EXPORTER_EXPORT IExporter* CreateExporter(int index)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "E%02d", index);
+    return new CTestExporter(name, false);
+}
+#else
+QUILLARY_EXPORTER_EXPORT int GetNumExporters()
+{
+    return 3;
+}
+QUILLARY_EXPORTER_EXPORT IExporter* CreateExporter(int index)
+{
+    switch (index) {
+    case 0: return new CTestExporter("Alpha", false);
+    case 2: return new CTestExporter("Gamma", true);
+    default: return nullptr;
+    }
+}
+#endif
