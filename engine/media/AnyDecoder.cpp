@@ -295,9 +295,19 @@ std::shared_ptr<const PLVidInfo> PLAnyDecoder::GetInfo(const QString& path)
 
 // EXIF helpers
 
+namespace {
+
+// The cached EXIF block of a file; null for files that cannot carry one or cannot be read.
+std::shared_ptr<PLExif> ExifOf(const QString& path)
+{
+    return CanCarryExif(path) ? GetExifCache().Get(path) : nullptr;
+}
+
+} // namespace
+
 QString GetExifTag(const QString& path, const QString& tagName)
 {
-    const auto exif = GetExifCache().Get(path);
+    const auto exif = ExifOf(path);
     return exif ? exif->GetTag(tagName) : QString();
 }
 
@@ -330,7 +340,7 @@ bool GetExifDate(const QString& path, int64_t* time)
     if (path.isEmpty() || !HasFileStatus(path))
         return false;
     *time = QFileInfo(path).lastModified().toSecsSinceEpoch();
-    const auto exif = GetExifCache().Get(path);
+    const auto exif = ExifOf(path);
     if (exif) {
         QString text = exif->GetTag(QStringLiteral("Sub.OrigTime"));
         if (text.isEmpty())

@@ -1,6 +1,7 @@
 #include "engine/media/FfVideoReader.h"
 
 #include "engine/media/PLBitmap.h"
+#include "engine/media/VidInfo.h"
 
 #include <cmath>
 #include <cstring>
@@ -48,7 +49,14 @@ void CFfVideoReader::Close()
     m_startTs = 0;
     m_index = -1;
     m_flushSent = m_ended = m_hasPending = false;
+    m_halfSize = false;
     m_firstPacket.clear();
+}
+
+void CFfVideoReader::SetRequestedSize(int width, int height)
+{
+    m_requestedWidth = width;
+    m_requestedHeight = height;
 }
 
 CFfVideoReader::OpenResult CFfVideoReader::Open(const QString& path)
@@ -71,10 +79,8 @@ CFfVideoReader::OpenResult CFfVideoReader::Open(const QString& path)
         return OpenResult::NoVideo;
     if (!OpenDecoder(stream))
         return OpenResult::NoFrames;
-    if (m_statedFrames == 0) {
-        CountFrames();
-        SeekToSeconds(0.0);
-    }
+    if (m_statedFrames == 0)
+        CountFrames(path);
 
     // The first frame fixes where index 0 starts.
     if (!DecodeOne(m_work.get())) {
@@ -106,6 +112,12 @@ bool CFfVideoReader::OpenDecoder(int stream)
     if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0)
         return false;
     codec->thread_count = 0;
+    m_halfSize = m_requestedWidth >= 1 && m_requestedWidth <= par->width / 2 && m_requestedHeight >= 1
+        && m_requestedHeight <= par->height / 2;
+    // MPEG-1 and MPEG-2 decode at reduced size themselves; other video is scaled down.
+    if (m_halfSize && dec->max_lowres >= 1
+        && (par->codec_id == AV_CODEC_ID_MPEG1VIDEO || par->codec_id == AV_CODEC_ID_MPEG2VIDEO))
+        codec->lowres = 1;
     if (avcodec_open2(codec.get(), dec, nullptr) < 0)
         return false;
     m_codec = std::move(codec);
@@ -127,8 +139,13 @@ bool CFfVideoReader::OpenDecoder(int stream)
     return true;
 }
 
-void CFfVideoReader::CountFrames()
+void CFfVideoReader::CountFrames(const QString& path)
 {
+    // A file measured before (and unchanged since) keeps its count in the facts cache.
+    if (const auto known = GetVidInfoCache().Find(path); known && known->m_frameCount > 0) {
+        m_countedFrames = known->m_frameCount;
+        return;
+    }
     // Streams without a frame index (program streams) are counted by their packets, one a
     // frame after parsing, unless the file is too big to read through when opening.
     if (m_fmt->pb && avio_size(m_fmt->pb) > kMaxCountedBytes)
@@ -143,6 +160,16 @@ void CFfVideoReader::CountFrames()
         av_packet_unref(m_packet.get());
     }
     m_countedFrames = frames;
+    SeekToSeconds(0.0);
+    if (frames <= 0)
+        return;
+    // The file's facts, as the video back ends report them.
+    auto info = std::make_shared<PLVidInfo>();
+    info->SetBmpInfo(m_width, m_height, 32, {}, false, false);
+    info->m_frameCount = FrameCount();
+    info->m_duration = m_fps > 0.0 ? info->m_frameCount / m_fps : 0.0;
+    info->m_hasSound = m_hasAudio ? 1 : 0;
+    GetVidInfoCache().Insert(path, std::move(info));
 }
 
 int CFfVideoReader::FrameCount() const
@@ -155,6 +182,16 @@ int CFfVideoReader::FrameCount() const
         return int(std::min<int64_t>(m_countedFrames, INT32_MAX));
     const double frames = std::floor(m_duration * m_fps + 0.5);
     return frames > 0 ? int(std::min(frames, double(INT32_MAX))) : 1;
+}
+
+int CFfVideoReader::DecodedWidth() const
+{
+    return m_frame && m_index >= 0 ? m_frame->width : 0;
+}
+
+int CFfVideoReader::DecodedHeight() const
+{
+    return m_frame && m_index >= 0 ? m_frame->height : 0;
 }
 
 bool CFfVideoReader::IsMpeg2() const

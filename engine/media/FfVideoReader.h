@@ -21,7 +21,14 @@ public:
 
     // Opens the file and decodes its first frame. Without a video stream the file stays open
     // for its facts (NoVideo); a video stream of which no frame decodes gives NoFrames.
+    // Streams that state no frame count are counted once per file: the count is kept with the
+    // file's facts in the video-information cache.
     OpenResult Open(const QString& path);
+    // A wanted output size for the next Open (0: no wish). When it fits in half the picture's
+    // width and height, the reader works at half size: MPEG-1 and MPEG-2 video is decoded at
+    // reduced size, other video is decoded whole (callers convert to the half size).
+    void SetRequestedSize(int width, int height);
+    bool IsHalfSize() const { return m_halfSize; }
     void Close();
     bool HasVideo() const { return m_codec != nullptr; }
 
@@ -35,6 +42,9 @@ public:
     // Stated frames, else the frames counted on opening, else duration x rate.
     int FrameCount() const;
     bool HasAudio() const { return m_hasAudio; }
+    // Size of the frames the decoder delivers (half the picture's at half size).
+    int DecodedWidth() const;
+    int DecodedHeight() const;
     bool IsMpeg2() const;
     bool IsMpeg1() const;
     // Bytes of the first video packet (MPEG sequence headers live there).
@@ -59,7 +69,7 @@ private:
     bool SeekToSeconds(double seconds);
     int64_t TimestampOf(const AVFrame* f) const;
     int IndexOf(const AVFrame* f, int previous) const;
-    void CountFrames();
+    void CountFrames(const QString& path);
 
     FfFormatPtr m_fmt;
     FfCodecPtr m_codec;
@@ -83,5 +93,8 @@ private:
     bool m_flushSent = false;
     bool m_ended = false;
     bool m_hasPending = false; // m_work holds a decoded frame not yet handed out
+    int m_requestedWidth = 0;
+    int m_requestedHeight = 0;
+    bool m_halfSize = false;
     std::vector<uint8_t> m_firstPacket;
 };

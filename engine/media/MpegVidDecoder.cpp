@@ -30,6 +30,7 @@ void PLMpgVidDecoder::Open(PLDataSource& src)
         throw PLTextException(PL_ERRDECODER, "McMpeg cannot open");
     probe.close();
 
+    m_reader.SetRequestedSize(m_requestedWidth, m_requestedHeight);
     const CFfVideoReader::OpenResult r = m_reader.Open(path);
     if (r == CFfVideoReader::OpenResult::CannotOpen || r == CFfVideoReader::OpenResult::NoFrames) {
         m_reader.Close();
@@ -37,11 +38,10 @@ void PLMpgVidDecoder::Open(PLDataSource& src)
     }
     int w = m_reader.Width(), h = m_reader.Height();
     if (m_reader.HasVideo()) {
-        const int halfW = w / 2, halfH = h / 2;
-        if (m_requestedWidth >= 1 && m_requestedWidth <= halfW && m_requestedHeight >= 1 &&
-            m_requestedHeight <= halfH) {
-            w = halfW;
-            h = halfH;
+        // The reader decodes at half size when the requested size fits in it.
+        if (m_reader.IsHalfSize()) {
+            w /= 2;
+            h /= 2;
             m_halfSize = true;
         }
         m_holder.assign(size_t(w) * size_t(h) * 4, 0);

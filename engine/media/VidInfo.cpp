@@ -16,16 +16,20 @@ PLVidInfoCache::ValuePtr PLVidInfoCache::Create(const QString& path)
     return info;
 }
 
+bool CanCarryExif(const QString& path)
+{
+    return ExtInList(path, QStringLiteral("jpg;jpeg;tif;tiff"));
+}
+
 PLExifCache::ValuePtr PLExifCache::Create(const QString& path)
 {
-    if (path.isEmpty() || !HasFileStatus(path))
+    if (path.isEmpty() || !CanCarryExif(path) || !HasFileStatus(path))
         return nullptr;
-    PLAnyDecoder dec;
-    if (!dec.OpenFile2(path))
-        return nullptr;
+    // A file without EXIF data is kept as an empty block, so that it is read only once.
     auto exif = std::make_shared<PLExif>();
-    if (!dec.GetExif(*exif))
-        return nullptr;
+    PLAnyDecoder dec;
+    if (!dec.OpenFile2(path) || !dec.GetExif(*exif))
+        exif->Clear();
     return exif;
 }
 

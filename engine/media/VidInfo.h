@@ -24,7 +24,8 @@ protected:
     ValuePtr Create(const QString& path) override;
 };
 
-// EXIF blocks of files by file key; 500 entries. Files without EXIF data are not cached.
+// EXIF blocks of files by file key; 500 entries. Only files that can carry EXIF data (JPEG,
+// TIFF) are read; those without it are cached as an empty block.
 class PLExifCache : public CLruCache<PLExif> {
 public:
     PLExifCache() : CLruCache<PLExif>(500) {}
@@ -33,6 +34,9 @@ protected:
     std::optional<std::uint32_t> MakeKey(const QString& path) override { return MakeFileKey32(path); }
     ValuePtr Create(const QString& path) override;
 };
+
+// Whether the file's type can carry EXIF data (by extension).
+bool CanCarryExif(const QString& path);
 
 PLVidInfoCache& GetVidInfoCache();
 PLExifCache& GetExifCache();

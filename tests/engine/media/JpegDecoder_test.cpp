@@ -177,6 +177,20 @@ TEST(JpegDecoder, ExifDateRule)
     EXPECT_EQ(GetExifTag(desc, QStringLiteral("Main.Desc")), QStringLiteral("Hello"));
     EXPECT_EQ(GetExifTag(desc, QStringLiteral("Main.Orient")), QStringLiteral("3"));
 
+    // Only files that can carry EXIF data are read, and a file without it is read once.
+    const QString plain = dir.filePath(QStringLiteral("plain.jpg"));
+    ASSERT_TRUE(WriteFile(plain, EncodeJpeg(Quadrants(8, 8), 90)));
+    const QString png = dir.filePath(QStringLiteral("exif-like.png"));
+    ASSERT_TRUE(ToQImage(Quadrants(8, 8)).save(png, "PNG"));
+    EXPECT_TRUE(GetExifTag(plain, QStringLiteral("Main.Desc")).isEmpty());
+    const auto miss = GetExifCache().Find(plain);
+    ASSERT_NE(miss, nullptr);
+    EXPECT_TRUE(miss->IsEmpty());
+    int64_t t = 0;
+    EXPECT_TRUE(GetExifDate(png, &t));
+    EXPECT_EQ(t, QFileInfo(png).lastModified().toSecsSinceEpoch());
+    EXPECT_EQ(GetExifCache().Find(png), nullptr);
+
     int64_t untouched = 42;
     EXPECT_FALSE(GetExifDate(dir.filePath(QStringLiteral("missing.jpg")), &untouched));
     EXPECT_EQ(untouched, 42);

@@ -8,6 +8,9 @@
 #include "engine/media/StreamVidDecoder.h"
 #include "engine/media/AnyDecoder.h"
 #include "engine/media/VideoBackends.h"
+#include "engine/media/VidInfo.h"
+
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +238,56 @@ TEST(VideoMpeg, DecodesAtHalfSizeOnlyWhenTheRequestAllows)
         EXPECT_EQ(x, 16);
         EXPECT_EQ(y, 9);
     }
+    // At half size the decoder itself works at the reduced size.
+    for (const auto& [rw, decoded] : {std::pair{96, 360}, {0, 720}}) {
+        CFfVideoReader reader;
+        reader.SetRequestedSize(rw, rw);
+        ASSERT_EQ(reader.Open(path), CFfVideoReader::OpenResult::Ok);
+        EXPECT_EQ(reader.DecodedWidth(), decoded);
+        EXPECT_EQ(reader.IsHalfSize(), rw > 0);
+    }
+}
+
+// A program stream states no frame count: it is counted once per file and kept with the
+// file's facts, and counted again when the file changes.
+TEST(VideoMpeg, ProgramStreamIsCountedOncePerFile)
+{
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString source = vidfix::Make("ps.mpg", shape, vidfix::Mpeg2Ps());
+    const QString path = vidfix::Dir() + "/counted.mpg";
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(source, path));
+    GetVidInfoCache().RemoveAll();
+    {
+        PLMpgVidDecoder dec;
+        ASSERT_TRUE(dec.OpenFile2(path));
+        EXPECT_EQ(dec.GetFrameCount(), 100);
+    }
+    const auto facts = GetVidInfoCache().Find(path);
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->m_frameCount, 100);
+    EXPECT_EQ(facts->GetWidth(), 160);
+    EXPECT_NEAR(facts->m_duration, 4.0, 1e-9);
+    EXPECT_EQ(facts->m_hasSound, 1);
+    EXPECT_EQ(PLAnyDecoder::GetInfo(path), facts);
+
+    // The next open takes the count from the cache, whichever back end opens the file.
+    auto planted = std::make_shared<PLVidInfo>(*facts);
+    planted->m_frameCount = 77;
+    GetVidInfoCache().Insert(path, planted);
+    for (Kind kind : {Kind::Mpeg, Kind::Stream}) {
+        auto dec = MakeDecoder(kind);
+        ASSERT_TRUE(dec->OpenFile2(path));
+        EXPECT_EQ(dec->GetFrameCount(), 77);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime);
+    f.close();
+    PLMpgVidDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    EXPECT_EQ(dec.GetFrameCount(), 100);
 }
 
 TEST(VideoMpeg, StepsShortDistancesAfterTheFirstFrameAndPositionsOtherwise)
