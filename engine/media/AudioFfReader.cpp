@@ -1,5 +1,7 @@
 #include "engine/media/AudioFfReader.h"
 
+#include "engine/media/FFmpegSupport.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -79,6 +81,7 @@ bool CFfAudioReader::Open(const QString& path)
     m_info = Info();
     if (path.isEmpty())
         return false;
+    FfInstallLog();
 
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
@@ -123,6 +126,7 @@ bool CFfAudioReader::OpenDecoder()
     if (!m_codec || avcodec_parameters_to_context(m_codec.get(), par) < 0)
         return false;
     m_codec->pkt_timebase = st->time_base;
+    m_codec->thread_count = 1; // sound decodes far faster than it plays
     if (avcodec_open2(m_codec.get(), dec, nullptr) < 0 || !UsableRate(m_codec->sample_rate)) {
         m_codec.reset();
         return false;

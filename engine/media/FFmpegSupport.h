@@ -46,3 +46,15 @@ FfFormatPtr FfOpenMediaFile(const QString& path, std::string* error = nullptr);
 
 // FFmpeg's text for an error code.
 std::string FfErrorText(int code);
+
+// Sends FFmpeg's messages through one callback of ours instead of the terminal: its errors are
+// kept per thread for the error texts of the caller (FfTakeLastError), and every message goes
+// to the logging category "quillary.ffmpeg", whose debug output is off unless enabled (for
+// example QT_LOGGING_RULES="quillary.ffmpeg.debug=true"). Installed once; every opener calls it.
+void FfInstallLog();
+// The last error FFmpeg reported on this thread since the last call; empty when none.
+std::string FfTakeLastError();
+
+// Threads each decoder may use: the decoders that run at once (the three slots of a slide, a
+// preview and the thumbnail worker) share the machine's cores without oversubscribing it.
+int FfDecoderThreads();

@@ -111,7 +111,7 @@ bool CFfVideoReader::OpenDecoder(int stream)
     FfCodecPtr codec(avcodec_alloc_context3(dec));
     if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0)
         return false;
-    codec->thread_count = 0;
+    codec->thread_count = FfDecoderThreads();
     m_halfSize = m_requestedWidth >= 1 && m_requestedWidth <= par->width / 2 && m_requestedHeight >= 1
         && m_requestedHeight <= par->height / 2;
     // MPEG-1 and MPEG-2 decode at reduced size themselves; other video is scaled down.

@@ -7,10 +7,22 @@
 #include "engine/media/MpegVidDecoder.h"
 #include "engine/media/StreamVidDecoder.h"
 #include "engine/media/AnyDecoder.h"
+#include "engine/media/FFmpegSupport.h"
 #include "engine/media/VideoBackends.h"
 #include "engine/media/VidInfo.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QTemporaryFile>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -533,6 +545,64 @@ TEST(VideoStream, GrabberKeepsTheNewestSampleAndLatchesTheEnd)
     g.EndFlush();
     EXPECT_TRUE(push(8, 16));
     EXPECT_EQ(g.GetBuffer()[0], 8);
+}
+
+// FFmpeg's messages and threads.
+
+int ThreadsOfThisProcess()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+TEST(VideoFfmpeg, MessagesReachTheErrorTextsNotTheTerminal)
+{
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString mp4 = vidfix::Make("clip.mp4", shape, vidfix::Mp4());
+    const QString cut = vidfix::WriteFile("log-cut.mp4", vidfix::Head(mp4, 2000));
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(dup2(captured.handle(), 2), 0);
+    std::string error;
+    const bool opened = FfOpenMediaFile(cut, &error) != nullptr;
+    av_log(nullptr, AV_LOG_ERROR, "first trouble\n");
+    av_log(nullptr, AV_LOG_WARNING, "a warning\n");
+    const std::string kept = FfTakeLastError();
+    const std::string again = FfTakeLastError();
+    std::string elsewhere = "unset";
+    std::thread([&] { elsewhere = FfTakeLastError(); }).join();
+    {
+        PLQtVidDecoder dec(true);
+        EXPECT_FALSE(dec.OpenFile2(cut));
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+
+    EXPECT_FALSE(opened);
+    EXPECT_NE(error.find("moov atom not found"), std::string::npos) << error;
+    EXPECT_EQ(kept, "first trouble");
+    EXPECT_EQ(again, "");
+    EXPECT_EQ(elsewhere, ""); // each thread keeps its own
+    EXPECT_EQ(captured.readAll(), QByteArray());
+}
+
+TEST(VideoFfmpeg, DecodersUseABoundedNumberOfThreads)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_GE(FfDecoderThreads(), 1);
+    EXPECT_LE(unsigned(FfDecoderThreads()), std::max(1u, cores / 5));
+    const QString avi = vidfix::Make("clip.avi", vidfix::Shape{}, vidfix::Avi());
+    const QString ps = vidfix::Make("ps.mpg", vidfix::Shape{}, vidfix::Mpeg2Ps());
+    for (const QString& path : {avi, ps}) {
+        const int before = ThreadsOfThisProcess();
+        CFfVideoReader reader;
+        ASSERT_EQ(reader.Open(path), CFfVideoReader::OpenResult::Ok);
+        EXPECT_LE(ThreadsOfThisProcess() - before, FfDecoderThreads()) << path.toStdString();
+    }
 }
 
 // Broken and unsafe input.
