@@ -1,5 +1,6 @@
 #pragma once
-// A busy photo-sized picture encoded as JPEG (quality 90) in memory, for the picture benchmarks.
+// A busy photo-sized picture encoded as JPEG (quality 90, baseline or progressive) in memory,
+// for the picture benchmarks.
 
 #include <cmath>
 #include <cstddef>
@@ -10,7 +11,7 @@
 
 #include <jpeglib.h> // needs size_t and FILE first
 
-inline std::vector<uint8_t> MakePhoto(int width, int height)
+inline std::vector<uint8_t> MakePhoto(int width, int height, bool progressive = false)
 {
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
     for (int y = 0; y < height; ++y)
@@ -33,6 +34,8 @@ inline std::vector<uint8_t> MakePhoto(int width, int height)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 90, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = rgb.data() + size_t(cinfo.next_scanline) * width * 3;

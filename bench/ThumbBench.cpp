@@ -1,5 +1,6 @@
-// Thumbnails of 100 JPEG photos of 4000 x 3000 made by the worker with a cold cache: the time
-// from the start until the owner has received the last thumbnail message.
+// Thumbnails of 100 JPEG photos of 4000 x 3000 (every other one progressive) made by the
+// worker with a cold cache: the time from the start until the owner has received the last
+// thumbnail message.
 #include "BenchPhoto.h"
 #include "engine/media/ThumbCache.h"
 #include "engine/media/ThumbMgr.h"
@@ -20,14 +21,16 @@ namespace {
 
 constexpr int kPhotos = 100;
 
-// The photos: one encoded picture written under 100 names (each name is its own cache entry).
+// The photos: a baseline and a progressive encoding of one picture, written in turn under 100
+// names (each name is its own cache entry).
 struct Photos {
     QTemporaryDir dir;
     CExtThumbMgr::PathMap items;
     Photos()
     {
-        const std::vector<uint8_t> bytes = MakePhoto(4000, 3000);
+        const std::vector<uint8_t> encodings[] = {MakePhoto(4000, 3000), MakePhoto(4000, 3000, true)};
         for (int i = 0; i < kPhotos; ++i) {
+            const std::vector<uint8_t>& bytes = encodings[i % 2];
             const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
             QFile f(path);
             if (f.open(QIODevice::WriteOnly))
