@@ -107,7 +107,33 @@ void CmykToBgra(const uint8_t* cmyk, uint8_t* out, int width, bool inverted)
     }
 }
 
+// True once every component's DC coefficients are complete (a progressive file's first
+// scans); decoding at 1/8 needs nothing more.
+bool DcComplete(const jpeg_decompress_struct& cinfo)
+{
+    if (!cinfo.coef_bits)
+        return false;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        if (cinfo.coef_bits[c][0] != 0)
+            return false;
+    return true;
+}
+
+// Whether an end-of-image marker lies in the bytes the decoder has not read (inside entropy
+// data 0xFF is always followed by 0 or a restart marker).
+bool EndMarkerFollows(const jpeg_decompress_struct& cinfo)
+{
+    const JOCTET* at = cinfo.src->next_input_byte;
+    const size_t left = cinfo.src->bytes_in_buffer;
+    for (size_t i = 0; i + 1 < left; ++i)
+        if (at[i] == 0xFF && at[i + 1] == JPEG_EOI)
+            return true;
+    return false;
+}
+
 // Decodes at 1/factor into rows (top to bottom); cmykRow is scratch of width x 4 bytes.
+// A progressive file decoded at 1/8 stops reading after its DC scans: one pixel an 8 x 8
+// block comes from the DC coefficient alone.
 bool Decode(const uint8_t* data, size_t size, int factor, uint8_t** rows, int width, int height,
             uint8_t* cmykRow, JpegError* err)
 {
@@ -131,7 +157,21 @@ bool Decode(const uint8_t* data, size_t size, int factor, uint8_t** rows, int wi
     jpeg_calc_output_dimensions(&cinfo);
     if (int(cinfo.output_width) != width || int(cinfo.output_height) != height)
         ERREXIT(reinterpret_cast<j_common_ptr>(&cinfo), JERR_IMAGE_TOO_BIG);
+    const bool dcOnly = cinfo.progressive_mode && factor == 8;
+    if (dcOnly) {
+        cinfo.buffered_image = TRUE;
+        cinfo.do_block_smoothing = FALSE;
+    }
     jpeg_start_decompress(&cinfo);
+    if (dcOnly) {
+        int r;
+        do
+            r = jpeg_consume_input(&cinfo);
+        while (r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED && !(r == JPEG_SCAN_COMPLETED && DcComplete(cinfo)));
+        if (r != JPEG_REACHED_EOI && !EndMarkerFollows(cinfo))
+            err->truncated = true;
+        jpeg_start_output(&cinfo, cinfo.input_scan_number);
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
         JSAMPROW row = cmyk ? cmykRow : rows[y];
@@ -142,7 +182,9 @@ bool Decode(const uint8_t* data, size_t size, int factor, uint8_t** rows, int wi
         if (err->truncated)
             break;
     }
-    if (!err->truncated)
+    if (dcOnly)
+        jpeg_finish_output(&cinfo); // the later scans are not read
+    else if (!err->truncated)
         jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 
 using namespace fixtures;
@@ -57,6 +58,60 @@ TEST(JpegDecoder, DecodesAtReducedSizeRoundedUp)
         const uint8_t* br = bmp.GetLine(c.outH - 1) + (c.outW - 1) * 4;
         EXPECT_NEAR(br[0], 255, 4);
         EXPECT_NEAR(br[1], 255, 4);
+    }
+}
+
+// At an eighth a progressive file is read only up to its complete DC scans, which gives the
+// same pixels as reading it whole; a file cut after them still fails as truncated.
+TEST(JpegDecoder, ProgressiveFileAtAnEighthMatchesTheWholeDecode)
+{
+    Raster r{640, 480, 3, std::vector<uint8_t>(size_t(640) * 480 * 3)};
+    for (size_t i = 0; i < r.pixels.size(); ++i)
+        r.pixels[i] = uint8_t((i * 2654435761u) >> 24 ^ (i / 1920) ^ (i % 1920) / 7);
+    const Bytes jpg = EncodeJpeg(r, 75, {}, true);
+
+    // The library's own decode of the whole file at an eighth.
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpg.data(), static_cast<unsigned long>(jpg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&cinfo);
+    std::vector<uint8_t> whole(size_t(cinfo.output_width) * cinfo.output_height * 4);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = whole.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+
+    PLMemSource src(jpg.data(), jpg.size());
+    PLJPEGDecoder dec;
+    dec.SetRequestedSize(80, 60);
+    dec.Open(src);
+    ASSERT_EQ(dec.GetFactor(), 8);
+    PLAnyBmp bmp;
+    dec.MakeBmp(bmp);
+    ASSERT_EQ(bmp.GetWidth(), 80);
+    for (int y = 0; y < 60; ++y)
+        ASSERT_EQ(std::memcmp(bmp.GetLine(y), whole.data() + size_t(y) * 80 * 4, 80 * 4), 0) << "row " << y;
+
+    const Bytes cut(jpg.begin(), jpg.end() - ptrdiff_t(jpg.size() / 5));
+    PLMemSource cutSrc(cut.data(), cut.size());
+    PLJPEGDecoder cutDec;
+    cutDec.SetRequestedSize(80, 60);
+    cutDec.Open(cutSrc);
+    PLAnyBmp cutBmp;
+    try {
+        cutDec.MakeBmp(cutBmp);
+        ADD_FAILURE() << "a cut file decoded";
+    } catch (const PLTextException& e) {
+        EXPECT_EQ(e.GetCode(), PL_ERRDECODER);
     }
 }
 

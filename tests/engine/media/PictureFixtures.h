@@ -87,7 +87,7 @@ inline Bytes MakeExif(const char* origTime, const char* modTime, int orientation
     return out;
 }
 
-inline Bytes EncodeJpeg(const Raster& r, int quality = 100, const Bytes& exif = {})
+inline Bytes EncodeJpeg(const Raster& r, int quality = 100, const Bytes& exif = {}, bool progressive = false)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -106,6 +106,8 @@ inline Bytes EncodeJpeg(const Raster& r, int quality = 100, const Bytes& exif = 
         for (int i = 0; i < 3; ++i)
             cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
     }
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     if (!exif.empty())
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
