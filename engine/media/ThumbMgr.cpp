@@ -6,8 +6,104 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <optional>
+#include <unordered_map>
 #include <utility>
+
+namespace {
+
+// Decoding threads of a worker: half the cores, at most 8 (decoding is memory-bound beyond).
+int DecodeThreads()
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::clamp(cores / 2, 1u, 8u));
+}
+
+} // namespace
+
+// Threads that make thumbnails through the cache for the worker, each item once, in the order
+// asked; the worker collects the results by position.
+class CExtThumbMgr::DecodePool {
+public:
+    DecodePool(CExtThumbCache* cache, int threads) : m_cache(cache)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { Work(); });
+    }
+    ~DecodePool()
+    {
+        Cancel();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    int Threads() const { return int(m_threads.size()); }
+
+    void Add(std::size_t position, QString path)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_queue.emplace_back(position, std::move(path));
+        }
+        m_changed.notify_all();
+    }
+    // The thumbnail made for a position (null image when none could be made); waits for it.
+    // Nothing once cancelled.
+    std::optional<QImage> Take(std::size_t position)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [&] { return m_cancelled || m_done.count(position) > 0; });
+        if (m_cancelled)
+            return std::nullopt;
+        QImage thumb = std::move(m_done[position]);
+        m_done.erase(position);
+        return thumb;
+    }
+    // Drops what is still queued; a thumbnail in the making is finished and thrown away.
+    void Cancel()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_cancelled = true;
+            m_queue.clear();
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock lock(m_lock);
+        while (true) {
+            m_changed.wait(lock, [&] { return m_cancelled || !m_queue.empty(); });
+            if (m_cancelled)
+                return;
+            auto [position, path] = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            QImage thumb;
+            try { // a failing item ends only itself
+                thumb = m_cache->Get(path);
+            } catch (const std::exception&) {
+                thumb = QImage();
+            }
+            lock.lock();
+            m_done[position] = std::move(thumb);
+            m_changed.notify_all();
+        }
+    }
+
+    CExtThumbCache* const m_cache;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<std::pair<std::size_t, QString>> m_queue;
+    std::unordered_map<std::size_t, QImage> m_done;
+    bool m_cancelled = false;
+    std::vector<std::thread> m_threads;
+};
 
 // Receives the messages of one run on the owner's thread and passes them on while the run is
 // current; once detached, messages still queued for it are dropped.
@@ -131,6 +227,7 @@ void CExtThumbMgr::Launch(std::unique_ptr<Job> job)
     m_relay.reset(new CThumbRelay(m_owner));
     job->defaultIndex = m_defaultIndex;
     job->target = platform::MessageTarget(m_relay.get());
+    m_pool = std::make_unique<DecodePool>(m_cache, DecodeThreads());
     m_thread = std::thread([this, job = std::move(job)] { Run(*job); });
     m_started.Wait();
 }
@@ -138,8 +235,11 @@ void CExtThumbMgr::Launch(std::unique_ptr<Job> job)
 void CExtThumbMgr::Stop()
 {
     m_stop = true;
+    if (m_pool)
+        m_pool->Cancel(); // a worker waiting for a result wakes
     if (m_thread.joinable())
         m_thread.join();
+    m_pool.reset();
     if (m_relay) {
         m_relay->Detach();
         m_relay.reset();
@@ -170,13 +270,48 @@ void CExtThumbMgr::Run(const Job& job)
         for (const auto& item : job.paths)
             keys.push_back(item.first);
 
+    // Pass 2 has the pool decode a few items ahead of the one handed out next. Its threads end
+    // with the run.
+    DecodePool& pool = *m_pool;
+    struct EndPool {
+        DecodePool& pool;
+        ~EndPool() { pool.Cancel(); }
+    } endPool{pool};
+    const std::size_t ahead = std::size_t(2 * pool.Threads());
+    std::vector<bool> isMedia(keys.size(), false);
+    std::size_t queued = 0;
+    auto queueUpTo = [&](std::size_t end) {
+        for (; queued < std::min(end, keys.size()); ++queued) {
+            QString path;
+            try {
+                path = pathOf(keys[queued]);
+            } catch (const std::exception&) {
+                path.clear();
+            }
+            isMedia[queued] = !path.isEmpty();
+            if (isMedia[queued])
+                pool.Add(queued, path);
+        }
+    };
+
     for (int pass = 1; pass <= 2; ++pass) {
-        for (const std::uint32_t key : keys) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::uint32_t key = keys[i];
             QImage thumb;
             try { // a failing item ends only itself
-                const QString path = pathOf(key);
-                if (!path.isEmpty())
-                    thumb = pass == 1 ? m_cache->Find(path) : m_cache->Get(path);
+                if (pass == 1) {
+                    const QString path = pathOf(key);
+                    if (!path.isEmpty())
+                        thumb = m_cache->Find(path);
+                } else {
+                    queueUpTo(i + ahead);
+                    if (isMedia[i]) {
+                        std::optional<QImage> made = pool.Take(i);
+                        if (!made)
+                            return; // stopped
+                        thumb = std::move(*made);
+                    }
+                }
                 if (!thumb.isNull())
                     OnThumbnail(key, thumb);
             } catch (const std::exception&) {

@@ -2,6 +2,8 @@
 // The thumbnail worker of a media list: hands out the cached thumbnails of the list's items
 // first, then decodes the rest, on a thread of its own. Each finished item is added to the
 // worker's image list and announced to the owner with message 1224 (item key, image index).
+// The decoding of the second pass runs ahead on a small pool of threads of the worker's; the
+// worker alone hands out the results, in the list's order.
 
 #include "engine/media/ThumbCache.h"
 #include "platform/Event.h"
@@ -77,12 +79,15 @@ private:
         void operator()(CThumbRelay* relay) const;
     };
     struct Job;
+    class DecodePool;
 
     bool Prepare(QObject* owner, int defaultIndex);
     void Launch(std::unique_ptr<Job> job);
     void Run(const Job& job);
 
     std::thread m_thread;
+    // The running worker's decoding threads; made before it starts, gone after it ends.
+    std::unique_ptr<DecodePool> m_pool;
     std::atomic<bool> m_stop{true};
     platform::Event m_started;
     int m_defaultIndex = 0;

@@ -380,6 +380,65 @@ TEST(ThumbWorker, CachedFirstThenDecodedWithDefaultsInSecondPass)
     EXPECT_EQ(cache.Count(), 2); // the broken file is not cached
 }
 
+// Slow to make, slowest for the first items; notes how many are made at once and on which
+// threads, and on which thread the worker hands them out.
+class SlowCache : public CExtThumbCache {
+public:
+    SlowCache() : CExtThumbCache(50, 96, 96) {}
+    QImage MakeThumb(const QString& path) override
+    {
+        const int now = ++m_running;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        const int item = QFileInfo(path).baseName().mid(1).toInt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + 4 * (12 - item)));
+        --m_running;
+        return CExtThumbCache::MakeThumb(path);
+    }
+    std::atomic<int> most{0};
+
+private:
+    std::atomic<int> m_running{0};
+};
+
+class ThreadNotingMgr : public CExtThumbMgr {
+public:
+    using CExtThumbMgr::CExtThumbMgr;
+    ~ThreadNotingMgr() override { Stop(); }
+    std::vector<std::thread::id> handedOutOn;
+
+protected:
+    void OnThumbnail(std::uint32_t, QImage&) override { handedOutOn.push_back(std::this_thread::get_id()); }
+};
+
+TEST(ThumbWorker, DecodesAheadOnSeveralThreadsAndHandsOutInOrder)
+{
+    ThumbFiles files;
+    SlowCache cache;
+    CExtThumbMgr::PathMap items;
+    for (std::uint32_t k = 0; k < 12; ++k)
+        items[k] = files.Picture(QStringLiteral("p%1.png").arg(k), 40, 30, k % 2 ? kRed : kBlue);
+    ThumbOwner owner;
+    ThreadNotingMgr mgr(&cache);
+    mgr.StartPaths(&owner.sink, kDefaultIndex, items);
+    ASSERT_TRUE(owner.WaitFor(12));
+    mgr.Stop();
+    owner.Drain();
+    ASSERT_EQ(owner.messages.size(), 12u);
+    for (std::uint32_t k = 0; k < 12; ++k) {
+        EXPECT_EQ(owner.messages[k].key, k);
+        const QImage image = mgr.GetImageList().Image(owner.messages[k].index);
+        EXPECT_TRUE(Near(image.pixel(48, 48), k % 2 ? kRed : kBlue)) << k;
+    }
+    ASSERT_EQ(mgr.handedOutOn.size(), 12u);
+    EXPECT_EQ(std::count(mgr.handedOutOn.begin(), mgr.handedOutOn.end(), mgr.handedOutOn[0]), 12);
+    EXPECT_LE(cache.most.load(), 8);
+    if (std::thread::hardware_concurrency() >= 4) {
+        EXPECT_GT(cache.most.load(), 1);
+    }
+}
+
 TEST(ThumbWorker, NothingStartsWithoutOwnerOrItems)
 {
     ThumbFiles files;
