@@ -30,8 +30,10 @@ public:
     // The output folder, or the default one (the user's output folder joined with the
     // document's name) when none is set; isDefault tells which.
     QString GetOutputFolder(int* isDefault = nullptr) const;
-    // The web output's video file; empty when none was assigned.
+    // The web output's video file; empty when none was assigned. The web bar assigns it
+    // before it starts the web jobs; it is never saved and assigning it does not notify.
     QString GetVideoFile() const { return m_videoFile; }
+    void SetVideoFile(const QString& path) { m_videoFile = path; }
 
     // Run time only, never saved: assigned by the web bar before it starts the web jobs.
     QString m_videoFile;

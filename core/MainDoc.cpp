@@ -223,7 +223,7 @@ bool CMainDoc::SaveModified()
 void CMainDoc::SetPathName(const QString& path)
 {
     m_pathName = path;
-    UpdateAllViews(kHintPathChanged);
+    UpdateAllViews(nullptr, kHintPathChanged);
 }
 
 QString CMainDoc::GetTitle() const
@@ -318,14 +318,14 @@ void CMainDoc::OnEditUndo()
 {
     Undo();
     SetModifiedFlag(true);
-    UpdateAllViews(kHintAll);
+    UpdateAllViews(nullptr, kHintAll);
 }
 
 void CMainDoc::OnEditRedo()
 {
     Redo();
     SetModifiedFlag(true);
-    UpdateAllViews(kHintAll);
+    UpdateAllViews(nullptr, kHintAll);
 }
 
 void CMainDoc::OnProjectChanged()
@@ -351,12 +351,14 @@ void CMainDoc::RemoveView(IDocumentView* view)
     m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
 }
 
-void CMainDoc::UpdateAllViews(int hint)
+void CMainDoc::UpdateAllViews(IDocumentView* sender, int hint, void* hintObject)
 {
-    // A view may remove itself while it is told.
+    // A view may remove itself, or another one, while it is told.
     const std::vector<IDocumentView*> views = m_views;
-    for (IDocumentView* view : views)
-        view->OnDocumentUpdate(hint);
+    for (IDocumentView* view : views) {
+        if (view != sender && std::find(m_views.begin(), m_views.end(), view) != m_views.end())
+            view->OnDocumentUpdate(sender, hint, hintObject);
+    }
 }
 
 void CMainDoc::Report(unsigned textId)

@@ -16,11 +16,12 @@
 #include <memory>
 #include <vector>
 
-// A view of the document: told to refresh with a hint.
+// A view of the document: told to refresh with a hint and a hint object (the sender or the
+// changed object, not owned, may be null) by another view or the document (sender null).
 class IDocumentView {
 public:
     virtual ~IDocumentView() = default;
-    virtual void OnDocumentUpdate(int hint) = 0;
+    virtual void OnDocumentUpdate(IDocumentView* sender, int hint, void* hintObject) = 0;
 };
 
 // What the document asks of the user interface (the shell implements it; tests fake it).
@@ -76,6 +77,12 @@ public:
     // choice (never after a snapshot restore).
     void Serialize(CArchive& ar);
 
+    // Command 32938: a ".zip" package of the project; true when written.
+    bool OnSavePackage();
+    // Command 32936: albums of another project file imported into new groups; the views are
+    // refreshed when albums were imported. The number imported.
+    int OnImportAlbums();
+
     // Undo and Redo commands: restore silently, then mark modified and refresh the views.
     void OnEditUndo();
     void OnEditRedo();
@@ -90,7 +97,9 @@ public:
 
     void AddView(IDocumentView* view);
     void RemoveView(IDocumentView* view);
-    void UpdateAllViews(int hint);
+    // Tells every view but the sender, in the order they were added. A view removed while
+    // the views are told is not told any more.
+    void UpdateAllViews(IDocumentView* sender, int hint, void* hintObject = nullptr);
     // Not owned. Without prompts failures are not shown and a modified document that was
     // changed is not closed.
     void SetPrompts(IDocumentPrompts* prompts) { m_prompts = prompts; }

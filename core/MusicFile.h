@@ -81,6 +81,8 @@ public:
     void GetTrim(double* start, double* length) const;
     // Cuts the length at the end of the file when it is known.
     void SetTrim(double start, double length);
+    // Stores the play length as given (the length of a silence).
+    void SetLength(double seconds) { m_length = seconds; }
     double GetFade(bool fadeIn) const { return fadeIn ? m_fadeIn : m_fadeOut; }
     void SetFade(bool fadeIn, double seconds);
     // The stored length, or the natural length when it is 0.

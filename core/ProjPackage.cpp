@@ -315,16 +315,15 @@ int ImportAlbums(CProject& project)
     return path.isEmpty() ? 0 : ImportAlbumsFromFile(project, path);
 }
 
-bool SaveDocumentPackage(CMainDoc& document)
+bool CMainDoc::OnSavePackage()
 {
-    return SaveProjectPackage(document.GetProject(), document.GetPathName(), QStringLiteral("zip"),
-                              LoadUiText(kTextPackageFileType));
+    return SaveProjectPackage(m_project, m_pathName, QStringLiteral("zip"), LoadUiText(kTextPackageFileType));
 }
 
-int ImportAlbumsIntoDocument(CMainDoc& document)
+int CMainDoc::OnImportAlbums()
 {
-    const int imported = ImportAlbums(document.GetProject());
+    const int imported = ImportAlbums(m_project);
     if (imported > 0)
-        document.UpdateAllViews(CMainDoc::kHintAll);
+        UpdateAllViews(nullptr, kHintAll);
     return imported;
 }

@@ -13,7 +13,6 @@
 #include <QString>
 
 class CArchiveFile;
-class CMainDoc;
 class CProject;
 
 // Root and media folder of the paths in a package stream (kept literally in the format).
@@ -101,7 +100,3 @@ int ImportAlbumsFromFile(CProject& project, const QString& path);
 // Asks for the file, then ImportAlbumsFromFile.
 int ImportAlbums(CProject& project);
 
-// The document's package command: a ".zip" package of its project.
-bool SaveDocumentPackage(CMainDoc& document);
-// The document's album import command; the views are refreshed when albums were imported.
-int ImportAlbumsIntoDocument(CMainDoc& document);

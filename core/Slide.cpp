@@ -496,6 +496,14 @@ CTextCaption* CSlide::GetCaption(int index) const
     return m_captions[static_cast<std::size_t>(index)].get();
 }
 
+CTextCaption* CSlide::GetNextCaption(int& pos) const
+{
+    CTextCaption* caption = GetCaption(pos);
+    if (caption)
+        ++pos;
+    return caption;
+}
+
 CTextCaption* CSlide::AddCaption(const CTextCaption& caption, int index)
 {
     try {
@@ -795,6 +803,12 @@ void CSlide::Serialize(CArchive& ar)
     m_effectSettings.clear();
     ReadSettings(ar, m_multiEffectSettings);
     ReadSettings(ar, m_effectSettings);
+}
+
+CArchive& operator>>(CArchive& ar, std::unique_ptr<CSlide>& slide)
+{
+    slide = ar.ReadObjectAs<CSlide>(&CSlide::classCSlide);
+    return ar;
 }
 
 QString FormatFileSize(std::int64_t bytes)

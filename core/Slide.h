@@ -163,6 +163,9 @@ public:
     const CaptionList& GetCaptions() const { return m_captions; }
     int GetCaptionCount() const { return static_cast<int>(m_captions.size()); }
     CTextCaption* GetCaption(int index) const;
+    // Walks the captions: position 0 is the first; GetNextCaption advances it (null at the end).
+    int GetFirstCaptionPosition() const { return 0; }
+    CTextCaption* GetNextCaption(int& pos) const;
     // Inserts a copy before index (at the end when negative or past the end).
     CTextCaption* AddCaption(const CTextCaption& caption, int index = -1);
     bool RemoveCaption(int index);
@@ -215,6 +218,10 @@ private:
     std::shared_ptr<const QImage> m_thumb;
     std::int32_t m_bActivated = 0;
 };
+
+// Reads one object that must be a slide (null for a null object): the slide clipboard's
+// form. Throws the archive's bad-class exception for any other class.
+CArchive& operator>>(CArchive& ar, std::unique_ptr<CSlide>& slide);
 
 // "%d KB", "%d MB" or "%d GB" of the size, rounded up.
 QString FormatFileSize(std::int64_t bytes);

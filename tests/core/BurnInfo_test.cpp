@@ -88,7 +88,7 @@ TEST_F(BurnInfoTest, RoundTripLeavesTheVideoFileAlone)
 {
     CBurnInfo written;
     written.SetOutputFolder("/data/out");
-    written.m_videoFile = "/data/out/web.mpg";
+    written.SetVideoFile("/data/out/web.mpg");
     CMemFile file;
     {
         CArchive ar(file, CArchive::store);
@@ -99,7 +99,7 @@ TEST_F(BurnInfoTest, RoundTripLeavesTheVideoFileAlone)
 
     CBurnInfo read;
     EXPECT_TRUE(read.GetVideoFile().isEmpty());
-    read.m_videoFile = "/keep.avi";
+    read.SetVideoFile("/keep.avi");
     Read(read, file.Data(), 18.0);
     EXPECT_EQ(read.GetOutputFolder(), "/data/out/");
     EXPECT_EQ(read.GetVideoFile(), "/keep.avi");

@@ -46,7 +46,17 @@ public:
 class CountingView : public IDocumentView {
 public:
     std::vector<int> hints;
-    void OnDocumentUpdate(int hint) override { hints.push_back(hint); }
+    IDocumentView* sender = nullptr;
+    void* hintObject = nullptr;
+    std::function<void()> onUpdate;
+    void OnDocumentUpdate(IDocumentView* from, int hint, void* object) override
+    {
+        hints.push_back(hint);
+        sender = from;
+        hintObject = object;
+        if (onUpdate)
+            onUpdate();
+    }
 };
 
 QByteArray ReadAll(const QString& path)
@@ -509,6 +519,28 @@ TEST_F(MainDocTest, PathNameUpdatesViews)
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_FALSE(doc.CanUndo());
     doc.RemoveView(&view);
+}
+
+TEST_F(MainDocTest, ViewUpdatesCarryTheirSenderAndHintObject)
+{
+    CountingView a, b, c;
+    for (CountingView* view : {&a, &b, &c})
+        doc.AddView(view);
+    CSlide changed;
+    doc.UpdateAllViews(&a, 8451, &changed);
+    EXPECT_TRUE(a.hints.empty());
+    for (CountingView* view : {&b, &c}) {
+        EXPECT_EQ(view->hints, std::vector<int>{8451});
+        EXPECT_EQ(view->sender, &a);
+        EXPECT_EQ(view->hintObject, &changed);
+    }
+    // A view removed by another one while the views are told hears nothing more.
+    b.onUpdate = [&] { doc.RemoveView(&c); };
+    doc.UpdateAllViews(nullptr, CMainDoc::kHintAll);
+    EXPECT_EQ(a.hints, std::vector<int>{CMainDoc::kHintAll});
+    EXPECT_EQ(c.hints.size(), 1u);
+    doc.RemoveView(&a);
+    doc.RemoveView(&b);
 }
 
 TEST_F(MainDocTest, LoadFromMemory)

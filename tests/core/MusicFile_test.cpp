@@ -141,6 +141,19 @@ TEST_F(MusicFileTest, EmptyPathIsAMinuteOfSilence)
     EXPECT_EQ(n, 1);
     n = 10;
     EXPECT_FALSE(src.Read(&n));
+    src.Close();
+
+    // A silence of a chosen length: stored as given, whatever the start.
+    music.SetTrim(2.0, 0.0);
+    music.SetLength(7.5);
+    EXPECT_DOUBLE_EQ(music.GetLength(), 7.5);
+    double start = 0.0;
+    double length = 0.0;
+    music.GetTrim(&start, &length);
+    EXPECT_DOUBLE_EQ(start, 2.0);
+    EXPECT_DOUBLE_EQ(length, 7.5);
+    ASSERT_TRUE(src.Open());
+    EXPECT_EQ(src.GetLength(), 75 * 22050 / 10);
 }
 
 TEST_F(MusicFileTest, DeliversOnlyTheTrimmedRange)

@@ -192,6 +192,21 @@ TEST_F(PackageTest, UnpackedPackageSavedAsAProjectKeepsItsMedia)
     EXPECT_TRUE(searched[0].endsWith(QStringLiteral("MISSING.PNG"))) << qPrintable(searched[0]);
 }
 
+TEST_F(PackageTest, DocumentCommandAsksForAZipNamedAfterTheDocument)
+{
+    CMainDoc doc(false);
+    ASSERT_TRUE(doc.OnNewDocument());
+    BuildProject(doc.GetProject());
+    doc.SetPathName(Path(QStringLiteral("holiday.ovt")));
+    services.controls().savePath = Path(QStringLiteral("out/holiday.zip"));
+    ASSERT_TRUE(doc.OnSavePackage());
+    EXPECT_EQ(services.controls().saveRequests,
+              QStringList{QStringLiteral("zip|") + LoadUiText(kTextPackageFileType) + QStringLiteral("|zip")});
+    CZipReader reader(Path(QStringLiteral("out/holiday.zip")));
+    EXPECT_TRUE(reader.HasFile(QStringLiteral("holiday.ovt")));
+    EXPECT_TRUE(services.msgBox().messages.empty());
+}
+
 TEST_F(PackageTest, PackagedStreamNamesMediaByPackagePaths)
 {
     CProject project;
@@ -375,18 +390,18 @@ TEST_F(ImportTest, DocumentCommandBrowsesTheProjectFolderRemembersItAndRefreshes
     dialogs->selectSet = [](CSelectSetBase&) { return kIdOk; };
     struct View : IDocumentView {
         std::vector<int> hints;
-        void OnDocumentUpdate(int hint) override { hints.push_back(hint); }
+        void OnDocumentUpdate(IDocumentView*, int hint, void*) override { hints.push_back(hint); }
     } view;
     CMainDoc doc(false);
     ASSERT_TRUE(doc.OnNewDocument());
     doc.AddView(&view);
 
     // Cancelled browse: nothing.
-    EXPECT_EQ(ImportAlbumsIntoDocument(doc), 0);
+    EXPECT_EQ(doc.OnImportAlbums(), 0);
     EXPECT_TRUE(view.hints.empty());
 
     services.bars().chosen = QStringList{source};
-    EXPECT_EQ(ImportAlbumsIntoDocument(doc), 2);
+    EXPECT_EQ(doc.OnImportAlbums(), 2);
     EXPECT_EQ(services.bars().extensions, QStringList{QStringLiteral("ovt")});
     EXPECT_EQ(doc.GetProject().GetGroupCount(), 3);
     EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), CMainDoc::kHintAll), 1);

@@ -326,6 +326,26 @@ TEST_F(SlideTest, RoundTripOfPictureVideoAndMultiPictureSlides)
             EXPECT_THROW(LoadObject<CSlide>(bytes.left(size), &CSlide::classCSlide), CArchiveException) << size;
     }
     EXPECT_EQ(multi.GetRenderedVideo()->GetSlide(), &multi);
+
+    // The clipboard's extraction takes a slide, or nothing, and refuses any other object.
+    CTextCaption caption;
+    CMemFile file;
+    {
+        CArchive ar(file, CArchive::store);
+        ar.WriteObject(&picture);
+        ar.WriteObject(nullptr);
+        ar.WriteObject(&caption);
+        ar.Flush();
+    }
+    file.SeekToBegin();
+    CArchive ar(file, CArchive::load);
+    std::unique_ptr<CSlide> pasted;
+    ar >> pasted;
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->CountItems(), 1);
+    ar >> pasted;
+    EXPECT_FALSE(pasted);
+    EXPECT_THROW(ar >> pasted, CArchiveException);
 }
 
 TEST_F(SlideTest, MissingRenderedVideoKeepsThePictures)
@@ -454,7 +474,7 @@ TEST_F(SlideTest, ContainerNeighboursAndCaptions)
     }
     auto order = [&a] {
         QString s;
-        for (const auto& each : a.GetCaptions())
+        for (int pos = a.GetFirstCaptionPosition(); const CTextCaption* each = a.GetNextCaption(pos);)
             s += each->GetStyledText().GetText();
         return s;
     };
