@@ -296,18 +296,8 @@ TEST(PictureDecoders, DeclaredPicturesLargerThanTheirDataAreRefusedUnallocated)
         return b;
     };
     auto psd = [&](uint16_t compression) {
-        Bytes b = {'8', 'B', 'P', 'S'};
-        Be16(b, 1);
-        b.resize(b.size() + 6, 0);
-        Be16(b, 3);
-        Be32(b, kSide);
-        Be32(b, kSide);
-        Be16(b, 8);
-        Be16(b, 3);
-        Be32(b, 0);
-        Be32(b, 0);
-        Be32(b, 0);
-        Be16(b, compression);
+        Bytes b = PsdHeader(3, kSide, kSide);
+        b.back() = uint8_t(compression);
         b.insert(b.end(), junk.begin(), junk.end());
         return b;
     };

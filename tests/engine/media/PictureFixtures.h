@@ -274,21 +274,28 @@ inline Bytes EncodePcx(const Raster& r)
     return b;
 }
 
-// PSD with a raw RGB composite image.
-inline Bytes EncodePsd(const Raster& r)
+// The header of an 8-bit RGB PSD up to its raw composite image.
+inline Bytes PsdHeader(int channels, int width, int height)
 {
     Bytes b = {'8', 'B', 'P', 'S'};
     Be16(b, 1);
     b.resize(b.size() + 6, 0);
-    Be16(b, 3);
-    Be32(b, uint32_t(r.height));
-    Be32(b, uint32_t(r.width));
+    Be16(b, unsigned(channels));
+    Be32(b, uint32_t(height));
+    Be32(b, uint32_t(width));
     Be16(b, 8);
     Be16(b, 3);
     Be32(b, 0);
     Be32(b, 0);
     Be32(b, 0);
     Be16(b, 0);
+    return b;
+}
+
+// PSD with a raw RGB composite image.
+inline Bytes EncodePsd(const Raster& r)
+{
+    Bytes b = PsdHeader(3, r.width, r.height);
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < r.height; ++y)
             for (int x = 0; x < r.width; ++x)
@@ -342,18 +349,7 @@ inline Bytes EncodeBmpAlpha(const RgbaRow& row)
 // PSD whose raw composite image has a fourth (alpha) channel.
 inline Bytes EncodePsdAlpha(const RgbaRow& row)
 {
-    Bytes b = {'8', 'B', 'P', 'S'};
-    Be16(b, 1);
-    b.resize(b.size() + 6, 0);
-    Be16(b, 4);
-    Be32(b, 1);
-    Be32(b, uint32_t(row.size()));
-    Be16(b, 8);
-    Be16(b, 3);
-    Be32(b, 0);
-    Be32(b, 0);
-    Be32(b, 0);
-    Be16(b, 0);
+    Bytes b = PsdHeader(4, int(row.size()), 1);
     for (int c = 0; c < 4; ++c)
         for (const auto& p : row)
             b.push_back(p[size_t(c)]);
