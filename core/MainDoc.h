@@ -77,7 +77,8 @@ public:
     // choice (never after a snapshot restore).
     void Serialize(CArchive& ar);
 
-    // Command 32938: a ".zip" package of the project; true when written.
+    // Command 32938: a ".zip" package of the project; true when written. (This and the
+    // import command are defined with the packages.)
     bool OnSavePackage();
     // Command 32936: albums of another project file imported into new groups; the views are
     // refreshed when albums were imported. The number imported.

@@ -74,6 +74,19 @@ QStringList MediaPaths(const CProject& project)
     return paths.keys();
 }
 
+// The four media paths of the built project, each under the unpacked Files/ folder, every
+// packed one there.
+void ExpectUnpackedMedia(const QStringList& paths, const QString& unpacked)
+{
+    ASSERT_EQ(paths.size(), 4);
+    for (const QString& path : paths) {
+        EXPECT_TRUE(path.startsWith(unpacked + QStringLiteral("/Files/"))) << qPrintable(path);
+        if (!path.endsWith(QStringLiteral("missing.png"))) {
+            EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
+        }
+    }
+}
+
 class PackageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -134,14 +147,7 @@ TEST_F(PackageTest, PackageHoldsStoredMediaAndAProjectThatResolvesWhereUnpacked)
     ASSERT_TRUE(UnpackZip(package, unpacked));
     CMainDoc doc(false);
     ASSERT_TRUE(doc.OnOpenDocument(unpacked + QStringLiteral("/show.ovt")));
-    const QStringList paths = MediaPaths(doc.GetProject());
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString& path : paths) {
-        EXPECT_TRUE(path.startsWith(unpacked + QStringLiteral("/Files/"))) << qPrintable(path);
-        if (!path.endsWith(QStringLiteral("missing.png"))) {
-            EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
-        }
-    }
+    ExpectUnpackedMedia(MediaPaths(doc.GetProject()), unpacked);
     EXPECT_EQ(ReadFile(unpacked + QStringLiteral("/Files/X_0.JPG")), ReadFile(Path(QStringLiteral("b/X.JPG"))));
     // The project being packed keeps its own paths.
     EXPECT_TRUE(MediaPaths(project).contains(Path(QStringLiteral("a/x.jpg"))));
@@ -178,15 +184,8 @@ TEST_F(PackageTest, UnpackedPackageSavedAsAProjectKeepsItsMedia)
     searched.clear();
     CMainDoc reopened(false);
     ASSERT_TRUE(reopened.OnOpenDocument(saved));
-    const QStringList paths = MediaPaths(reopened.GetProject());
-    EXPECT_EQ(paths, opened);
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString& path : paths) {
-        EXPECT_TRUE(path.startsWith(unpacked + QStringLiteral("/Files/"))) << qPrintable(path);
-        if (!path.endsWith(QStringLiteral("missing.png"))) {
-            EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
-        }
-    }
+    EXPECT_EQ(MediaPaths(reopened.GetProject()), opened);
+    ExpectUnpackedMedia(MediaPaths(reopened.GetProject()), unpacked);
     // Only the picture that was never packed is searched for.
     ASSERT_EQ(searched.size(), 1);
     EXPECT_TRUE(searched[0].endsWith(QStringLiteral("MISSING.PNG"))) << qPrintable(searched[0]);
