@@ -23,16 +23,6 @@ namespace {
 
 constexpr std::uint32_t kStreamGrowBytes = 1024;
 
-// The UI text with its first "%s" replaced by the argument (the argument is never a format).
-QString FormatUiText(unsigned id, const QString& argument)
-{
-    QString text = LoadUiText(id);
-    const int at = text.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        text.replace(at, 2, argument);
-    return text;
-}
-
 // Shows the wait cursor while it lives (on the GUI thread of a GUI application).
 class WaitCursor {
 public:

@@ -3,6 +3,8 @@
 #include "platform/LangPack.h"
 #include "util/IniFile.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kDllStringMapId = 236;
@@ -18,6 +20,17 @@ QString StripQuotes(const QString& text)
 }
 
 } // namespace
+
+QString FormatUiText(unsigned id, const QString& argument)
+{
+    QString text = LoadUiText(id);
+    const qsizetype s = text.indexOf(QLatin1String("%s"));
+    const qsizetype d = text.indexOf(QLatin1String("%d"));
+    const qsizetype at = s < 0 ? d : d < 0 ? s : std::min(s, d);
+    if (at >= 0)
+        text.replace(at, 2, argument);
+    return text;
+}
 
 QString DecorateUiText(QString text, unsigned flags)
 {

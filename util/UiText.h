@@ -20,6 +20,10 @@ enum UiTextFlag : unsigned {
 // pack does not hold gives the empty text, still decorated. Safe from any thread.
 QString LoadUiText(unsigned id, unsigned flags = 0);
 
+// The UI text with its first "%s" or "%d" replaced by the argument (the argument is never
+// read as a format).
+QString FormatUiText(unsigned id, const QString& argument);
+
 // Applies the decoration flags to a text (the second step of LoadUiText).
 QString DecorateUiText(QString text, unsigned flags);
 

@@ -105,3 +105,11 @@ TEST(UiText, DllStringsPassThroughWithoutATranslation)
     EXPECT_EQ(CDllResourceString(static_cast<const char*>(nullptr)), QString());
     EXPECT_EQ(CDllResourceString(QString::fromUtf8("Überblendung")), QString::fromUtf8("Überblendung"));
 }
+
+TEST(UiText, FormatsFillTheFirstPlaceholderWithTheArgumentAsItStands)
+{
+    UseBuildProgramDir();
+    EXPECT_TRUE(FormatUiText(10273, QStringLiteral("a%sb%dc")).startsWith(QStringLiteral("The package a%sb%dc could")));
+    EXPECT_EQ(FormatUiText(0xE000, QStringLiteral("x")), QStringLiteral("Quillary"));
+    EXPECT_EQ(FormatUiText(65001, QStringLiteral("x")), QString());
+}
