@@ -1,0 +1,13 @@
+#pragma once
+// Numbers of the UI texts of the external encoder, the plug-in roads and the web workers.
+
+enum OutputText : unsigned {
+    kTextCannotCreateFile = 10141,    // %s: the path
+    kTextWebRendering = 10146,        // %s: the album's name
+    kTextNoJobTemplate = 10486,
+    kTextCannotWriteJob = 10487,
+    kTextCannotServeFrames = 0xE500,
+    kTextEncoderFailed = 0xE501,      // %d: the exit status
+    kTextEncoderWroteNothing = 0xE502,
+    kTextUploadUnknownAnswer = 0xE503, // %d: the uploader's answer
+};

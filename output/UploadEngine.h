@@ -1,0 +1,35 @@
+#pragma once
+// The upload job: sends the finished web video to a service through its uploader plug-in
+// on a worker thread, reporting progress, status and the result to the owner with
+// message 1324 (the job protocol of util/AsyncThread.h). The password stays in this
+// object's memory (cleared when it goes) and is handed only to the uploader: it never
+// appears in a status or result text.
+#include "output/Uploader.h"
+#include "util/AsyncThread.h"
+
+#include <QString>
+
+class CUploadEngine : public CAsyncThread {
+public:
+    // The uploader is not owned and may be null (the job then fails).
+    explicit CUploadEngine(IUploader* uploader);
+    ~CUploadEngine() override;
+
+    // The file to send and the login; set before the start.
+    void SetUpload(const QString& file, const QString& user, const QString& password);
+    // The web address of the uploaded video, asked of the uploader once and kept. Empty
+    // without an uploader and for any address that is not http or https, so that only a
+    // web page is ever opened from it.
+    QString GetResultUrl();
+
+protected:
+    int Run() override;
+
+private:
+    IUploader* m_uploader;
+    QString m_file;
+    QString m_user;
+    QString m_password;
+    QString m_address;
+    bool m_addressRead = false;
+};
