@@ -1,0 +1,406 @@
+// The MPEG-1/MPEG-2 video encoder of the codec library.
+#include "output/CodecLib.h"
+#include "output/CodecReport.h"
+
+#include "engine/media/FFmpegSupport.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace mcodec {
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+
+Size DiscSize(int vendorType, int pal)
+{
+    switch (vendorType) {
+    case kTypeDvd: return {720, pal ? 576 : 480};
+    case kTypeSvcd: return {480, pal ? 576 : 480};
+    case kTypeVcd: return {352, pal ? 288 : 240};
+    default: return {0, 0};
+    }
+}
+
+// Pixel aspect (width of a pixel over its height) for an aspect code: display aspects for
+// MPEG-2, pixel aspects for MPEG-1.
+AVRational SampleAspect(const VideoSettings& s)
+{
+    const int w = s.width;
+    const int h = s.height;
+    if (s.mpeg2Syntax) {
+        switch (s.aspectCode) {
+        case 2: return av_mul_q(AVRational{4, 3}, AVRational{h, w});
+        case 3: return av_mul_q(AVRational{16, 9}, AVRational{h, w});
+        case 4: return av_mul_q(AVRational{221, 100}, AVRational{h, w});
+        default: return AVRational{1, 1};
+        }
+    }
+    // MPEG-1 pel aspect ratios (height over width of a pixel) by code.
+    static const double kPel[15] = {0,      1.0,    0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
+                                    0.9157, 0.9815, 1.0255, 1.0695, 1.0950, 1.1575, 1.2015};
+    if (s.aspectCode < 1 || s.aspectCode > 14)
+        return AVRational{1, 1};
+    return av_d2q(1.0 / kPel[s.aspectCode], 10000);
+}
+
+int64_t TicksPerFrame(int pal)
+{
+    return pal ? kClock / 25 : kClock * 1001 / 30000;
+}
+
+int32_t AutoBitRate(const VideoSettings& s)
+{
+    // Enough for a slideshow at the size: about half a bit per pixel and picture for
+    // MPEG-2, more for the older MPEG-1 coding.
+    const double fps = s.pal ? 25.0 : 29.97;
+    const double bpp = s.mpeg2Syntax ? 0.5 : 0.7;
+    return static_cast<int32_t>(std::clamp(static_cast<double>(s.width) * s.height * fps * bpp, 300000.0, 15000000.0));
+}
+
+} // namespace
+
+struct VideoEncoder {
+    VideoEncoder(const Reporter& r, const VideoSettings& s, int count) : report(r), settings(s), frameCount(count) {}
+
+    bool Open();
+    bool Send(const AVFrame* frame);
+    bool Emit(const AVPacket* pkt, bool last);
+
+    Reporter report;
+    VideoSettings settings;
+    int frameCount;
+    FfCodecPtr ctx;
+    FfFramePtr frame;
+    FfPacketPtr packet;
+    FfSwsPtr sws;
+    int swsWidth = 0, swsHeight = 0;
+    AVPixelFormat swsFormat = AV_PIX_FMT_NONE;
+    bufstream* out = nullptr;
+    int64_t pictures = 0;
+    int64_t period = 0;
+    // The newest coded picture waits until the next one arrives, so that the end code of
+    // the sequence joins the last picture.
+    std::vector<uint8_t> pending;
+    PictureRecord pendingRecord{};
+    bool hasPending = false;
+    bool failed = false;
+};
+
+void VideoDefaults(VideoSettings* s, int vendorType, int pal)
+{
+    std::memset(s, 0, sizeof *s);
+    s->vendorType = vendorType;
+    s->pal = pal ? 1 : 0;
+    s->mpeg2Syntax = vendorType == kTypeMpeg2 || vendorType == kTypeSvcd || vendorType == kTypeDvd;
+    s->frameRateCode = pal ? 3 : 4;
+    const Size size = DiscSize(vendorType, pal);
+    s->width = size.w;
+    s->height = size.h;
+    s->bFrames = 2;
+    s->gopSize = pal ? 15 : 18;
+    s->qMin = 2;
+    s->qMax = 31;
+    s->sequenceEnd = 1;
+    switch (vendorType) {
+    case kTypeDvd:
+        s->aspectCode = 2;
+        s->bitRate = 6000000.0;
+        s->maxBitRate = 9000000.0;
+        s->vbvBits = 1835008;
+        break;
+    case kTypeSvcd:
+        s->aspectCode = 2;
+        s->bitRate = 2040000.0;
+        s->maxBitRate = 2516000.0;
+        s->vbvBits = 1835008;
+        s->scanOffset = 1;
+        break;
+    case kTypeVcd:
+        s->aspectCode = pal ? 8 : 12;
+        s->bitRate = 1150000.0;
+        s->minBitRate = 1150000.0;
+        s->maxBitRate = 1150000.0;
+        s->vbvBits = 327680;
+        break;
+    default:
+        s->aspectCode = 1;
+        break;
+    }
+}
+
+void VideoApplyLevel(VideoSettings* s, int level)
+{
+    if (level < 0)
+        return;
+    s->qMin = std::clamp(32 - level, 2, 31);
+    s->qMax = std::max(int{s->qMax}, int{s->qMin});
+}
+
+bool VideoEncoder::Open()
+{
+    const VideoSettings& s = settings;
+    if (s.width <= 0 || s.height <= 0 || (s.width & 1) || (s.height & 1)) {
+        report.Error("The video size " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                     " cannot be encoded: width and height must be even and above zero.");
+        return false;
+    }
+    const AVCodec* codec = avcodec_find_encoder(s.mpeg2Syntax ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
+    ctx.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+    frame = FfMakeFrame();
+    packet = FfMakePacket();
+    if (!ctx || !frame || !packet) {
+        report.Error("The video encoder is not available.");
+        return false;
+    }
+    AVCodecContext* c = ctx.get();
+    c->width = s.width;
+    c->height = s.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = s.pal ? AVRational{1, 25} : AVRational{1001, 30000};
+    c->framerate = av_inv_q(c->time_base);
+    c->sample_aspect_ratio = SampleAspect(s);
+    const bool intraOnly = s.stillPicture || !s.predictive;
+    c->gop_size = intraOnly ? 0 : std::max(1, int{s.gopSize});
+    c->max_b_frames = intraOnly ? 0 : std::clamp(int{s.bFrames}, 0, 4);
+    c->qmin = std::clamp(int{s.qMin}, 1, 31);
+    c->qmax = std::clamp(int{s.qMax}, c->qmin, 31);
+    c->bit_rate = s.bitRate > 0 ? static_cast<int64_t>(s.bitRate) : AutoBitRate(s);
+    if (s.maxBitRate > 0) {
+        c->rc_max_rate = static_cast<int64_t>(std::max(double{s.maxBitRate}, static_cast<double>(c->bit_rate)));
+        c->rc_buffer_size = s.vbvBits > 0 ? s.vbvBits : (s.mpeg2Syntax ? 1835008 : 327680);
+        c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
+    } else if (s.vbvBits > 0) {
+        c->rc_buffer_size = s.vbvBits;
+    }
+    if (s.minBitRate > 0)
+        c->rc_min_rate = static_cast<int64_t>(s.minBitRate);
+    if (s.closedGops)
+        c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    if (s.fixedQuant) {
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = c->qmin * FF_QP2LAMBDA;
+    }
+    if (s.mpeg2Syntax)
+        c->intra_dc_precision = std::clamp(int{s.intraDcPrecision}, 0, 3);
+    c->thread_count = s.sliceThreads > 0 ? s.sliceThreads : 0;
+    c->thread_type = FF_THREAD_SLICE;
+    if (s.strictGop)
+        av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
+    if (s.mpeg2Syntax) {
+        av_opt_set_int(c->priv_data, "scan_offset", s.scanOffset ? 1 : 0, 0);
+        av_opt_set(c->priv_data, "seq_disp_ext", s.displayExtension ? "always" : "never", 0);
+    }
+    const int r = avcodec_open2(c, codec, nullptr);
+    if (r < 0) {
+        report.Error(AvText("The video encoder cannot be set up", r));
+        return false;
+    }
+    frame->format = c->pix_fmt;
+    frame->width = c->width;
+    frame->height = c->height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) {
+        report.Error("Out of memory for the video encoder.");
+        return false;
+    }
+    period = TicksPerFrame(s.pal);
+    return true;
+}
+
+VideoEncoder* VideoCreate(ResourceProc proc, void* context, const VideoSettings* s, int frameCount)
+{
+    const Reporter r(proc, context);
+    if (!r.IsComplete() || !s)
+        return nullptr;
+    VideoEncoder* e = NewHandle<VideoEncoder>(r, *s, frameCount);
+    if (!e) {
+        r.Error("Out of memory for the video encoder.");
+        return nullptr;
+    }
+    if (!e->Open()) {
+        FreeHandle(e);
+        return nullptr;
+    }
+    return e;
+}
+
+int VideoBegin(VideoEncoder* e, bufstream* out)
+{
+    if (!e || !out)
+        return -1;
+    e->out = out;
+    return 0;
+}
+
+namespace {
+
+// Where the headers and the picture start code of a coded picture lie.
+void DescribeUnit(const uint8_t* d, size_t n, PictureRecord& rec)
+{
+    long header = -1;
+    for (size_t i = 0; i + 3 < n; ++i) {
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
+            continue;
+        const uint8_t code = d[i + 3];
+        if (code == 0xB3 || code == 0xB8) {
+            if (header < 0)
+                header = static_cast<long>(i);
+            rec.flags |= code == 0xB3 ? 1 : 2;
+        } else if (code == 0x00) {
+            if (header >= 0)
+                rec.headerOffset = static_cast<uint16_t>(std::min<long>(static_cast<long>(i) - header, 0xFFFF));
+            if (i + 5 < n) {
+                const int tr = (d[i + 4] << 2) | (d[i + 5] >> 6);
+                const int type = (d[i + 5] >> 3) & 7;
+                rec.pictureType = static_cast<uint16_t>(type);
+                if (rec.flags & 2)
+                    rec.firstDelay = static_cast<uint32_t>(tr);
+            }
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool VideoEncoder::Emit(const AVPacket* pkt, bool last)
+{
+    if (hasPending) {
+        if (last && settings.sequenceEnd) {
+            static const uint8_t kEnd[4] = {0, 0, 1, 0xB7};
+            pending.insert(pending.end(), kEnd, kEnd + 4);
+            pendingRecord.bytes += 4;
+        }
+        const auto n = static_cast<unsigned>(pending.size());
+        if (out->Write(out, pending.data(), n) != n) {
+            const int err = GetStreamError(out);
+            report.Error(err ? std::string("The video stream could not be written: ") + std::strerror(err)
+                             : std::string("The multiplexer could not take a coded picture."));
+            return false;
+        }
+        hasPending = false;
+        // The multiplexer has said why when it refuses.
+        if (out->SendInfo(out, 0, bsinfo::kPicture, &pendingRecord, sizeof pendingRecord) < 0)
+            return false;
+    }
+    if (!pkt)
+        return true;
+    pending.assign(pkt->data, pkt->data + pkt->size);
+    // The settings decide the aspect code; the coder would pick its own equal one.
+    for (size_t i = 0; i + 8 < pending.size(); ++i) {
+        if (pending[i] == 0 && pending[i + 1] == 0 && pending[i + 2] == 1 && pending[i + 3] == 0xB3) {
+            pending[i + 7] = static_cast<uint8_t>((settings.aspectCode & 0x0F) << 4 | (pending[i + 7] & 0x0F));
+        } else if (pending[i] == 0 && pending[i + 1] == 0 && pending[i + 2] == 1 && pending[i + 3] == 0x00) {
+            break;
+        }
+    }
+    pendingRecord = PictureRecord{};
+    pendingRecord.bytes = static_cast<uint32_t>(pkt->size);
+    DescribeUnit(pkt->data, static_cast<size_t>(pkt->size), pendingRecord);
+    if (pendingRecord.firstDelay)
+        pendingRecord.firstDelay = static_cast<uint32_t>(pendingRecord.firstDelay * period);
+    pendingRecord.dts = (pkt->dts == AV_NOPTS_VALUE ? pkt->pts : pkt->dts) * period;
+    pendingRecord.pts = pkt->pts * period;
+    hasPending = true;
+    return true;
+}
+
+bool VideoEncoder::Send(const AVFrame* f)
+{
+    int r = avcodec_send_frame(ctx.get(), f);
+    if (r < 0) {
+        report.Error(AvText("The video encoder refused a picture", r));
+        return false;
+    }
+    for (;;) {
+        r = avcodec_receive_packet(ctx.get(), packet.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0) {
+            report.Error(AvText("The video encoder failed", r));
+            return false;
+        }
+        const bool ok = Emit(packet.get(), false);
+        av_packet_unref(packet.get());
+        if (!ok)
+            return false;
+    }
+}
+
+int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, int height, uint32_t fourcc)
+{
+    if (!e || !e->out || e->failed || !topRow || width <= 0 || height <= 0)
+        return -1;
+    const AVPixelFormat fmt = fourcc == kBGR4 ? AV_PIX_FMT_BGRA : fourcc == kBGR3 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_NONE;
+    if (fmt == AV_PIX_FMT_NONE) {
+        e->report.Error("The video encoder cannot read pictures of that pixel format.");
+        e->failed = true;
+        return -1;
+    }
+    AVCodecContext* c = e->ctx.get();
+    if (!e->sws || e->swsWidth != width || e->swsHeight != height || e->swsFormat != fmt) {
+        const int flags = (width == c->width && height == c->height) ? SWS_BILINEAR : SWS_BICUBIC;
+        e->sws.reset(sws_getContext(width, height, fmt, c->width, c->height, AV_PIX_FMT_YUV420P, flags, nullptr,
+                                    nullptr, nullptr));
+        e->swsWidth = width;
+        e->swsHeight = height;
+        e->swsFormat = fmt;
+        if (!e->sws) {
+            e->report.Error("The pictures cannot be converted for the video encoder.");
+            e->failed = true;
+            return -1;
+        }
+    }
+    AVFrame* f = e->frame.get();
+    if (av_frame_make_writable(f) < 0) {
+        e->report.Error("Out of memory for the video encoder.");
+        e->failed = true;
+        return -1;
+    }
+    const uint8_t* src[4] = {topRow, nullptr, nullptr, nullptr};
+    const int srcStride[4] = {stride, 0, 0, 0};
+    sws_scale(e->sws.get(), src, srcStride, 0, height, f->data, f->linesize);
+    f->pts = e->pictures++;
+    if (e->settings.fixedQuant)
+        f->quality = c->global_quality;
+    f->pict_type = e->settings.stillPicture ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (!e->Send(f)) {
+        e->failed = true;
+        return -1;
+    }
+    return 0;
+}
+
+int VideoEnd(VideoEncoder* e, int abort)
+{
+    if (!e || !e->out)
+        return -1;
+    (void)abort;
+    bool ok = !e->failed;
+    // A cancelled encode still codes the few pictures the encoder holds back, so that the
+    // shorter file plays without a hole before its end.
+    if (ok)
+        ok = e->Send(nullptr);
+    if (ok)
+        ok = e->Emit(nullptr, true);
+    e->out = nullptr;
+    return ok ? 0 : -1;
+}
+
+void VideoFree(VideoEncoder* e)
+{
+    FreeHandle(e);
+}
+
+} // namespace mcodec
