@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -22,10 +23,16 @@ long long ToPixels(double v)
 bool HasTranslucency(const Ipp8u* lowest, int step, int width, int height)
 {
     for (int y = 0; y < height; ++y) {
-        const Ipp8u* p = lowest + static_cast<std::ptrdiff_t>(y) * step + 3;
-        for (int x = 0; x < width; ++x, p += 4)
-            if (*p != 255)
-                return true;
+        // All alpha bytes of a row and-ed together: 255 only when the row is opaque.
+        const Ipp8u* row = lowest + static_cast<std::ptrdiff_t>(y) * step;
+        std::uint32_t all = 0xFFFFFFFFu;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * x, 4);
+            all &= pixel;
+        }
+        if ((all >> 24) != 0xFF)
+            return true;
     }
     return false;
 }
@@ -189,47 +196,51 @@ bool CFrameSrcImage::SetPicture(int width, int height, bool bottomUp)
 
 bool CFrameSrcImage::OpenWith(PLAnyDecoder& decoder, int rw, int rh)
 {
-    int stride = 0;
-    const uint8_t* pixels = nullptr;
+    const int w0 = decoder.GetWidth(), h0 = decoder.GetHeight();
+    if (w0 <= 0 || h0 <= 0)
+        return false;
+    // The whole picture decoded once into a block of our own, rows in memory order.
+    int step = 0;
+    CVexaBlock whole(CVexa::ippiMalloc_8u_C4(w0, h0, &step));
+    if (!whole)
+        return false;
+    bool bottomUp = false;
     try {
-        pixels = decoder.GetFrame(0, &stride);
+        if (decoder.IsVideo()) {
+            int stride = 0;
+            const uint8_t* frame = decoder.GetFrame(0, &stride);
+            if (!frame || CVexa::ippiCopy_8u_C4R(frame, std::abs(stride), whole.get(), step, {w0, h0}) != ippStsNoErr)
+                return false;
+            bottomUp = stride < 0;
+        } else {
+            PLWrapBmp target(whole.get(), 32, w0, h0, step);
+            decoder.GetImage(target);
+        }
     } catch (const PLTextException&) {
         return false;
     }
-    const int w0 = decoder.GetWidth(), h0 = decoder.GetHeight();
-    if (!pixels || w0 <= 0 || h0 <= 0 || stride == 0)
-        return false;
-    int w = 0, h = 0;
-    ReducedSize(w0, h0, rw, rh, &w, &h);
-    if (!SetPicture(w, h, stride < 0))
-        return false;
-
-    // Memory order throughout: source and picture keep the same row order.
-    const int srcStep = std::abs(stride);
-    Ipp8u* dst = m_view.pixels;
-    const int dstStep = m_view.stride;
-    const bool translucent = HasTranslucency(pixels, srcStep, w0, h0);
-    if (w == w0 && h == h0) {
-        if (CVexa::ippiCopy_8u_C4R(pixels, srcStep, dst, dstStep, {w, h}) != ippStsNoErr)
-            return false;
-        return !translucent || CVexa::ippiAlphaPremul_8u_AC4IR(dst, dstStep, {w, h}) == ippStsNoErr;
-    }
     // Straight alpha is premultiplied before the picture is averaged down, so transparent
     // pixels lend no colour to the edges.
-    const Ipp8u* from = pixels;
-    int fromStep = srcStep;
-    CVexaBlock premultiplied;
-    if (translucent) {
-        premultiplied.reset(CVexa::ippiMalloc_8u_C4(w0, h0, &fromStep));
-        if (!premultiplied ||
-            CVexa::ippiCopy_8u_C4R(pixels, srcStep, premultiplied.get(), fromStep, {w0, h0}) != ippStsNoErr ||
-            CVexa::ippiAlphaPremul_8u_AC4IR(premultiplied.get(), fromStep, {w0, h0}) != ippStsNoErr)
-            return false;
-        from = premultiplied.get();
+    if (decoder.HasAlpha() && HasTranslucency(whole.get(), step, w0, h0) &&
+        CVexa::ippiAlphaPremul_8u_AC4IR(whole.get(), step, {w0, h0}) != ippStsNoErr)
+        return false;
+
+    int w = 0, h = 0;
+    ReducedSize(w0, h0, rw, rh, &w, &h);
+    if (w == w0 && h == h0) {
+        m_decodedPixels = std::move(whole);
+        m_view.Attach(m_decodedPixels.get(), w0, h0, bottomUp ? -step : step);
+        m_crop = m_view.Bounds();
+        m_changed = true;
+        return true;
     }
-    return CVexa::ippiResize_8u_C4R(from, {w0, h0}, fromStep, {0, 0, w0, h0}, dst, dstStep, {w, h},
-                                    static_cast<double>(w) / w0, static_cast<double>(h) / h0,
-                                    IPPI_INTER_SUPER) == ippStsNoErr;
+    // Reduced by the area each target pixel covers (Qt's smooth scaling averages it).
+    const QImage from(whole.get(), w0, h0, step, QImage::Format_ARGB32_Premultiplied);
+    const QImage reduced = from.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (reduced.width() != w || reduced.height() != h || !SetPicture(w, h, bottomUp))
+        return false;
+    return CVexa::ippiCopy_8u_C4R(reduced.constBits(), static_cast<int>(reduced.bytesPerLine()), m_view.pixels,
+                                  m_view.stride, {w, h}) == ippStsNoErr;
 }
 
 bool CFrameSrcImage::OpenFile(const QString& path, int rw, int rh, bool autoLevels, double brightness,
