@@ -47,3 +47,24 @@ inline std::vector<uint8_t> MakePhoto(int width, int height, bool progressive = 
     std::free(out);
     return bytes;
 }
+
+// libjpeg-turbo alone: the bytes decoded at 1/denom to BGRA into pixels (large enough).
+inline void TurboScaledDecode(const std::vector<uint8_t>& bytes, unsigned denom, std::vector<uint8_t>& pixels)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denom;
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+}

@@ -56,22 +56,7 @@ void BM_TurboScaledDecode(benchmark::State& state)
     Photo& photo = ThePhoto();
     std::vector<uint8_t> pixels(1000 * 750 * 4);
     for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr jerr;
-        cinfo.err = jpeg_std_error(&jerr);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, photo.bytes.data(), photo.bytes.size());
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_EXT_BGRA;
-        cinfo.scale_num = 1;
-        cinfo.scale_denom = 4;
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
+        TurboScaledDecode(photo.bytes, 4, pixels);
         benchmark::DoNotOptimize(pixels.data());
     }
 }

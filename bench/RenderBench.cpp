@@ -86,22 +86,7 @@ void BM_TurboReducedDecode(benchmark::State& state)
     Photo& photo = ThePhoto();
     std::vector<uint8_t> pixels(size_t(2560) * 1440 * 4);
     for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr jerr;
-        cinfo.err = jpeg_std_error(&jerr);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, photo.bytes.data(), static_cast<unsigned long>(photo.bytes.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_EXT_BGRA;
-        cinfo.scale_num = 1;
-        cinfo.scale_denom = 2;
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
+        TurboScaledDecode(photo.bytes, 2, pixels);
         benchmark::DoNotOptimize(pixels.data());
     }
 }

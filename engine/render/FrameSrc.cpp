@@ -136,23 +136,29 @@ void CFrameSrc::BuildBorderMask()
 
 bool CFrameSrc::DrawIfChanged(CClipAnimator& animator, int, const CClipTransform& t)
 {
-    const CBmpView* output = GetOutputView();
-    return DrawOutputIfChanged(animator, output ? *output : CBmpView(), t);
+    if (NeedsDraw(t, 0)) {
+        const CBmpView* output = GetOutputView();
+        DrawOutput(animator, output ? *output : CBmpView(), t, 0);
+    }
+    return true;
 }
 
-bool CFrameSrc::DrawOutputIfChanged(CClipAnimator& animator, const CBmpView& output, const CClipTransform& t)
+bool CFrameSrc::NeedsDraw(const CClipTransform& t, long long marker) const
 {
-    if (!m_changed && m_drawn && t == m_last)
-        return true;
+    return m_changed || !m_drawn || !(t == m_last) || marker != m_lastMarker;
+}
+
+void CFrameSrc::DrawOutput(CClipAnimator& animator, const CBmpView& output, const CClipTransform& t, long long marker)
+{
     // A source without pixels (or a failed warp) leaves an empty layer, not a failed frame.
     if (output.pixels && output.width > 0 && output.height > 0)
         animator.Draw(output, t.x, t.y, t.scaleX, t.scaleY, t.rotation, t.opacity);
     else
         animator.Clear();
     m_last = t;
+    m_lastMarker = marker;
     m_drawn = true;
     m_changed = false;
-    return true;
 }
 
 bool CFrameSrc::DrawBorder(CClipAnimator& animator, const CClipTransform& t)
@@ -380,7 +386,6 @@ bool CFrameSrcVideo::Open(const QString& path, const CVideoRange& range)
     m_view = CBmpView();
     m_cropView = CBmpView();
     m_crop.SetEmpty();
-    m_drawnVideo = false;
     m_changed = true;
     if (!m_reader.OpenTimed(path, range.sourceStart, range.sourceEnd, range.outputStart, range.outputDuration,
                             range.loop, range.hold))
@@ -445,17 +450,7 @@ bool CFrameSrcVideo::DrawIfChanged(CClipAnimator& animator, int relativeFrame, c
     long long marker = source;
     if (!m_range.loop && (relativeFrame < m_reader.FirstOutputFrame() || relativeFrame >= m_reader.EndOutputFrame()))
         marker = relativeFrame < m_reader.FirstOutputFrame() ? -1 : -2; // a held frame
-    if (!m_changed && m_drawnVideo && marker == m_lastSourceFrame && t == m_lastVideo)
-        return true;
-    if (!Attach(*frame))
-        return true;
-    if (m_cropView.pixels)
-        animator.Draw(m_cropView, t.x, t.y, t.scaleX, t.scaleY, t.rotation, t.opacity);
-    else
-        animator.Clear();
-    m_lastSourceFrame = marker;
-    m_lastVideo = t;
-    m_drawnVideo = true;
-    m_changed = false;
+    if (NeedsDraw(t, marker) && Attach(*frame))
+        DrawOutput(animator, m_cropView, t, marker);
     return true;
 }

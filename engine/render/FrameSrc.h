@@ -98,8 +98,11 @@ protected:
     // What a still picture draws: the crop view unless the source keeps its own.
     virtual const CBmpView* GetOutputView() { return &m_cropView; }
     void BuildBorderMask();
-    // Draws the output view when something changed.
-    bool DrawOutputIfChanged(CClipAnimator& animator, const CBmpView& output, const CClipTransform& t);
+    // Whether the picture must be drawn again: the source changed, or the transform or the
+    // marker (a video's source frame) differs from the last drawing.
+    bool NeedsDraw(const CClipTransform& t, long long marker) const;
+    // Draws the output view (an empty view clears the layer) and remembers what was drawn.
+    void DrawOutput(CClipAnimator& animator, const CBmpView& output, const CClipTransform& t, long long marker);
 
     CBmpView m_view;
     double m_pixelAspect = 1.0;
@@ -114,6 +117,7 @@ protected:
 private:
     bool m_drawn = false;
     CClipTransform m_last;
+    long long m_lastMarker = 0;
 };
 
 class CFrameSrcImage : public CFrameSrc {
@@ -186,7 +190,4 @@ private:
     PLTimedVidDecoder m_reader;
     QString m_path;
     CVideoRange m_range;
-    bool m_drawnVideo = false;
-    long long m_lastSourceFrame = 0;
-    CClipTransform m_lastVideo;
 };

@@ -488,11 +488,15 @@ int CSlideClipsBase::CurrentSlideFrame() const
 
 bool CSlideClipsBase::FillBackground(CBmpView& back)
 {
-    if (!m_bkView)
-        return back.Fill(m_bkColour);
-    return CVexa::ippiCopy_8u_C4R(m_bkView->pixels, m_bkView->stride, back.pixels, back.stride,
+    return m_bkView ? CopyBackground(back) : back.Fill(m_bkColour);
+}
+
+bool CSlideClipsBase::CopyBackground(CBmpView& back)
+{
+    return m_bkView &&
+           CVexa::ippiCopy_8u_C4R(m_bkView->pixels, m_bkView->stride, back.pixels, back.stride,
                                   {std::min(back.width, m_bkView->width), std::min(back.height, m_bkView->height)}) ==
-           ippStsNoErr;
+               ippStsNoErr;
 }
 
 // --- CSlideClipsAdj ---

@@ -173,6 +173,8 @@ protected:
     int CurrentSlideFrame() const;
     // The back buffer filled with the background (colour or picture); under the lock.
     bool FillBackground(CBmpView& back);
+    // The background picture copied into the back buffer; under the lock.
+    bool CopyBackground(CBmpView& back);
 
     CTripleBuf* m_target;
     int m_width;

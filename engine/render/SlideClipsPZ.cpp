@@ -249,16 +249,11 @@ void CSlideClipsPZ::OnTimerEvent()
     CBmpView* back = m_target->GetBack();
     if (!back)
         return;
-    auto copyBackground = [&] {
-        return CVexa::ippiCopy_8u_C4R(m_bkView->pixels, m_bkView->stride, back->pixels, back->stride,
-                                      {std::min(back->width, m_bkView->width),
-                                       std::min(back->height, m_bkView->height)}) == ippStsNoErr;
-    };
     bool ok = true;
     if (!m_bkView)
         ok = back->Fill(m_bkColour);
     else if (m_elements.empty())
-        ok = copyBackground();
+        ok = CopyBackground(*back);
 
     const bool outline = m_displayMode == 1 || m_displayMode == 2;
     bool drawn = false;
@@ -278,7 +273,7 @@ void CSlideClipsPZ::OnTimerEvent()
         drawn = true;
     }
     if (m_bkView && !m_elements.empty() && !drawn)
-        ok = copyBackground() && ok;
+        ok = CopyBackground(*back) && ok;
 
     auto* selected = dynamic_cast<CIntKFStore*>(m_selected);
     if (outline && selected && selected->GetPZClip()->InRange(frame)) {

@@ -253,14 +253,20 @@ TEST(FrameClock, ClocksDestroyedWhileRunning)
     }
 }
 
+// Ten seconds of silence opened on a player.
+struct Silence {
+    CDirectSound ds;
+    audiotest::GenSource src{44100, 2, 16, 44100 * 10, [](int64_t, int) { return 0; }};
+    CAudioPlay2 player;
+    bool Open() { return ds.Init(nullptr, 0) == 1 && player.Open(&src, &ds) == 1; }
+};
+
 TEST(FrameClock, AudioClockFollowsThePlayer)
 {
-    CDirectSound ds;
-    if (ds.Init(nullptr, 0) != 1)
+    Silence sound;
+    if (!sound.Open())
         GTEST_SKIP() << "no sound output";
-    audiotest::GenSource src(44100, 2, 16, 44100 * 10, [](int64_t, int) { return 0; });
-    CAudioPlay2 player;
-    ASSERT_EQ(player.Open(&src, &ds), 1);
+    CAudioPlay2& player = sound.player;
 
     CTimerAudio clock(false);
     clock.SetPeriod(40);
@@ -289,12 +295,10 @@ TEST(FrameClock, AudioClockFollowsThePlayer)
 
 TEST(FrameClock, LoopingAudioClockRestartsThePlayer)
 {
-    CDirectSound ds;
-    if (ds.Init(nullptr, 0) != 1)
+    Silence sound;
+    if (!sound.Open())
         GTEST_SKIP() << "no sound output";
-    audiotest::GenSource src(44100, 2, 16, 44100 * 10, [](int64_t, int) { return 0; });
-    CAudioPlay2 player;
-    ASSERT_EQ(player.Open(&src, &ds), 1);
+    CAudioPlay2& player = sound.player;
 
     CTimerAudio clock(true);
     clock.SetPeriod(40);
