@@ -1,12 +1,35 @@
+#include "app/KestrovaApp.h"
 #include "controls/MsgBox.h"
+#include "core/AppModelHooks.h"
+#include "util/FontMgr.h"
+#include "util/QtEnvironment.h"
 
-#include <cstdio>
+#include "platform/ProgramDir.h"
 
-int main()
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv)
 {
-    // Start-up registrations of the services the lower layers call.
+    QApplication application(argc, argv);
+    // The profile lives under the maker's name and the program's fixed name.
+    QApplication::setOrganizationName(QStringLiteral("Varnolt"));
+    QApplication::setApplicationName(QStringLiteral("Quillary"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("quillary"), QIcon(platform::ProgramDir() + QStringLiteral("/quillary.png"))));
+    // The movie environment comes up first and goes last.
+    GetQuickTimeEnvironment();
+    InstallAppModelHooks();
     RegisterMsgBoxService();
-    std::puts("Quillary: the application window is not built yet; this build provides the "
-              "program's libraries and their tests only.");
-    return 0;
+
+    int result = 0;
+    {
+        CKestrovaApp app;
+        if (!app.InitInstance(QApplication::arguments().mid(1)))
+            return 0;
+        result = QApplication::exec();
+        app.ExitInstance();
+    }
+    GetFontMgr().Clear();
+    return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Pictures of controls for looking at by eye: written to $QUILLARY_REVIEW_DIR, else to
-// <bin dir>/../review/controls.
+// Pictures of controls and windows for looking at by eye: written to $QUILLARY_REVIEW_DIR,
+// else to <bin dir>/../review/<folder> ("controls" unless a folder is given).
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -10,17 +10,17 @@
 
 namespace review {
 
-inline QString Dir()
+inline QString Dir(const QString& folder = QStringLiteral("controls"))
 {
     if (const char* dir = std::getenv("QUILLARY_REVIEW_DIR"); dir && *dir)
         return QString::fromLocal8Bit(dir);
     const char* bin = std::getenv("QUILLARY_BIN_DIR");
-    return QDir::cleanPath(QString::fromLocal8Bit(bin ? bin : ".") + QStringLiteral("/../review/controls"));
+    return QDir::cleanPath(QString::fromLocal8Bit(bin ? bin : ".") + QStringLiteral("/../review/") + folder);
 }
 
-inline bool Save(const QImage& image, const QString& name)
+inline bool Save(const QImage& image, const QString& name, const QString& folder = QStringLiteral("controls"))
 {
-    const QString dir = Dir();
+    const QString dir = Dir(folder);
     QDir().mkpath(dir);
     return image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

@@ -1,0 +1,62 @@
+#include "app/PanelMgr.h"
+
+#include "util/AppContext.h"
+
+#include <QResizeEvent>
+
+CPanelMgr::CPanelMgr(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PanelMgr"));
+    GetAppContext().SetWindow(CAppContext::kSlotPanelMgr, this, 0);
+    m_current = m_main;
+}
+
+CPanelMgr::~CPanelMgr() = default;
+
+QWidget* CPanelMgr::PanelFor(int which) const
+{
+    switch (which) {
+    case kPanelMain: return m_main;
+    case kPanelMenu: return m_menu;
+    case kPanelWeb: return m_web;
+    default: return nullptr;
+    }
+}
+
+void CPanelMgr::ShowPanel(int which)
+{
+    QWidget* panel = PanelFor(which);
+    if (panel && panel == m_current)
+        return;
+    if (panel) {
+        if (m_current)
+            m_current->hide();
+        m_current = panel;
+    }
+    PlaceCurrent();
+}
+
+void CPanelMgr::PlaceCurrent()
+{
+    if (!m_current)
+        return;
+    m_current->setGeometry(rect());
+    m_current->raise();
+    m_current->show();
+}
+
+void CPanelMgr::OnUpdate(int hint, void* hintObject)
+{
+    for (QWidget* panel : {m_overview, m_main, m_menu, m_web})
+        if (auto* receiver = dynamic_cast<IViewPanel*>(panel))
+            receiver->OnUpdate(hint, hintObject);
+}
+
+void CPanelMgr::resizeEvent(QResizeEvent* event)
+{
+    if (m_current) {
+        m_current->setGeometry(QRect(QPoint(0, 0), event->size()));
+        m_current->update();
+    }
+    QWidget::resizeEvent(event);
+}

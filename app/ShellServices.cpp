@@ -1,0 +1,9 @@
+#include "app/ShellServices.h"
+
+#include <QDialog>
+
+CShellServices& GetShellServices()
+{
+    static CShellServices services;
+    return services;
+}

@@ -1,0 +1,282 @@
+#include "app/KestrovaApp.h"
+
+#include "AppTestSupport.h"
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/StartupSteps.h"
+#include "core/Album.h"
+#include "core/BurnInfo.h"
+#include "util/Folders.h"
+#include "util/Settings.h"
+#include "util/UiText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using apptest::BoxAnswerer;
+using apptest::ScriptedFileDialog;
+using apptest::TestOptions;
+
+TEST(KestrovaApp, CommandLine)
+{
+    struct Case {
+        QStringList arguments;
+        CCommandLineInfo2::ShellCommand command;
+        QString fileName;
+        bool burn;
+        QString folder;
+    };
+    const Case cases[] = {
+        {{}, CCommandLineInfo2::FileNew, {}, false, {}},
+        {{"/home/a/show.ovt"}, CCommandLineInfo2::FileOpen, "/home/a/show.ovt", false, {}},
+        {{"-burn"}, CCommandLineInfo2::FileNew, {}, true, {}},
+        {{"-burn", "/data/out"}, CCommandLineInfo2::FileNew, {}, true, "/data/out"},
+        {{"/data/out", "-burn"}, CCommandLineInfo2::FileNew, {}, true, "/data/out"},
+        // Not the flag: an unknown flag, and the folder is a project to open.
+        {{"-BURN", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}},
+        {{"--burn", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}},
+        {{"-verbose", "a.ovt", "b.ovt"}, CCommandLineInfo2::FileOpen, "a.ovt", false, {}},
+    };
+    for (const Case& c : cases) {
+        const CCommandLineInfo2 info = CCommandLineInfo2::Parse(c.arguments);
+        const std::string name = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(info.shellCommand, c.command) << name;
+        EXPECT_EQ(info.fileName, c.fileName) << name;
+        EXPECT_EQ(info.burn, c.burn) << name;
+        EXPECT_EQ(info.burnFolder, c.folder) << name;
+    }
+}
+
+TEST(KestrovaApp, FilterListSplitsAtCommas)
+{
+    EXPECT_EQ(SplitFilterList("{A},{B},"), (QStringList{"{A}", "{B}"}));
+    EXPECT_EQ(SplitFilterList("{A},{B}"), QStringList{"{A}"}); // the text after the last comma is dropped
+    EXPECT_EQ(SplitFilterList(","), QStringList{""});
+    EXPECT_EQ(SplitFilterList("a,,b,"), (QStringList{"a", "", "b"}));
+    EXPECT_TRUE(SplitFilterList("").isEmpty());
+    EXPECT_TRUE(SplitFilterList("no comma").isEmpty());
+}
+
+TEST(KestrovaApp, FileFiltersFromTheTemplateStrings)
+{
+    const CFileFilters projects =
+        CFileFilters::Build({{QStringLiteral("Quillary Projects (*.ovt)"), QStringLiteral(".ovt")}},
+                            QStringLiteral("All Files (*.*)"));
+    EXPECT_EQ(projects.filters, (QStringList{"Quillary Projects (*.ovt)", "All Files (*)"}));
+    EXPECT_EQ(projects.defaultExt, "ovt");
+    EXPECT_EQ(projects.selected, 0);
+
+    const CFileFilters several = CFileFilters::Build(
+        {{QString(), QString()}, {QStringLiteral("Pictures"), QStringLiteral(".jpg;.png")}}, QStringLiteral("All"));
+    EXPECT_EQ(several.filters, (QStringList{"Pictures (*.jpg *.png)", "All (*)"}));
+    EXPECT_TRUE(several.defaultExt.isEmpty()); // only the first template gives it
+
+    // The program's own strings.
+    const CFileFilters own = CFileFilters::Build({CDocTemplateStrings::Load()}, LoadUiText(0xF002));
+    EXPECT_EQ(own.defaultExt, "ovt");
+    ASSERT_EQ(own.filters.size(), 2);
+    EXPECT_TRUE(own.filters[0].endsWith("(*.ovt)"));
+}
+
+namespace {
+
+// A saved project with one album named "Garden" in a temporary folder.
+QString WriteProject(const QTemporaryDir& dir)
+{
+    CMainDoc document(false);
+    document.OnNewDocument();
+    document.GetProject().GetAlbum(0)->SetName(QStringLiteral("Garden"));
+    const QString path = dir.filePath(QStringLiteral("garden.ovt"));
+    EXPECT_TRUE(document.OnSaveDocument(path));
+    return path;
+}
+
+QString CurrentAlbumName(CKestrovaApp& app)
+{
+    CAlbum* album = app.GetDocument()->GetProject().GetAlbum(0);
+    return album ? album->GetName() : QString();
+}
+
+} // namespace
+
+TEST(KestrovaApp, StartsWithANewProject)
+{
+    WriteSettingInt(QStringLiteral("CheckUpdate"), 1);
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    int updateChecks = 0;
+    CKestrovaApp app(TestOptions(dialog, &updateChecks));
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->windowTitle(), LoadUiText(10265) + QStringLiteral(" - ") + LoadUiText(0xE000));
+    EXPECT_EQ(app.GetDocument()->GetProject().GetAlbumCount(), 1);
+    EXPECT_TRUE(app.GetDocument()->IsUnchanged());
+    EXPECT_EQ(updateChecks, 1);
+    EXPECT_GE(frame->menuBar()->actions().size(), 6);
+    EXPECT_EQ(GetSettingString(QStringLiteral("BaseDir")), GetExeFolder());
+
+    // With the check switched off, no check starts.
+    WriteSettingInt(QStringLiteral("CheckUpdate"), 0);
+    app.ExitInstance();
+    CKestrovaApp second(TestOptions(dialog, &updateChecks));
+    ASSERT_TRUE(second.InitInstance({}));
+    EXPECT_EQ(updateChecks, 1);
+}
+
+TEST(KestrovaApp, OpensTheProjectGivenOnTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString path = WriteProject(dir);
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({path}));
+    EXPECT_EQ(app.GetDocument()->GetPathName(), path);
+    EXPECT_EQ(CurrentAlbumName(app), "Garden");
+    EXPECT_EQ(app.GetMainFrame()->windowTitle(), QStringLiteral("garden.ovt - ") + LoadUiText(0xE000));
+    EXPECT_EQ(app.GetRecentFileList().GetPaths().value(0), path);
+}
+
+TEST(KestrovaApp, AProjectThatCannotBeOpenedLeavesANewOneAndSaysSo)
+{
+    QTemporaryDir dir;
+    QFile junk(dir.filePath(QStringLiteral("junk.ovt")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is not a project");
+    junk.close();
+    for (const QStringList& arguments :
+         {QStringList{dir.filePath(QStringLiteral("missing.ovt"))}, QStringList{junk.fileName()},
+          QStringList{QStringLiteral("-BURN"), dir.filePath(QStringLiteral("x"))}}) {
+        BoxAnswerer boxes(IDOK);
+        auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+        CKestrovaApp app(TestOptions(dialog));
+        ASSERT_TRUE(app.InitInstance(arguments));
+        EXPECT_TRUE(app.GetDocument()->GetPathName().isEmpty());
+        EXPECT_EQ(app.GetDocument()->GetProject().GetAlbumCount(), 1);
+        ASSERT_EQ(boxes.texts.size(), 1u) << arguments.join(' ').toStdString();
+        EXPECT_EQ(boxes.texts[0], LoadUiText(0xF101));
+    }
+}
+
+TEST(KestrovaApp, BurnStartSetsTheOutputFolder)
+{
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-burn"), QStringLiteral("/data/out")}));
+    EXPECT_TRUE(app.GetDocument()->GetPathName().isEmpty());
+    QCoreApplication::processEvents(); // the folder arrives posted
+    EXPECT_EQ(app.GetDocument()->GetProject().GetBurnInfo()->GetOutputFolder(), "/data/out/");
+}
+
+TEST(KestrovaApp, OpenDialogStartsInTheRememberedProjectsFolder)
+{
+    QTemporaryDir dir;
+    const QString path = WriteProject(dir);
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({}));
+    CProject& project = app.GetDocument()->GetProject();
+    project.AddNewGroup(QStringLiteral("Kept"));
+
+    // Cancelled: nothing changes.
+    app.GetMainFrame()->Execute(ID_FILE_OPEN);
+    ASSERT_EQ(dialog->calls.size(), 1u);
+    EXPECT_TRUE(dialog->calls[0].open);
+    EXPECT_EQ(dialog->calls[0].title, LoadUiText(0xF000));
+    EXPECT_EQ(project.GetGroupCount(), 2);
+
+    // Chosen (without saving the changed project): opened, and its folder remembered.
+    dialog->answers.push_back(path);
+    {
+        BoxAnswerer boxes(IDNO);
+        app.GetMainFrame()->Execute(ID_FILE_OPEN);
+        EXPECT_EQ(boxes.texts.size(), 1u); // the save question
+    }
+    EXPECT_EQ(CurrentAlbumName(app), "Garden");
+    app.GetMainFrame()->Execute(ID_FILE_OPEN);
+    ASSERT_EQ(dialog->calls.size(), 3u);
+    EXPECT_EQ(QDir(dialog->calls[2].startFolder).canonicalPath(), QDir(dir.path()).canonicalPath());
+
+    // A file that cannot be read leaves a new, empty project.
+    QFile junk(dir.filePath(QStringLiteral("junk.ovt")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("junk");
+    junk.close();
+    dialog->answers.push_back(junk.fileName());
+    {
+        BoxAnswerer boxes(IDOK);
+        app.GetMainFrame()->Execute(ID_FILE_OPEN);
+    }
+    EXPECT_TRUE(app.GetDocument()->GetPathName().isEmpty());
+    EXPECT_NE(CurrentAlbumName(app), "Garden");
+}
+
+TEST(KestrovaApp, SaveAsksForAFileAndTheRecentListOpensItAgain)
+{
+    QTemporaryDir dir;
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({}));
+    app.GetDocument()->GetProject().GetAlbum(0)->SetName(QStringLiteral("Holiday"));
+    app.GetDocument()->GetProject().NotifyChanged();
+    const QString path = dir.filePath(QStringLiteral("holiday.ovt"));
+    dialog->answers.push_back(path);
+    app.GetMainFrame()->Execute(ID_FILE_SAVE);
+    ASSERT_EQ(dialog->calls.size(), 1u);
+    EXPECT_FALSE(dialog->calls[0].open);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(app.GetDocument()->IsModified());
+    EXPECT_EQ(app.GetMainFrame()->windowTitle(), QStringLiteral("holiday.ovt - ") + LoadUiText(0xE000));
+    EXPECT_EQ(app.GetRecentFileList().GetPaths().value(0), path);
+
+    app.GetMainFrame()->Execute(ID_FILE_NEW);
+    EXPECT_NE(CurrentAlbumName(app), "Holiday");
+    app.GetMainFrame()->Execute(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(CurrentAlbumName(app), "Holiday");
+    EXPECT_EQ(app.GetDocument()->GetPathName(), path);
+    app.ExitInstance();
+
+    // The list outlives the program.
+    CKestrovaApp next(TestOptions(dialog));
+    ASSERT_TRUE(next.InitInstance({}));
+    EXPECT_EQ(next.GetRecentFileList().GetPaths().value(0), path);
+}
+
+TEST(KestrovaApp, ClosingAChangedProjectAsksToSave)
+{
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({}));
+    app.GetDocument()->GetProject().AddNewGroup(QStringLiteral("Changed"));
+    {
+        BoxAnswerer cancel(IDCANCEL);
+        EXPECT_FALSE(app.GetMainFrame()->close());
+        EXPECT_EQ(cancel.texts.size(), 1u);
+    }
+    EXPECT_TRUE(app.GetMainFrame()->isVisible());
+    BoxAnswerer discard(IDNO);
+    EXPECT_TRUE(app.GetMainFrame()->close());
+}
+
+#include "../controls/ReviewPictures.h"
+
+TEST(KestrovaApp, ReviewPicturesOfTheWindowAndItsMenu)
+{
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1000, 700);
+    EXPECT_TRUE(review::Save(review::Grab(*frame), QStringLiteral("main_window"), QStringLiteral("app")));
+    for (int i = 0; i < frame->GetMenu().ItemCount(); ++i) {
+        CCtrlMenu* popup = frame->GetMenu().PopupAt(i);
+        ASSERT_NE(popup, nullptr);
+        popup->Menu()->popup(QPoint(0, 0));
+        EXPECT_TRUE(review::Save(review::Grab(*popup->Menu()), QStringLiteral("main_menu_%1").arg(i),
+                                 QStringLiteral("app")));
+        popup->Menu()->hide();
+    }
+}
