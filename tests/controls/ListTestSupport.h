@@ -1,0 +1,83 @@
+#pragma once
+// Shared pieces of the list and tree tests: mouse input sent as the window system sends it
+// to a widget that holds the mouse, a window receiving posted messages, and picture lists.
+#include "controls/ImageList.h"
+#include "platform/PostMessage.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace listtest {
+
+inline void Mouse(QWidget* w, QEvent::Type type, const QPoint& local, Qt::MouseButton button,
+                  Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+inline void Press(QWidget* w, const QPoint& at, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
+}
+
+inline void MoveHeld(QWidget* w, const QPoint& at)
+{
+    Mouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+}
+
+inline void Release(QWidget* w, const QPoint& at)
+{
+    Mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+// A top-level window that records the messages posted to it.
+class MessageWindow : public platform::MessageHandler<QWidget> {
+public:
+    struct Message {
+        unsigned id;
+        qint64 wParam;
+        qint64 lParam;
+    };
+    std::vector<Message> messages;
+    int Count(unsigned id) const
+    {
+        int n = 0;
+        for (const Message& m : messages)
+            n += m.id == id;
+        return n;
+    }
+
+protected:
+    void OnMessage(const platform::MessageEvent& m) override { messages.push_back({m.Message(), m.WParam(), m.LParam()}); }
+};
+
+inline void ShowActive(QWidget& window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// A list of square pictures in distinct colours.
+inline void FillImages(CImageList& images, int size, int count)
+{
+    images.Create(size, size);
+    for (int i = 0; i < count; ++i) {
+        QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor::fromHsv((i * 67) % 360, 160, 220));
+        QPainter p(&picture);
+        p.setPen(Qt::darkGray);
+        p.drawRect(0, 0, size - 1, size - 1);
+        images.Add(picture);
+    }
+}
+
+} // namespace listtest
