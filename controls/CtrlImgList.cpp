@@ -1,0 +1,84 @@
+#include "controls/CtrlImgList.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+CCtrlImgList::Decoder& DefaultDecoder()
+{
+    static CCtrlImgList::Decoder decoder;
+    return decoder;
+}
+
+} // namespace
+
+CCtrlImgList::CCtrlImgList() = default;
+
+CCtrlImgList::CCtrlImgList(Decoder decoder) : m_decoder(std::move(decoder)) {}
+
+void CCtrlImgList::SetDefaultDecoder(Decoder decoder)
+{
+    DefaultDecoder() = std::move(decoder);
+}
+
+QImage CCtrlImgList::ReadWithQt(const QString& path, QSize size)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > size.width() || full.height() > size.height()))
+        reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
+}
+
+bool CCtrlImgList::Create(int width, int height, QRgb background)
+{
+    m_width = width;
+    m_height = height;
+    m_background = background;
+    m_indexByPath.clear();
+    return CImageList::Create(width, height);
+}
+
+QRect CCtrlImgList::FitRect(QSize picture, QSize box)
+{
+    if (picture.isEmpty() || box.isEmpty())
+        return {};
+    const double s = std::min(double(box.height()) / picture.height(), double(box.width()) / picture.width());
+    const int w = std::max(1, int(picture.width() * s));
+    const int h = std::max(1, int(picture.height() * s));
+    return QRect((box.width() - w) / 2, (box.height() - h) / 2, w, h);
+}
+
+QImage CCtrlImgList::DecodeThumb(const QString& path) const
+{
+    const QSize box(m_width, m_height);
+    const Decoder& decode = m_decoder ? m_decoder : DefaultDecoder();
+    const QImage picture = decode ? decode(path, box) : ReadWithQt(path, box);
+    if (picture.isNull() || box.isEmpty())
+        return {};
+    QImage thumb(box, QImage::Format_ARGB32_Premultiplied);
+    thumb.fill(QColor::fromRgb(m_background));
+    QPainter p(&thumb);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(FitRect(picture.size(), box), picture);
+    return thumb;
+}
+
+int CCtrlImgList::AddFile(const QString& path)
+{
+    if (const auto it = m_indexByPath.constFind(path); it != m_indexByPath.constEnd())
+        return *it;
+    if (!IsCreated())
+        return -1;
+    const QImage thumb = DecodeThumb(path);
+    if (thumb.isNull())
+        return -1;
+    const int index = Add(thumb);
+    if (index >= 0)
+        m_indexByPath.insert(path, index);
+    return index;
+}

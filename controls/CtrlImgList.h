@@ -1,0 +1,48 @@
+#pragma once
+// An image list of picture-file thumbnails: the first request for a path decodes the file
+// at the list's image size, fits it into that size with a background colour around it and
+// adds it; later requests for the same path (compared exactly) return the same index.
+// Failures are not remembered, so a file that could not be read is tried again.
+#include "controls/ImageList.h"
+
+#include <QHash>
+#include <QRect>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class CCtrlImgList : public CImageList {
+public:
+    // Decodes a picture file, at about the given size when it is larger (any size may come
+    // back); a null image when the file cannot be decoded.
+    using Decoder = std::function<QImage(const QString& path, QSize size)>;
+
+    // With the default decoder (see SetDefaultDecoder).
+    CCtrlImgList();
+    explicit CCtrlImgList(Decoder decoder);
+
+    // Stores the size and background and makes a new, empty list (the path cache with it).
+    bool Create(int width, int height, QRgb background);
+
+    // The image index of the file, -1 when it cannot be decoded or added.
+    int AddFile(const QString& path);
+    // The file's picture fitted into the image size over the background; null on failure.
+    QImage DecodeThumb(const QString& path) const;
+
+    // Where a picture of that size goes in the box: scaled to fit keeping its aspect (each
+    // side truncated, at least 1) and centred.
+    static QRect FitRect(QSize picture, QSize box);
+    // The decoder of lists made without one; the program installs the media engine's.
+    // Until then, and after an empty one is given, Qt's image reader decodes.
+    static void SetDefaultDecoder(Decoder decoder);
+    static QImage ReadWithQt(const QString& path, QSize size);
+
+private:
+    int m_width = 32;
+    int m_height = 32;
+    QRgb m_background = 0;
+    QHash<QString, int> m_indexByPath;
+    Decoder m_decoder;
+};
