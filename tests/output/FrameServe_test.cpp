@@ -2,6 +2,7 @@
 
 #include "output/WireBytes.h"
 #include "tests/output/ChildProcess.h"
+#include "tests/output/FrameRequest.h"
 #include "tests/output/SyntheticSources.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +12,9 @@
 
 using testsupport::ChildProcess;
 using testsupport::UniqueName;
+using framerequest::Ask;
 
 namespace {
-
-// Sends one request as the encoder's plug-in does; the answer's code, or -2 when the
-// exchange ended.
-int Ask(CIPC& c, int32_t kind, int32_t a, int32_t b, std::vector<uint8_t>& answer)
-{
-    uint8_t request[12];
-    PutLE32(request, static_cast<uint32_t>(kind));
-    PutLE32(request + 4, static_cast<uint32_t>(a));
-    PutLE32(request + 8, static_cast<uint32_t>(b));
-    if (c.Send(request, sizeof request, 0) != 1)
-        return -2;
-    answer.assign(CFrameServe::kPayloadSize, 0);
-    uint32_t length = CFrameServe::kPayloadSize;
-    const int code = c.Receive(answer.data(), &length);
-    answer.resize(code < 0 ? 0 : length);
-    return code < 0 ? -2 : code;
-}
 
 class Sink : public IProgress {
 public:
@@ -151,7 +136,7 @@ TEST(FrameServe, CancelFromTheSinkAbortsTheChannel)
         if (Ask(c, 0, 0, 0, a) != 0 || Ask(c, 0, 1, 0, a) != 0)
             return 11;
         // The sink said stop after the second picture: no more answers.
-        return Ask(c, 0, 2, 0, a) == -2 ? 0 : 12;
+        return Ask(c, 0, 2, 0, a) == framerequest::kEnded ? 0 : 12;
     });
     EXPECT_EQ(client.Wait(), 0);
     server.Stop();
