@@ -1,0 +1,293 @@
+#include "output/TMpgEngine.h"
+
+#include "output/ExternalEncoder.h"
+#include "output/McMpgEngine.h"
+#include "output/MpgEngine.h"
+#include "output/OutputTexts.h"
+#include "platform/LangPack.h"
+#include "util/PathUtil.h"
+#include "util/Settings.h"
+#include "util/UiText.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+// The line's own end (its trailing CR and LF bytes).
+QByteArray LineEnd(const QByteArray& line)
+{
+    qsizetype n = line.size();
+    while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n'))
+        --n;
+    return line.mid(n);
+}
+
+QByteArray StripQuotes(QByteArray text)
+{
+    while (text.startsWith('\''))
+        text.remove(0, 1);
+    while (text.endsWith('\''))
+        text.chop(1);
+    return text;
+}
+
+bool RemoveFile(const QString& path)
+{
+    return QFile::remove(path);
+}
+
+} // namespace
+
+CTMpgEngine::CTMpgEngine() = default;
+
+CTMpgEngine::~CTMpgEngine()
+{
+    m_server.Stop();
+}
+
+const char* CTMpgEngine::GetErrorText()
+{
+    if (m_inner)
+        return m_inner->GetErrorText();
+    return m_errorText.isEmpty() ? nullptr : m_errorText.constData();
+}
+
+void CTMpgEngine::SetError(const QString& text)
+{
+    m_errorText = Utf8(text);
+}
+
+CMcMpgEngine& CTMpgEngine::MakeInner()
+{
+    m_inner = std::make_unique<CMcMpgEngine>();
+    CopyMpgSettings(*this, *m_inner);
+    return *m_inner;
+}
+
+int CTMpgEngine::EncodeInternally(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics, const char* path,
+                                  IProgress* progress)
+{
+    return MakeInner().Encode(video, audio, subpics, path, progress);
+}
+
+int CTMpgEngine::Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics, const char* path, IProgress* progress)
+{
+    m_inner.reset();
+    m_errorText.clear();
+    m_exitStatus = 0;
+    // Only the disc types go to the external encoder.
+    const bool discType = m_outputType == kOutDvd || m_outputType == kOutSvcd || m_outputType == kOutVcd;
+    if (!video || video->GetFrameCount() == 1 || !discType)
+        return EncodeInternally(video, audio, subpics, path, progress);
+
+    const QString requested = QString::fromUtf8(path ? path : "");
+    const bool muxAfter = m_mux != 0 && m_outputType == kOutDvd;
+    const QString encoderOutput = muxAfter ? ReplaceFileExt(requested, QStringLiteral("MPV")) : requested;
+
+    const QString stub = encoderOutput + QStringLiteral(".ovs");
+    {
+        QFile file(stub);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            SetError(FormatUiText(kTextCannotCreateFile, stub));
+            return kEncodeFailed;
+        }
+    }
+
+    m_server.Setup(Utf8(GetFileNamePart(stub)).toStdString(), video, audio, progress);
+    if (!m_server.Start(nullptr) || !m_server.WaitReady()) {
+        m_server.Stop();
+        RemoveFile(stub);
+        SetError(LoadUiText(kTextCannotServeFrames));
+        return kEncodeFailed;
+    }
+
+    m_userTemplate.clear();
+    const QString userTemplate = GetSettingString(UserTemplateSetting());
+    if (!userTemplate.isEmpty())
+        ReadUserTemplate(userTemplate);
+
+    const bool videoOnly = !(m_mux != 0 && !muxAfter);
+    const int ran = RunExternalEncoder(stub, encoderOutput, videoOnly);
+    m_server.Stop();
+    RemoveFile(stub);
+    if (!ran)
+        return kEncodeFailed;
+    if (m_server.WasCancelled())
+        return kEncodeCancelled;
+    // A crashed encoder, or one that wrote nothing, is a failure whatever it reported.
+    if (m_exitStatus != 0) {
+        SetError(FormatUiText(kTextEncoderFailed, QString::number(m_exitStatus)));
+        return kEncodeFailed;
+    }
+    if (QFileInfo(encoderOutput).size() <= 0) {
+        SetError(LoadUiText(kTextEncoderWroteNothing));
+        return kEncodeFailed;
+    }
+    if (!muxAfter)
+        return kEncodeDone;
+
+    const int result = MakeInner().MuxExisting(Utf8(encoderOutput).constData(), audio, subpics, path, progress);
+    if (result == kEncodeDone)
+        RemoveFile(encoderOutput);
+    return result;
+}
+
+QString CTMpgEngine::UserTemplateSetting() const
+{
+    const char* disc = m_outputType == kOutDvd ? "Dvd" : m_outputType == kOutSvcd ? "Svcd" : "Vcd";
+    return QStringLiteral("TMpgEnc%1%2")
+        .arg(QLatin1String(disc), m_tvSystem == kPal ? QStringLiteral("PAL") : QStringLiteral("NTSC"));
+}
+
+void CTMpgEngine::FillPlaceholders(const QString& stub, const QString& output, bool videoOnly)
+{
+    const bool pal = m_tvSystem == kPal;
+    const bool wide = m_wide != 0;
+    TextMap& p = m_placeholders;
+    p.clear();
+    p["$$VIDEO_SRC_FNAME"] = Utf8(stub);
+    p["$$VIDEO_OUT_FNAME"] = Utf8(output);
+    p["$$VIDEO_FRAMERATE"] = pal ? "3" : "4";
+    p["$$VIDEO_FORMAT"] = pal ? "1" : "2";
+    p["$$VIDEO_SRC_ASPECT"] = wide ? "14" : "13";
+    p["$$VIDEO_OUTPUT"] = videoOnly ? "MPEG_OutputStreamType_VideoOnly" : "MPEG_OutputStreamType_System_VideoAudio";
+    p["$$AUDIO_SRC_FNAME"] = videoOnly ? QByteArray() : Utf8(stub);
+    switch (m_outputType) {
+    case kOutDvd:
+        p["$$VIDEO_TYPE"] = pal ? "$$DVD_PAL" : "$$DVD_NTSC";
+        p["$$VIDEO_WIDTH"] = "720";
+        p["$$VIDEO_HEIGHT"] = pal ? "576" : "480";
+        p["$$VIDEO_ASPRATIO"] = wide ? "3" : "2";
+        p["$$GOP_P_FRAMECNT"] = pal ? "4" : "5";
+        p["$$GOP_MAXFRAME"] = pal ? "15" : "18";
+        break;
+    case kOutSvcd:
+        p["$$VIDEO_TYPE"] = pal ? "$$SVCD_PAL" : "$$SVCD_NTSC";
+        p["$$VIDEO_WIDTH"] = "480";
+        p["$$VIDEO_HEIGHT"] = pal ? "576" : "480";
+        p["$$VIDEO_ASPRATIO"] = wide ? "3" : "2";
+        break;
+    default:
+        p["$$VIDEO_TYPE"] = pal ? "$$VCD_PAL" : "$$VCD_NTSC";
+        p["$$VIDEO_WIDTH"] = "352";
+        p["$$VIDEO_HEIGHT"] = pal ? "288" : "240";
+        p["$$VIDEO_ASPRATIO"] = wide ? (pal ? "3" : "6") : (pal ? "8" : "12");
+        break;
+    }
+}
+
+int CTMpgEngine::RunExternalEncoder(const QString& stub, const QString& output, bool videoOnly)
+{
+    QString exe;
+    if (!FindExternalEncoder(&exe))
+        return 0;
+    FillPlaceholders(stub, output, videoOnly);
+    RemoveFile(output);
+    const QString job = output + QStringLiteral(".tbe");
+    const int id = m_outputType == kOutDvd ? kTemplateDvd : m_outputType == kOutSvcd ? kTemplateSvcd : kTemplateVcd;
+    if (!WriteJobFile(job, id))
+        return 0;
+    const int status = RunProgram({Utf8(exe).toStdString(), "/batch", "/close", Utf8(job).toStdString()},
+                                  [this] { return m_server.WasCancelled(); });
+    RemoveFile(job);
+    if (status == kProgramNotStarted)
+        return 0;
+    m_exitStatus = status;
+    return 1;
+}
+
+int CTMpgEngine::WriteJobFile(const QString& jobPath, int templateId)
+{
+    const QByteArray text = platform::LangPack::Instance().Resource(QStringLiteral("TBE"), templateId);
+    if (text.isEmpty()) {
+        SetError(LoadUiText(kTextNoJobTemplate));
+        return 0;
+    }
+    QFile job(jobPath);
+    if (!job.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        SetError(LoadUiText(kTextCannotWriteJob));
+        return 0;
+    }
+    bool dropping = false;
+    bool ok = true;
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf("\r\n"); end >= 0; end = text.indexOf("\r\n", start)) {
+        QByteArray line = text.mid(start, end + 2 - start);
+        start = end + 2;
+        if (dropping) {
+            dropping = !line.contains('>');
+            continue;
+        }
+        dropping = ProcessTemplateLine(line) == 1;
+        ok = ok && job.write(line) == line.size();
+    }
+    if (!ok || !job.flush()) {
+        job.close();
+        RemoveFile(jobPath);
+        SetError(LoadUiText(kTextCannotWriteJob));
+        return 0;
+    }
+    return 1;
+}
+
+int CTMpgEngine::ProcessTemplateLine(QByteArray& line) const
+{
+    const qsizetype eq = line.indexOf('=');
+    const QByteArray end = LineEnd(line);
+    if (eq < 0 || eq + 1 >= line.size() - end.size())
+        return 0;
+    const qsizetype open = line.indexOf('<');
+    const int opensBlock = open >= 0 && line.indexOf('>', open) < 0 ? 1 : 0;
+    const QByteArray value = line.mid(eq + 1).trimmed();
+    if (value.contains("$$")) {
+        const QByteArray key = StripQuotes(value);
+        const auto placeholder = m_placeholders.find(key);
+        if (placeholder != m_placeholders.end()) {
+            line.replace(key, placeholder->second);
+            return 0;
+        }
+    }
+    const QByteArray key = line.left(eq).trimmed();
+    const auto user = m_userTemplate.find(key);
+    if (user == m_userTemplate.end())
+        return 0;
+    line = key + " = " + user->second + end;
+    return opensBlock;
+}
+
+int CTMpgEngine::ReadUserTemplate(const QString& path)
+{
+    m_userTemplate.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype eq = lines[i].indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray key = "JOB." + lines[i].left(eq).trimmed();
+        QByteArray value = lines[i].mid(eq + 1).trimmed();
+        // A brace that is not closed on its line continues until the line that closes it.
+        if (value.startsWith('{') && !value.contains('}')) {
+            while (++i < lines.size()) {
+                const qsizetype close = lines[i].indexOf('}');
+                value += ' ' + (close >= 0 ? lines[i].left(close) : lines[i]);
+                if (close >= 0)
+                    break;
+            }
+        }
+        m_userTemplate[key] = value;
+    }
+    return 1;
+}

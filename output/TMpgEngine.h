@@ -1,0 +1,73 @@
+#pragma once
+// The external-encoder engine: disc encodes (DVD, SVCD, VCD) run by the external MPEG
+// encoder program, which pulls the pictures and sound from the frame server over the
+// channel. The engine writes an empty stub file ("<output>.ovs") that the encoder's
+// frame-serving plug-in opens as its source (the channel is named after the stub's file
+// name), a job file ("<output>.tbe") from the job template of the disc type and the
+// user's own encoder template, runs the encoder in batch mode and waits for it. For DVD
+// with multiplexing the encoder writes only the video ("<output>.MPV") and the internal
+// pipeline multiplexes it with the sound. Custom sizes, stills and encodes without video
+// go to the internal pipeline at once.
+//
+// Job templates ("TBE" resources 232 DVD, 233 SVCD, 231 VCD) are CR LF lines of
+// "key = value"; a value that names a placeholder ("$$...", quotes allowed around it) is
+// replaced by the placeholder's value; a key that the user's template sets takes the
+// user's value, and when that line opens a block ('<' without '>'), the block's lines up
+// to the one holding '>' are dropped.
+#include "output/EncodeEngine.h"
+#include "output/FrameServe.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class CMcMpgEngine;
+
+class CTMpgEngine : public CMpgEncodeEngine {
+public:
+    enum JobTemplate : int { kTemplateVcd = 231, kTemplateDvd = 232, kTemplateSvcd = 233 };
+    using TextMap = std::map<QByteArray, QByteArray>;
+
+    CTMpgEngine();
+    ~CTMpgEngine() override;
+
+    int Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics, const char* path, IProgress* progress) override;
+    // The inner pipeline's text when one ran, else the engine's own; null when there is none.
+    const char* GetErrorText() override;
+
+    // Finds the encoder, writes the job and runs the encoder on it; 1 when it ran and
+    // ended (its exit status in GetExitStatus), 0 when it could not be found or started
+    // or the job could not be written.
+    int RunExternalEncoder(const QString& stub, const QString& output, bool videoOnly);
+    // 1 when the job file was written from the template resource; else 0 with a text.
+    int WriteJobFile(const QString& jobPath, int templateId);
+    // Reads the user's encoder template into the user-template map ("JOB." + key); 0 when
+    // the file cannot be read.
+    int ReadUserTemplate(const QString& path);
+    // Rewrites one template line (with its line end) in place; 1 when it opens a block
+    // that is to be dropped.
+    int ProcessTemplateLine(QByteArray& line) const;
+    // The placeholder map for the engine's type and TV system.
+    void FillPlaceholders(const QString& stub, const QString& output, bool videoOnly);
+
+    const TextMap& GetPlaceholders() const { return m_placeholders; }
+    const TextMap& GetUserTemplate() const { return m_userTemplate; }
+    int GetExitStatus() const { return m_exitStatus; }
+    // The setting naming the user's template for the engine's type and TV system.
+    QString UserTemplateSetting() const;
+
+private:
+    int EncodeInternally(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics, const char* path,
+                         IProgress* progress);
+    CMcMpgEngine& MakeInner();
+    void SetError(const QString& text);
+
+    CFrameServe m_server;
+    QByteArray m_errorText;
+    TextMap m_placeholders;
+    TextMap m_userTemplate;
+    std::unique_ptr<CMcMpgEngine> m_inner;
+    int m_exitStatus = 0;
+};

@@ -1,0 +1,325 @@
+#include "output/TMpgEngine.h"
+
+#include "output/Ipc.h"
+#include "tests/output/Probe.h"
+#include "tests/output/SyntheticSources.h"
+#include "util/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString FakeEncoder()
+{
+    return QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR")) + QStringLiteral("/../testplugins/fake_mpeg_encoder");
+}
+
+class Sink : public IProgress {
+public:
+    int Progress(int percent) override
+    {
+        percents.push_back(percent);
+        return static_cast<int>(percents.size()) < stopAtCall ? 1 : 0;
+    }
+    std::vector<int> percents;
+    int stopAtCall = 1 << 30;
+};
+
+class TMpgEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QFileInfo(FakeEncoder()).isExecutable());
+        WriteSettingString(QStringLiteral("TMpgEnc"), FakeEncoder());
+        qunsetenv("QUILLARY_FAKE_ENCODER_MODE");
+        qputenv("QUILLARY_FAKE_ENCODER_JOBCOPY", Path("job.txt").toUtf8());
+    }
+    void TearDown() override { qunsetenv("QUILLARY_FAKE_ENCODER_JOBCOPY"); }
+
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QByteArray Read(const char* name) const
+    {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Only the files the road is meant to leave.
+    QStringList Files() const { return QDir(m_dir.path()).entryList(QDir::Files, QDir::Name); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(TMpgEngineTest, TemplateLinesTakePlaceholdersAndUserValues)
+{
+    CTMpgEngine e;
+    e.SetFormat(CMpgEncodeEngine::kOutDvd, CMpgEncodeEngine::kPal, 1);
+    e.FillPlaceholders(QStringLiteral("/v/x.MPV.ovs"), QStringLiteral("/v/x.MPV"), true);
+    QFile user(Path("user.txt"));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write("Video.BitRate = 5000\r\nVideo.IntraMatrix = {8 16\r\n 19 22} tail\r\nno value here\r\nGOP.Closed=0\r\n");
+    user.close();
+    ASSERT_EQ(e.ReadUserTemplate(Path("user.txt")), 1);
+    EXPECT_EQ(e.GetUserTemplate(), (CTMpgEngine::TextMap{{"JOB.Video.BitRate", "5000"},
+                                                         {"JOB.Video.IntraMatrix", "{8 16  19 22"},
+                                                         {"JOB.GOP.Closed", "0"}}));
+
+    struct Case {
+        const char* line;
+        const char* expected;
+        int opensBlock;
+    };
+    const Case cases[] = {
+        {"JOB.Video.Width = $$VIDEO_WIDTH\r\n", "JOB.Video.Width = 720\r\n", 0},
+        {"JOB.Source.Video = '$$VIDEO_SRC_FNAME'\r\n", "JOB.Source.Video = '/v/x.MPV.ovs'\r\n", 0},
+        {"JOB.Source.Audio = '$$AUDIO_SRC_FNAME'\r\n", "JOB.Source.Audio = ''\r\n", 0},
+        {"JOB.Unknown = $$NO_SUCH\r\n", "JOB.Unknown = $$NO_SUCH\r\n", 0},
+        {"JOB.Video.BitRate = 6000\r\n", "JOB.Video.BitRate = 5000\r\n", 0},
+        {"JOB.Video.IntraMatrix = <\r\n", "JOB.Video.IntraMatrix = {8 16  19 22\r\n", 1},
+        {"JOB.Other.Matrix = <\r\n", "JOB.Other.Matrix = <\r\n", 0},
+        {"  16 16 22 24\r\n", "  16 16 22 24\r\n", 0},
+        {"JOB.GOP.Closed =\r\n", "JOB.GOP.Closed =\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        QByteArray line(c.line);
+        EXPECT_EQ(e.ProcessTemplateLine(line), c.opensBlock);
+        EXPECT_EQ(line, QByteArray(c.expected));
+    }
+    EXPECT_EQ(e.ReadUserTemplate(Path("missing.txt")), 0);
+    EXPECT_TRUE(e.GetUserTemplate().empty());
+}
+
+TEST_F(TMpgEngineTest, PlaceholdersFollowTypeSystemAndAspect)
+{
+    CTMpgEngine dvd;
+    dvd.SetFormat(CMpgEncodeEngine::kOutDvd, CMpgEncodeEngine::kPal, 1);
+    dvd.FillPlaceholders(QStringLiteral("/v/x.MPV.ovs"), QStringLiteral("/v/x.MPV"), true);
+    EXPECT_EQ(dvd.GetPlaceholders(), (CTMpgEngine::TextMap{
+                                         {"$$VIDEO_SRC_FNAME", "/v/x.MPV.ovs"},
+                                         {"$$VIDEO_OUT_FNAME", "/v/x.MPV"},
+                                         {"$$VIDEO_FRAMERATE", "3"},
+                                         {"$$VIDEO_FORMAT", "1"},
+                                         {"$$VIDEO_SRC_ASPECT", "14"},
+                                         {"$$VIDEO_OUTPUT", "MPEG_OutputStreamType_VideoOnly"},
+                                         {"$$AUDIO_SRC_FNAME", ""},
+                                         {"$$VIDEO_TYPE", "$$DVD_PAL"},
+                                         {"$$VIDEO_WIDTH", "720"},
+                                         {"$$VIDEO_HEIGHT", "576"},
+                                         {"$$VIDEO_ASPRATIO", "3"},
+                                         {"$$GOP_P_FRAMECNT", "4"},
+                                         {"$$GOP_MAXFRAME", "15"},
+                                     }));
+    EXPECT_EQ(dvd.UserTemplateSetting(), QStringLiteral("TMpgEncDvdPAL"));
+
+    CTMpgEngine vcd;
+    vcd.SetFormat(CMpgEncodeEngine::kOutVcd, CMpgEncodeEngine::kNtsc, 0);
+    vcd.FillPlaceholders(QStringLiteral("/v/y.mpg.ovs"), QStringLiteral("/v/y.mpg"), false);
+    const auto& p = vcd.GetPlaceholders();
+    EXPECT_EQ(p.at("$$VIDEO_ASPRATIO"), "12");
+    EXPECT_EQ(p.at("$$VIDEO_OUTPUT"), "MPEG_OutputStreamType_System_VideoAudio");
+    EXPECT_EQ(p.at("$$AUDIO_SRC_FNAME"), "/v/y.mpg.ovs");
+    EXPECT_EQ(p.at("$$VIDEO_HEIGHT"), "240");
+    EXPECT_EQ(p.at("$$VIDEO_FRAMERATE"), "4");
+    EXPECT_EQ(p.count("$$GOP_MAXFRAME"), 0u);
+    EXPECT_EQ(vcd.UserTemplateSetting(), QStringLiteral("TMpgEncVcdNTSC"));
+
+    // The other VCD aspect codes and the SVCD sizes.
+    struct Case {
+        int type, tv, wide;
+        const char* aspect;
+        const char* width;
+    };
+    for (const Case& c : {Case{2, 1, 1, "3", "352"}, Case{2, 0, 1, "6", "352"}, Case{2, 1, 0, "8", "352"},
+                          Case{1, 0, 0, "2", "480"}, Case{1, 1, 1, "3", "480"}}) {
+        CTMpgEngine e;
+        e.SetFormat(c.type, c.tv, c.wide);
+        e.FillPlaceholders(QString(), QString(), false);
+        EXPECT_EQ(e.GetPlaceholders().at("$$VIDEO_ASPRATIO"), c.aspect) << c.type << c.tv << c.wide;
+        EXPECT_EQ(e.GetPlaceholders().at("$$VIDEO_WIDTH"), c.width);
+    }
+}
+
+TEST_F(TMpgEngineTest, JobFileDropsTheBlockAUserValueReplaces)
+{
+    CTMpgEngine e;
+    e.SetFormat(CMpgEncodeEngine::kOutDvd, CMpgEncodeEngine::kNtsc, 0);
+    e.FillPlaceholders(QStringLiteral("/v/x.MPV.ovs"), QStringLiteral("/v/x.MPV"), true);
+    ASSERT_EQ(e.WriteJobFile(Path("plain.tbe"), CTMpgEngine::kTemplateDvd), 1);
+    const QByteArray plain = Read("plain.tbe");
+    EXPECT_TRUE(plain.contains("JOB.GOP.MaxFrames = 18\r\n"));
+    EXPECT_TRUE(plain.contains("JOB.Video.IntraMatrix = <\r\n"));
+    EXPECT_TRUE(plain.contains("  27 29 35 38 46 56 69 83\r\n>\r\n"));
+    EXPECT_TRUE(plain.contains("JOB.Output.Preset = $$DVD_NTSC\r\n")); // a value naming the encoder's preset
+    EXPECT_FALSE(plain.contains("$$VIDEO_"));
+    EXPECT_FALSE(plain.contains("$$GOP_"));
+
+    QFile user(Path("user.txt"));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write("Video.IntraMatrix = {8 8 8}\n");
+    user.close();
+    ASSERT_EQ(e.ReadUserTemplate(Path("user.txt")), 1);
+    ASSERT_EQ(e.WriteJobFile(Path("user.tbe"), CTMpgEngine::kTemplateDvd), 1);
+    const QByteArray custom = Read("user.tbe");
+    EXPECT_TRUE(custom.contains("JOB.Video.IntraMatrix = {8 8 8}\r\nJOB.Audio.Rate = 48000\r\n"));
+    EXPECT_FALSE(custom.contains("83"));
+    EXPECT_FALSE(custom.contains(">\r\n"));
+
+    EXPECT_EQ(e.WriteJobFile(Path("none.tbe"), 999), 0);
+    EXPECT_TRUE(QString::fromUtf8(e.GetErrorText()).contains(QStringLiteral("template")));
+    EXPECT_EQ(e.WriteJobFile(Path("missing/x.tbe"), CTMpgEngine::kTemplateDvd), 0);
+    EXPECT_TRUE(QString::fromUtf8(e.GetErrorText()).contains(QStringLiteral("job file")));
+}
+
+TEST_F(TMpgEngineTest, DvdWithSoundGoesThroughTheEncoderThenTheMultiplexer)
+{
+    synth::FrameSource video(720, 576, 25.0, 10);
+    synth::ToneSource audio(0.4, 440.0, 48000);
+    audio.Open();
+    Sink sink;
+    CTMpgEngine e;
+    e.SetFormat(CMpgEncodeEngine::kOutDvd, CMpgEncodeEngine::kPal, 1);
+    const QByteArray out = Path("x.mpg").toUtf8();
+    ASSERT_EQ(e.Encode(&video, &audio, nullptr, out.constData(), &sink), kEncodeDone) << e.GetErrorText();
+    EXPECT_EQ(Files(), (QStringList{QStringLiteral("job.txt"), QStringLiteral("x.mpg")}));
+    // The frame server reports each picture, then the multiplexer its own progress.
+    ASSERT_GT(sink.percents.size(), 10u);
+    EXPECT_EQ(std::vector<int>(sink.percents.begin(), sink.percents.begin() + 10),
+              (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
+
+    const QByteArray job = Read("job.txt");
+    EXPECT_TRUE(job.contains("JOB.Output.File = '" + Path("x.MPV").toUtf8() + "'\r\n"));
+    EXPECT_TRUE(job.contains("JOB.Source.Video = '" + Path("x.MPV.ovs").toUtf8() + "'\r\n"));
+    EXPECT_TRUE(job.contains("JOB.Output.Stream = MPEG_OutputStreamType_VideoOnly\r\n"));
+    EXPECT_TRUE(job.contains("JOB.Source.Audio = ''\r\n"));
+    EXPECT_TRUE(job.contains("JOB.Video.AspectRatio = 3\r\n"));
+
+    const probe::Result r = probe::Open(out.toStdString());
+    ASSERT_TRUE(r.ok);
+    const probe::Stream* v = r.Find(AVMEDIA_TYPE_VIDEO);
+    const probe::Stream* a = r.Find(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(v && a);
+    EXPECT_EQ(v->codec, "mpeg2video");
+    EXPECT_EQ(v->width, 720);
+    EXPECT_EQ(v->height, 576);
+    EXPECT_EQ(a->codec, "mp2");
+    EXPECT_EQ(a->rate, 48000);
+    EXPECT_EQ(probe::DecodeVideo(out.toStdString()).numbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(TMpgEngineTest, VcdIsWrittenByTheEncoderWithSoundFromTheChannel)
+{
+    synth::FrameSource video(352, 240, 29.97, 12);
+    synth::ToneSource audio(0.5, 440.0, 44100);
+    audio.Open();
+    CTMpgEngine e;
+    e.SetFormat(CMpgEncodeEngine::kOutVcd, CMpgEncodeEngine::kNtsc, 0);
+    const QByteArray out = Path("y.mpg").toUtf8();
+    ASSERT_EQ(e.Encode(&video, &audio, nullptr, out.constData(), nullptr), kEncodeDone) << e.GetErrorText();
+    EXPECT_EQ(Files(), (QStringList{QStringLiteral("job.txt"), QStringLiteral("y.mpg")}));
+    const QByteArray job = Read("job.txt");
+    EXPECT_TRUE(job.contains("JOB.Output.Stream = MPEG_OutputStreamType_System_VideoAudio\r\n"));
+    EXPECT_TRUE(job.contains("JOB.Source.Audio = '" + Path("y.mpg.ovs").toUtf8() + "'\r\n"));
+    EXPECT_TRUE(job.contains("JOB.Video.AspectRatio = 12\r\n"));
+
+    const probe::Result r = probe::Open(out.toStdString());
+    ASSERT_TRUE(r.ok);
+    const probe::Stream* v = r.Find(AVMEDIA_TYPE_VIDEO);
+    const probe::Stream* a = r.Find(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(v && a);
+    EXPECT_EQ(v->codec, "mpeg1video");
+    EXPECT_EQ(a->codec, "mp2");
+    EXPECT_EQ(a->rate, 44100);
+    // Every picture arrived, in order and the right way up.
+    const probe::Frames frames = probe::DecodeVideo(out.toStdString());
+    EXPECT_EQ(frames.numbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_TRUE(frames.rampDown);
+}
+
+TEST_F(TMpgEngineTest, FailuresEndInResultTwoAndLeaveNoWorkFiles)
+{
+    synth::FrameSource video(352, 288, 25.0, 4);
+    const QByteArray out = Path("z.mpg").toUtf8();
+    struct Case {
+        const char* mode;
+        const char* text; // part of the error text; null: no text
+    };
+    for (const Case& c : {Case{"exit3", "exit status 3"}, Case{"empty", "wrote no video"}}) {
+        SCOPED_TRACE(c.mode);
+        qputenv("QUILLARY_FAKE_ENCODER_MODE", c.mode);
+        CTMpgEngine e;
+        e.SetFormat(CMpgEncodeEngine::kOutVcd, CMpgEncodeEngine::kPal, 0);
+        EXPECT_EQ(e.Encode(&video, nullptr, nullptr, out.constData(), nullptr), kEncodeFailed);
+        ASSERT_NE(e.GetErrorText(), nullptr);
+        EXPECT_TRUE(QString::fromUtf8(e.GetErrorText()).contains(QLatin1String(c.text))) << e.GetErrorText();
+        EXPECT_FALSE(QFileInfo::exists(Path("z.mpg.ovs")));
+        EXPECT_FALSE(QFileInfo::exists(Path("z.mpg.tbe")));
+    }
+    qunsetenv("QUILLARY_FAKE_ENCODER_MODE");
+
+    // No encoder to be found: failure without a text.
+    WriteSettingString(QStringLiteral("TMpgEnc"), Path("no-encoder"));
+    CTMpgEngine missing;
+    missing.SetFormat(CMpgEncodeEngine::kOutVcd, CMpgEncodeEngine::kPal, 0);
+    EXPECT_EQ(missing.Encode(&video, nullptr, nullptr, out.constData(), nullptr), kEncodeFailed);
+    EXPECT_EQ(missing.GetErrorText(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(Path("z.mpg.ovs")));
+
+    // A stub that cannot be created.
+    CTMpgEngine noFolder;
+    noFolder.SetFormat(CMpgEncodeEngine::kOutVcd, CMpgEncodeEngine::kPal, 0);
+    const QByteArray elsewhere = Path("missing/z.mpg").toUtf8();
+    EXPECT_EQ(noFolder.Encode(&video, nullptr, nullptr, elsewhere.constData(), nullptr), kEncodeFailed);
+    EXPECT_TRUE(QString::fromUtf8(noFolder.GetErrorText()).contains(Path("missing/z.mpg.ovs")));
+}
+
+TEST_F(TMpgEngineTest, AChannelThatCannotOpenFailsWithoutWaiting)
+{
+    synth::FrameSource video(352, 288, 25.0, 4);
+    CIPC taken; // a live channel already named after the stub
+    ASSERT_EQ(taken.Open("w.mpg.ovs", 16, true), 1);
+    CTMpgEngine e;
+    e.SetFormat(CMpgEncodeEngine::kOutVcd, CMpgEncodeEngine::kPal, 0);
+    const QByteArray out = Path("w.mpg").toUtf8();
+    EXPECT_EQ(e.Encode(&video, nullptr, nullptr, out.constData(), nullptr), kEncodeFailed);
+    EXPECT_NE(e.GetErrorText(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(Path("w.mpg.ovs")));
+    EXPECT_FALSE(QFileInfo::exists(Path("job.txt"))); // the encoder never ran
+}
+
+TEST_F(TMpgEngineTest, CancelWhileServingEndsWithResultOne)
+{
+    synth::FrameSource video(352, 288, 25.0, 50);
+    Sink sink;
+    sink.stopAtCall = 1;
+    CTMpgEngine e;
+    e.SetFormat(CMpgEncodeEngine::kOutVcd, CMpgEncodeEngine::kPal, 0);
+    e.SetNoMux(1);
+    const QByteArray out = Path("c.m1v").toUtf8();
+    EXPECT_EQ(e.Encode(&video, nullptr, nullptr, out.constData(), &sink), kEncodeCancelled);
+    EXPECT_EQ(sink.percents, std::vector<int>{0});
+    EXPECT_FALSE(QFileInfo::exists(Path("c.m1v.ovs")));
+    EXPECT_FALSE(QFileInfo::exists(Path("c.m1v.tbe")));
+}
+
+TEST_F(TMpgEngineTest, CustomSizesStillsAndNoVideoUseTheInternalPipeline)
+{
+    qputenv("QUILLARY_FAKE_ENCODER_MODE", "exit3"); // would fail if it ran
+    synth::FrameSource video(320, 240, 25.0, 5);
+    synth::ToneSource audio(0.2, 440.0, 32000);
+    audio.Open();
+    CTMpgEngine e;
+    e.SetFormat(CMpgEncodeEngine::kOutMpeg1Custom, CMpgEncodeEngine::kPal, 0);
+    e.SetSize(320, 240);
+    e.SetAudioRate(32000);
+    const QByteArray out = Path("web.mpg").toUtf8();
+    EXPECT_EQ(e.Encode(&video, &audio, nullptr, out.constData(), nullptr), kEncodeDone) << e.GetErrorText();
+    EXPECT_GT(QFileInfo(Path("web.mpg")).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(Path("job.txt")));
+    qunsetenv("QUILLARY_FAKE_ENCODER_MODE");
+}
+
+} // namespace
