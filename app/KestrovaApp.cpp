@@ -10,6 +10,7 @@
 #include "core/ControlServices.h"
 #include "core/DialogServices.h"
 #include "core/ProjPackage.h"
+#include "engine/media/AnyDecoder.h"
 #include "output/ExporterMgr.h"
 #include "platform/LangPack.h"
 #include "platform/Shell.h"
@@ -244,7 +245,8 @@ void CKestrovaApp::ExitInstance()
 
 bool CKestrovaApp::PrepareStartup()
 {
-    SetUpVideoDecoding();
+    // The decoders: video back ends, MPEG through the streaming graph, "DShowFilt".
+    ConfigureDecoders();
     RecordProgramFolder();
     if (IShellDialogs* dialogs = GetShellServices().dialogs.get()) {
         const COem* oem = GetOem();

@@ -1,5 +1,6 @@
 #include "app/PanelMgr.h"
 
+#include "core/Project.h"
 #include "util/AppContext.h"
 
 #include <QResizeEvent>
@@ -47,6 +48,11 @@ void CPanelMgr::PlaceCurrent()
 
 void CPanelMgr::OnUpdate(int hint, void* hintObject)
 {
+    // The overview chooses the current album when the tree is rebuilt; without one the
+    // current group's (the first group's) album is chosen here in the same way.
+    if (!m_overview && (hint == 0 || hint == 8448))
+        if (CProject* project = GetAppContext().GetProject())
+            SelectDefaultAlbum(*project);
     for (QWidget* panel : {m_overview, m_main, m_menu, m_web})
         if (auto* receiver = dynamic_cast<IViewPanel*>(panel))
             receiver->OnUpdate(hint, hintObject);
@@ -59,4 +65,13 @@ void CPanelMgr::resizeEvent(QResizeEvent* event)
         m_current->update();
     }
     QWidget::resizeEvent(event);
+}
+
+void SelectDefaultAlbum(CProject& project)
+{
+    if (project.GetCurrentAlbumIndex() >= 0 || project.GetGroupCount() == 0)
+        return;
+    CAlbumGrp* group = project.GetGroup(std::max(0, project.GetCurrentGroupIndex()));
+    if (group && group->GetAlbumCount() > 0)
+        project.SetCurrentAlbum(group->GetCurrentAlbum());
 }

@@ -55,3 +55,8 @@ private:
     QWidget* m_web = nullptr;
     QWidget* m_current = nullptr;
 };
+
+class CProject;
+// Makes the current group's current album (the first group's when none is current) the
+// project's current album, when it has none.
+void SelectDefaultAlbum(CProject& project);

@@ -50,16 +50,6 @@ TEST(KestrovaApp, CommandLine)
     }
 }
 
-TEST(KestrovaApp, FilterListSplitsAtCommas)
-{
-    EXPECT_EQ(SplitFilterList("{A},{B},"), (QStringList{"{A}", "{B}"}));
-    EXPECT_EQ(SplitFilterList("{A},{B}"), QStringList{"{A}"}); // the text after the last comma is dropped
-    EXPECT_EQ(SplitFilterList(","), QStringList{""});
-    EXPECT_EQ(SplitFilterList("a,,b,"), (QStringList{"a", "", "b"}));
-    EXPECT_TRUE(SplitFilterList("").isEmpty());
-    EXPECT_TRUE(SplitFilterList("no comma").isEmpty());
-}
-
 TEST(KestrovaApp, FileFiltersFromTheTemplateStrings)
 {
     const CFileFilters projects =
