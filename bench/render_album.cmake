@@ -1,0 +1,1 @@
+quillary_bench(bench_render_album AlbumBench.cpp DEPS quillary_render)
