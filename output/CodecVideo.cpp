@@ -12,7 +12,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace mcodec {
@@ -71,11 +77,124 @@ int32_t AutoBitRate(const VideoSettings& s)
 
 } // namespace
 
+// Codes pictures on a thread of its own, so that the caller renders the next picture
+// meanwhile. Coded packets wait here until the caller takes them: only the caller's
+// thread writes to the output stream.
+class CodeWorker {
+public:
+    explicit CodeWorker(AVCodecContext* ctx) : m_ctx(ctx), m_thread([this] { Run(); }) {}
+    ~CodeWorker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    CodeWorker(const CodeWorker&) = delete;
+    CodeWorker& operator=(const CodeWorker&) = delete;
+
+    // Takes a reference to the frame; null ends the stream. Waits while two are queued.
+    void Submit(FfFramePtr frame)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_wake.wait(lock, [this] { return m_todo.size() < 2 || m_ended; });
+        if (m_ended)
+            return;
+        if (!frame)
+            m_flush = true;
+        else
+            m_todo.push_back(std::move(frame));
+        m_wake.notify_all();
+    }
+    // Moves the packets coded so far to `out`; with `untilEnd`, waits for the end of the
+    // stream first. False with the reason when coding failed.
+    bool Take(std::deque<FfPacketPtr>& out, bool untilEnd, std::string& error)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (untilEnd)
+            m_wake.wait(lock, [this] { return m_ended; });
+        while (!m_done.empty()) {
+            out.push_back(std::move(m_done.front()));
+            m_done.pop_front();
+        }
+        error = m_error;
+        return m_error.empty();
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            FfFramePtr frame;
+            bool flush = false;
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                m_wake.wait(lock, [this] { return m_stop || m_flush || !m_todo.empty(); });
+                if (m_todo.empty() && !m_flush)
+                    break; // stopped
+                if (!m_todo.empty()) {
+                    frame = std::move(m_todo.front());
+                    m_todo.pop_front();
+                } else {
+                    flush = true;
+                }
+                m_wake.notify_all();
+            }
+            std::string error;
+            std::deque<FfPacketPtr> coded;
+            int r = avcodec_send_frame(m_ctx, frame.get());
+            if (r < 0)
+                error = AvText("The video encoder refused a picture", r);
+            while (error.empty()) {
+                FfPacketPtr pkt = FfMakePacket();
+                r = pkt ? avcodec_receive_packet(m_ctx, pkt.get()) : AVERROR(ENOMEM);
+                if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                    break;
+                if (r < 0)
+                    error = AvText("The video encoder failed", r);
+                else
+                    coded.push_back(std::move(pkt));
+            }
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (auto& p : coded)
+                m_done.push_back(std::move(p));
+            if (!error.empty())
+                m_error = error;
+            if (flush || !error.empty()) {
+                m_ended = true;
+                m_todo.clear();
+                m_wake.notify_all();
+                return;
+            }
+            m_wake.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_ended = true;
+        m_wake.notify_all();
+    }
+
+    AVCodecContext* m_ctx;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<FfFramePtr> m_todo;
+    std::deque<FfPacketPtr> m_done;
+    std::string m_error;
+    bool m_flush = false;
+    bool m_ended = false;
+    bool m_stop = false;
+    std::thread m_thread; // last: starts once everything above exists
+};
+
 struct VideoEncoder {
     VideoEncoder(const Reporter& r, const VideoSettings& s, int count) : report(r), settings(s), frameCount(count) {}
+    // The worker goes before the codec context it uses.
+    ~VideoEncoder() { worker.reset(); }
 
     bool Open();
-    bool Send(const AVFrame* frame);
+    // Writes out what the worker has coded; with `untilEnd` everything up to the stream end.
+    bool TakeCoded(bool untilEnd);
     bool Emit(const AVPacket* pkt, bool last);
 
     Reporter report;
@@ -83,7 +202,7 @@ struct VideoEncoder {
     int frameCount;
     FfCodecPtr ctx;
     FfFramePtr frame;
-    FfPacketPtr packet;
+    FfFramePtr input = FfMakeFrame(); // wraps the caller's pixels
     FfSwsPtr sws;
     int swsWidth = 0, swsHeight = 0;
     AVPixelFormat swsFormat = AV_PIX_FMT_NONE;
@@ -96,6 +215,7 @@ struct VideoEncoder {
     PictureRecord pendingRecord{};
     bool hasPending = false;
     bool failed = false;
+    std::unique_ptr<CodeWorker> worker;
 };
 
 void VideoDefaults(VideoSettings* s, int vendorType, int pal)
@@ -159,8 +279,7 @@ bool VideoEncoder::Open()
     const AVCodec* codec = avcodec_find_encoder(s.mpeg2Syntax ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
     ctx.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
     frame = FfMakeFrame();
-    packet = FfMakePacket();
-    if (!ctx || !frame || !packet) {
+    if (!ctx || !frame) {
         report.Error("The video encoder is not available.");
         return false;
     }
@@ -316,26 +435,17 @@ bool VideoEncoder::Emit(const AVPacket* pkt, bool last)
     return true;
 }
 
-bool VideoEncoder::Send(const AVFrame* f)
+bool VideoEncoder::TakeCoded(bool untilEnd)
 {
-    int r = avcodec_send_frame(ctx.get(), f);
-    if (r < 0) {
-        report.Error(AvText("The video encoder refused a picture", r));
-        return false;
-    }
-    for (;;) {
-        r = avcodec_receive_packet(ctx.get(), packet.get());
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
-        if (r < 0) {
-            report.Error(AvText("The video encoder failed", r));
+    std::deque<FfPacketPtr> coded;
+    std::string error;
+    const bool ok = worker->Take(coded, untilEnd, error);
+    for (auto& p : coded)
+        if (!Emit(p.get(), false))
             return false;
-        }
-        const bool ok = Emit(packet.get(), false);
-        av_packet_unref(packet.get());
-        if (!ok)
-            return false;
-    }
+    if (!ok)
+        report.Error(error);
+    return ok;
 }
 
 int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, int height, uint32_t fourcc)
@@ -351,8 +461,24 @@ int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, 
     AVCodecContext* c = e->ctx.get();
     if (!e->sws || e->swsWidth != width || e->swsHeight != height || e->swsFormat != fmt) {
         const int flags = (width == c->width && height == c->height) ? SWS_BILINEAR : SWS_BICUBIC;
-        e->sws.reset(sws_getContext(width, height, fmt, c->width, c->height, AV_PIX_FMT_YUV420P, flags, nullptr,
-                                    nullptr, nullptr));
+        // Colour conversion in slices on several threads: alone it costs as much as the
+        // coding of a picture.
+        SwsContext* sws = sws_alloc_context();
+        if (sws) {
+            av_opt_set_int(sws, "srcw", width, 0);
+            av_opt_set_int(sws, "srch", height, 0);
+            av_opt_set_int(sws, "src_format", fmt, 0);
+            av_opt_set_int(sws, "dstw", c->width, 0);
+            av_opt_set_int(sws, "dsth", c->height, 0);
+            av_opt_set_int(sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
+            av_opt_set_int(sws, "sws_flags", flags, 0);
+            av_opt_set_int(sws, "threads", 0, 0);
+            if (sws_init_context(sws, nullptr, nullptr) < 0) {
+                sws_freeContext(sws);
+                sws = nullptr;
+            }
+        }
+        e->sws.reset(sws);
         e->swsWidth = width;
         e->swsHeight = height;
         e->swsFormat = fmt;
@@ -368,14 +494,33 @@ int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, 
         e->failed = true;
         return -1;
     }
-    const uint8_t* src[4] = {topRow, nullptr, nullptr, nullptr};
-    const int srcStride[4] = {stride, 0, 0, 0};
-    sws_scale(e->sws.get(), src, srcStride, 0, height, f->data, f->linesize);
+    AVFrame* in = e->input.get();
+    in->format = fmt;
+    in->width = width;
+    in->height = height;
+    in->data[0] = const_cast<uint8_t*>(topRow);
+    in->linesize[0] = stride;
+    const int scaled = sws_scale_frame(e->sws.get(), f, in);
+    in->data[0] = nullptr;
+    if (scaled < 0) {
+        e->report.Error(AvText("The picture could not be converted", scaled));
+        e->failed = true;
+        return -1;
+    }
     f->pts = e->pictures++;
     if (e->settings.fixedQuant)
         f->quality = c->global_quality;
     f->pict_type = e->settings.stillPicture ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (!e->Send(f)) {
+    FfFramePtr ref(av_frame_clone(f));
+    if (!ref) {
+        e->report.Error("Out of memory for the video encoder.");
+        e->failed = true;
+        return -1;
+    }
+    if (!e->worker)
+        e->worker = std::make_unique<CodeWorker>(c);
+    e->worker->Submit(std::move(ref));
+    if (!e->TakeCoded(false)) {
         e->failed = true;
         return -1;
     }
@@ -390,10 +535,13 @@ int VideoEnd(VideoEncoder* e, int abort)
     bool ok = !e->failed;
     // A cancelled encode still codes the few pictures the encoder holds back, so that the
     // shorter file plays without a hole before its end.
-    if (ok)
-        ok = e->Send(nullptr);
+    if (ok && e->worker) {
+        e->worker->Submit(nullptr);
+        ok = e->TakeCoded(true);
+    }
     if (ok)
         ok = e->Emit(nullptr, true);
+    e->worker.reset();
     e->out = nullptr;
     return ok ? 0 : -1;
 }
