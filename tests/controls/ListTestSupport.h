@@ -45,6 +45,11 @@ public:
         unsigned id;
         qint64 wParam;
         qint64 lParam;
+        bool operator==(const Message&) const = default;
+        friend void PrintTo(const Message& m, std::ostream* os)
+        {
+            *os << "{" << m.id << ", " << m.wParam << ", " << m.lParam << "}";
+        }
     };
     std::vector<Message> messages;
     int Count(unsigned id) const
