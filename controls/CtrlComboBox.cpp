@@ -1,5 +1,6 @@
 #include "controls/CtrlComboBox.h"
 
+#include "controls/Draw3d.h"
 #include "controls/ImageList.h"
 #include "controls/SysColors.h"
 #include "controls/SysMetrics.h"
@@ -17,20 +18,10 @@
 
 #include <algorithm>
 
+using controls::Draw3dRect;
 using controls::SysColor;
 
 namespace {
-
-// Top and left edges in one colour, bottom and right in the other.
-void Draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
-    if (r.width() <= 0 || r.height() <= 0)
-        return;
-    p.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), topLeft);
-    p.fillRect(QRect(r.left(), r.top(), 1, r.height() - 1), topLeft);
-    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
-}
 
 // Places the edit field and the button of CCtrlComboBox inside its own frame and opens the
 // list below the combo.

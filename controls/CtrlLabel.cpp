@@ -1,5 +1,6 @@
 #include "controls/CtrlLabel.h"
 
+#include "controls/Draw3d.h"
 #include "controls/SysColors.h"
 #include "platform/Shell.h"
 
@@ -281,14 +282,8 @@ void CCtrlLabel::paintEvent(QPaintEvent*)
         p.drawRect(outer.adjusted(0, 0, -1, -1));
         outer.adjust(1, 1, -1, -1);
     }
-    if (m_sunken) {
-        p.setPen(SysColor(controls::ColorBtnShadow));
-        p.drawLine(outer.topLeft(), outer.topRight());
-        p.drawLine(outer.topLeft(), outer.bottomLeft());
-        p.setPen(SysColor(controls::ColorBtnHighlight));
-        p.drawLine(outer.bottomLeft(), outer.bottomRight());
-        p.drawLine(outer.topRight(), outer.bottomRight());
-    }
+    if (m_sunken)
+        controls::Draw3dRect(p, outer, SysColor(controls::ColorBtnShadow), SysColor(controls::ColorBtnHighlight));
     const QRect client = ClientRect();
     if (!m_transparent)
         PaintBackground(p, client);

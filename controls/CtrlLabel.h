@@ -42,7 +42,7 @@ public:
 
     explicit CCtrlLabel(QWidget* parent = nullptr);
 
-    // Places the label in the parent with the text, style bits and control id.
+    // Places the label in the parent with the text, style bits and control id, and shows it.
     bool Create(const QString& text, unsigned style, const QRect& rect, QWidget* parent, int id);
 
     void SetDlgCtrlID(int id) { m_id = id; }

@@ -1,6 +1,7 @@
 #include "controls/CtrlSplitter.h"
 
 #include "controls/CtrlCommand.h"
+#include "controls/Draw3d.h"
 #include "controls/SysColors.h"
 #include "controls/SysMetrics.h"
 
@@ -105,10 +106,7 @@ void CCtrlSplitter::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QRect r = rect();
     p.fillRect(r, SysColor(controls::ColorBtnFace));
-    p.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), SysColor(controls::ColorBtnHighlight));
-    p.fillRect(QRect(r.left(), r.top(), 1, r.height() - 1), SysColor(controls::ColorBtnHighlight));
-    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), SysColor(controls::ColorBtnShadow));
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), SysColor(controls::ColorBtnShadow));
+    controls::Draw3dRect(p, r, SysColor(controls::ColorBtnHighlight), SysColor(controls::ColorBtnShadow));
 }
 
 void CCtrlSplitter::MoveTracker(QPoint inParent)

@@ -1,5 +1,6 @@
 #include "controls/CtrlTabBtm.h"
 
+#include "controls/Draw3d.h"
 #include "controls/SysColors.h"
 
 #include <QApplication>
@@ -68,18 +69,13 @@ void DrawPushButton(QPainter& p, const CtrlRect& r, bool pushed)
     if (q.width() < 2 || q.height() < 2)
         return;
     p.fillRect(q, SysColor(controls::ColorBtnFace));
-    auto frame = [&p](const QRect& f, const QColor& topLeft, const QColor& bottomRight) {
-        p.fillRect(QRect(f.left(), f.top(), f.width() - 1, 1), topLeft);
-        p.fillRect(QRect(f.left(), f.top(), 1, f.height() - 1), topLeft);
-        p.fillRect(QRect(f.right(), f.top(), 1, f.height()), bottomRight);
-        p.fillRect(QRect(f.left(), f.bottom(), f.width(), 1), bottomRight);
-    };
+    using controls::Draw3dRect;
     if (pushed) {
-        frame(q, SysColor(controls::ColorBtnShadow), SysColor(controls::ColorBtnHighlight));
-        frame(q.adjusted(1, 1, -1, -1), SysColor(controls::Color3DDkShadow), SysColor(controls::Color3DLight));
+        Draw3dRect(p, q, SysColor(controls::ColorBtnShadow), SysColor(controls::ColorBtnHighlight));
+        Draw3dRect(p, q.adjusted(1, 1, -1, -1), SysColor(controls::Color3DDkShadow), SysColor(controls::Color3DLight));
     } else {
-        frame(q, SysColor(controls::ColorBtnHighlight), SysColor(controls::Color3DDkShadow));
-        frame(q.adjusted(1, 1, -1, -1), SysColor(controls::Color3DLight), SysColor(controls::ColorBtnShadow));
+        Draw3dRect(p, q, SysColor(controls::ColorBtnHighlight), SysColor(controls::Color3DDkShadow));
+        Draw3dRect(p, q.adjusted(1, 1, -1, -1), SysColor(controls::Color3DLight), SysColor(controls::ColorBtnShadow));
     }
 }
 

@@ -7,6 +7,17 @@
 
 namespace {
 
+// Calls step(input pixel, output pixel) for every pixel both images have.
+template <class Step>
+void EachPixel(const quint32* in, int inWidth, int inHeight, quint32* out, int outWidth, int outHeight, Step step)
+{
+    const int w = std::min(inWidth, outWidth);
+    const int h = std::min(inHeight, outHeight);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            step(in[std::size_t(y) * inWidth + x], out[std::size_t(y) * outWidth + x]);
+}
+
 bool IsKey(bool useKey, QRgb key, quint32 pixel)
 {
     return useKey && (pixel & 0xFFFFFF) == key;
@@ -75,60 +86,48 @@ bool C32BitImageProcessor::Process(const quint32* in, int inWidth, int inHeight,
 bool CImageGrayer::Process(const quint32* in, int inWidth, int inHeight, quint32* out, int outWidth,
                            int outHeight) const
 {
-    const int w = std::min(inWidth, outWidth);
-    const int h = std::min(inHeight, outHeight);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const quint32 p = in[std::size_t(y) * inWidth + x];
-            quint32& o = out[std::size_t(y) * outWidth + x];
-            if (IsKey(m_useKey, m_key, p)) {
-                o = p;
-                continue;
-            }
-            const quint32 g = (3 * qRed(p) + 6 * qGreen(p) + qBlue(p)) / 10;
-            o = (g << 16) | (g << 8) | g;
+    EachPixel(in, inWidth, inHeight, out, outWidth, outHeight, [this](quint32 p, quint32& o) {
+        if (IsKey(m_useKey, m_key, p)) {
+            o = p;
+            return;
         }
-    }
+        const quint32 g = (3 * qRed(p) + 6 * qGreen(p) + qBlue(p)) / 10;
+        o = (g << 16) | (g << 8) | g;
+    });
     return true;
 }
 
 bool CImageHigh::Process(const quint32* in, int inWidth, int inHeight, quint32* out, int outWidth,
                          int outHeight) const
 {
-    const int w = std::min(inWidth, outWidth);
-    const int h = std::min(inHeight, outHeight);
     const double step = m_step;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const quint32 p = in[std::size_t(y) * inWidth + x];
-            quint32& o = out[std::size_t(y) * outWidth + x];
-            if (IsKey(m_useKey, m_key, p)) {
-                o = p;
-                continue;
-            }
-            Hsl c = ToHsl(qRed(p), qGreen(p), qBlue(p));
-            if (step > 0 && c.l < 1) {
-                c.l = std::min(1.0, c.l + step);
-            } else if (step < 0 && c.l > 0) {
-                c.l = std::max(0.0, c.l + step);
-            } else {
-                o = p;
-                continue;
-            }
-            quint32 r, g, b;
-            if (c.s == 0) {
-                r = g = b = static_cast<quint32>(static_cast<int>(c.l * 255)) & 0xFF;
-            } else {
-                const double m2 = c.l <= 0.5 ? c.l + c.s * c.l : c.l + c.s - c.l * c.s;
-                const double m1 = 2 * c.l - m2;
-                r = Channel(m1, m2, c.h + 120);
-                g = Channel(m1, m2, c.h);
-                b = Channel(m1, m2, c.h - 120);
-            }
-            // the fourth byte keeps the background fill
-            o = (o & 0xFF000000u) | (r << 16) | (g << 8) | b;
+    EachPixel(in, inWidth, inHeight, out, outWidth, outHeight, [this, step](quint32 p, quint32& o) {
+        if (IsKey(m_useKey, m_key, p)) {
+            o = p;
+            return;
         }
-    }
+        Hsl c = ToHsl(qRed(p), qGreen(p), qBlue(p));
+        if (step > 0 && c.l < 1) {
+            c.l = std::min(1.0, c.l + step);
+        } else if (step < 0 && c.l > 0) {
+            c.l = std::max(0.0, c.l + step);
+        } else {
+            o = p;
+            return;
+        }
+        quint32 r, g, b;
+        if (c.s == 0) {
+            r = g = b = static_cast<quint32>(static_cast<int>(c.l * 255)) & 0xFF;
+        } else {
+            const double m2 = c.l <= 0.5 ? c.l + c.s * c.l : c.l + c.s - c.l * c.s;
+            const double m1 = 2 * c.l - m2;
+            r = Channel(m1, m2, c.h + 120);
+            g = Channel(m1, m2, c.h);
+            b = Channel(m1, m2, c.h - 120);
+        }
+        // the fourth byte keeps the background fill
+        o = (o & 0xFF000000u) | (r << 16) | (g << 8) | b;
+    });
     return true;
 }
 
