@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 struct bufstream {
     // File: room left in the buffer. FIFO writer: free bytes. FIFO reader: bytes to read.
@@ -102,6 +103,9 @@ bool FlushStream(bufstream* bs);
 // The system error number of the last failed write, open or close of a file or pipe
 // stream; 0 when none failed or for another kind.
 int GetStreamError(bufstream* bs);
+// "<what>: <the system's text for that error>.", or `otherwise` when the stream knows of
+// no system error (a full FIFO, a stream of another kind).
+std::string StreamWriteError(bufstream* bs, const char* what, const char* otherwise);
 
 // The FIFO pair: a ring of ringSize + mirrorRequest - 1 bytes whose first
 // mirrorRequest - 1 bytes mirror the ring's end, so that spans of up to that many bytes

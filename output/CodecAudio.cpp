@@ -145,9 +145,8 @@ bool AudioEncoder::Drain()
         const bool written = out->Write(out, packet->data, n) == n;
         av_packet_unref(packet.get());
         if (!written) {
-            const int err = GetStreamError(out);
-            report.Error(err ? std::string("The sound stream could not be written: ") + std::strerror(err)
-                             : std::string("The multiplexer could not take a sound frame."));
+            report.Error(StreamWriteError(out, "The sound stream could not be written",
+                                          "The multiplexer could not take a sound frame."));
             return false;
         }
         if (out->SendInfo(out, 0, bsinfo::kAudioFrame, &rec, sizeof rec) < 0)

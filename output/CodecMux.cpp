@@ -172,9 +172,7 @@ int Muxer::WriteOutput(void* opaque, uint8_t* buf, int size)
         return size;
     }
     if (m->out->Write(m->out, buf, static_cast<unsigned>(size)) != static_cast<unsigned>(size)) {
-        const int err = GetStreamError(m->out);
-        m->Fail(err ? std::string("The output could not be written: ") + std::strerror(err)
-                    : std::string("The output could not be written."));
+        m->Fail(StreamWriteError(m->out, "The output could not be written", "The output could not be written."));
         return AVERROR(EIO);
     }
     return size;

@@ -403,9 +403,8 @@ bool VideoEncoder::Emit(const AVPacket* pkt, bool last)
         }
         const auto n = static_cast<unsigned>(pending.size());
         if (out->Write(out, pending.data(), n) != n) {
-            const int err = GetStreamError(out);
-            report.Error(err ? std::string("The video stream could not be written: ") + std::strerror(err)
-                             : std::string("The multiplexer could not take a coded picture."));
+            report.Error(StreamWriteError(out, "The video stream could not be written",
+                                          "The multiplexer could not take a coded picture."));
             return false;
         }
         hasPending = false;

@@ -85,9 +85,7 @@ bool DvdNavWriter::Write(const uint8_t* data, size_t n)
     if (n == 0)
         return true;
     if (m_out->Write(m_out, data, static_cast<unsigned>(n)) != n) {
-        const int err = GetStreamError(m_out);
-        m_error = err ? std::string("The output could not be written: ") + std::strerror(err)
-                      : std::string("The output could not be written.");
+        m_error = StreamWriteError(m_out, "The output could not be written", "The output could not be written.");
         return false;
     }
     m_partBytes += static_cast<int64_t>(n);

@@ -486,6 +486,12 @@ int GetStreamError(bufstream* bs)
     return State(bs)->lastError;
 }
 
+std::string StreamWriteError(bufstream* bs, const char* what, const char* otherwise)
+{
+    const int err = GetStreamError(bs);
+    return err ? std::string(what) + ": " + std::strerror(err) + "." : std::string(otherwise);
+}
+
 void FinishAndRelease(bufstream** bs, int abort)
 {
     if (!bs || !*bs)

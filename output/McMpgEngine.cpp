@@ -379,10 +379,7 @@ int CMcMpgEngine::MuxStreams(CVidMuxSrc* video, IAudioSrc* audio, ISubpicSrc* su
     ended = EndStage(subStage.get(), abort) && ended;
     ended = EndStage(muxer.get(), abort) && ended;
     if (!FlushStream(out) || GetStreamError(out) != 0) {
-        const int err = GetStreamError(out);
-        ReportError((std::string("The output could not be written") + (err ? ": " + std::string(std::strerror(err)) : "") +
-                     ".")
-                        .c_str());
+        ReportError(StreamWriteError(out, "The output could not be written", "The output could not be written.").c_str());
         ended = false;
     }
     if (!ended && result != kEncodeFailed) {

@@ -2,6 +2,7 @@
 #include "output/CodecChooserDlg.h"
 #include "output/Mcl.h"
 
+#include "tests/output/ProgressSink.h"
 #include "tests/output/Probe.h"
 #include "tests/output/SyntheticSources.h"
 #include "util/AsyncThread.h"
@@ -16,19 +17,7 @@
 
 namespace {
 
-class Sink : public IProgress {
-public:
-    explicit Sink(int cancelAt = 0) : m_cancelAt(cancelAt) {}
-    int Progress(int percent) override
-    {
-        calls.push_back(percent);
-        return m_cancelAt > 0 && static_cast<int>(calls.size()) >= m_cancelAt ? 0 : 1;
-    }
-    std::vector<int> calls;
-
-private:
-    int m_cancelAt;
-};
+using testsink::Sink;
 
 std::string Path(const QTemporaryDir& dir, const char* name)
 {

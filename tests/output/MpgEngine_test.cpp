@@ -3,6 +3,7 @@
 #include "output/NavPack.h"
 #include "output/VidMpv.h"
 
+#include "tests/output/ProgressSink.h"
 #include "tests/output/Probe.h"
 #include "tests/output/SyntheticSources.h"
 #include "util/AsyncThread.h"
@@ -16,20 +17,7 @@
 
 namespace {
 
-// Records progress and answers 0 (stop) from call `cancelAt` on (1-based; 0 never).
-class Sink : public IProgress {
-public:
-    explicit Sink(int cancelAt = 0) : m_cancelAt(cancelAt) {}
-    int Progress(int percent) override
-    {
-        calls.push_back(percent);
-        return m_cancelAt > 0 && static_cast<int>(calls.size()) >= m_cancelAt ? 0 : 1;
-    }
-    std::vector<int> calls;
-
-private:
-    int m_cancelAt;
-};
+using testsink::Sink;
 
 std::string FilePath(const QTemporaryDir& dir, const char* name)
 {
