@@ -1,0 +1,56 @@
+#include "dialogs/Encoder.h"
+
+#include "output/EncodeEngine.h"
+
+#include <QFile>
+
+CEncoder::CEncoder(IEncodeEngine* engine)
+    : CAsyncThread(kDefaultMessage)
+    , m_engine(engine)
+{
+}
+
+CEncoder::~CEncoder()
+{
+    // The worker reads the members below.
+    StopAndWait();
+}
+
+bool CEncoder::Start(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics, const QString& path, QObject* owner,
+                     unsigned message)
+{
+    if (IsRunning())
+        return false;
+    m_video = video;
+    m_audio = audio;
+    m_subpics = subpics;
+    m_path = QFile::encodeName(path);
+    SetMessageId(message);
+    return CAsyncThread::Start(owner);
+}
+
+int CEncoder::Run()
+{
+    const int result = m_engine->Encode(m_video, m_audio, m_subpics, m_path.constData(), this);
+    switch (result) {
+    case kEncodeDone:
+        SetResultCode(kResultDone);
+        break;
+    case kEncodeCancelled:
+        SetResultCode(kResultCancelled);
+        break;
+    default: {
+        // Any other answer is a failure: the file is not complete.
+        const char* text = m_engine->GetErrorText();
+        SetResultText(QString::fromUtf8(text ? text : ""));
+        SetResultCode(kResultFailed);
+        break;
+    }
+    }
+    return 0;
+}
+
+std::unique_ptr<CEncoder> CreateEncoder(IEncodeEngine* engine)
+{
+    return std::make_unique<CEncoder>(engine);
+}

@@ -1,0 +1,183 @@
+#include "dialogs/Encoder.h"
+
+#include "output/EncodeEngine.h"
+#include "platform/PostMessage.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kMessage = 0;
+
+// An engine whose encode runs a script against the progress sink and answers a fixed result.
+class ScriptedEngine : public IEncodeEngine {
+public:
+    using Script = std::function<void(IProgress&)>;
+    ScriptedEngine(int result, std::string error, Script script = {})
+        : m_result(result)
+        , m_error(std::move(error))
+        , m_script(std::move(script))
+    {
+    }
+    int Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics, const char* path, IProgress* progress) override
+    {
+        seenVideo = video;
+        seenAudio = audio;
+        seenSubpics = subpics;
+        seenPath = path;
+        if (m_script)
+            m_script(*progress);
+        ++runs;
+        return m_result;
+    }
+    const char* GetErrorText() override { return m_error.empty() ? nullptr : m_error.c_str(); }
+
+    std::atomic<int> runs{0};
+    IVideoSrc* seenVideo = nullptr;
+    IAudioSrc* seenAudio = nullptr;
+    ISubpicSrc* seenSubpics = nullptr;
+    std::string seenPath;
+
+private:
+    int m_result;
+    std::string m_error;
+    Script m_script;
+};
+
+struct Reported {
+    int code;
+    qint64 value;
+    QString text;
+};
+
+// Collects the job's messages until its final code arrives (or a time-out passes).
+class Owner {
+public:
+    Owner()
+        : m_sink([this](const platform::MessageEvent& m) {
+            EXPECT_EQ(m.Message(), kMessage);
+            messages.push_back({static_cast<int>(m.WParam()), m.LParam(), m.Text()});
+        })
+    {
+    }
+    QObject* Object() { return &m_sink; }
+    bool WaitForEnd()
+    {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!messages.empty() && messages.back().code >= CAsyncThread::kCodeDone)
+                return true;
+        }
+        return false;
+    }
+    std::vector<Reported> messages;
+
+private:
+    platform::MessageSink m_sink;
+};
+
+} // namespace
+
+TEST(Encoder, EngineResultsBecomeTheFinalCodes)
+{
+    struct Case {
+        int result;
+        std::string error;
+        int code;
+        QString text;
+    };
+    const Case cases[] = {
+        {kEncodeDone, "", CAsyncThread::kCodeDone, QString()},
+        {kEncodeCancelled, "", CAsyncThread::kCodeCancelled, QString()},
+        {kEncodeFailed, "disk full", CAsyncThread::kCodeFailed, QStringLiteral("disk full")},
+        {kEncodeFailed, "", CAsyncThread::kCodeFailed, QString()},
+        // An answer outside the contract is a failure, never a finished file.
+        {7, "muxer stopped", CAsyncThread::kCodeFailed, QStringLiteral("muxer stopped")},
+    };
+    for (const Case& c : cases) {
+        ScriptedEngine engine(c.result, c.error, [](IProgress& progress) {
+            progress.SetStatusText("Encoding video");
+            progress.Progress(40);
+        });
+        Owner owner;
+        std::unique_ptr<CEncoder> job = CreateEncoder(&engine);
+        EXPECT_EQ(job->GetMessageId(), 1324u);
+        auto* video = reinterpret_cast<IVideoSrc*>(0x10);
+        ASSERT_TRUE(job->Start(video, nullptr, nullptr, QStringLiteral("/tmp/album é.mpg"), owner.Object(), kMessage));
+        ASSERT_TRUE(owner.WaitForEnd()) << c.result;
+        ASSERT_EQ(owner.messages.size(), 3u) << c.result;
+        EXPECT_EQ(owner.messages[0].code, CAsyncThread::kCodeStatus);
+        EXPECT_EQ(owner.messages[0].text, QStringLiteral("Encoding video"));
+        EXPECT_EQ(owner.messages[1].code, CAsyncThread::kCodeProgress);
+        EXPECT_EQ(owner.messages[1].value, 40);
+        EXPECT_EQ(owner.messages[2].code, c.code) << c.result;
+        EXPECT_EQ(owner.messages[2].text, c.text) << c.result;
+        EXPECT_EQ(engine.seenVideo, video);
+        EXPECT_EQ(engine.seenAudio, nullptr);
+        EXPECT_EQ(engine.seenSubpics, nullptr);
+        EXPECT_EQ(engine.seenPath, "/tmp/album é.mpg");
+    }
+}
+
+TEST(Encoder, CancelBeforeTheFirstProgressStopsTheEngineSilently)
+{
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> answer{-1};
+    ScriptedEngine engine(kEncodeCancelled, "", [&](IProgress& progress) {
+        QDeadlineTimer deadline(10000);
+        while (!cancelled && !deadline.hasExpired())
+            QThread::msleep(1);
+        answer = progress.Progress(1);
+    });
+    Owner owner;
+    CEncoder job(&engine);
+    ASSERT_TRUE(job.Start(nullptr, nullptr, nullptr, QStringLiteral("out.mpg"), owner.Object(), kMessage));
+    job.Cancel();
+    cancelled = true;
+    ASSERT_TRUE(owner.WaitForEnd());
+    EXPECT_EQ(answer, 0);
+    ASSERT_EQ(owner.messages.size(), 1u) << "no percent after the stop request";
+    EXPECT_EQ(owner.messages[0].code, CAsyncThread::kCodeCancelled);
+}
+
+TEST(Encoder, ANewJobRunsTheSameEngineAfterTheOldOneIsDeleted)
+{
+    ScriptedEngine engine(kEncodeFailed, "first try failed");
+    Owner owner;
+    auto first = std::make_unique<CEncoder>(&engine);
+    ASSERT_TRUE(first->Start(nullptr, nullptr, nullptr, QStringLiteral("a.mpg"), owner.Object(), kMessage));
+    ASSERT_TRUE(owner.WaitForEnd());
+    first.reset();
+    // Deleting a finished job leaves its engine alone: a second job runs it again.
+    Owner again;
+    CEncoder second(&engine);
+    ASSERT_TRUE(second.Start(nullptr, nullptr, nullptr, QStringLiteral("b.mpg"), again.Object(), kMessage));
+    ASSERT_TRUE(again.WaitForEnd());
+    EXPECT_EQ(engine.runs, 2);
+    EXPECT_EQ(again.messages.back().text, QStringLiteral("first try failed"));
+}
+
+TEST(Encoder, DeletingARunningJobWaitsForTheEngine)
+{
+    std::atomic<bool> finished{false};
+    ScriptedEngine engine(kEncodeCancelled, "", [&](IProgress& progress) {
+        QDeadlineTimer deadline(10000);
+        while (progress.Progress(5) != 0 && !deadline.hasExpired())
+            QThread::msleep(1);
+        finished = true;
+    });
+    {
+        CEncoder job(&engine);
+        ASSERT_TRUE(job.Start(nullptr, nullptr, nullptr, QStringLiteral("c.mpg"), nullptr, kMessage));
+    }
+    EXPECT_TRUE(finished);
+}
