@@ -1,6 +1,7 @@
 #include "app/KestrovaApp.h"
 #include "controls/MsgBox.h"
 #include "core/AppModelHooks.h"
+#include "dialogs/DialogRegistration.h"
 #include "util/FontMgr.h"
 #include "util/QtEnvironment.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     GetQuickTimeEnvironment();
     InstallAppModelHooks();
     RegisterMsgBoxService();
+    RegisterDialogServices();
 
     int result = 0;
     {

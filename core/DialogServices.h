@@ -69,10 +69,12 @@ public:
 class IDialogServices {
 public:
     virtual ~IDialogServices() = default;
-    // Shows the question with its "do not ask again" box (which writes the key, when one
-    // is given); kIdYes for Yes, kIdNo for No or closing.
+    // Shows the question with its "do not ask again" box (a tick given with Yes, or with a
+    // notice however it closes, writes 0 to the key, when one is given); kIdYes for Yes,
+    // kIdNo for No or closing.
     virtual int ShowQuestion(const QString& key, const QString& text, const QString& checkText,
                              const QString& title, bool twoButtons, QWidget* parent) = 0;
+    // The selection list; null when none can be offered.
     virtual std::unique_ptr<CSelectSetBase> CreateSelectSet(const QString& title, const QString& prompt,
                                                             QWidget* parent, bool singleChoice) = 0;
     // The missing-media search over a map from missing path (upper case) to replacement;

@@ -299,6 +299,8 @@ void CMainDoc::ChooseCurrentAlbum()
         return;
     std::unique_ptr<CSelectSetBase> list = dialogs->CreateSelectSet(
         LoadUiText(kTextAlbumChoiceTitle), LoadUiText(kTextAlbumChoicePrompt, UiTextColon), nullptr, true);
+    if (!list)
+        return;
     for (int i = 0; i < count; ++i) {
         CAlbum* album = m_project.GetAlbum(i);
         list->AddItem(album->GetDisplayName(false), album, i == 0);

@@ -1,0 +1,31 @@
+#include "dialogs/DialogRegistration.h"
+
+#include "core/DialogServices.h"
+#include "dialogs/DlgYesNo.h"
+
+namespace {
+
+class CDialogServices : public IDialogServices {
+public:
+    int ShowQuestion(const QString& key, const QString& text, const QString& checkText, const QString& title,
+                     bool twoButtons, QWidget* parent) override
+    {
+        CDlgYesNo box(parent);
+        return box.Show(key, text, checkText, title, twoButtons);
+    }
+
+    // The selection list and the missing-media search are not part of the program yet: no
+    // list is offered (callers keep their defaults) and the search ends as cancelled.
+    std::unique_ptr<CSelectSetBase> CreateSelectSet(const QString&, const QString&, QWidget*, bool) override
+    {
+        return nullptr;
+    }
+    int RunMissingSearch(QMap<QString, QString>&, QWidget*) override { return kIdCancel; }
+};
+
+} // namespace
+
+void RegisterDialogServices()
+{
+    SetDialogServices(std::make_unique<CDialogServices>());
+}
