@@ -121,10 +121,12 @@ void CClipPlacement::ComputeReferences()
         return;
     const PixelRect crop = source->GetPlacementCrop();
     const double rw = crop.Width(), rh = crop.Height();
-    double X = rw * scaleX, Y = rh * scaleY;
+    // The placed size, whatever the factors' signs: a source stored top-down or mirrored is as
+    // large as any other, and must sit flush with the edges all the same.
+    double X = std::fabs(rw * scaleX), Y = std::fabs(rh * scaleY);
     if (OrientQuarterTurns(source->GetPlacementOrientation()) & 1) {
-        X = rh * scaleY;
-        Y = rw * scaleX;
+        X = std::fabs(rh * scaleY);
+        Y = std::fabs(rw * scaleX);
     }
     const double sign = alignment == 1 ? -1.0 : 1.0;
     referenceWidth = static_cast<int>(std::trunc(width + sign * X / pixelAspect));

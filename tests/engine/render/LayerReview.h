@@ -9,6 +9,20 @@
 
 namespace renderfix {
 
+inline QString ReviewDir()
+{
+    QString dir = QString::fromLocal8Bit(qgetenv("QUILLARY_REVIEW_DIR"));
+    if (dir.isEmpty())
+        dir = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR")) + QStringLiteral("/../review/render"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+inline bool SaveImageReview(const QImage& image, const QString& name)
+{
+    return image.save(ReviewDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 inline bool SaveLayerReview(const CBmpView& view, const QString& name)
 {
     QImage out(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
@@ -18,11 +32,7 @@ inline bool SaveLayerReview(const CBmpView& view, const QString& name)
     QPainter painter(&out);
     painter.drawImage(0, 0, ToImage(view));
     painter.end();
-    QString dir = QString::fromLocal8Bit(qgetenv("QUILLARY_REVIEW_DIR"));
-    if (dir.isEmpty())
-        dir = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR")) + QStringLiteral("/../review/render"));
-    QDir().mkpath(dir);
-    return out.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return SaveImageReview(out, name);
 }
 
 } // namespace renderfix
