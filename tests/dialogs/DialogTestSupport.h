@@ -17,6 +17,8 @@ namespace dlgtest {
 template <class T>
 class ModalAnswer {
 public:
+    using Answer = std::function<void(T&)>;
+
     explicit ModalAnswer(std::function<void(T&)> answer)
         : m_answer(std::move(answer))
     {
