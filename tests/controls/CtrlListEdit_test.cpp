@@ -1,4 +1,5 @@
 // The editor over a report cell.
+#include "controls/CtrlComboBox.h"
 #include "controls/CtrlList.h"
 #include "controls/CtrlListEdit.h"
 #include "tests/controls/EditTestSupport.h"
@@ -183,4 +184,34 @@ TEST(CtrlListEdit, ListOpensItWithTheMaskAndRefusesNarrowColumns)
     Settle();
     ASSERT_EQ(endings.size(), 1u);
     EXPECT_EQ(endings[0], std::make_tuple(2, 1, QStringLiteral("02:15.50"), 13));
+}
+
+TEST(CtrlListEdit, DropDownOverACellReportsTheChoice)
+{
+    Fixture f;
+    std::vector<std::tuple<int, int, QString, int>> endings;
+    QObject::connect(f.list, &CCtrlList::EndLabelEdit, [&](int item, int column, const QString& text, int key) {
+        endings.emplace_back(item, column, text, key);
+    });
+    const QStringList effects{QStringLiteral("Fade"), QStringLiteral("Wipe"), QStringLiteral("Zoom")};
+    EXPECT_EQ(f.list->EditCellWithComboArray(0, 2, effects, 1, 10), nullptr); // 9 pixels wide
+    QPointer<CCtrlComboInList> combo = f.list->EditCellWithComboArray(3, 1, effects, 1, 10);
+    ASSERT_NE(combo, nullptr);
+    QRect cell;
+    f.list->GetSubItemRect(3, 1, cell);
+    EXPECT_EQ(combo->geometry().left(), cell.left() + 4);
+    EXPECT_EQ(combo->geometry().top(), cell.top());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Wipe"));
+    combo->setCurrentIndex(2);
+    QTest::keyClick(combo, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(combo.isNull());
+    combo = f.list->EditCellWithComboArray(2, 1, effects, 0, 10);
+    ASSERT_NE(combo, nullptr);
+    QTest::keyClick(combo, Qt::Key_Escape);
+    Settle();
+    ASSERT_EQ(endings.size(), 2u);
+    EXPECT_EQ(endings[0], std::make_tuple(3, 1, QStringLiteral("Zoom"), 0));
+    EXPECT_EQ(std::get<2>(endings[1]), QString());
+    EXPECT_EQ(std::get<3>(endings[1]), 27);
 }
