@@ -101,6 +101,23 @@ int FieldValue(const QString& text, int position, int n)
 
 } // namespace editchars
 
+namespace editlocale {
+
+QString Unquoted(const QString& format)
+{
+    QString plain;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted)
+            plain += c;
+    }
+    return plain;
+}
+
+} // namespace editlocale
+
 // Keeps the message being handled for DefaultProcessing, restoring the outer one after a
 // nested message (a key sent from inside a handler).
 class CCtrlEdit::Scope {
@@ -661,6 +678,37 @@ void CCtrlEdit::Behavior::Overwrite(const QString& replacement, bool keepTail, i
         m_edit->SetSel(s, s + 1);
     }
     m_edit->ReplaceSel(replacement);
+}
+
+void CCtrlEdit::Behavior::ReplaceKeepingSelection(int start, int end, const QString& text)
+{
+    int s = 0;
+    int e = 0;
+    Sel(s, e);
+    m_edit->SetSel(start, end);
+    m_edit->ReplaceSel(text);
+    m_edit->SetSel(s, e);
+}
+
+void CCtrlEdit::Behavior::RefilterForRepair()
+{
+    if (Text().isEmpty())
+        m_edit->SetWindowText(QStringLiteral(" "));
+    else
+        Refresh();
+}
+
+bool CCtrlEdit::Behavior::HandleControlChar(QChar c)
+{
+    if (m_edit->isReadOnly())
+        return true;
+    if (editchars::IsPrint(c))
+        return false;
+    if (c == QChar(editkeys::Back) && BackspaceMovesLeft())
+        return true;
+    if (AcceptChar(c))
+        Default();
+    return true;
 }
 
 bool CCtrlEdit::Behavior::IsTailDelete() const

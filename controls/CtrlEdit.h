@@ -220,6 +220,15 @@ protected:
     bool IsTailDelete() const;
     // Backspace before the end only moves the caret left; true when it was handled so.
     bool BackspaceMovesLeft();
+    // Replaces the text from start to end and puts the selection back as it was.
+    void ReplaceKeepingSelection(int start, int end, const QString& text);
+    // Refilters the text for a repair; an empty text becomes a blank first, which the
+    // rule's filter turns into its default.
+    void RefilterForRepair();
+    // The common start of typing: a read-only edit ignores the character, and a character
+    // that is not printable moves the caret (Backspace before the end) or gets the default
+    // processing. True when nothing is left for the rule to do.
+    bool HandleControlChar(QChar c);
     // The focus-loss reactions in their order: beep, repair, message, refocus. Validity is
     // asked only for a text that is not empty.
     void React(bool empty, const std::function<bool()>& isValid, const std::function<void()>& repairEmpty,
@@ -247,3 +256,8 @@ inline bool IsPrint(QChar c)
 // atoi reads it (leading blanks skipped; 0 when no digit follows).
 int FieldValue(const QString& text, int position, int n);
 } // namespace editchars
+
+namespace editlocale {
+// A locale's date or time format without its quoted literal parts.
+QString Unquoted(const QString& format);
+} // namespace editlocale

@@ -6,24 +6,15 @@
 
 using editchars::FieldValue;
 using editchars::IsDigit;
-using editchars::IsPrint;
 
 namespace editlocale {
 
 DateSymbols ReadDateSymbols()
 {
     DateSymbols symbols;
-    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    bool quoted = false;
     bool orderFound = false;
     bool separatorFound = false;
-    for (QChar c : format) {
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted)
-            continue;
+    for (QChar c : editlocale::Unquoted(QLocale().dateFormat(QLocale::ShortFormat))) {
         const QChar lower = c.toLower();
         if (!orderFound && (lower == QLatin1Char('d') || lower == QLatin1Char('m'))) {
             symbols.dayFirst = lower == QLatin1Char('d');
@@ -214,37 +205,24 @@ void CCtrlEdit::DateBehavior::ReplaceField(int start, int length, const QString&
 
 void CCtrlEdit::DateBehavior::SetDay(int day)
 {
-    if (GetDay() <= 0)
-        return;
-    int s = 0;
-    int e = 0;
-    Sel(s, e);
-    ReplaceField(DayStart(), 3, QString::asprintf("%02d", day) + m_dateSeparator);
-    m_edit->SetSel(s, e);
+    if (GetDay() > 0)
+        ReplaceKeepingSelection(DayStart(), DayStart() + 3, QString::asprintf("%02d", day) + m_dateSeparator);
 }
 
 void CCtrlEdit::DateBehavior::SetMonth(int month)
 {
     if (GetMonth() <= 0)
         return;
-    int s = 0;
-    int e = 0;
-    Sel(s, e);
-    ReplaceField(MonthStart(), 3, QString::asprintf("%02d", month) + m_dateSeparator);
+    ReplaceKeepingSelection(MonthStart(), MonthStart() + 3, QString::asprintf("%02d", month) + m_dateSeparator);
     AdjustDay();
-    m_edit->SetSel(s, e);
 }
 
 void CCtrlEdit::DateBehavior::SetYear(int year)
 {
     if (GetYear() <= 0)
         return;
-    int s = 0;
-    int e = 0;
-    Sel(s, e);
-    ReplaceField(6, 4, QString::asprintf("%4d", year));
+    ReplaceKeepingSelection(6, 10, QString::asprintf("%4d", year));
     FitMonthAndDay();
-    m_edit->SetSel(s, e);
 }
 
 void CCtrlEdit::DateBehavior::AdjustDay()
@@ -412,15 +390,8 @@ bool CCtrlEdit::DateBehavior::ValidField(int fieldStart, int value) const
 
 void CCtrlEdit::DateBehavior::OnChar(QChar c)
 {
-    if (m_edit->isReadOnly())
+    if (HandleControlChar(c))
         return;
-    if (!IsPrint(c)) {
-        if (c == QChar(editkeys::Back) && BackspaceMovesLeft())
-            return;
-        if (AcceptChar(c))
-            Default();
-        return;
-    }
     int s = 0;
     int e = 0;
     Sel(s, e);

@@ -1,7 +1,6 @@
 #include "controls/CtrlEditMultiMasked.h"
 
 using editchars::IsDigit;
-using editchars::IsPrint;
 
 // --- DateTimeBehavior ---
 
@@ -86,12 +85,8 @@ void CCtrlEdit::DateTimeBehavior::OnChar(QChar c)
         TimeBehavior::OnChar(c);
         return;
     }
-    if (m_edit->isReadOnly())
+    if (HandleControlChar(c))
         return;
-    if (!IsPrint(c)) {
-        DateBehavior::OnChar(c);
-        return;
-    }
     int s = 0;
     int e = 0;
     Sel(s, e);

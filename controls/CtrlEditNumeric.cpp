@@ -215,10 +215,7 @@ void CCtrlEdit::NumericBehavior::AdjustWithinRange()
 {
     if (IsValid())
         return;
-    if (Text().isEmpty())
-        m_edit->SetWindowText(QStringLiteral(" "));
-    else
-        Refresh();
+    RefilterForRepair();
     const double value = GetValue();
     if (value < m_min)
         SetValue(m_min, true);

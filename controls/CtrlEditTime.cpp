@@ -7,7 +7,6 @@
 
 using editchars::FieldValue;
 using editchars::IsDigit;
-using editchars::IsPrint;
 
 namespace editlocale {
 
@@ -15,18 +14,10 @@ TimeSymbols ReadTimeSymbols()
 {
     TimeSymbols symbols;
     const QLocale locale;
-    const QString format = locale.timeFormat(QLocale::ShortFormat);
-    bool quoted = false;
     bool hasDesignator = false;
     bool afterHours = false;
     bool separatorFound = false;
-    for (QChar c : format) {
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted)
-            continue;
+    for (QChar c : editlocale::Unquoted(locale.timeFormat(QLocale::ShortFormat))) {
         if (c == QLatin1Char('a') || c == QLatin1Char('A'))
             hasDesignator = true;
         if (c == QLatin1Char('h') || c == QLatin1Char('H')) {
@@ -145,22 +136,22 @@ int CCtrlEdit::TimeBehavior::GetMinute() const
     return FieldValue(text, m_start + 3, 2);
 }
 
-int CCtrlEdit::TimeBehavior::GetSecond() const
+int CCtrlEdit::TimeBehavior::DigitsAt(int at) const
 {
     const QString text = Text();
-    const int at = m_start + 6;
-    if (text.size() < m_start + 8 || !IsDigit(text.at(at)) || !IsDigit(text.at(at + 1)))
+    if (at < 0 || text.size() < at + 2 || !IsDigit(text.at(at)) || !IsDigit(text.at(at + 1)))
         return -1;
     return FieldValue(text, at, 2);
 }
 
+int CCtrlEdit::TimeBehavior::GetSecond() const
+{
+    return DigitsAt(m_start + 6);
+}
+
 int CCtrlEdit::TimeBehavior::GetFraction() const
 {
-    const QString text = Text();
-    const int at = m_start + 9;
-    if (text.size() < m_start + 11 || !IsDigit(text.at(at)) || !IsDigit(text.at(at + 1)))
-        return -1;
-    return FieldValue(text, at, 2);
+    return DigitsAt(m_start + 9);
 }
 
 QString CCtrlEdit::TimeBehavior::GetAMPM() const
@@ -254,15 +245,8 @@ void CCtrlEdit::TimeBehavior::SetSeconds(double seconds)
 
 void CCtrlEdit::TimeBehavior::SetField(int position, int value)
 {
-    const QString text = Text();
-    if (position < 0 || text.size() < position + 2)
-        return;
-    int s = 0;
-    int e = 0;
-    Sel(s, e);
-    m_edit->SetSel(position, position + 2);
-    m_edit->ReplaceSel(Two(value));
-    m_edit->SetSel(s, e);
+    if (position >= 0 && Text().size() >= position + 2)
+        ReplaceKeepingSelection(position, position + 2, Two(value));
 }
 
 void CCtrlEdit::TimeBehavior::EnsureDesignator()
@@ -306,14 +290,8 @@ void CCtrlEdit::TimeBehavior::SetFractionValue(int fraction)
 
 void CCtrlEdit::TimeBehavior::SetAMPM(bool am)
 {
-    if (!Is12())
-        return;
-    int s = 0;
-    int e = 0;
-    Sel(s, e);
-    m_edit->SetSel(BlankPos(), -1);
-    m_edit->ReplaceSel(QLatin1Char(' ') + (am ? m_am : m_pm));
-    m_edit->SetSel(s, e);
+    if (Is12())
+        ReplaceKeepingSelection(BlankPos(), static_cast<int>(Text().size()), QLatin1Char(' ') + (am ? m_am : m_pm));
 }
 
 int CCtrlEdit::TimeBehavior::BlankPos() const
@@ -384,10 +362,7 @@ void CCtrlEdit::TimeBehavior::AdjustWithinRange()
 {
     if (IsValid())
         return;
-    if (Text().isEmpty())
-        m_edit->SetWindowText(QStringLiteral(" "));
-    else
-        Refresh();
+    RefilterForRepair();
     const QTime time = GetTime();
     if (!time.isValid())
         return;
@@ -443,20 +418,13 @@ void CCtrlEdit::TimeBehavior::Put(const QString& text, int s)
 
 void CCtrlEdit::TimeBehavior::OnChar(QChar c)
 {
-    if (m_edit->isReadOnly())
+    if (HandleControlChar(c))
         return;
     int s = 0;
     int e = 0;
     Sel(s, e);
     const QString text = Text();
     const int length = static_cast<int>(text.size());
-    if (!IsPrint(c)) {
-        if (c == QChar(editkeys::Back) && BackspaceMovesLeft())
-            return;
-        if (AcceptChar(c))
-            Default();
-        return;
-    }
     const int h = m_start;
     const int rel = s - h;
     const bool seconds = (m_flags & (ShowSeconds | ShowFraction)) != 0;

@@ -80,6 +80,8 @@ protected:
     void StepUp(int s);
     void StepDown(int s);
     bool IsDesignatorPos(int s) const;
+    // Two digits at a text position, -1 when they are not there.
+    int DigitsAt(int at) const;
     QChar HourUnitsMin(QChar tens) const;
     QChar HourUnitsMax(QChar tens) const;
 

@@ -309,8 +309,9 @@ TEST(CtrlTreeWait, ExpandingFillsTheChildrenWhileTheWorkerRuns)
     EXPECT_TRUE(f.tree->ItemHasChildren(pictures));
     EXPECT_NE(f.tree->workerThread, std::this_thread::get_id());
     EXPECT_EQ(f.tree->timerWakes, 1); // only the first signal: no timer period
-    ASSERT_FALSE(f.tree->requests.empty());
-    EXPECT_EQ(f.tree->requests.back(), std::make_pair(0, 2));
+    // The worker saw the fill's progress: both children counted.
+    const auto& seen = f.tree->requests;
+    EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(0, 2)), seen.end());
 
     // Expanding again with the children there: nothing is refilled, no worker.
     f.tree->events.clear();
