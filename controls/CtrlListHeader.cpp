@@ -658,6 +658,16 @@ void CCtrlListHeader::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool CCtrlListHeader::event(QEvent* event)
 {
+    if (event->type() == QEvent::WindowDeactivate && m_buttonDown) {
+        // The window lost the mouse to another: end the drag or resize, moving nothing.
+        if (m_dragging)
+            EndDrag(false);
+        m_buttonDown = false;
+        m_resizing = false;
+        m_pressColumn = -1;
+        m_pressedColumn = -1;
+        update();
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int column = HitTest(help->pos());

@@ -173,6 +173,24 @@ TEST(CtrlListHeader, TheOwnerMayRefuseADrag)
     }
 }
 
+TEST(CtrlListHeader, LosingTheWindowEndsADragWithoutMoving)
+{
+    Fixture f({80, 80, 80});
+    std::vector<int> codes;
+    QObject::connect(f.header, &CCtrlListHeader::DragNotify, [&](int code, int, int*) { codes.push_back(code); });
+    f.DragColumn(2, QPoint(f.Rect(0).x() + 5, 5), false);
+    ASSERT_TRUE(f.header->IsDragging());
+    QWidget other;
+    listtest::ShowActive(other);
+    QApplication::processEvents();
+    EXPECT_FALSE(f.header->IsDragging());
+    EXPECT_EQ(f.header->DragWindow(), nullptr);
+    EXPECT_EQ(f.header->DropMarker(), nullptr);
+    Release(f.header, QPoint(f.Rect(0).x() + 5, 5));
+    EXPECT_EQ(f.header->GetOrderArray(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(codes, std::vector<int>{CCtrlListHeader::kBeginDrag});
+}
+
 TEST(CtrlListHeader, DraggingOffTheHeaderShowsTheCursorForIt)
 {
     Fixture f({80, 80, 80});
