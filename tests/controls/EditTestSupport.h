@@ -12,14 +12,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <ostream>
+#include "tests/controls/QStringPrint.h"
 
-// Readable strings in test failures.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include <memory>
 
 namespace edittest {
 
