@@ -2,6 +2,7 @@
 #include "controls/MsgBox.h"
 #include "core/AppModelHooks.h"
 #include "dialogs/DialogRegistration.h"
+#include "output/CodecChooserDlg.h"
 #include "util/FontMgr.h"
 #include "util/QtEnvironment.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     InstallAppModelHooks();
     RegisterMsgBoxService();
     RegisterDialogServices();
+    CCodecChooser codecChooser;
+    mcl::SetCodecChooser(&codecChooser);
 
     int result = 0;
     {

@@ -1,0 +1,341 @@
+#include "dialogs/DlgRenderVid.h"
+
+#include "controls/CtrlEdit.h"
+#include "controls/CtrlLabel.h"
+#include "controls/CtrlProgress.h"
+#include "controls/FileDialogs.h"
+#include "controls/MsgBox.h"
+#include "controls/OwnerDrawButton.h"
+#include "dialogs/DlgRenderFmt.h"
+#include "dialogs/Encoder.h"
+#include "engine/media/AudioSrc.h"
+#include "output/EncodeEngine.h"
+#include "output/ExporterMgr.h"
+#include "platform/PostMessage.h"
+#include "platform/Shell.h"
+#include "util/FontMgr.h"
+#include "util/PathUtil.h"
+#include "util/UiText.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+namespace {
+
+constexpr unsigned kTextOutputFile = 10453;
+constexpr unsigned kTextBrowse = 10174;
+constexpr unsigned kTextMore = 10167;
+constexpr unsigned kTextMpegType = 10450;
+constexpr unsigned kTextAviType = 10444;
+constexpr unsigned kTextNoOutput = 10451;
+constexpr unsigned kTextNoOutputCaption = 10452;
+constexpr unsigned kTextRenderFailed = 10447;
+constexpr unsigned kTextUnknownError = 10264;
+constexpr unsigned kTextRenderFailedCaption = 10448;
+constexpr unsigned kTextCancelled = 10445;
+constexpr unsigned kTextCancelledCaption = 10446;
+constexpr unsigned kTextOpenVideo = 10449;
+constexpr unsigned kTextOpenVideoCaption = 10253;
+
+constexpr int kSideMargin = 70;
+
+const QFont& PageFont()
+{
+    return GetFontMgr().GetFont(0, 8, false, false);
+}
+
+} // namespace
+
+// ---- CDlgRenderVidOut ----
+
+CDlgRenderVidOut::CDlgRenderVidOut(IExporter* exporter, QWidget* parent)
+    : CDlgWizardPage(parent)
+    , m_exporter(exporter)
+{
+    m_pageText = new CCtrlLabel(this);
+    m_pageText->SetFont(PageFont());
+    m_pageText->SetBkColor(Qt::white);
+    m_pageText->Create(QString(), SS_LEFT, QRect(), this, kIdPageText);
+    m_outputLabel = new CCtrlLabel(this);
+    m_outputLabel->SetFont(PageFont());
+    m_outputLabel->SetBkColor(Qt::white);
+    m_outputLabel->Create(LoadUiText(kTextOutputFile, UiTextColon), SS_LEFT, QRect(), this, kIdOutputLabel);
+    m_path = new CCtrlEdit(this);
+    m_path->SetDlgCtrlID(kIdOutputPath);
+    m_path->setReadOnly(true);
+    m_path->setFont(PageFont());
+    m_browse = new CCtrlBtnMac(LoadUiText(kTextBrowse, UiTextEllipsis), this);
+    m_browse->SetDlgCtrlID(kIdBrowse);
+    m_browse->setFont(PageFont());
+    connect(m_browse, &QAbstractButton::clicked, this, &CDlgRenderVidOut::OnBrowse);
+    m_more = new CCtrlBtnMacMore(LoadUiText(kTextMore), this);
+    m_more->SetDlgCtrlID(kIdMore);
+    m_more->setFont(PageFont());
+    m_more->SetArrowLeft(true);
+    m_more->SetColor(Qt::white);
+    connect(m_more, &QAbstractButton::clicked, this, &CDlgRenderVidOut::OnMore);
+    if (exporter)
+        m_format = new CDlgRenderExport(exporter);
+    else
+        m_format = new CDlgRenderMpgAvi();
+    m_format->Create(this, QRect(), false, kIdFormat);
+}
+
+CDlgRenderVidOut::~CDlgRenderVidOut() = default;
+
+void CDlgRenderVidOut::SetPageText(const QString& text)
+{
+    m_pageTextString = text;
+    m_pageText->SetText(text);
+}
+
+void CDlgRenderVidOut::DataToControls()
+{
+    m_path->SetWindowText(m_outputPath);
+}
+
+void CDlgRenderVidOut::ControlsToData()
+{
+    m_outputPath = m_path->GetWindowText();
+}
+
+void CDlgRenderVidOut::EnableControls(bool enable)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{m_pageText, m_outputLabel, m_path, m_browse, m_more})
+        control->setEnabled(enable);
+    m_format->EnableControls(enable);
+}
+
+void CDlgRenderVidOut::resizeEvent(QResizeEvent* event)
+{
+    CDlgWizardPage::resizeEvent(event);
+    const int cx = width();
+    const int cy = height();
+    const int left = kSideMargin;
+    const int right = cx - kSideMargin;
+    const int middle = cy / 2;
+    m_pageText->setGeometry(left, middle - 131, right - left, 100);
+    m_outputLabel->setGeometry(left, middle - 41, right - left, 22);
+    m_path->setGeometry(left, middle - 11, right - left - 80, 22);
+    m_browse->setGeometry(right - 60, middle - 12, 80, 24);
+    m_more->setGeometry(left, middle + 75, 200, 24);
+    m_format->setGeometry(QRect(QPoint(left, middle + 110), QPoint(right - 1, cy - 13 - 1)));
+}
+
+void CDlgRenderVidOut::paintEvent(QPaintEvent* event)
+{
+    CDlgWizardPage::paintEvent(event);
+    if (m_format->isHidden())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    const QRect frame(QPoint(60, height() / 2 + 100), QPoint(width() - 60 - 1, height() - 3 - 1));
+    p.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+}
+
+void CDlgRenderVidOut::OnBrowse()
+{
+    QStringList extensions;
+    QStringList descriptions;
+    if (m_exporter) {
+        for (int i = 0; i < m_exporter->GetFormatCount(); ++i) {
+            extensions << CExporterMgr::GetFormatExtension(m_exporter, i);
+            descriptions << CExporterMgr::GetFormatDescription(m_exporter, i);
+        }
+    } else {
+        extensions << QStringLiteral("mpg") << QStringLiteral("avi");
+        descriptions << LoadUiText(kTextMpegType) << LoadUiText(kTextAviType);
+    }
+    const QString chosen = AskSaveFile(extensions, descriptions, extensions, GetFolderPart(m_outputPath));
+    if (chosen.isEmpty())
+        return;
+    m_path->SetWindowText(chosen);
+    ControlsToData();
+}
+
+void CDlgRenderVidOut::OnMore()
+{
+    // The toggle turns after its click has been handled.
+    const bool expanding = !m_more->IsExpanded();
+    m_format->setVisible(expanding);
+    update();
+}
+
+// ---- CDlgRenderVid ----
+
+CDlgRenderVid::CDlgRenderVid(const QString& caption, QWidget* parent, int startPage)
+    : CDlgRenderVid(parent, startPage, caption, nullptr)
+{
+}
+
+CDlgRenderVid::CDlgRenderVid(IExporter* exporter, QWidget* parent, int startPage)
+    : CDlgRenderVid(parent, startPage, CExporterMgr::GetName(exporter), exporter)
+{
+}
+
+CDlgRenderVid::CDlgRenderVid(QWidget* parent, int startPage, const QString& caption, IExporter* exporter)
+    : CDlgWizard(caption, parent, startPage)
+{
+    m_page = static_cast<CDlgRenderVidOut*>(AddPage(std::make_unique<CDlgRenderVidOut>(exporter)));
+    SetFixedSize(kFixedWidth, kFixedHeight);
+    m_progress = new CCtrlProgMac(this);
+    m_progress->setObjectName(QString::number(kIdProgress));
+    m_progress->SetRange(0, 100);
+    m_progress->hide();
+    // No close box: the wizard ends through its buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+CDlgRenderVid::~CDlgRenderVid() = default;
+
+void CDlgRenderVid::SetPageText(const QString& text)
+{
+    m_page->SetPageText(text);
+}
+
+void CDlgRenderVid::SetOutputPath(const QString& path)
+{
+    m_page->SetOutputPath(path);
+    if (m_page->IsInitialised())
+        m_page->DataToControls();
+}
+
+QString CDlgRenderVid::GetOutputPath() const
+{
+    return m_page->GetOutputPath();
+}
+
+void CDlgRenderVid::OnInitDialog()
+{
+    CDlgWizard::OnInitDialog();
+    m_progress->setGeometry(20, height() - 30, 220, 12);
+}
+
+void CDlgRenderVid::OnCommand(int id)
+{
+    switch (id) {
+    case kIdFinish: StartRender(); break;
+    case kIdCancel: OnCancelRender(); break;
+    default: CDlgWizard::OnCommand(id); break;
+    }
+}
+
+void CDlgRenderVid::StartRender()
+{
+    if (!m_video)
+        return;
+    const QString path = GetOutputPath();
+    if (path.isEmpty()) {
+        MsgBox(this, LoadUiText(kTextNoOutput), LoadUiText(kTextNoOutputCaption), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // The previous job has reported its end; it goes before the engine it ran.
+    m_job.reset();
+    m_engine.reset();
+    m_engine = m_page->GetFormatPage()->CreateEngine(m_video, m_audio, path, m_defaultName);
+    if (!m_engine)
+        return;
+    if (!m_page->GetFormatPage()->ConfirmStart()) {
+        m_engine.reset();
+        return;
+    }
+    m_job = CreateEncoder(m_engine.get());
+    if (m_audio)
+        m_audio->Open();
+    m_progress->SetPos(0);
+    SetRendering(true);
+    m_job->Start(m_video, m_audio, nullptr, path, this, kJobMessage);
+}
+
+void CDlgRenderVid::SetRendering(bool rendering)
+{
+    m_rendering = rendering;
+    m_page->EnableControls(!rendering);
+    GetButton(kIdBack)->setEnabled(!rendering);
+    GetButton(kIdFinish)->setEnabled(!rendering);
+    GetButton(kIdCancel)->setEnabled(true);
+    m_progress->setVisible(rendering);
+}
+
+void CDlgRenderVid::OnCancelRender()
+{
+    if (!m_rendering) {
+        EndWizard(kIdCancel);
+        return;
+    }
+    m_job->Cancel();
+    GetButton(kIdCancel)->setEnabled(false);
+}
+
+bool CDlgRenderVid::event(QEvent* e)
+{
+    if (const platform::MessageEvent* m = platform::AsMessage(e)) {
+        if (m->Message() == kJobMessage)
+            OnJobMessage(static_cast<int>(m->WParam()), m->LParam(), m->Text());
+        return true;
+    }
+    return CDlgWizard::event(e);
+}
+
+void CDlgRenderVid::OnJobMessage(int code, qint64 value, const QString& text)
+{
+    switch (code) {
+    case CAsyncThread::kCodeProgress:
+        m_progress->SetPos(static_cast<int>(value));
+        break;
+    case CAsyncThread::kCodeDone:
+        if (m_audio)
+            m_audio->Close();
+        m_progress->SetPos(100);
+        OnRenderDone(GetOutputPath());
+        break;
+    case CAsyncThread::kCodeCancelled:
+        if (m_audio)
+            m_audio->Close();
+        OnRenderCancelled();
+        break;
+    case CAsyncThread::kCodeFailed:
+        if (m_audio)
+            m_audio->Close();
+        OnRenderError(LoadUiText(kTextRenderFailed, UiTextColon) +
+                      (text.isEmpty() ? LoadUiText(kTextUnknownError) : text));
+        break;
+    default:
+        break;
+    }
+}
+
+void CDlgRenderVid::OnRenderDone(const QString&)
+{
+    EndWizard(kIdFinish);
+}
+
+void CDlgRenderVid::OnRenderError(const QString& message)
+{
+    MsgBox(this, message, LoadUiText(kTextRenderFailedCaption), MB_OK | MB_ICONERROR);
+    SetRendering(false);
+}
+
+void CDlgRenderVid::OnRenderCancelled()
+{
+    MsgBox(this, LoadUiText(kTextCancelled), LoadUiText(kTextCancelledCaption), MB_OK | MB_ICONINFORMATION);
+    SetRendering(false);
+}
+
+void CDlgRenderVid::EndWizard(int result)
+{
+    done(result);
+}
+
+bool OfferToOpenVideo(QWidget* parent, const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    if (MsgBox(parent, LoadUiText(kTextOpenVideo), LoadUiText(kTextOpenVideoCaption), MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return false;
+    return platform::OpenLocalFile(path);
+}

@@ -1,0 +1,397 @@
+#include "dialogs/DlgRenderVid.h"
+
+#include "controls/CtrlComboBox.h"
+#include "controls/CtrlEdit.h"
+#include "controls/CtrlLabel.h"
+#include "controls/CtrlProgress.h"
+#include "controls/FileDialogs.h"
+#include "controls/MsgBox.h"
+#include "controls/OwnerDrawButton.h"
+#include "dialogs/DlgRenderFmt.h"
+#include "output/Exporter.h"
+#include "platform/Shell.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "tests/dialogs/RenderTestSources.h"
+#include "tests/output/Probe.h"
+#include "util/Progress.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+namespace {
+
+using dlgtest::BarsVideoSrc;
+using dlgtest::ToneAudioSrc;
+using Wizard = dlgtest::ModalAnswer<CDlgRenderVid>;
+using Box = dlgtest::ModalAnswer<CCtrlMsgBox>;
+
+// Answers the next message box with its first button and keeps its text and caption.
+struct BoxSeen {
+    QString text;
+    QString caption;
+};
+
+Box::Answer Acknowledge(BoxSeen* seen)
+{
+    return [seen](CCtrlMsgBox& box) {
+        seen->text = box.text();
+        seen->caption = box.windowTitle();
+        box.Buttons().front()->click();
+    };
+}
+
+// Answers the save dialog with a file name typed into it.
+class SaveDialogAnswer {
+public:
+    explicit SaveDialogAnswer(QString path)
+    {
+        m_previous = controls::SetFileDialogExec([this, path](QFileDialog& dialog) {
+            filters = dialog.nameFilters();
+            folder = dialog.directory().absolutePath();
+            if (path.isEmpty())
+                return int(QDialog::Rejected);
+            dialog.selectFile(path);
+            return int(QDialog::Accepted);
+        });
+    }
+    ~SaveDialogAnswer() { controls::SetFileDialogExec(m_previous); }
+
+    QStringList filters;
+    QString folder;
+
+private:
+    controls::FileDialogExec m_previous;
+};
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 60000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return condition();
+}
+
+void ClickFinish(CDlgRenderVid& wizard)
+{
+    wizard.GetButton(CDlgWizard::kIdFinish)->click();
+}
+
+// A folder no file can be written into: a read-only temporary folder, or, where the
+// permission is not enforced (root), a folder of the kernel's read-only file system.
+QString UnwritableFolder(const QTemporaryDir& dir)
+{
+    const QString locked = dir.path() + QStringLiteral("/locked");
+    QDir().mkpath(locked);
+    ::chmod(QFile::encodeName(locked).constData(), 0500);
+    QFile probe(locked + QStringLiteral("/probe"));
+    if (!probe.open(QIODevice::WriteOnly))
+        return locked;
+    probe.remove();
+    return QStringLiteral("/sys");
+}
+
+// An exporter whose engine fails without a text.
+class SilentFailExporter : public IExporter {
+public:
+    class Engine : public IEncodeEngine {
+    public:
+        int Encode(IVideoSrc*, IAudioSrc*, ISubpicSrc*, const char*, IProgress* progress) override
+        {
+            progress->Progress(10);
+            return kEncodeFailed;
+        }
+        const char* GetErrorText() override { return nullptr; }
+    };
+    void Release() override {}
+    void GetName(char* buffer, int size) override { std::snprintf(buffer, static_cast<size_t>(size), "Clip Maker"); }
+    int GetFormatCount() override { return 2; }
+    void GetFormatDescription(int i, char* buffer, int size) override
+    {
+        std::snprintf(buffer, static_cast<size_t>(size), i == 0 ? "Clip" : "Small clip");
+    }
+    void GetFormatExtension(int i, char* buffer, int size) override
+    {
+        std::snprintf(buffer, static_cast<size_t>(size), i == 0 ? "clp" : "sclp");
+    }
+    CEffectSetting* GetOptions(int* count) override
+    {
+        *count = 0;
+        return nullptr;
+    }
+    int GetResolutionWarning() override { return 0; }
+    IEncodeEngine* CreateEngine(IVideoSrc*, IAudioSrc*, const char*, const char*) override
+    {
+        ++engines;
+        return new Engine;
+    }
+    int engines = 0;
+};
+
+} // namespace
+
+TEST(DlgRenderVid, ThePageAndItsFormatsLookRight)
+{
+    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+    wizard.SetPageText(QStringLiteral("Choose the file for the video of this album and press Finish."));
+    wizard.SetOutputPath(QStringLiteral("/home/ann/Videos/Summer.mpg"));
+    wizard.show();
+    EXPECT_EQ(wizard.size(), QSize(744, 630));
+    EXPECT_FALSE(wizard.windowFlags() & Qt::WindowCloseButtonHint);
+    CDlgRenderVidOut* page = wizard.GetOutputPage();
+    EXPECT_EQ(page->GetPathField()->text(), QStringLiteral("/home/ann/Videos/Summer.mpg"));
+    EXPECT_TRUE(page->GetPathField()->isReadOnly());
+    EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdBack)->isHidden());
+    EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdNext)->isHidden());
+    EXPECT_FALSE(wizard.GetButton(CDlgWizard::kIdFinish)->isHidden());
+    EXPECT_TRUE(wizard.GetProgressBar()->isHidden());
+    EXPECT_EQ(wizard.GetProgressBar()->geometry(), QRect(20, 630 - 30, 220, 12));
+    EXPECT_TRUE(page->GetFormatPage()->isHidden());
+    dlgtest::SaveReview(wizard, QStringLiteral("render-wizard"));
+
+    CCtrlBtnMacMore* more = page->GetMoreButton();
+    QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    EXPECT_TRUE(more->IsExpanded());
+    EXPECT_FALSE(page->GetFormatPage()->isHidden());
+    const int cy = page->height();
+    EXPECT_EQ(page->GetFormatPage()->geometry(), QRect(QPoint(70, cy / 2 + 110), QPoint(744 - 70 - 1, cy - 13 - 1)));
+    QTest::qWait(80);
+    dlgtest::SaveReview(wizard, QStringLiteral("render-wizard-more"));
+
+    wizard.SetRendering(true);
+    wizard.GetProgressBar()->SetPos(40);
+    EXPECT_FALSE(page->GetBrowseButton()->isEnabled());
+    EXPECT_FALSE(static_cast<CDlgRenderMpgAvi*>(page->GetFormatPage())->GetKindList()->isEnabled());
+    EXPECT_FALSE(wizard.GetButton(CDlgWizard::kIdFinish)->isEnabled());
+    EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdCancel)->isEnabled());
+    EXPECT_FALSE(wizard.GetProgressBar()->isHidden());
+    dlgtest::SaveReview(wizard, QStringLiteral("render-wizard-rendering"));
+    wizard.SetRendering(false);
+
+    QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    EXPECT_TRUE(page->GetFormatPage()->isHidden());
+}
+
+TEST(DlgRenderVid, BrowseOffersTheTypesAndAddsTheExtension)
+{
+    QTemporaryDir dir;
+    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+    wizard.SetOutputPath(dir.path() + QStringLiteral("/old.mpg"));
+    wizard.show();
+    {
+        SaveDialogAnswer answer(dir.path() + QStringLiteral("/Summer Trip"));
+        wizard.GetOutputPage()->GetBrowseButton()->click();
+        EXPECT_EQ(answer.folder, dir.path());
+        ASSERT_GE(answer.filters.size(), 2);
+        EXPECT_TRUE(answer.filters[0].startsWith(QStringLiteral("MPEG Video (*.mpg"))) << answer.filters[0].toStdString();
+        EXPECT_TRUE(answer.filters[1].startsWith(QStringLiteral("AVI Video (*.avi"))) << answer.filters[1].toStdString();
+    }
+    EXPECT_EQ(wizard.GetOutputPath(), dir.path() + QStringLiteral("/Summer Trip.mpg"));
+    EXPECT_EQ(wizard.GetOutputPage()->GetPathField()->text(), wizard.GetOutputPath());
+    {
+        // Cancelling the dialog keeps the path.
+        SaveDialogAnswer answer{QString()};
+        wizard.GetOutputPage()->GetBrowseButton()->click();
+    }
+    EXPECT_EQ(wizard.GetOutputPath(), dir.path() + QStringLiteral("/Summer Trip.mpg"));
+
+    SilentFailExporter exporter;
+    CDlgRenderVid exporting(&exporter, nullptr, 0);
+    exporting.show();
+    EXPECT_EQ(exporting.windowTitle(), QStringLiteral("Clip Maker"));
+    SaveDialogAnswer answer(dir.path() + QStringLiteral("/clip"));
+    exporting.GetOutputPage()->GetBrowseButton()->click();
+    ASSERT_GE(answer.filters.size(), 2);
+    EXPECT_TRUE(answer.filters[0].startsWith(QStringLiteral("Clip (*.clp"))) << answer.filters[0].toStdString();
+    EXPECT_EQ(exporting.GetOutputPath(), dir.path() + QStringLiteral("/clip.clp"));
+}
+
+TEST(DlgRenderVid, FinishWithoutAFileWarnsAndCancelEndsTheIdleWizard)
+{
+    BarsVideoSrc video(25);
+    BoxSeen seen;
+    Wizard answering([&](CDlgRenderVid& wizard) {
+        Box box(Acknowledge(&seen));
+        ClickFinish(wizard);
+        EXPECT_FALSE(wizard.IsRendering());
+        QTest::keyClick(&wizard, Qt::Key_Escape);
+    });
+    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+    wizard.SetVideoSource(&video);
+    EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
+    EXPECT_EQ(seen.text, QStringLiteral("Please choose the file for the video first."));
+    EXPECT_EQ(seen.caption, QStringLiteral("No Video File"));
+    EXPECT_EQ(video.opens, 0);
+}
+
+TEST(DlgRenderVid, RendersADvdPalFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Summer.mpg");
+    BarsVideoSrc video(50);
+    ToneAudioSrc audio(2.0);
+    std::vector<int> positions;
+    Wizard answering([&](CDlgRenderVid& wizard) {
+        auto* format = static_cast<CDlgRenderMpgAvi*>(wizard.GetOutputPage()->GetFormatPage());
+        format->GetTvList()->setCurrentIndex(1);
+        format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
+        // The bar reaches 100 before the wizard closes.
+        QObject::connect(&wizard, &QDialog::finished, [&] { positions.push_back(wizard.GetProgressBar()->GetPos()); });
+        ClickFinish(wizard);
+        EXPECT_TRUE(wizard.IsRendering());
+    });
+    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+    wizard.SetVideoSource(&video);
+    wizard.SetAudioSource(&audio);
+    wizard.SetOutputPath(path);
+    EXPECT_EQ(wizard.exec(), CDlgWizard::kIdFinish);
+    EXPECT_EQ(positions, std::vector<int>{100});
+    EXPECT_EQ(audio.opens, 1);
+    EXPECT_EQ(audio.closes, 1);
+    EXPECT_EQ(video.openedWidth, 720);
+    EXPECT_EQ(video.openedHeight, 576);
+
+    const probe::Result file = probe::Open(path.toStdString());
+    ASSERT_TRUE(file.ok);
+    const probe::Stream* v = file.Find(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->codec, "mpeg2video");
+    EXPECT_EQ(v->width, 720);
+    EXPECT_EQ(v->height, 576);
+    EXPECT_NEAR(v->fps, 25.0, 0.01);
+    EXPECT_EQ(v->packets, 50);
+    const probe::Stream* a = file.Find(AVMEDIA_TYPE_AUDIO);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->rate, 48000);
+}
+
+TEST(DlgRenderVid, CancelWhileRenderingWaitsForTheJob)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/long.mpg");
+    BarsVideoSrc video(2000);
+    video.delayPerFrameMs = 5;
+    BoxSeen seen;
+    bool stayedOpen = false;
+    Wizard answering([&](CDlgRenderVid& wizard) {
+        ClickFinish(wizard);
+        ASSERT_TRUE(WaitFor([&] { return video.frameReads > 10; }));
+        {
+            Box box(Acknowledge(&seen));
+            wizard.GetButton(CDlgWizard::kIdCancel)->click();
+            EXPECT_FALSE(wizard.GetButton(CDlgWizard::kIdCancel)->isEnabled());
+            EXPECT_TRUE(wizard.isVisible());
+            ASSERT_TRUE(WaitFor([&] { return !wizard.IsRendering(); }));
+            stayedOpen = wizard.isVisible();
+        }
+        EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdCancel)->isEnabled());
+        EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdFinish)->isEnabled());
+        EXPECT_TRUE(wizard.GetProgressBar()->isHidden());
+        wizard.GetButton(CDlgWizard::kIdCancel)->click();
+    });
+    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+    wizard.SetVideoSource(&video);
+    wizard.SetOutputPath(path);
+    EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(seen.text, QStringLiteral("Making the video was stopped. The video file is not complete."));
+    EXPECT_EQ(seen.caption, QStringLiteral("Video Stopped"));
+    EXPECT_LT(video.frameReads, 2000);
+    // The stopped video stays where it was written, and the message says it is incomplete.
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST(DlgRenderVid, AFailureIsShownAndTheNextTryStartsAfresh)
+{
+    QTemporaryDir dir;
+    const QString locked = UnwritableFolder(dir);
+    BarsVideoSrc video(10);
+    BoxSeen seen;
+    bool idleAfterFailure = false;
+    Wizard answering([&](CDlgRenderVid& wizard) {
+        {
+            Box box(Acknowledge(&seen));
+            ClickFinish(wizard);
+            ASSERT_TRUE(WaitFor([&] { return !seen.text.isEmpty(); }));
+        }
+        idleAfterFailure = !wizard.IsRendering() && wizard.GetButton(CDlgWizard::kIdFinish)->isEnabled();
+        wizard.SetOutputPath(dir.path() + QStringLiteral("/second.mpg"));
+        ClickFinish(wizard);
+    });
+    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+    wizard.SetVideoSource(&video);
+    wizard.SetOutputPath(locked + QStringLiteral("/first.mpg"));
+    EXPECT_EQ(wizard.exec(), CDlgWizard::kIdFinish);
+    ::chmod(QFile::encodeName(dir.path() + QStringLiteral("/locked")).constData(), 0700);
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("The video could not be made:"))) << seen.text.toStdString();
+    EXPECT_GT(seen.text.size(), QStringLiteral("The video could not be made:").size());
+    EXPECT_EQ(seen.caption, QStringLiteral("Video Not Made"));
+    EXPECT_TRUE(idleAfterFailure);
+    EXPECT_EQ(video.opens, 2) << "each try opens the source for a fresh engine";
+    EXPECT_FALSE(QFileInfo::exists(locked + QStringLiteral("/first.mpg")));
+    EXPECT_TRUE(QFileInfo(dir.path() + QStringLiteral("/second.mpg")).size() > 0);
+}
+
+TEST(DlgRenderVid, AFailureWithoutTextSaysSo)
+{
+    SilentFailExporter exporter;
+    BarsVideoSrc video(10);
+    BoxSeen seen;
+    Wizard answering([&](CDlgRenderVid& wizard) {
+        for (int i = 0; i < 2; ++i) {
+            Box box(Acknowledge(&seen));
+            ClickFinish(wizard);
+            ASSERT_TRUE(WaitFor([&] { return !wizard.IsRendering(); }));
+        }
+        QTest::keyClick(&wizard, Qt::Key_Escape);
+    });
+    CDlgRenderVid wizard(&exporter, nullptr, 0);
+    wizard.SetVideoSource(&video);
+    wizard.SetOutputPath(QStringLiteral("/tmp/never.clp"));
+    EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
+    EXPECT_EQ(seen.text, QStringLiteral("The video could not be made:an unknown error."));
+    EXPECT_EQ(exporter.engines, 2);
+}
+
+TEST(DlgRenderVid, TheFinishedVideoIsOfferedAsALocalFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/done.mpg");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    const QString fifo = dir.path() + QStringLiteral("/pipe.mpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    std::vector<QUrl> opened;
+    platform::UrlOpener previous = platform::SetUrlOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    {
+        BoxSeen seen;
+        Box yes(Acknowledge(&seen));
+        EXPECT_TRUE(OfferToOpenVideo(nullptr, file));
+        EXPECT_EQ(seen.text, QStringLiteral("The video is ready. Do you want to watch it now?"));
+    }
+    {
+        Box no([](CCtrlMsgBox& box) { box.Buttons().back()->click(); });
+        EXPECT_FALSE(OfferToOpenVideo(nullptr, file));
+    }
+    {
+        Box never([](CCtrlMsgBox& box) { box.Buttons().front()->click(); });
+        EXPECT_FALSE(OfferToOpenVideo(nullptr, fifo));
+        EXPECT_FALSE(never.used);
+    }
+    platform::SetUrlOpener(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(file));
+}
