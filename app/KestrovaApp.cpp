@@ -7,6 +7,7 @@
 #include "app/UpdateCheck.h"
 #include "app/WebLinks.h"
 #include "controls/MsgBox.h"
+#include "core/AppModelHooks.h"
 #include "core/ControlServices.h"
 #include "core/DialogServices.h"
 #include "core/ProjPackage.h"
@@ -199,8 +200,9 @@ CMainView* CKestrovaApp::GetMainView() const
 
 bool CKestrovaApp::InitInstance(const QStringList& arguments)
 {
-    // The language pack, the program's title and the profile.
+    // The language pack, the program's title and the profile; the model in the context.
     platform::LangPack::Instance();
+    InstallAppModelHooks();
     m_title = LoadUiText(kTextTitle);
     m_recentFiles.ReadList();
     if (!PrepareStartup())

@@ -1,5 +1,6 @@
 #include "app/PanelMgr.h"
 
+#include "app/PanelMain.h"
 #include "core/Project.h"
 #include "util/AppContext.h"
 
@@ -9,6 +10,8 @@ CPanelMgr::CPanelMgr(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PanelMgr"));
     GetAppContext().SetWindow(CAppContext::kSlotPanelMgr, this, 0);
+    m_main = new CPanelMain(this);
+    m_main->setProperty("controlId", kMainId);
     m_current = m_main;
 }
 
@@ -53,7 +56,7 @@ void CPanelMgr::OnUpdate(int hint, void* hintObject)
     if (!m_overview && (hint == 0 || hint == 8448))
         if (CProject* project = GetAppContext().GetProject())
             SelectDefaultAlbum(*project);
-    for (QWidget* panel : {m_overview, m_main, m_menu, m_web})
+    for (QWidget* panel : {m_overview, static_cast<QWidget*>(m_main), m_menu, m_web})
         if (auto* receiver = dynamic_cast<IViewPanel*>(panel))
             receiver->OnUpdate(hint, hintObject);
 }

@@ -15,6 +15,8 @@ public:
     virtual void OnUpdate(int hint, void* hintObject) = 0;
 };
 
+class CPanelMain;
+
 class CPanelMgr : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,7 @@ public:
     // whole area and shown.
     void ShowPanel(int which);
     QWidget* GetCurrentPanel() const { return m_current; }
+    CPanelMain* GetMainPanel() const { return m_main; }
 
     void OnUpdate(int hint, void* hintObject);
 
@@ -50,7 +53,7 @@ private:
 
     // In hint order; null where a panel is not part of this program yet.
     QWidget* m_overview = nullptr;
-    QWidget* m_main = nullptr;
+    CPanelMain* m_main = nullptr;
     QWidget* m_menu = nullptr;
     QWidget* m_web = nullptr;
     QWidget* m_current = nullptr;

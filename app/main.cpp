@@ -1,12 +1,11 @@
+#include "app/FileServices.h"
 #include "app/KestrovaApp.h"
 #include "controls/MsgBox.h"
-#include "core/AppModelHooks.h"
 #include "dialogs/DialogRegistration.h"
 #include "output/CodecChooserDlg.h"
+#include "platform/ProgramDir.h"
 #include "util/FontMgr.h"
 #include "util/QtEnvironment.h"
-
-#include "platform/ProgramDir.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,9 +20,10 @@ int main(int argc, char** argv)
         QIcon::fromTheme(QStringLiteral("quillary"), QIcon(platform::ProgramDir() + QStringLiteral("/quillary.png"))));
     // The movie environment comes up first and goes last.
     GetQuickTimeEnvironment();
-    InstallAppModelHooks();
+    // What the lower layers call of the windows above them.
     RegisterMsgBoxService();
     RegisterDialogServices();
+    InstallFileServices();
     CCodecChooser codecChooser;
     mcl::SetCodecChooser(&codecChooser);
 

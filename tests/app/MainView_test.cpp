@@ -1,9 +1,12 @@
 #include "app/MainView.h"
 
 #include "app/MainFrame.h"
+#include "app/PanelMain.h"
+#include "app/PanelMainThumb.h"
 #include "app/PanelMgr.h"
 #include "app/ShellServices.h"
 #include "core/Album.h"
+#include "core/AppModelHooks.h"
 #include "core/BurnInfo.h"
 #include "util/AppContext.h"
 #include "util/Settings.h"
@@ -77,6 +80,7 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        InstallAppModelHooks();
         GetShellServices().createBarManager = [this](QWidget* view) {
             bars = new FakeBars(view);
             return bars;
@@ -301,4 +305,27 @@ TEST_F(ViewTest, ReturnAndEscapeReachOnlyEditors)
     KeyCounter outside;
     QTest::keyClick(&outside, Qt::Key_Return);
     EXPECT_EQ(outside.keys, 1);
+}
+
+
+TEST_F(ViewTest, PanelManagerShowsTheMainPanelAndPassesHints)
+{
+    CPanelMgr* manager = view->GetPanelMgr();
+    CPanelMain* main = manager->GetMainPanel();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(manager->GetCurrentPanel(), main);
+    EXPECT_EQ(main->geometry(), manager->rect());
+    // Panels that are not part of the program keep the current one, placed again.
+    manager->ShowPanel(CPanelMgr::kPanelMenu);
+    manager->ShowPanel(CPanelMgr::kPanelWeb);
+    manager->ShowPanel(1);
+    EXPECT_EQ(manager->GetCurrentPanel(), main);
+    EXPECT_TRUE(main->isVisible());
+
+    // Without an overview, a full reload makes the first group's album current.
+    CProject& project = document->GetProject();
+    EXPECT_LT(project.GetCurrentAlbumIndex(), 0);
+    UpdateAllViews(kHintReload, nullptr);
+    EXPECT_EQ(project.GetCurrentAlbumIndex(), 0);
+    EXPECT_EQ(main->GetThumbView()->GetAlbum(), project.GetAlbum(0));
 }

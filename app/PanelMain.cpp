@@ -1,0 +1,556 @@
+#include "app/PanelMain.h"
+
+#include "app/MainFrame.h"
+#include "app/PanelMainThumb.h"
+#include "app/ShellServices.h"
+#include "app/WebLinks.h"
+#include "controls/CtrlChevBar.h"
+#include "controls/CtrlCommand.h"
+#include "controls/CtrlTbBmp.h"
+#include "controls/MenuDefinition.h"
+#include "controls/MsgBox.h"
+#include "core/Album.h"
+#include "core/ClipShow.h"
+#include "core/ControlServices.h"
+#include "core/Project.h"
+#include "platform/LangPack.h"
+#include "platform/PostMessage.h"
+#include "platform/Random.h"
+#include "util/AppContext.h"
+#include "util/FontMgr.h"
+#include "util/PathUtil.h"
+#include "util/UiText.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QSet>
+#include <QToolBar>
+
+#include <ctime>
+
+namespace {
+
+constexpr int kToolBar = 130;
+constexpr int kToolBarPictures = 131;
+constexpr int kCmdGap = 32850;
+constexpr int kCmdCaptionPlace = 32801;
+constexpr int kButtonSize = 24;
+constexpr int kGapWidth = 24;
+constexpr int kCaptionWidth = 80;
+constexpr int kRebarId = 59396;
+constexpr QRgb kMaskColour = 0xC0C0C0;
+
+constexpr int kCmdDelete = 32849;
+constexpr int kCmdEmptySlide = 32846;
+constexpr int kCmdSlideSettings = 32855;
+constexpr int kCmdIconView = 32856;
+constexpr int kCmdReportView = 32854;
+constexpr int kCmdShuffle = 32794;
+constexpr int kCmdRandomTransitions = 32874;
+constexpr int kCmdRandomPanZoom = 32873;
+constexpr int kCmdResetPanZoom = 33064;
+constexpr int kCmdMultiPicture = 32832;
+constexpr int kCmdSaveClipShow = 33056;
+constexpr int kCmdInsertClipShow = 33057;
+constexpr int kCmdMenuPicture = 32784;
+constexpr int kCmdWebLink = 33058;
+
+constexpr unsigned kTextTitle = 0xE000;
+constexpr unsigned kTextCaption = 10329;
+constexpr unsigned kTextInfoCaption = 10253;
+constexpr unsigned kTextTransitionsChanged = 10463;
+constexpr unsigned kTextPanZoomChanged = 10484;
+constexpr unsigned kTextMultiPictureMade = 10475;
+constexpr unsigned kTextRunRejected = 10506;
+constexpr unsigned kTextClipShowCaption = 10507;
+constexpr unsigned kTextClipShowVideo = 10508;
+constexpr unsigned kTextClipShowType = 10512;
+
+// The pictures of a strip, one per command, with the mask colour transparent.
+std::vector<QImage> SliceStrip(const QImage& strip)
+{
+    std::vector<QImage> pictures;
+    const QImage source = strip.convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x + kButtonSize <= source.width(); x += kButtonSize) {
+        QImage picture = source.copy(x, 0, kButtonSize, source.height());
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int i = 0; i < picture.width(); ++i)
+                if ((line[i] & 0xFFFFFFu) == kMaskColour)
+                    line[i] = 0;
+        }
+        pictures.push_back(picture);
+    }
+    return pictures;
+}
+
+// Icons of the panel's commands: hot as drawn, idle slightly lighter, disabled greyed.
+std::map<int, QIcon> CommandIcons()
+{
+    const platform::LangPack& pack = platform::LangPack::Instance();
+    const auto commands = ParseToolbarDefinition(pack.Resource(QStringLiteral("toolbars"), kToolBarPictures));
+    const QImage strip = pack.Picture(kToolBarPictures);
+    std::map<int, QIcon> icons;
+    if (!commands || strip.isNull())
+        return icons;
+    CCtrlTbBmp idle(kMaskColour), disabled(kMaskColour);
+    idle.SetBitmap(strip);
+    idle.MakeIdle(kMaskColour);
+    disabled.SetBitmap(strip);
+    disabled.MakeDisabled(kMaskColour);
+    const std::vector<QImage> hot = SliceStrip(strip);
+    const std::vector<QImage> normal = SliceStrip(idle.Bitmap());
+    const std::vector<QImage> grey = SliceStrip(disabled.Bitmap());
+    std::size_t picture = 0;
+    for (int command : *commands) {
+        if (command == 0)
+            continue;
+        if (picture < hot.size()) {
+            QIcon icon;
+            icon.addPixmap(QPixmap::fromImage(normal[picture]), QIcon::Normal);
+            icon.addPixmap(QPixmap::fromImage(hot[picture]), QIcon::Active);
+            icon.addPixmap(QPixmap::fromImage(grey[picture]), QIcon::Disabled);
+            icons[command] = icon;
+        }
+        ++picture;
+    }
+    return icons;
+}
+
+bool HasOwnSound(const CSlide& slide)
+{
+    return !slide.m_sound.IsEmpty();
+}
+
+} // namespace
+
+bool SlideLooksDifferent(const CSlide& a, const CSlide& b)
+{
+    const CAlbumItem* itemA = a.GetMainItem();
+    const CAlbumItem* itemB = b.GetMainItem();
+    if (!itemA != !itemB)
+        return true;
+    if (!itemA)
+        return HasOwnSound(a) != HasOwnSound(b);
+    return ToSlashes(itemA->GetPath()).compare(ToSlashes(itemB->GetPath()), Qt::CaseInsensitive) != 0 ||
+           (a.GetCaptionCount() > 0) != (b.GetCaptionCount() > 0) || HasOwnSound(a) != HasOwnSound(b) ||
+           itemA->m_rotation != itemB->m_rotation || itemA->m_flipH != itemB->m_flipH ||
+           itemA->m_flipV != itemB->m_flipV;
+}
+
+std::optional<SelectedRun> GetSelectedRun(CPanelMainList& list)
+{
+    const int selected = list.GetSelectedCount();
+    const int first = list.GetFirstSelected();
+    if (selected < 1 || first < 0)
+        return std::nullopt;
+    int end = first;
+    while (end < list.GetCount() && list.IsSelected(end))
+        ++end;
+    if (end - first < selected)
+        return std::nullopt;
+    return SelectedRun{first, end - first};
+}
+
+std::vector<int> ShuffleOrder(int n)
+{
+    std::vector<int> order(std::size_t(std::max(0, n)));
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = i;
+    for (int k = 0; k < n; ++k) {
+        const int drawn = k + platform::Rand() % (n - k);
+        std::swap(order[std::size_t(k)], order[std::size_t(drawn)]);
+    }
+    return order;
+}
+
+CPanelMain::CPanelMain(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PanelMain"));
+    GetAppContext().SetWindow(CAppContext::kSlotPanelMain, this, 1);
+    BuildToolBar();
+    m_thumb = new CPanelMainThumb(this);
+    m_thumb->SetListView(CListCtrl::ViewIcon);
+    connect(m_thumb, &CListCtrl::DoubleClicked, this, [this](int item, const QPoint&) { OpenSlideSettings(item); });
+    Layout();
+
+    OnCommand(kCmdDelete, [this] { GetCurrentList()->DeleteSelected(); });
+    OnCommand(kCmdEmptySlide, [this] { OnEmptySlide(); });
+    OnCommand(kCmdSlideSettings, [this] { OpenSlideSettings(std::max(0, GetCurrentList()->GetFirstSelected())); });
+    OnUpdateCommand(kCmdSlideSettings, [this](CCmdUI& ui) {
+        ui.Enable(GetShellServices().slideDialogs && GetCurrentList()->GetCount() > 0);
+    });
+    OnCommand(kCmdIconView, [this] { SetThumbStyle(false); });
+    OnUpdateCommand(kCmdIconView, [this](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(m_thumb->GetView() == CListCtrl::ViewIcon);
+    });
+    OnCommand(kCmdReportView, [this] { SetThumbStyle(true); });
+    OnUpdateCommand(kCmdReportView, [this](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(m_thumb->GetView() == CListCtrl::ViewReport);
+    });
+    OnCommand(kCmdShuffle, [this] { OnShuffle(); });
+    OnCommand(kCmdRandomTransitions, [this] { OnRandomTransitions(); });
+    OnCommand(kCmdRandomPanZoom, [this] { OnPanZoom(true); });
+    OnCommand(kCmdResetPanZoom, [this] { OnPanZoom(false); });
+    OnCommand(kCmdMultiPicture, [this] { OnMultiPicture(); });
+    OnUpdateCommand(kCmdMultiPicture, [](CCmdUI& ui) { ui.Enable(GetShellServices().slideDialogs != nullptr); });
+    OnCommand(kCmdSaveClipShow, [this] { OnSaveClipShow(); });
+    OnUpdateCommand(kCmdSaveClipShow, [](CCmdUI& ui) { ui.Enable(GetControlServices() != nullptr); });
+    OnCommand(kCmdInsertClipShow, [this] { OnInsertClipShow(); });
+    OnUpdateCommand(kCmdInsertClipShow, [](CCmdUI& ui) { ui.Enable(GetShellServices().clipShowDialogs != nullptr); });
+    OnCommand(kCmdMenuPicture, [this] { GetCurrentList()->UseAsMenuPicture(); });
+    OnCommand(kCmdWebLink, [] { OpenLinkAddress(GetLinkAddress(kLinkPanel)); });
+    OnUpdateCommand(kCmdWebLink, [](CCmdUI& ui) { ui.Enable(!GetLinkAddress(kLinkPanel).isEmpty()); });
+    for (int id : {int(ID_EDIT_COPY), int(ID_EDIT_CUT), int(ID_EDIT_PASTE), int(ID_EDIT_SELECT_ALL)}) {
+        OnCommand(id, [this, id] { OnEditCommand(id); });
+        OnUpdateCommand(id, [this](CCmdUI& ui) { OnUpdateEditCommand(ui); });
+    }
+}
+
+CPanelMain::~CPanelMain() = default;
+
+CPanelMainList* CPanelMain::GetCurrentList() const
+{
+    return m_thumb;
+}
+
+QString CPanelMain::GetCaption() const
+{
+    return m_caption ? m_caption->text() : QString();
+}
+
+// ---- Tool bar and layout ----
+
+void CPanelMain::BuildToolBar()
+{
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setIconSize(QSize(kButtonSize, kButtonSize));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar->setContentsMargins(2, 0, 2, 0);
+    const auto buttons = ParseToolbarDefinition(
+        platform::LangPack::Instance().Resource(QStringLiteral("toolbars"), kToolBar));
+    const std::map<int, QIcon> icons = CommandIcons();
+    int count = 0;
+    for (int command : buttons.value_or(std::vector<int>())) {
+        ++count;
+        if (command == 0 || command == kCmdGap) {
+            auto* gap = new QWidget(m_toolBar);
+            gap->setFixedWidth(kGapWidth);
+            m_toolBar->addWidget(gap);
+            continue;
+        }
+        if (command == kCmdCaptionPlace) {
+            m_caption = new QLabel(m_toolBar);
+            m_caption->setFixedWidth(kCaptionWidth);
+            m_caption->setAlignment(Qt::AlignCenter);
+            m_caption->setFont(GetFontMgr().GetFont(2, 8, false, false));
+            m_toolBar->addWidget(m_caption);
+            continue;
+        }
+        QAction* action = m_toolBar->addAction(icons.count(command) ? icons.at(command) : QIcon(), QString());
+        action->setData(command);
+        action->setToolTip(LoadUiText(unsigned(command)));
+    }
+    m_chevron = new CCtrlChevBar(this);
+    const QSize button = m_toolBar->sizeHint().height() > 0 ? QSize(kButtonSize + 7, kButtonSize + 6)
+                                                            : QSize(kButtonSize, kButtonSize);
+    const QSize ideal((count - 2) * button.width() - button.width() / 2, button.height() + 10);
+    m_chevron->AddBar(m_toolBar, kRebarId, QString(), CCtrlChevBar::RBBS_USECHEVRON, ideal);
+}
+
+void CPanelMain::Layout()
+{
+    const int bar = m_chevron->sizeHint().height();
+    m_chevron->setGeometry(0, 0, width(), bar);
+    m_thumb->setGeometry(0, bar, width(), std::max(0, height() - bar));
+}
+
+void CPanelMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+bool CPanelMain::event(QEvent* event)
+{
+    if (const platform::MessageEvent* message = platform::AsMessage(event)) {
+        if (message->Message() == controls::kWmCommand)
+            RunCommand(int(message->WParam()));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CPanelMain::RunCommand(int id)
+{
+    // Through the window's routing, so the menu and the tool bar see the same states.
+    if (auto* frame = qobject_cast<CMainFrame*>(window()))
+        frame->Execute(id);
+    else
+        OnCmdMsg(id, nullptr);
+}
+
+// ---- Hints ----
+
+void CPanelMain::OnUpdate(int hint, void* hintObject)
+{
+    if (hintObject == static_cast<CPanelMain*>(this))
+        return;
+    if (hint == 0 || hint == 8448 || hint == 8450) {
+        CAlbum* album = GetCurrentAlbum();
+        if (!album)
+            return;
+        if (m_caption)
+            m_caption->setText(FormatUiText(kTextCaption, QString::number(album->GetSlideCount())));
+    }
+    GetCurrentList()->OnUpdate(hint, hintObject);
+}
+
+bool CPanelMain::OnCmdMsg(int id, CCmdUI* ui)
+{
+    return DispatchOwn(id, ui);
+}
+
+// ---- Commands ----
+
+void CPanelMain::SetThumbStyle(bool report)
+{
+    const CListCtrl::View wanted = report ? CListCtrl::ViewReport : CListCtrl::ViewIcon;
+    if (m_thumb->GetView() == wanted)
+        return;
+    m_thumb->SetListView(wanted);
+    m_thumb->RefreshThumbnails(true, true);
+    m_thumb->viewport()->update();
+}
+
+void CPanelMain::OnEmptySlide()
+{
+    CPanelMainList* list = GetCurrentList();
+    list->AddEmptySlide(list->GetFirstSelected(), true);
+    list->RefreshThumbnails(true, false);
+}
+
+void CPanelMain::OpenSlideSettings(int index)
+{
+    ISlideDialogs* dialogs = GetShellServices().slideDialogs.get();
+    CPanelMainList* list = GetCurrentList();
+    const int count = list->GetCount();
+    if (!dialogs || count == 0)
+        return;
+    index = std::clamp(index, 0, count - 1);
+    for (int i = 0; i < count; ++i)
+        if (CSlide* slide = list->GetItemSlide(i, false))
+            slide->SetActivatedFlag(i == 0);
+    CAlbum before;
+    list->WriteToAlbum(before);
+    CSlide* slide = list->GetItemSlide(index, false);
+    std::unique_ptr<QDialog> sheet = slide ? dialogs->CreateSlideSettings(this, *slide) : nullptr;
+    if (!sheet || GetAppContext().RunSheetModalPaused(*sheet) != kWizardFinished)
+        return;
+    list->Commit();
+    for (int i = 0; i < count; ++i)
+        list->UpdateItem(i, false);
+    std::vector<int> changed;
+    list->CollectMatching(SlideLooksDifferent, before, changed);
+    for (int i : changed) {
+        const CSlide* now = list->GetItemSlide(i, false);
+        if (!now)
+            continue;
+        list->SetItemImage(i, now->GetMainItem() ? kImagePending : list->GetEmptySlideImage(HasOwnSound(*now)));
+    }
+    if (!changed.empty())
+        list->RefreshThumbnails(true, false);
+}
+
+void CPanelMain::OnShuffle()
+{
+    CPanelMainList* list = GetCurrentList();
+    std::vector<int> positions;
+    const bool selectionOnly = list->GetSelectedCount() > 1;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (!selectionOnly || list->IsSelected(i))
+            positions.push_back(i);
+    if (positions.size() < 2)
+        return;
+    platform::SeedRand(unsigned(std::time(nullptr)));
+    const std::vector<int> order = ShuffleOrder(int(positions.size()));
+    std::vector<CSlide*> slides;
+    for (int position : positions)
+        slides.push_back(list->GetItemSlide(position, false));
+    list->StopThumbnails();
+    for (std::size_t k = 0; k < positions.size(); ++k)
+        list->SetItemSlide(positions[k], slides[std::size_t(order[k])]);
+    list->Commit();
+    list->UpdateItems(true);
+}
+
+void CPanelMain::OnRandomTransitions()
+{
+    CPanelMainList* list = GetCurrentList();
+    std::vector<CSlide*> slides;
+    list->GetSlides(slides, true);
+    if (slides.empty())
+        list->GetSlides(slides, false);
+    for (CSlide* slide : slides)
+        slide->SetRandomEffect(GetAppContext().GetEffectMgr());
+    if (slides.empty())
+        return;
+    list->Commit();
+    list->UpdateItems(false);
+    Inform(kTextTransitionsChanged, int(slides.size()), kTextTitle);
+}
+
+void CPanelMain::OnPanZoom(bool random)
+{
+    CPanelMainList* list = GetCurrentList();
+    auto apply = [random](std::vector<CSlide*>& slides) {
+        int changed = 0;
+        for (CSlide* slide : slides) {
+            CAlbumItem* item = slide->GetMainItem();
+            if (!item)
+                continue;
+            if (random)
+                item->MakeRandomPanZoom(true, true, true, true);
+            else
+                item->ResetKeyframes(false);
+            ++changed;
+        }
+        return changed;
+    };
+    std::vector<CSlide*> slides;
+    list->GetSlides(slides, true);
+    int changed = apply(slides);
+    if (changed == 0) {
+        slides.clear();
+        list->GetSlides(slides, false);
+        changed = apply(slides);
+    }
+    if (changed == 0)
+        return;
+    list->Commit();
+    Inform(kTextPanZoomChanged, changed, kTextTitle);
+}
+
+void CPanelMain::OnMultiPicture()
+{
+    ISlideDialogs* dialogs = GetShellServices().slideDialogs.get();
+    CPanelMainList* list = GetCurrentList();
+    if (!dialogs)
+        return;
+    CSlide built;
+    std::vector<int> taken;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const CSlide* slide = list->IsSelected(i) ? list->GetItemSlide(i, false) : nullptr;
+        const CAlbumItem* item = slide ? slide->GetMainItem() : nullptr;
+        if (!item)
+            continue;
+        built.AddItem(*item);
+        taken.push_back(i);
+    }
+    std::unique_ptr<QDialog> wizard = dialogs->CreateMultiPicture(built, true);
+    if (!wizard || GetAppContext().RunSheetModalPaused(*wizard) != kWizardFinished)
+        return;
+    MsgBox(this, LoadUiText(kTextMultiPictureMade), LoadUiText(kTextInfoCaption), MB_OK | MB_ICONINFORMATION);
+    const int first = std::max(0, list->GetFirstSelected());
+    QSet<QString> paths;
+    for (int pos = built.GetFirstItemPos();;) {
+        const QString path = built.GetNextItemPath(pos);
+        if (path.isEmpty())
+            break;
+        paths.insert(path);
+    }
+    std::unique_ptr<CSlide> slide = built.Clone();
+    if (CAlbumItem* main = slide->GetMainItem())
+        main->m_fitMode = 1;
+    list->FitVideoDuration(*slide, first);
+    // The new slide goes in first: the pictures it was made of leave only once it is there.
+    if (!list->AddSlide(std::move(slide), first, false))
+        return;
+    // The items the slide was made of, where the new slide moved them.
+    for (int i = 0; i < list->GetCount(); ++i)
+        list->SetSelected(i, false);
+    bool any = false;
+    for (int index : taken) {
+        const int now = index >= first ? index + 1 : index;
+        const CSlide* old = list->GetItemSlide(now, false);
+        const CAlbumItem* item = old ? old->GetMainItem() : nullptr;
+        if (item && paths.contains(item->GetPath())) {
+            list->SetSelected(now, true);
+            any = true;
+        }
+    }
+    if (any) {
+        list->DeleteSelected(); // commits
+    } else {
+        list->Commit();
+        list->RefreshThumbnails(true, true);
+    }
+}
+
+void CPanelMain::OnSaveClipShow()
+{
+    CPanelMainList* list = GetCurrentList();
+    CAlbum* album = list->GetAlbum();
+    const std::optional<SelectedRun> run = GetSelectedRun(*list);
+    if (!run || !album) {
+        MsgBox(this, LoadUiText(kTextRunRejected), LoadUiText(kTextClipShowCaption), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    std::vector<const CSlide*> slides;
+    for (int i = run->first; i < run->first + run->count; ++i)
+        if (const CSlide* slide = album->GetSlide(i))
+            slides.push_back(slide);
+    for (const CSlide* slide : slides) {
+        if (slide->HasVideoItem()) {
+            MsgBox(this, LoadUiText(kTextClipShowVideo), LoadUiText(kTextClipShowCaption), MB_OK | MB_ICONWARNING);
+            return;
+        }
+    }
+    CProjTmpl::SaveClipShow(slides);
+}
+
+void CPanelMain::OnInsertClipShow()
+{
+    IClipShowDialogs* dialogs = GetShellServices().clipShowDialogs.get();
+    CPanelMainList* list = GetCurrentList();
+    if (!dialogs)
+        return;
+    const QString filter = LoadUiText(kTextClipShowType) + QStringLiteral(" (*.ovk)|*.ovk||");
+    const QString path = dialogs->ChooseClipShow(this, filter);
+    if (path.isEmpty())
+        return;
+    CProjTmpl clipShow;
+    if (!clipShow.Open(path))
+        return;
+    std::unique_ptr<QDialog> wizard = dialogs->CreateTemplateWizard(this, clipShow);
+    if (!wizard || wizard->exec() != kWizardFinished)
+        return;
+    CAlbum copy;
+    clipShow.CopyAlbumTo(copy, false);
+    int index = list->GetFirstSelected();
+    for (const auto& slide : copy.GetSlides()) {
+        if (list->AddSlide(slide->Clone(), index, true) && index >= 0)
+            ++index;
+    }
+    list->RefreshThumbnails(true, true);
+}
+
+void CPanelMain::OnEditCommand(int id)
+{
+    PostCommand(GetCurrentList()->GetListWindow(), id);
+}
+
+void CPanelMain::OnUpdateEditCommand(CCmdUI& ui)
+{
+    CCmdTarget* list = CommandTargetOf(GetCurrentList()->GetListWindow());
+    if (!list || !list->OnCmdMsg(ui.GetId(), &ui))
+        ui.Enable(false);
+}
+
+void CPanelMain::Inform(unsigned textId, int count, unsigned captionId)
+{
+    MsgBox(this, FormatUiText(textId, QString::number(count)), LoadUiText(captionId), MB_OK | MB_ICONINFORMATION);
+}

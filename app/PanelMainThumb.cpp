@@ -1,0 +1,647 @@
+#include "app/PanelMainThumb.h"
+
+#include "controls/CtrlListHeader.h"
+#include "core/EffectMgr.h"
+#include "core/Slide.h"
+#include "engine/media/AnyDecoder.h"
+#include "platform/LangPack.h"
+#include "platform/PostMessage.h"
+#include "util/AppContext.h"
+#include "util/PathUtil.h"
+#include "util/UiText.h"
+
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QFileIconProvider>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLocale>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QUrl>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr unsigned kTextNoMediaName = 10255;
+constexpr unsigned kTextNoMediaType = 10263;
+constexpr unsigned kTextEmptyList = 10306;
+constexpr unsigned kHeadings[] = {10323, 10324, 10325, 10320, 10322, 10321};
+constexpr int kFormats[] = {CListCtrl::FormatLeft, CListCtrl::FormatRight, CListCtrl::FormatLeft,
+                            CListCtrl::FormatLeft, CListCtrl::FormatLeft, CListCtrl::FormatLeft};
+constexpr int kWidths[] = {100, 60, 75, 105, 100, 60};
+constexpr int kPictureEmptyIcon = 183;
+constexpr int kSmallIcon = 16;
+constexpr int kTransitionKind = 0;
+constexpr int kEffectLines = 10;
+
+QString DurationText(double seconds)
+{
+    return QLocale().toString(seconds, 'f', 2);
+}
+
+// The user's decimal separator, '.' when the locale gives none.
+QChar DecimalSeparator()
+{
+    const QString separator = QLocale().decimalPoint();
+    return separator.isEmpty() ? QLatin1Char('.') : separator.front();
+}
+
+std::int64_t FileSize(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+// The date a picture was taken (else its file's time), or nothing.
+std::optional<std::int64_t> PictureDate(const QString& path)
+{
+    std::int64_t time = 0;
+    if (path.isEmpty() || !GetExifDate(path, &time))
+        return std::nullopt;
+    return time;
+}
+
+QString DateText(const QString& path)
+{
+    const auto time = PictureDate(path);
+    if (!time)
+        return QString();
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(*time), QLocale::ShortFormat);
+}
+
+QString TypeName(const QString& path)
+{
+    static const QMimeDatabase mimes;
+    return mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).comment();
+}
+
+// Three-way comparison that orders items without a value first, consistently.
+template <class T>
+int CompareOptional(const std::optional<T>& a, const std::optional<T>& b)
+{
+    if (!a || !b)
+        return int(bool(a)) - int(bool(b));
+    return *a < *b ? -1 : (*b < *a ? 1 : 0);
+}
+
+} // namespace
+
+CPanelMainThumb::CPanelMainThumb(QWidget* panel) : CCtrlListFile(panel), m_header(new CCtrlListHeader(this))
+{
+    setObjectName(QStringLiteral("PanelMainThumb"));
+    SetDlgCtrlID(kId);
+    SetHeaderCtrl(m_header);
+    SetShowSelAlways(true);
+    SetFullRowSelect(true);
+    SetAutoArrange(true);
+    SetPrompt(LoadUiText(kTextEmptyList));
+    setAcceptDrops(true);
+    for (int c = 0; c < ColCount; ++c)
+        InsertColumn(c, LoadUiText(kHeadings[c]), kFormats[c], kWidths[c]);
+    for (int c = ColName; c <= ColDate; ++c)
+        m_header->SetItemExFlags(c, 2);
+    if (CEffectMgr* effects = GetAppContext().GetEffectMgr()) {
+        const int count = effects->GetEffectCount(kTransitionKind, true);
+        for (int i = 0; i < count; ++i) {
+            if (CEffect* effect = effects->GetEffectByKind(kTransitionKind, i)) {
+                m_effectNames << effect->GetName();
+                m_effectDisplayNames << effect->GetDisplayName();
+            }
+        }
+    }
+    m_thumbImages.Create(kThumbSize, kThumbSize);
+    m_smallImages.Create(kSmallIcon, kSmallIcon);
+    const QImage empty = platform::LangPack::Instance().Picture(kPictureEmptyIcon);
+    m_emptyIcon = m_smallImages.Add(empty.isNull() ? QImage(kSmallIcon, kSmallIcon, QImage::Format_ARGB32_Premultiplied)
+                                                   : empty.scaled(kSmallIcon, kSmallIcon, Qt::KeepAspectRatio,
+                                                                  Qt::SmoothTransformation));
+    CListCtrl::SetImageList(&m_thumbImages, ImagesNormal);
+    CListCtrl::SetImageList(&m_smallImages, ImagesSmall);
+
+    connect(this, &CListCtrl::ColumnClick, this, [this](int column) { SortByColumn(column); });
+    connect(this, &CListCtrl::Clicked, this, [this](int item, const QPoint&) { OnClicked(item); });
+    connect(this, &CListCtrl::RightClicked, this, [this](int item, const QPoint& point) { OnRightClicked(item, point); });
+    connect(this, &CCtrlList::EndLabelEdit, this, &CPanelMainThumb::OnEndLabelEdit);
+}
+
+CPanelMainThumb::~CPanelMainThumb()
+{
+    StopThumbnails();
+    CListCtrl::DeleteAllItems();
+    ForgetAllSlides();
+}
+
+void CPanelMainThumb::SetListView(View view)
+{
+    SetView(view);
+    FitFirstColumn();
+}
+
+// ---- Item operations ----
+
+bool CPanelMainThumb::IsSelected(int index)
+{
+    return index >= 0 && index < GetItemCount() && GetItemState(index, StateSelected);
+}
+
+void CPanelMainThumb::SetSelected(int index, bool selected)
+{
+    SetItemState(index, selected ? StateSelected : 0, StateSelected);
+}
+
+CSlide* CPanelMainThumb::GetItemSlide(int index, bool pendingOnly)
+{
+    if (index < 0 || index >= GetItemCount())
+        return nullptr;
+    if (pendingOnly && CListCtrl::GetItemImage(index) != kImagePending)
+        return nullptr;
+    return reinterpret_cast<CSlide*>(GetItemData(index));
+}
+
+void CPanelMainThumb::SetItemSlide(int index, CSlide* slide)
+{
+    SetItemData(index, reinterpret_cast<quintptr>(slide));
+}
+
+void CPanelMainThumb::SyncThumbImages(int upTo)
+{
+    if (!m_thumbSource)
+        return;
+    const int available = m_thumbSource->Count();
+    for (int i = m_thumbImages.GetImageCount(); i <= upTo && i < available; ++i)
+        m_thumbImages.Add(m_thumbSource->Image(i));
+}
+
+void CPanelMainThumb::SetImageList(const CThumbImageList* images)
+{
+    m_thumbSource = images;
+    m_thumbImages.Create(kThumbSize, kThumbSize);
+    SyncThumbImages(kFirstThumbImage - 1);
+    viewport()->update();
+}
+
+void CPanelMainThumb::SetItemImage(int index, int image)
+{
+    if (IsIconView())
+        SyncThumbImages(image);
+    CListCtrl::SetItemImage(index, image);
+}
+
+void CPanelMainThumb::DeleteItem(int index)
+{
+    if (const CSlide* slide = GetItemSlide(index, false))
+        m_keys.remove(slide);
+    CListCtrl::DeleteItem(index);
+}
+
+void CPanelMainThumb::DeleteAllItems()
+{
+    StopThumbnails();
+    CListCtrl::DeleteAllItems();
+    m_keys.clear();
+    ForgetAllSlides();
+}
+
+int CPanelMainThumb::GetEmptySlideImage(bool hasSound)
+{
+    return IsIconView() ? CPanelMainList::GetEmptySlideImage(hasSound) : m_emptyIcon;
+}
+
+int CPanelMainThumb::InsertItem(CSlide* slide, int index, const QString& name, const QString& type, int image)
+{
+    if (index < 0 || index > GetItemCount())
+        index = GetItemCount();
+    const QString path = slide ? slide->GetFilePath() : QString();
+    if (!IsIconView())
+        image = path.isEmpty() ? m_emptyIcon : SmallIconFor(path);
+    const int item = CListCtrl::InsertItem(index, name, image);
+    if (item < 0)
+        return -1;
+    CListCtrl::SetItemText(item, ColType, type);
+    SetItemData(item, reinterpret_cast<quintptr>(slide));
+    if (slide) {
+        slide->SetContainer(this);
+        m_keys.insert(slide, path);
+        // Size and date read the file: only where they are seen.
+        if (!IsIconView())
+            FillFileColumns(item, path);
+        FillColumns(item, *slide);
+    }
+    return item;
+}
+
+void CPanelMainThumb::FillFileColumns(int index, const QString& path)
+{
+    CListCtrl::SetItemText(index, ColSize, path.isEmpty() ? QString() : FormatFileSize(FileSize(path)));
+    CListCtrl::SetItemText(index, ColDate, DateText(path));
+}
+
+void CPanelMainThumb::FillColumns(int index, const CSlide& slide)
+{
+    double display = 0.0;
+    slide.GetDurations(&display, nullptr, nullptr);
+    CListCtrl::SetItemText(index, ColDuration, DurationText(display));
+    CListCtrl::SetItemText(index, ColEffect, EffectText(slide));
+}
+
+QString CPanelMainThumb::EffectText(const CSlide& slide) const
+{
+    if (m_effectNames.isEmpty())
+        return QString();
+    const QString name = slide.GetEffect();
+    if (name.isEmpty())
+        return m_effectDisplayNames.front();
+    const qsizetype at = m_effectNames.indexOf(name);
+    return at < 0 ? QString() : m_effectDisplayNames[at];
+}
+
+int CPanelMainThumb::SmallIconFor(const QString& path)
+{
+    static const QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const auto known = m_smallIconByType.constFind(type.name());
+    if (known != m_smallIconByType.constEnd())
+        return *known;
+    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(QFileIconProvider::File);
+    const int index = m_smallImages.Add(icon.pixmap(kSmallIcon, kSmallIcon).toImage());
+    m_smallIconByType.insert(type.name(), index);
+    return index;
+}
+
+bool CPanelMainThumb::UpdateItem(int index, bool force)
+{
+    CSlide* slide = GetItemSlide(index, false);
+    if (!slide)
+        return false;
+    const QString path = slide->GetFilePath();
+    bool needsThumb = false;
+    if (m_keys.value(slide) != path || force) {
+        m_keys.insert(slide, path);
+        if (path.isEmpty()) {
+            CListCtrl::SetItemText(index, ColName, LoadUiText(kTextNoMediaName));
+            CListCtrl::SetItemText(index, ColType, LoadUiText(kTextNoMediaType));
+            CListCtrl::SetItemText(index, ColSize, QString());
+            CListCtrl::SetItemImage(index, GetEmptySlideImage(!slide->m_sound.IsEmpty()));
+        } else {
+            CListCtrl::SetItemText(index, ColName, GetFileNamePart(path));
+            CListCtrl::SetItemText(index, ColType, TypeName(path));
+            if (IsIconView()) {
+                CListCtrl::SetItemImage(index, kImagePending);
+                needsThumb = true;
+            } else {
+                CListCtrl::SetItemImage(index, SmallIconFor(path));
+            }
+        }
+        if (!IsIconView())
+            FillFileColumns(index, path);
+    }
+    FillColumns(index, *slide);
+    return force || needsThumb;
+}
+
+bool CPanelMainThumb::GetItemPath(int item, QString& path) const
+{
+    const auto* slide = reinterpret_cast<const CSlide*>(GetItemData(item));
+    path = slide ? slide->GetFilePath() : QString();
+    return !path.isEmpty();
+}
+
+// ---- Writing back and thumbnails ----
+
+void CPanelMainThumb::Commit()
+{
+    const int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        CSlide* slide = GetItemSlide(i, false);
+        if (slide && slide->FitDurationToVideo(-1))
+            FillColumns(i, *slide);
+    }
+    CPanelMainList::Commit();
+}
+
+void CPanelMainThumb::RefreshThumbnails(bool enable, bool rebuild)
+{
+    CPanelMainList::RefreshThumbnails(enable, rebuild);
+    if (!enable || IsIconView())
+        return;
+    const int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        const CSlide* slide = GetItemSlide(i, false);
+        const QString path = slide ? slide->GetFilePath() : QString();
+        CListCtrl::SetItemImage(i, path.isEmpty() ? m_emptyIcon : SmallIconFor(path));
+        FillFileColumns(i, path);
+    }
+}
+
+void CPanelMainThumb::AddFiles(const QStringList& paths)
+{
+    int added = 0;
+    for (const QString& path : paths)
+        if (ExtInList(path, QString::fromLatin1(kSlideFileExts)) && AddFile(path, -1, false))
+            ++added;
+    if (added == 0)
+        return;
+    Commit();
+    if (IsIconView())
+        RefreshThumbnails(true, false);
+}
+
+void CPanelMainThumb::DropFiles(const QStringList& paths)
+{
+    QStringList folders;
+    int added = 0;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            folders << path;
+        else if (ExtInList(path, QString::fromLatin1(kSlideFileExts)) && AddFile(path, -1, false))
+            ++added;
+    }
+    if (added > 0)
+        Commit();
+    for (const QString& folder : folders)
+        AddFolder(folder, 0, true, true);
+    if (IsIconView())
+        RefreshThumbnails(true, false);
+}
+
+// ---- Commands ----
+
+bool CPanelMainThumb::OnCmdMsg(int id, CCmdUI* ui)
+{
+    if (id != kCopy && id != kCut && id != kPaste && id != kSelectAll)
+        return false;
+    if (ui)
+        ui->Enable(IsCommandEnabled(id));
+    else
+        CCtrlListFile::OnCommand(id);
+    return true;
+}
+
+// ---- Sorting ----
+
+void CPanelMainThumb::SortByColumn(int column)
+{
+    if (column < ColName || column > ColDate)
+        return;
+    bool ascending = true;
+    const int sorted = m_header->GetSortColumn(&ascending);
+    ascending = sorted == column ? !ascending : true;
+
+    struct Row {
+        CSlide* slide;
+        QStringList texts;
+        int image;
+        std::optional<QString> name;
+        std::optional<std::int64_t> size;
+        std::optional<QString> type;
+        std::optional<std::int64_t> date;
+    };
+    std::vector<Row> rows;
+    const int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        Row row{GetItemSlide(i, false), {}, CListCtrl::GetItemImage(i), {}, {}, {}, {}};
+        for (int c = 0; c < ColCount; ++c)
+            row.texts << CListCtrl::GetItemText(i, c);
+        const QString path = row.slide ? row.slide->GetFilePath() : QString();
+        if (!path.isEmpty()) {
+            row.name = GetFileNamePart(path);
+            row.size = FileSize(path);
+            row.type = TypeName(path);
+            if (column == ColDate)
+                row.date = PictureDate(path);
+        }
+        rows.push_back(std::move(row));
+    }
+    auto compare = [column](const Row& a, const Row& b) {
+        switch (column) {
+        case ColName: return CompareOptional(a.name, b.name);
+        case ColSize: return CompareOptional(a.size, b.size);
+        case ColType: return CompareOptional(a.type, b.type);
+        default: return CompareOptional(a.date, b.date);
+        }
+    };
+    // Stable: equal keys keep their order either way.
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        const int c = compare(a, b);
+        return ascending ? c < 0 : c > 0;
+    });
+    StopThumbnails();
+    CListCtrl::DeleteAllItems();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const Row& row = rows[std::size_t(i)];
+        CListCtrl::InsertItem(i, row.texts.value(0), row.image);
+        for (int c = 1; c < ColCount; ++c)
+            CListCtrl::SetItemText(i, c, row.texts.value(c));
+        SetItemData(i, reinterpret_cast<quintptr>(row.slide));
+    }
+    m_header->SetSortColumn(column, ascending);
+    Commit();
+    if (IsIconView())
+        StartThumbnails(this);
+}
+
+// ---- In-place editing ----
+
+bool CPanelMainThumb::EditCellAt(int item, int column)
+{
+    const CSlide* slide = GetItemSlide(item, false);
+    if (!slide || GetView() != ViewReport)
+        return false;
+    if (column == ColEffect) {
+        const int current = int(m_effectDisplayNames.indexOf(CListCtrl::GetItemText(item, ColEffect)));
+        return EditCellWithComboArray(item, column, m_effectDisplayNames, current, kEffectLines) != nullptr;
+    }
+    if (column == ColDuration && !slide->IsVideo()) {
+        double display = 0.0;
+        slide->GetDurations(&display, nullptr, nullptr);
+        const QString mask = QStringLiteral("#########%1##").arg(DecimalSeparator());
+        return EditCell(item, column, DurationText(display), mask) != nullptr;
+    }
+    return false;
+}
+
+void CPanelMainThumb::OnEndLabelEdit(int item, int column, const QString& text, int endingKey)
+{
+    if (endingKey == 27)
+        return;
+    CSlide* slide = GetItemSlide(item, false);
+    if (!slide)
+        return;
+    CListCtrl::SetItemText(item, column, text);
+    if (column == ColEffect) {
+        const qsizetype at = m_effectDisplayNames.indexOf(text);
+        if (at >= 0)
+            slide->SetEffect(m_effectNames[at]);
+    } else if (column == ColDuration) {
+        bool ok = false;
+        double seconds = QLocale().toDouble(text, &ok);
+        if (!ok)
+            seconds = QLocale::c().toDouble(text, &ok);
+        if (ok && seconds > 0.0)
+            slide->SetDisplayDuration(seconds);
+    }
+    FillColumns(item, *slide);
+    Commit();
+}
+
+void CPanelMainThumb::mousePressEvent(QMouseEvent* event)
+{
+    int column = -1;
+    const int item = event->button() == Qt::LeftButton ? HitTestCell(event->position().toPoint(), &column) : -1;
+    const bool wasFocused = item >= 0 && GetItemState(item, StateFocused);
+    CCtrlListFile::mousePressEvent(event);
+    // The first click selects; a click on the focused row edits its effect or duration.
+    if (wasFocused && (column == ColEffect || column == ColDuration))
+        EditCellAt(item, column);
+}
+
+// ---- Clicks, keys, drops ----
+
+void CPanelMainThumb::OnClicked(int item)
+{
+    if (!IsIconView() || item < 0 || !(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier))
+        return;
+    const int mark = GetSelectionMark();
+    if (mark < 0)
+        return;
+    const int from = std::min(mark, item), to = std::max(mark, item);
+    for (int i = 0; i < GetItemCount(); ++i)
+        SetSelected(i, i >= from && i <= to);
+}
+
+void CPanelMainThumb::OnRightClicked(int item, const QPoint& point)
+{
+    if (item < 0)
+        return;
+    if (!IsIconView()) {
+        int column = -1;
+        HitTestCell(point, &column);
+        if (column != ColName)
+            return;
+    }
+    if (!IsSelected(item)) {
+        SetItemState(-1, 0, StateSelected);
+        SetItemState(item, StateSelected | StateFocused, StateSelected | StateFocused);
+    }
+    setFocus();
+    ShowContextMenu(item, viewport()->mapToGlobal(point));
+}
+
+void CPanelMainThumb::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        CPanelMainList::DeleteSelected();
+        return;
+    }
+    CCtrlListFile::keyPressEvent(event);
+}
+
+void CPanelMainThumb::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CPanelMainThumb::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CPanelMainThumb::dropEvent(QDropEvent* event)
+{
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    DropFiles(files);
+}
+
+void CPanelMainThumb::OnItemsMoved()
+{
+    // The album takes the new order; the worker knew the items by their old places.
+    Commit();
+    if (IsIconView())
+        RefreshThumbnails(true, false);
+}
+
+void CPanelMainThumb::OnDropOnTree(CTreeCtrl* tree, QTreeWidgetItem* item)
+{
+    platform::PostMessage(reinterpret_cast<QObject*>(tree), kSlidesDroppedMessage,
+                          static_cast<qint64>(reinterpret_cast<quintptr>(item)), 0);
+}
+
+bool CPanelMainThumb::event(QEvent* event)
+{
+    if (const platform::MessageEvent* message = platform::AsMessage(event)) {
+        if (message->Message() == kThumbReadyMessage)
+            OnThumbReady(int(message->WParam()), int(message->LParam()));
+        return true;
+    }
+    return CCtrlListFile::event(event);
+}
+
+// ---- Painting and layout ----
+
+void CPanelMainThumb::OnItemPostPaint(QPainter& p, int item)
+{
+    const CSlide* slide = GetItemSlide(item, false);
+    if (!slide || slide->CountItems() < 2)
+        return;
+    QRect icon;
+    if (!GetItemRect(item, icon, RectIcon))
+        return;
+    const bool iconView = IsIconView();
+    const int card = iconView ? 20 : 12;
+    if (!iconView)
+        p.fillRect(icon, Qt::white);
+    p.save();
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    // Three cards in the lower right corner, each 2 pixels up and left of the one before.
+    const QRect first(icon.right() - card + 1, icon.bottom() - card + 1, card, card);
+    QRect top;
+    for (int i = 0; i < 3; ++i) {
+        top = first.translated(-2 * i, -2 * i);
+        p.fillRect(top, Qt::white);
+        p.drawRect(top.adjusted(0, 0, -1, -1));
+    }
+    if (iconView) {
+        QFont font = p.font();
+        font.setPixelSize(11);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(top, Qt::AlignCenter | Qt::TextSingleLine, QString::number(slide->CountItems()));
+    }
+    p.restore();
+}
+
+void CPanelMainThumb::FitFirstColumn()
+{
+    if (GetView() != ViewReport)
+        return;
+    int others = 0;
+    for (int c = 1; c < GetColumnCount(); ++c)
+        others += GetColumnWidth(c);
+    SetColumnWidth(ColName, std::max(20, viewport()->width() - others));
+}
+
+void CPanelMainThumb::resizeEvent(QResizeEvent* event)
+{
+    CCtrlListFile::resizeEvent(event);
+    FitFirstColumn();
+}
+
+void CPanelMainThumb::scrollContentsBy(int dx, int dy)
+{
+    if (!hasFocus())
+        setFocus();
+    CCtrlListFile::scrollContentsBy(dx, dy);
+}

@@ -1,0 +1,515 @@
+#include "app/PanelMain.h"
+
+#include "AppTestSupport.h"
+#include "FakeSlideList.h"
+#include "app/MainView.h"
+#include "app/PanelMainThumb.h"
+#include "app/ShellServices.h"
+#include "core/Album.h"
+#include "core/AppModelHooks.h"
+#include "core/ControlServices.h"
+#include "core/MainDoc.h"
+#include "platform/Random.h"
+#include "tests/controls/ReviewPictures.h"
+#include "tests/core/ModelTestSupport.h"
+#include "util/UiText.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using apptest::BoxAnswerer;
+
+namespace {
+
+// The model's hooks, installed before the panel exists (the panel reads the effects then).
+struct WithModelHooks {
+    WithModelHooks() { InstallAppModelHooks(); }
+};
+
+// A document whose one view is the main slide panel.
+class PanelTest : public ::testing::Test, private WithModelHooks, public IDocumentView {
+protected:
+    void SetUp() override
+    {
+        document.OnNewDocument();
+        CProject& project = document.GetProject();
+        project.SetCurrentAlbum(project.GetAlbum(0));
+        document.AddView(this);
+        panel.resize(900, 500);
+        panel.show();
+        panel.OnUpdate(kHintReload, nullptr);
+    }
+    void TearDown() override
+    {
+        document.RemoveView(this);
+        GetShellServices() = CShellServices();
+    }
+    void OnDocumentUpdate(IDocumentView*, int hint, void* hintObject) override { panel.OnUpdate(hint, hintObject); }
+
+    CPanelMainThumb& List() { return *panel.GetThumbView(); }
+    CAlbum& Album() { return *List().GetAlbum(); }
+    void AddPictures(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const QString path = dir.filePath(QStringLiteral("%1.png").arg(i));
+            modeltest::WritePicture(path, 40, 30);
+            List().AddFile(path, -1, false);
+        }
+        List().Commit();
+    }
+    void Select(std::initializer_list<int> items)
+    {
+        List().SetItemState(-1, 0, CListCtrl::StateSelected);
+        for (int i : items)
+            List().SetItemState(i, CListCtrl::StateSelected, CListCtrl::StateSelected);
+    }
+    bool Enabled(int id)
+    {
+        CCmdUI ui(id);
+        return panel.OnCmdMsg(id, &ui) && ui.IsEnabled();
+    }
+
+    QTemporaryDir dir;
+    CMainDoc document{true};
+    CPanelMain panel{nullptr};
+};
+
+// A dialog that applies an edit and finishes at once.
+class FinishingDialog : public QDialog {
+public:
+    explicit FinishingDialog(std::function<void()> edit, int result = kWizardFinished)
+    {
+        QTimer::singleShot(0, this, [this, edit, result] {
+            if (edit)
+                edit();
+            done(result);
+        });
+    }
+};
+
+class FakeSlideDialogs : public ISlideDialogs {
+public:
+    std::function<void(CSlide&)> editSettings;
+    std::function<void(CSlide&)> buildMulti;
+    int settingsRuns = 0;
+
+    std::unique_ptr<QDialog> CreateSlideSettings(QWidget*, CSlide& slide) override
+    {
+        ++settingsRuns;
+        return std::make_unique<FinishingDialog>([this, &slide] {
+            if (editSettings)
+                editSettings(slide);
+        });
+    }
+    std::unique_ptr<QDialog> CreateMultiPicture(CSlide& slide, bool) override
+    {
+        return std::make_unique<FinishingDialog>([this, &slide] {
+            if (buildMulti)
+                buildMulti(slide);
+        });
+    }
+};
+
+} // namespace
+
+TEST(PanelMainRules, SelectedRunMustBeContiguous)
+{
+    apptest::FakeSlideList list;
+    for (int i = 0; i < 6; ++i)
+        list.items.push_back({});
+    struct Case {
+        std::initializer_list<int> selected;
+        int first;
+        int count;
+    };
+    const Case accepted[] = {{{2, 3, 4}, 2, 3}, {{0}, 0, 1}, {{4, 5}, 4, 2}};
+    for (const Case& c : accepted) {
+        list.Select(c.selected);
+        const auto run = GetSelectedRun(list);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->first, c.first);
+        EXPECT_EQ(run->count, c.count);
+    }
+    for (auto rejected : {std::initializer_list<int>{2, 3, 5}, std::initializer_list<int>{}, {0, 2}}) {
+        list.Select(rejected);
+        EXPECT_FALSE(GetSelectedRun(list));
+    }
+}
+
+TEST(PanelMainRules, WhatMakesASlideLookDifferent)
+{
+    CSlide picture;
+    picture.AddItem(CImage(QStringLiteral("/p/a.jpg")));
+    CSlide same;
+    same.AddItem(CImage(QStringLiteral("\\P\\A.JPG"))); // case and slashes do not count
+    EXPECT_FALSE(SlideLooksDifferent(picture, same));
+
+    CSlide empty, emptyWithSound;
+    emptyWithSound.m_sound.SetPath(QStringLiteral("/m/song.mp3"), false);
+    EXPECT_TRUE(SlideLooksDifferent(picture, empty));
+    EXPECT_FALSE(SlideLooksDifferent(empty, CSlide()));
+    EXPECT_TRUE(SlideLooksDifferent(empty, emptyWithSound));
+
+    auto variant = [](const std::function<void(CSlide&)>& change) {
+        CSlide slide;
+        slide.AddItem(CImage(QStringLiteral("/p/a.jpg")));
+        change(slide);
+        return slide.Clone();
+    };
+    EXPECT_TRUE(SlideLooksDifferent(picture, *variant([](CSlide& s) { s.GetItem(0)->m_rotation = 1; })));
+    EXPECT_TRUE(SlideLooksDifferent(picture, *variant([](CSlide& s) { s.GetItem(0)->m_flipV = 1; })));
+    EXPECT_TRUE(SlideLooksDifferent(picture, *variant([](CSlide& s) { s.AddCaption(CTextCaption()); })));
+    EXPECT_TRUE(SlideLooksDifferent(picture, *variant([](CSlide& s) { s.GetItem(0)->SetPath("/p/b.jpg"); })));
+    EXPECT_FALSE(SlideLooksDifferent(picture, *variant([](CSlide& s) { s.SetDisplayDuration(9); })));
+}
+
+TEST(PanelMainRules, ShuffleOrderIsAPermutation)
+{
+    platform::SeedRand(7);
+    for (int n : {0, 1, 2, 5, 40}) {
+        std::vector<int> order = ShuffleOrder(n);
+        std::sort(order.begin(), order.end());
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(order[std::size_t(i)], i);
+    }
+}
+
+TEST_F(PanelTest, CaptionCountsTheAlbumsSlides)
+{
+    AddPictures(3);
+    EXPECT_EQ(panel.GetCaption(), FormatUiText(10329, "3"));
+    EXPECT_EQ(GetAppContext().GetWindow(CAppContext::kSlotPanelMain), &panel);
+    EXPECT_EQ(GetAppContext().GetRouteFlag(CAppContext::kSlotPanelMain), 1);
+}
+
+TEST_F(PanelTest, ShuffleMovesOnlyTheSelectedSlides)
+{
+    AddPictures(6);
+    const QStringList before = [&] {
+        QStringList paths;
+        for (const auto& slide : Album().GetSlides())
+            paths << slide->GetFilePath();
+        return paths;
+    }();
+    Select({1, 3, 4});
+    for (int attempt = 0; attempt < 5; ++attempt)
+        panel.OnCmdMsg(32794, nullptr);
+    QStringList after;
+    for (const auto& slide : Album().GetSlides())
+        after << slide->GetFilePath();
+    for (int unmoved : {0, 2, 5})
+        EXPECT_EQ(after[unmoved], before[unmoved]);
+    QStringList moved{after[1], after[3], after[4]};
+    QStringList original{before[1], before[3], before[4]};
+    moved.sort();
+    original.sort();
+    EXPECT_EQ(moved, original);
+}
+
+TEST_F(PanelTest, RandomMotionFallsBackToEverySlide)
+{
+    AddPictures(2);
+    List().AddEmptySlide(-1, true);
+    for (int i = 0; i < 3; ++i)
+        if (CAlbumItem* item = List().GetItemSlide(i, false)->GetMainItem())
+            item->RemoveKeyframesFrom(0);
+    // Only the empty slide selected: the pictures get their motion anyway.
+    Select({2});
+    {
+        BoxAnswerer box(IDOK);
+        panel.OnCmdMsg(32873, nullptr);
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_EQ(box.texts[0], FormatUiText(10484, "2"));
+    }
+    EXPECT_GE(Album().GetSlide(0)->GetMainItem()->GetKeyframeCount(), 2);
+    EXPECT_GE(Album().GetSlide(1)->GetMainItem()->GetKeyframeCount(), 2);
+
+    Select({0});
+    BoxAnswerer box(IDOK);
+    panel.OnCmdMsg(33064, nullptr);
+    ASSERT_EQ(box.texts.size(), 1u);
+    EXPECT_EQ(box.texts[0], FormatUiText(10484, "1"));
+}
+
+TEST_F(PanelTest, RandomTransitionsForTheSelectionOrAll)
+{
+    AddPictures(4);
+    Select({});
+    BoxAnswerer box(IDOK);
+    panel.OnCmdMsg(32874, nullptr);
+    ASSERT_EQ(box.texts.size(), 1u);
+    EXPECT_EQ(box.texts[0], FormatUiText(10463, "4"));
+    Select({0, 1});
+    panel.OnCmdMsg(32874, nullptr);
+    ASSERT_EQ(box.texts.size(), 2u);
+    EXPECT_EQ(box.texts[1], FormatUiText(10463, "2"));
+}
+
+TEST_F(PanelTest, ViewsSwitchAndShowTheirCheck)
+{
+    AddPictures(2);
+    auto checked = [this](int id) {
+        CCmdUI ui(id);
+        panel.OnCmdMsg(id, &ui);
+        return ui.IsChecked();
+    };
+    EXPECT_TRUE(checked(32856));
+    EXPECT_FALSE(checked(32854));
+    Select({1});
+    panel.OnCmdMsg(32854, nullptr);
+    EXPECT_EQ(List().GetView(), CListCtrl::ViewReport);
+    EXPECT_TRUE(checked(32854));
+    EXPECT_TRUE(List().IsSelected(1));
+    // The first column takes what the others leave.
+    int others = 0;
+    for (int c = 1; c < List().GetColumnCount(); ++c)
+        others += List().GetColumnWidth(c);
+    EXPECT_EQ(List().GetColumnWidth(0), List().viewport()->width() - others);
+    EXPECT_FALSE(Enabled(32857)); // no timeline in this program yet
+}
+
+TEST_F(PanelTest, CommandsOfMissingDialogsAreDisabled)
+{
+    AddPictures(1);
+    for (int id : {32855, 32832, 33057, 32833, 32964, 32977})
+        EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : {32849, 32846, 32794, 32874, 32873, 33064, 32784, 32856, 32854})
+        EXPECT_TRUE(Enabled(id)) << id;
+}
+
+TEST_F(PanelTest, SlideSettingsRefreshThumbnailsOfSlidesThatLookDifferent)
+{
+    AddPictures(3);
+    auto dialogs = std::make_unique<FakeSlideDialogs>();
+    FakeSlideDialogs* fake = dialogs.get();
+    GetShellServices().slideDialogs = std::move(dialogs);
+    QTRY_VERIFY_WITH_TIMEOUT(List().CListCtrl::GetItemImage(1) >= kFirstThumbImage, 60000);
+    fake->editSettings = [this](CSlide&) {
+        // The sheet turns the second slide and changes the third's duration.
+        List().GetItemSlide(1, false)->GetMainItem()->m_rotation = 1;
+        List().GetItemSlide(2, false)->SetDisplayDuration(7.5);
+    };
+    List().StopThumbnails();
+    panel.OpenSlideSettings(-3); // an activation below 0 counts as 0
+    EXPECT_EQ(fake->settingsRuns, 1);
+    EXPECT_TRUE(List().GetItemSlide(0, false)->GetActivatedFlag());
+    EXPECT_FALSE(List().GetItemSlide(1, false)->GetActivatedFlag());
+    EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_rotation, 1);
+    double display = 0.0;
+    Album().GetSlide(2)->GetDurations(&display, nullptr, nullptr);
+    EXPECT_EQ(display, 7.5);
+    // The turned slide waits for a new thumbnail; the other keeps its own.
+    EXPECT_TRUE(List().CListCtrl::GetItemImage(1) == kImagePending ||
+                List().CListCtrl::GetItemImage(1) >= kFirstThumbImage);
+    EXPECT_GE(List().CListCtrl::GetItemImage(2), kFirstThumbImage);
+    QTRY_VERIFY_WITH_TIMEOUT(List().CListCtrl::GetItemImage(1) >= kFirstThumbImage, 60000);
+}
+
+TEST_F(PanelTest, MultiPictureSlideTakesThePlaceOfItsPictures)
+{
+    AddPictures(4);
+    auto dialogs = std::make_unique<FakeSlideDialogs>();
+    dialogs->buildMulti = [this](CSlide& slide) {
+        EXPECT_EQ(slide.CountItems(), 2);
+        slide.SetRenderedVideo(dir.filePath("multi.avi"));
+    };
+    GetShellServices().slideDialogs = std::move(dialogs);
+    Select({1, 2});
+    BoxAnswerer box(IDOK);
+    panel.OnCmdMsg(32832, nullptr);
+    ASSERT_EQ(Album().GetSlideCount(), 3);
+    EXPECT_EQ(Album().GetSlide(0)->GetFilePath(), dir.filePath("0.png"));
+    EXPECT_EQ(Album().GetSlide(1)->CountItems(), 2);
+    EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_fitMode, 1);
+    EXPECT_EQ(Album().GetSlide(2)->GetFilePath(), dir.filePath("3.png"));
+    EXPECT_EQ(box.texts.size(), 1u);
+}
+
+TEST_F(PanelTest, ClipShowNeedsARunOfPictures)
+{
+    AddPictures(4);
+    const QString video = dir.filePath("clip.avi");
+    if (modeltest::WriteVideo(video, 1.0, false))
+        List().AddFile(video, -1, true);
+    struct SaveServices : IControlServices {
+        int asked = 0;
+        QString AskSaveFileOfType(const QString&, const QString&, const QString&, unsigned) override
+        {
+            ++asked;
+            return QString();
+        }
+    };
+    auto services = std::make_unique<SaveServices>();
+    SaveServices* save = services.get();
+    SetControlServices(std::move(services));
+    BoxAnswerer box(IDOK);
+    Select({0, 2});
+    panel.OnCmdMsg(33056, nullptr);
+    ASSERT_EQ(box.texts.size(), 1u);
+    EXPECT_EQ(box.texts[0], LoadUiText(10506));
+    if (List().GetItemCount() == 5) {
+        Select({3, 4});
+        panel.OnCmdMsg(33056, nullptr);
+        ASSERT_EQ(box.texts.size(), 2u);
+        EXPECT_EQ(box.texts[1], LoadUiText(10508));
+    }
+    EXPECT_EQ(save->asked, 0);
+    Select({1, 2});
+    panel.OnCmdMsg(33056, nullptr);
+    EXPECT_EQ(save->asked, 1); // the file is asked for; cancelled, nothing written
+    SetControlServices(nullptr);
+}
+
+TEST_F(PanelTest, ReviewPictureOfThePanel)
+{
+    AddPictures(5);
+    List().GetItemSlide(2, false)->AddItem(CImage(dir.filePath("1.png")));
+    List().GetItemSlide(3, false)->AddCaption(CTextCaption());
+    List().Commit();
+    List().RefreshThumbnails(true, true);
+    QTRY_VERIFY_WITH_TIMEOUT(List().CListCtrl::GetItemImage(4) >= kFirstThumbImage, 60000);
+    Select({1});
+    EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("slide_panel_icons"), QStringLiteral("app")));
+    panel.OnCmdMsg(32854, nullptr);
+    EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("slide_panel_report"), QStringLiteral("app")));
+    panel.resize(260, 300); // too narrow for the tool bar: the chevron shows
+    EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("slide_panel_narrow"), QStringLiteral("app")));
+}
+
+// ---- The thumbnail and report view ----
+
+namespace {
+
+QStringList AlbumNames(CAlbum& album)
+{
+    QStringList names;
+    for (const auto& slide : album.GetSlides())
+        names << QFileInfo(slide->GetFilePath()).fileName();
+    return names;
+}
+
+} // namespace
+
+TEST_F(PanelTest, SortingByNameTwiceReversesAndTheAlbumFollows)
+{
+    for (const char* name : {"b.png", "c.png", "a.png"})
+        modeltest::WritePicture(dir.filePath(name), 8, 8);
+    List().DropFiles({dir.filePath("b.png"), dir.filePath("c.png"), dir.filePath("a.png")});
+    List().AddEmptySlide(1, true);
+    List().SortByColumn(CPanelMainThumb::ColName);
+    // Slides without a file come first.
+    EXPECT_EQ(AlbumNames(Album()), (QStringList{"", "a.png", "b.png", "c.png"}));
+    List().SortByColumn(CPanelMainThumb::ColName);
+    EXPECT_EQ(AlbumNames(Album()), (QStringList{"c.png", "b.png", "a.png", ""}));
+    // Transition and duration do not sort.
+    List().SortByColumn(CPanelMainThumb::ColEffect);
+    List().SortByColumn(CPanelMainThumb::ColDuration);
+    EXPECT_EQ(AlbumNames(Album()), (QStringList{"c.png", "b.png", "a.png", ""}));
+}
+
+TEST_F(PanelTest, SortingManyItemsWithMissingValuesIsConsistent)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (i % 3 == 0) {
+            List().AddEmptySlide(-1, false);
+            continue;
+        }
+        CSlide slide;
+        slide.AddItem(CImage(dir.filePath(QStringLiteral("gone/%1.jpg").arg(i % 17))));
+        List().AddSlide(slide.Clone(), -1, false);
+    }
+    List().Commit();
+    for (int column : {0, 1, 2, 3, 0})
+        List().SortByColumn(column);
+    EXPECT_EQ(Album().GetSlideCount(), 200);
+    QStringList names = AlbumNames(Album());
+    EXPECT_EQ(names.count(QString()), 67);
+}
+
+TEST_F(PanelTest, EditedDurationsAndEffects)
+{
+    AddPictures(1);
+    panel.OnCmdMsg(32854, nullptr);
+    auto duration = [this] {
+        double seconds = 0.0;
+        Album().GetSlide(0)->GetDurations(&seconds, nullptr, nullptr);
+        return seconds;
+    };
+    struct Case {
+        const char* text;
+        int key;
+        double expected;
+    };
+    const Case cases[] = {{"3.25", 13, 3.25}, {"0", 13, 3.25}, {"-1", 13, 3.25}, {"abc", 13, 3.25},
+                          {"9.00", 27, 3.25}, {"2.50", 0, 2.5}};
+    for (const Case& c : cases) {
+        List().OnEndLabelEdit(0, CPanelMainThumb::ColDuration, QString::fromLatin1(c.text), c.key);
+        EXPECT_DOUBLE_EQ(duration(), c.expected) << c.text;
+    }
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    List().OnEndLabelEdit(0, CPanelMainThumb::ColDuration, QStringLiteral("4,75"), 13);
+    EXPECT_DOUBLE_EQ(duration(), 4.75);
+    EXPECT_EQ(List().CListCtrl::GetItemText(0, CPanelMainThumb::ColDuration), QStringLiteral("4,75"));
+    QLocale::setDefault(QLocale::c());
+
+    const QStringList effects = List().GetEffectDisplayNames();
+    ASSERT_FALSE(effects.isEmpty());
+    List().OnEndLabelEdit(0, CPanelMainThumb::ColEffect, effects.back(), 0);
+    EXPECT_EQ(List().CListCtrl::GetItemText(0, CPanelMainThumb::ColEffect), effects.back());
+    const QString chosen = Album().GetSlide(0)->GetEffect();
+    List().OnEndLabelEdit(0, CPanelMainThumb::ColEffect, QStringLiteral("No Such Effect"), 0);
+    EXPECT_EQ(Album().GetSlide(0)->GetEffect(), chosen);
+}
+
+TEST_F(PanelTest, VideoDurationsAreNotEditedAndTheFirstClickSelects)
+{
+    AddPictures(1);
+    const QString video = dir.filePath("clip.avi");
+    const bool haveVideo = modeltest::WriteVideo(video, 1.0, false) && List().AddFile(video, -1, true);
+    panel.OnCmdMsg(32854, nullptr);
+    EXPECT_TRUE(List().EditCellAt(0, CPanelMainThumb::ColEffect));
+    QCoreApplication::processEvents();
+    List().setFocus();
+    QCoreApplication::processEvents();
+    if (haveVideo) {
+        EXPECT_FALSE(List().EditCellAt(1, CPanelMainThumb::ColDuration));
+    }
+    EXPECT_FALSE(List().EditCellAt(0, CPanelMainThumb::ColName));
+
+    // A click on the duration of a row that is not focused selects it; a second one edits.
+    List().SetItemState(-1, 0, CListCtrl::StateSelected | CListCtrl::StateFocused);
+    QRect cell;
+    ASSERT_TRUE(List().GetSubItemRect(0, CPanelMainThumb::ColDuration, cell));
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(List().IsSelected(0));
+    EXPECT_EQ(List().viewport()->findChild<QLineEdit*>(), nullptr);
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_NE(List().findChild<QLineEdit*>(), nullptr);
+}
+
+TEST_F(PanelTest, DroppedFilesAndFolders)
+{
+    modeltest::WritePicture(dir.filePath("top.png"), 8, 8);
+    QDir(dir.path()).mkpath("Party");
+    modeltest::WritePicture(dir.filePath("Party/p1.png"), 8, 8);
+    QFile text(dir.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    CAlbum* first = &Album();
+    List().DropFiles({dir.filePath("top.png"), dir.filePath("notes.txt"), dir.filePath("Party")});
+    EXPECT_EQ(AlbumNames(*first), QStringList{"top.png"});
+    // The folder made a group of its own, which is now shown.
+    EXPECT_EQ(Album().GetGroup()->GetName(), "Party");
+    EXPECT_EQ(AlbumNames(Album()), QStringList{"p1.png"});
+    QString path;
+    EXPECT_TRUE(List().GetItemPath(0, path));
+    EXPECT_EQ(path, dir.filePath("Party/p1.png"));
+}
