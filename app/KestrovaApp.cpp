@@ -10,7 +10,6 @@
 #include "core/AppModelHooks.h"
 #include "core/ControlServices.h"
 #include "core/DialogServices.h"
-#include "core/ProjPackage.h"
 #include "engine/media/AnyDecoder.h"
 #include "output/ExporterMgr.h"
 #include "platform/LangPack.h"
@@ -34,7 +33,6 @@ constexpr unsigned kTextDocTemplate = 127;
 constexpr unsigned kTextOpenTitle = 0xF000;
 constexpr unsigned kTextSaveTitle = 0xF001;
 constexpr unsigned kTextAllFiles = 0xF002;
-constexpr unsigned kTextHelpFile = 10156;
 
 constexpr int kCmdHelp = 32778;
 constexpr int kCmdLinkHome = 32775;

@@ -238,7 +238,8 @@ bool CMainView::eventFilter(QObject* watched, QEvent* event)
     if (key->key() != Qt::Key_Escape && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget)))
+    // Pop-ups and dialogs of the view's windows keep their keys.
+    if (!widget || (widget != this && !isAncestorOf(widget)) || widget->window() != window())
         return false;
     // Editors (the overview's rename among them) end or cancel their edit; elsewhere in
     // the view the key does nothing.

@@ -301,6 +301,12 @@ TEST_F(ViewTest, ReturnAndEscapeReachOnlyEditors)
     EXPECT_EQ(plain->keys, 1);
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(returns, 1);
+    // A pop-up of the view keeps its keys (Escape closes it).
+    auto* popup = new KeyCounter(view->GetPanelMgr());
+    popup->setWindowFlags(Qt::Popup);
+    popup->show();
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_EQ(popup->keys, 1);
     // Outside the view nothing is taken.
     KeyCounter outside;
     QTest::keyClick(&outside, Qt::Key_Return);
