@@ -72,6 +72,23 @@ BENCHMARK(BM_ResizeToFrame)
     ->Args({3000, 2000, IPPI_INTER_SUPER})
     ->Unit(benchmark::kMillisecond);
 
+// The warp of a pan-and-zoom slide: a 16:9 picture reduced for the frame, drawn at 100% (the
+// frame's width) and 180%, centred.
+void BM_WarpPanZoom(benchmark::State& state)
+{
+    Frame src(1296, 729, 5), dst(kW, kH, 0);
+    const double s = static_cast<double>(kW) / src.w * static_cast<double>(state.range(0)) / 100.0;
+    const double coeffs[2][3] = {{s, 0, (kW - s * src.w) / 2}, {0, s, (kH - s * src.h) / 2}};
+    for (auto _ : state) {
+        CVexa::ippiWarpAffine_8u_C4R(src.pixels.get(), {src.w, src.h}, src.step, {0, 0, src.w, src.h},
+                                     dst.pixels.get(), dst.step, {0, 0, kW, kH}, coeffs,
+                                     IPPI_INTER_LINEAR | IPPI_SMOOTH_EDGE);
+        benchmark::ClobberMemory();
+    }
+    ReportPerFrame(state);
+}
+BENCHMARK(BM_WarpPanZoom)->Arg(100)->Arg(180)->Unit(benchmark::kMillisecond);
+
 void BM_ClipDrawRotated(benchmark::State& state)
 {
     Frame src(1024, 768, 9);

@@ -224,6 +224,7 @@ bool CClipBuffer::Alloc()
     m_view = std::make_unique<CBmpView>();
     m_view->Attach(m_pixels.get(), m_width, m_height, m_bottomUp ? -m_stride : m_stride);
     m_dirty.SetEmpty();
+    m_written = {0, 0, m_width, m_height};
     return m_pixels != nullptr;
 }
 

@@ -129,6 +129,9 @@ public:
     bool IsBottomUp() const { return m_bottomUp; }
     int Stride() const { return m_stride; }
     PixelRect& Dirty() { return m_dirty; }
+    // The area outside which every pixel is known to be 0: the whole buffer after Alloc; the
+    // animator narrows it as it clears and draws.
+    PixelRect& Written() { return m_written; }
 
 private:
     int m_width;
@@ -138,4 +141,5 @@ private:
     CVexaBlock m_pixels;
     int m_stride = 0;
     PixelRect m_dirty;
+    PixelRect m_written;
 };

@@ -88,16 +88,28 @@ void OverRow(const Ipp8u* a, const Ipp8u* b, Ipp8u* d, int bytes)
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi16(128);
     const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+    const __m128i by257 = _mm_set1_epi16(257);
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; i + 16 <= bytes; i += 16) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        // Four opaque pixels hide the second source, four transparent ones add nothing to it.
+        const __m128i alphaOnly = _mm_and_si128(va, alphaBytes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(alphaOnly, alphaBytes)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), va);
+            continue;
+        }
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(alphaOnly, zero)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(va, vb));
+            continue;
+        }
         __m128i alpha = _mm_srli_epi32(va, 24);
         alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
         alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
         const __m128i inv = _mm_xor_si128(alpha, ones);
+        // Mul255: (t + (t >> 8)) >> 8 is t x 257 >> 16.
         auto scale = [&](__m128i v, __m128i w) {
-            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, w), round);
-            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, w), round), by257);
         };
         const __m128i lo = scale(_mm_unpacklo_epi8(vb, zero), _mm_unpacklo_epi8(inv, zero));
         const __m128i hi = scale(_mm_unpackhi_epi8(vb, zero), _mm_unpackhi_epi8(inv, zero));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -52,6 +53,15 @@ inline void Bilerp(const Ipp8u* p00, const Ipp8u* p01, const Ipp8u* p10, const I
         px[k] = Lerp(Lerp(p00[k], p10[k], wy), Lerp(p01[k], p11[k], wy), wx);
 }
 
+#if defined(__SSE2__)
+// First stage of Bilerp on words: (t x topW + b x bottomW + 128) >> 8.
+inline __m128i BlendWords(__m128i t, __m128i b, __m128i topW, __m128i bottomW)
+{
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(t, topW), _mm_mullo_epi16(b, bottomW)), _mm_set1_epi16(128)), 8);
+}
+#endif
+
 // The same for two adjacent pixels in each row, written straight to out.
 inline void BilerpPair(const Ipp8u* p00, const Ipp8u* p10, unsigned wx, unsigned wy, Ipp8u* out)
 {
@@ -64,11 +74,8 @@ inline void BilerpPair(const Ipp8u* p00, const Ipp8u* p10, unsigned wx, unsigned
     std::memcpy(&b, p10, 8);
     top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(t), zero);
     bottom = _mm_unpacklo_epi8(_mm_cvtsi64_si128(b), zero);
-    const __m128i v = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256u - wy))),
-                                    _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy)))),
-                      round),
-        8);
+    const __m128i v =
+        BlendWords(top, bottom, _mm_set1_epi16(static_cast<short>(256u - wy)), _mm_set1_epi16(static_cast<short>(wy)));
     const __m128i w = _mm_set_epi16(static_cast<short>(wx), static_cast<short>(wx), static_cast<short>(wx),
                                     static_cast<short>(wx), static_cast<short>(256u - wx),
                                     static_cast<short>(256u - wx), static_cast<short>(256u - wx),
@@ -85,14 +92,156 @@ inline void BilerpPair(const Ipp8u* p00, const Ipp8u* p10, unsigned wx, unsigned
 #endif
 }
 
-// The part [lo, hi) of the target row x range in which a + b x stays inside [minV, maxV].
+#if defined(__SSE2__)
+// The low 16 bits of start + k step for k = 0..3, each in two adjacent words (pixel k in words
+// 2k and 2k + 1).
+inline __m128i Fractions4(std::int64_t start, std::int64_t step)
+{
+    auto f = [&](int k) { return static_cast<short>(static_cast<std::uint16_t>(start + k * step)); };
+    return _mm_set_epi16(f(3), f(3), f(2), f(2), f(1), f(1), f(0), f(0));
+}
+
+// Adds a 16.16 step to every fraction of Fractions4; the wrap-around drops only the integer part.
+inline __m128i StepFractions(std::int64_t step)
+{
+    return _mm_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(step)));
+}
+
+// Two rows' pixels as words: the eight bytes at a in the low half, those at b in the high half.
+inline void LoadPairs(const Ipp8u* a, const Ipp8u* b, __m128i& lo, __m128i& hi)
+{
+    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    lo = _mm_unpacklo_epi8(both, _mm_setzero_si128());
+    hi = _mm_unpackhi_epi8(both, _mm_setzero_si128());
+}
+
+// Second stage of Bilerp for four target pixels: v[k] holds pixel k's left and right neighbours
+// (already blended by rows) as words, fracX the four fractions as from Fractions4.
+inline void Columns4(const __m128i v[4], __m128i fracX, Ipp8u* out)
+{
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i wx = _mm_srli_epi16(fracX, 8), iwx = _mm_sub_epi16(_mm_set1_epi16(256), wx);
+    // Weights of pixel k: 256 - wx in the low four words, wx in the high four.
+    const __m128i w01 = _mm_unpacklo_epi32(iwx, wx), w23 = _mm_unpackhi_epi32(iwx, wx);
+    const __m128i h0 = _mm_mullo_epi16(v[0], _mm_shuffle_epi32(w01, _MM_SHUFFLE(1, 1, 0, 0)));
+    const __m128i h1 = _mm_mullo_epi16(v[1], _mm_shuffle_epi32(w01, _MM_SHUFFLE(3, 3, 2, 2)));
+    const __m128i h2 = _mm_mullo_epi16(v[2], _mm_shuffle_epi32(w23, _MM_SHUFFLE(1, 1, 0, 0)));
+    const __m128i h3 = _mm_mullo_epi16(v[3], _mm_shuffle_epi32(w23, _MM_SHUFFLE(3, 3, 2, 2)));
+    auto sum = [&](__m128i a, __m128i b) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), round), 8);
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(sum(h0, h1), sum(h2, h3)));
+}
+
+// Four adjacent target pixels with the rounding of Bilerp. p[k] addresses the top-left neighbour
+// of pixel k; fracX and fracY hold the four positions' fractions as from Fractions4.
+inline void Bilerp4(const Ipp8u* const p[4], std::ptrdiff_t srcStep, __m128i fracX, __m128i fracY, Ipp8u* out)
+{
+    const __m128i wy = _mm_srli_epi16(fracY, 8), iwy = _mm_sub_epi16(_mm_set1_epi16(256), wy);
+    __m128i top[4], bottom[4];
+    LoadPairs(p[0], p[1], top[0], top[1]);
+    LoadPairs(p[2], p[3], top[2], top[3]);
+    LoadPairs(p[0] + srcStep, p[1] + srcStep, bottom[0], bottom[1]);
+    LoadPairs(p[2] + srcStep, p[3] + srcStep, bottom[2], bottom[3]);
+    const __m128i v[4] = {BlendWords(top[0], bottom[0], _mm_shuffle_epi32(iwy, 0x00), _mm_shuffle_epi32(wy, 0x00)),
+                          BlendWords(top[1], bottom[1], _mm_shuffle_epi32(iwy, 0x55), _mm_shuffle_epi32(wy, 0x55)),
+                          BlendWords(top[2], bottom[2], _mm_shuffle_epi32(iwy, 0xAA), _mm_shuffle_epi32(wy, 0xAA)),
+                          BlendWords(top[3], bottom[3], _mm_shuffle_epi32(iwy, 0xFF), _mm_shuffle_epi32(wy, 0xFF))};
+    Columns4(v, fracX, out);
+}
+#endif
+
+// First stage of Bilerp along `pixels` pixels of two source rows.
+void BlendRows(const Ipp8u* top, const Ipp8u* bottom, unsigned wy, int pixels, Ipp8u* out)
+{
+    const int bytes = pixels * 4;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i topW = _mm_set1_epi16(static_cast<short>(256u - wy)), bottomW = _mm_set1_epi16(static_cast<short>(wy));
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+        const __m128i lo = BlendWords(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero), topW, bottomW);
+        const __m128i hi = BlendWords(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero), topW, bottomW);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < bytes; ++i)
+        out[i] = static_cast<Ipp8u>(Lerp(top[i], bottom[i], wy));
+}
+
+// Interior pixels of a target row, whose bilinear neighbours all lie inside the source: `count`
+// pixels from the 16.16 source position (fx, fy) on, stepping by (stepX, stepY).
+void InteriorRun(const Ipp8u* pSrc, int srcStep, std::int64_t fx, std::int64_t fy, std::int64_t stepX,
+                 std::int64_t stepY, int count, Ipp8u* out)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        __m128i fracX = Fractions4(fx, stepX), fracY = Fractions4(fy, stepY);
+        const __m128i stepFracX = StepFractions(4 * stepX), stepFracY = StepFractions(4 * stepY);
+        for (; i + 4 <= count; i += 4, out += 16) {
+            const Ipp8u* p[4];
+            for (int k = 0; k < 4; ++k, fx += stepX, fy += stepY)
+                p[k] = Row(pSrc, srcStep, static_cast<int>(fy >> 16)) + 4 * static_cast<int>(fx >> 16);
+            Bilerp4(p, srcStep, fracX, fracY, out);
+            fracX = _mm_add_epi16(fracX, stepFracX);
+            fracY = _mm_add_epi16(fracY, stepFracY);
+        }
+    }
+#endif
+    for (; i < count; ++i, fx += stepX, fy += stepY, out += 4) {
+        const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
+        const unsigned wx = static_cast<unsigned>(fx >> 8) & 255u, wy = static_cast<unsigned>(fy >> 8) & 255u;
+        const Ipp8u* p00 = Row(pSrc, srcStep, iy) + 4 * ix;
+        BilerpPair(p00, p00 + srcStep, wx, wy, out);
+    }
+}
+
+// The same along one source row pair blended beforehand (BlendRows): `blended` holds the
+// columns from firstColumn on.
+void InteriorRunBlended(const Ipp8u* blended, int firstColumn, std::int64_t fx, std::int64_t stepX, int count,
+                        Ipp8u* out)
+{
+    auto at = [&](std::int64_t x) { return blended + 4 * (static_cast<int>(x >> 16) - firstColumn); };
+    int i = 0;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        __m128i fracX = Fractions4(fx, stepX);
+        const __m128i stepFracX = StepFractions(4 * stepX);
+        for (; i + 4 <= count; i += 4, out += 16) {
+            const Ipp8u* p[4];
+            for (int k = 0; k < 4; ++k, fx += stepX)
+                p[k] = at(fx);
+            __m128i v[4];
+            LoadPairs(p[0], p[1], v[0], v[1]);
+            LoadPairs(p[2], p[3], v[2], v[3]);
+            Columns4(v, fracX, out);
+            fracX = _mm_add_epi16(fracX, stepFracX);
+        }
+    }
+#endif
+    for (; i < count; ++i, fx += stepX, out += 4) {
+        const Ipp8u* p = at(fx);
+        const unsigned wx = static_cast<unsigned>(fx >> 8) & 255u;
+        for (int k = 0; k < 4; ++k)
+            out[k] = static_cast<Ipp8u>(Lerp(p[k], p[k + 4], wx));
+    }
+}
+
+// Narrows the target row x range [lo, hi] to where a + b x stays inside [minV, maxV]; an empty
+// result leaves hi below lo.
 void LimitSpan(double a, double b, double minV, double maxV, double& lo, double& hi)
 {
-    if (std::fabs(b) < 1e-12) {
-        if (a < minV || a > maxV)
-            hi = lo; // empty
+    if (minV > maxV || (std::fabs(b) < 1e-12 && (a < minV || a > maxV))) {
+        hi = lo - 1; // empty
         return;
     }
+    if (std::fabs(b) < 1e-12)
+        return;
     double x0 = (minV - a) / b, x1 = (maxV - a) / b;
     if (x0 > x1)
         std::swap(x0, x1);
@@ -141,6 +290,11 @@ IppStatus CVexa::ippiWarpAffine_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int 
     const double ex0 = sx0, ex1 = sx1, ey0 = sy0, ey1 = sy1;
     const double mx = smooth ? 0.5 * gx : 0.0, my = smooth ? 0.5 * gy : 0.0;
     const double maxX = sx1 - 1, maxY = sy1 - 1;
+
+    // One blended source row pair of a row without rotation (see blendOnce below).
+    std::vector<Ipp8u> blended;
+    if (mode == IPPI_INTER_LINEAR && id == 0.0)
+        blended.resize(static_cast<std::size_t>(sx1 - sx0) * 4);
 
     for (int ty = dstRoi.y; ty < dstRoi.y + dstRoi.height; ++ty) {
         // Target pixel centres along the row: source x = rowX + ia t, source y = rowY + id t.
@@ -221,17 +375,27 @@ IppStatus CVexa::ippiWarpAffine_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int 
         // 16.16 fixed point stepping, re-anchored every 64 pixels so the drift stays far below kSafe.
         const double baseX = rowX - 0.5, baseY = rowY - 0.5;
         const std::int64_t stepX = std::llround(ia * 65536.0), stepY = std::llround(id * 65536.0);
+        // A row that stays on one source row pair (no rotation) blends that pair once, across
+        // the columns its interior reads.
+        const bool blendOnce = id == 0.0 && innerFirst <= innerLast;
+        int firstColumn = 0;
+        if (blendOnce) {
+            const std::int64_t fy = std::llround(baseY * 65536.0);
+            const int iy = static_cast<int>(fy >> 16);
+            const double xa = baseX + ia * innerFirst, xb = baseX + ia * innerLast;
+            firstColumn = std::max(sx0, static_cast<int>(std::floor(std::min(xa, xb))) - 1);
+            const int lastColumn = std::min(sx1 - 1, static_cast<int>(std::floor(std::max(xa, xb))) + 2);
+            BlendRows(Row(pSrc, srcStep, iy) + 4 * firstColumn, Row(pSrc, srcStep, iy + 1) + 4 * firstColumn,
+                      static_cast<unsigned>(fy >> 8) & 255u, lastColumn - firstColumn + 1, blended.data());
+        }
         for (int chunk = innerFirst; chunk <= innerLast; chunk += 64) {
-            std::int64_t fx = std::llround((baseX + ia * chunk) * 65536.0);
-            std::int64_t fy = std::llround((baseY + id * chunk) * 65536.0);
-            const int chunkLast = std::min(innerLast, chunk + 63);
-            Ipp8u* out = rowOut + 4 * chunk;
-            for (int tx = chunk; tx <= chunkLast; ++tx, fx += stepX, fy += stepY, out += 4) {
-                const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
-                const unsigned wx = static_cast<unsigned>(fx >> 8) & 255u, wy = static_cast<unsigned>(fy >> 8) & 255u;
-                const Ipp8u* p00 = Row(pSrc, srcStep, iy) + 4 * ix;
-                BilerpPair(p00, p00 + srcStep, wx, wy, out);
-            }
+            const std::int64_t fx = std::llround((baseX + ia * chunk) * 65536.0);
+            const std::int64_t fy = std::llround((baseY + id * chunk) * 65536.0);
+            const int count = std::min(innerLast, chunk + 63) - chunk + 1;
+            if (blendOnce)
+                InteriorRunBlended(blended.data(), firstColumn, fx, stepX, count, rowOut + 4 * chunk);
+            else
+                InteriorRun(pSrc, srcStep, fx, fy, stepX, stepY, count, rowOut + 4 * chunk);
         }
         for (int tx = innerLast + 1; tx <= last; ++tx)
             edgePixel(tx);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,57 @@ TEST(ClipAnimator, OpacityIsRoundedAndClamped)
         EXPECT_EQ(dirty.IsEmpty(), c.cleared) << c.opacity;
         if (c.cleared) {
             EXPECT_TRUE(Drawn(*v).IsEmpty());
+        }
+    }
+}
+
+// A layer reused frame after frame holds exactly what one drawing on a new layer gives: nothing
+// of an earlier, larger, moved, turned or faded picture stays behind.
+TEST(ClipAnimator, EachDrawLeavesOnlyItsOwnPicture)
+{
+    struct Step {
+        const char* name;
+        double dx, dy, sx, sy, r, opacity;
+    };
+    const Step steps[] = {
+        {"CoversAll", 0, 0, 3, 3, 0, 255},     {"SmallMoved", 5, -3, 1, 1, 0, 255},
+        {"Turned", 1, 2, 1.5, 1.5, 0.5, 255},  {"QuarterTurn", -2, 0, 2, 2, kPi / 2, 255},
+        {"Faded", -4, 1, 1.2, 1.2, 0, 100},    {"Cleared", 0, 0, 1, 1, 0, 0},
+        {"Half", 3, 3, 0.5, 0.5, 0, 255},      {"Mirrored", 0, -1, -2, 2, 0, 255},
+        {"OffTheEdge", 14, 9, 1, 1, 0, 255},   {"CoversAllAgain", 0, 0, 3.1, 2.9, 0, 200},
+    };
+    Picture pic(12, 8, 0);
+    for (int y = 0; y < pic.h; ++y)
+        for (int x = 0; x < pic.w; ++x) {
+            const Ipp8u px[4] = {Ipp8u(20 * x), Ipp8u(30 * y), 90, 255};
+            std::memcpy(&pic.bytes[static_cast<std::size_t>((y * pic.w + x) * 4)], px, 4);
+        }
+    // A new layer's pixels are whatever the allocator gave.
+    auto newLayer = [](bool bottomUp) {
+        auto clip = std::make_unique<CClipBuffer>(32, 24, bottomUp);
+        CBmpView* v = nullptr;
+        clip->GetView(&v);
+        v->Fill(0xA5A5A5A5u);
+        return clip;
+    };
+    auto bytes = [](CClipBuffer& clip) {
+        CBmpView* v = nullptr;
+        clip.GetView(&v);
+        std::vector<std::uint32_t> all;
+        for (int y = 0; y < v->height; ++y)
+            for (int x = 0; x < v->width; ++x)
+                all.push_back(PixelAt(*v, x, y));
+        return all;
+    };
+    for (bool bottomUp : {true, false}) {
+        auto reused = newLayer(bottomUp);
+        CClipAnimator anim(reused.get(), 1.0);
+        for (const Step& st : steps) {
+            ASSERT_TRUE(anim.Draw(pic.view, st.dx, st.dy, st.sx, st.sy, st.r, st.opacity)) << st.name;
+            auto fresh = newLayer(bottomUp);
+            CClipAnimator once(fresh.get(), 1.0);
+            ASSERT_TRUE(once.Draw(pic.view, st.dx, st.dy, st.sx, st.sy, st.r, st.opacity)) << st.name;
+            EXPECT_EQ(bytes(*reused), bytes(*fresh)) << st.name << (bottomUp ? " bottom-up" : " top-down");
         }
     }
 }

@@ -493,6 +493,53 @@ TEST(Vexa, WarpAffineSamplesLargerPicturesBilinearly)
     EXPECT_LE(worst, 2);
 }
 
+// The warp reads only inside the source, however it is placed: the source sits inside a larger
+// image of another colour, which must never show in the target.
+TEST(Vexa, WarpAffineReadsOnlyTheSource)
+{
+    const Px colour{200, 200, 200, 255}, around{0, 0, 0, 0}, untouched{0xEE, 0xEE, 0xEE, 0xEE};
+    struct Case {
+        const char* name;
+        int srcW, srcH;
+        double coeffs[2][3];
+        int dstW, dstH;
+        int x0, y0, x1, y1; // the target pixels that may change
+    };
+    const Case cases[] = {
+        // Wider than the target and shorter: the rows above and below stay as they were.
+        {"WiderAndShorter", 24, 4, {{1, 0, -4}, {0, 1, 4}}, 16, 12, 0, 4, 16, 8},
+        {"WiderAndShorterHalfTurn", 24, 4, {{-1, 0, 20}, {0, -1, 8}}, 16, 12, 0, 4, 16, 8},
+        // Reduced to a fraction of a pixel, straight and skewed.
+        {"FarReduced", 4, 4, {{0.05, 0, 2}, {0, 0.05, 2}}, 16, 12, 2, 2, 3, 3},
+        {"FarReducedSkewed", 37, 8, {{-1.18571, 1.97535, -11.0717}, {-1.17313, 1.99653, 20.4702}}, 70, 38, 0, 0, 70, 38},
+    };
+    for (const Case& c : cases) {
+        constexpr int m = 8; // margin around the source
+        Image big(c.srcW + 2 * m, c.srcH + 2 * m, 0);
+        for (int y = 0; y < big.h; ++y)
+            for (int x = 0; x < big.w; ++x)
+                big.Set(x, y, (x >= m && y >= m && x < m + c.srcW && y < m + c.srcH) ? colour : around);
+        Image dst(c.dstW, c.dstH);
+        ASSERT_EQ(CVexa::ippiWarpAffine_8u_C4R(big.At(m, m), {c.srcW, c.srcH}, big.step, {0, 0, c.srcW, c.srcH},
+                                               dst.Data(), dst.step, {0, 0, c.dstW, c.dstH}, c.coeffs,
+                                               IPPI_INTER_LINEAR | IPPI_SMOOTH_EDGE),
+                  ippStsNoErr)
+            << c.name;
+        for (int y = 0; y < dst.h; ++y)
+            for (int x = 0; x < dst.w; ++x) {
+                const Px p = dst.Get(x, y);
+                if (x < c.x0 || y < c.y0 || x >= c.x1 || y >= c.y1) {
+                    ASSERT_EQ(p, untouched) << c.name << " " << x << "," << y;
+                }
+                for (int k = 0; k < 4; ++k) {
+                    // A blend of the source with what was there, nothing else.
+                    ASSERT_GE(p[k], std::min(colour[k], untouched[k])) << c.name << " " << x << "," << y;
+                    ASSERT_LE(p[k], std::max(colour[k], untouched[k])) << c.name << " " << x << "," << y;
+                }
+            }
+    }
+}
+
 TEST(Vexa, SignalPrimitivesSaturateAndXor)
 {
     const Ipp16s add[4] = {30000, -30000, 5, -1};
