@@ -63,16 +63,16 @@ CEffect::CEffect(IEffect* object, const CEffectLibrary* module, int index, const
 
 CEffect::~CEffect()
 {
-    if (!m_prev) {
+    if (!m_prototype) {
         // A prototype takes the clones still in its chain with it.
+        std::lock_guard<std::mutex> hold(m_chainLock);
         CEffect* clone = m_next;
         while (clone) {
             CEffect* next = clone->m_next;
-            clone->m_prev = nullptr;
-            clone->m_next = nullptr;
             delete clone;
             clone = next;
         }
+        m_next = nullptr;
     }
     if (IEffectTransition* effect = GetTransitionEffect())
         effect->Release();
@@ -206,8 +206,11 @@ CEffect* CEffect::Clone()
     IEffect* object = create(m_index);
     if (!object)
         return nullptr;
+    CEffect* prototype = m_prototype ? m_prototype : this;
     auto* clone = new CEffect(object, m_module, m_index, m_sourcePath);
-    CEffect* last = this;
+    clone->m_prototype = prototype;
+    std::lock_guard<std::mutex> hold(prototype->m_chainLock);
+    CEffect* last = prototype;
     while (last->m_next)
         last = last->m_next;
     last->m_next = clone;
@@ -217,13 +220,16 @@ CEffect* CEffect::Clone()
 
 void CEffect::Release()
 {
-    if (!m_prev)
+    if (!m_prototype)
         return; // prototypes belong to the manager
-    m_prev->m_next = m_next;
-    if (m_next)
-        m_next->m_prev = m_prev;
-    m_prev = nullptr;
-    m_next = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_prototype->m_chainLock);
+        m_prev->m_next = m_next;
+        if (m_next)
+            m_next->m_prev = m_prev;
+        m_prev = nullptr;
+        m_next = nullptr;
+    }
     delete this;
 }
 
@@ -260,11 +266,13 @@ CEffectMgr::CEffectMgr(const QString& folder)
         GetProgramFolder(kProgramPlugins, m_folder);
     if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
         m_folder += QLatin1Char('/');
+    std::lock_guard<std::mutex> hold(m_lock);
     LoadFolder();
 }
 
 CEffectMgr::~CEffectMgr()
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     // Objects go before the libraries that made them.
     m_effects.clear();
     m_modules.clear();
@@ -359,6 +367,12 @@ int CEffectMgr::CountFrom(const QString& path, int kind) const
 
 int CEffectMgr::LoadEffectFile(const QString& path, int kind)
 {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return LoadEffectFileLocked(path, kind);
+}
+
+int CEffectMgr::LoadEffectFileLocked(const QString& path, int kind)
+{
     const QString source = NormalPath(path);
     if (source.isEmpty())
         return 0;
@@ -392,6 +406,7 @@ int CEffectMgr::LoadEffectFile(const QString& path, int kind)
 
 CEffect* CEffectMgr::GetEffectByKind(int kind, int n) const
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     for (const auto& effect : m_effects) {
         if (effect->GetKind() == kind && n-- == 0)
             return effect.get();
@@ -401,6 +416,7 @@ CEffect* CEffectMgr::GetEffectByKind(int kind, int n) const
 
 int CEffectMgr::GetEffectCount(int kind, bool includeFiles) const
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     int n = 0;
     for (const auto& effect : m_effects) {
         if (effect->GetKind() == kind && (includeFiles || effect->GetSourcePath().isEmpty()))
@@ -409,8 +425,15 @@ int CEffectMgr::GetEffectCount(int kind, bool includeFiles) const
     return n;
 }
 
+int CEffectMgr::GetSize() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return static_cast<int>(m_effects.size());
+}
+
 void CEffectMgr::GetNames(int kind, QStringList& names, bool includeFiles) const
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     names.clear();
     for (const auto& effect : m_effects) {
         if (effect->GetKind() == kind && (includeFiles || effect->GetSourcePath().isEmpty()))
@@ -420,6 +443,7 @@ void CEffectMgr::GetNames(int kind, QStringList& names, bool includeFiles) const
 
 CEffect* CEffectMgr::FindEffect(int kind, const QString& name, bool load)
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     for (const auto& effect : m_effects) {
         if (effect->GetKind() == kind && effect->GetName().compare(name, Qt::CaseInsensitive) == 0)
             return effect.get();
@@ -433,7 +457,7 @@ CEffect* CEffectMgr::LoadAndFind(const QString& name, int kind)
     if (colon < 0)
         return nullptr;
     const QString path = NormalPath(name.left(colon));
-    if (LoadEffectFile(path, -1) == 0)
+    if (LoadEffectFileLocked(path, -1) == 0)
         return nullptr;
     const QString wanted = path + name.mid(colon);
     for (auto it = m_effects.rbegin(); it != m_effects.rend(); ++it) {

@@ -9,7 +9,11 @@
 // chose it on this machine (RememberChosenLibrary); a document naming any other library
 // never makes the program load it: the effect is then missing.
 //
-// Used on one thread at a time; clones may be driven on render threads.
+// The manager may be used from several threads at once (a render thread looks effects up
+// while the interface lists them): its list and the loading of libraries are under its lock,
+// and each prototype's clone chain is under a lock of the prototype. Prototypes stay until the
+// manager goes, so the pointers it hands out stay valid. An effect object itself is driven by
+// one thread at a time.
 #include "Effects/IEffect.h"
 #include "core/EffectConf.h"
 
@@ -18,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -39,7 +44,8 @@ private:
 
 // The program's wrapper of one effect object. A prototype (made by the manager) owns the
 // clones made from it, which hang behind it in creation order; users release clones with
-// Release (or hold them in an EffectClone). Clones still alive go with the manager.
+// Release (or hold them in an EffectClone), on any thread. Clones still alive go with the
+// manager.
 class CEffect {
 public:
     CEffect(IEffect* object, const CEffectLibrary* module, int index, const QString& sourcePath);
@@ -49,7 +55,7 @@ public:
 
     int GetKind() const { return m_kind; }
     int GetIndex() const { return m_index; }
-    bool IsClone() const { return m_prev != nullptr; }
+    bool IsClone() const { return m_prototype != nullptr; }
 
     // Forwarded to the effect object. Operations of another kind do nothing (and give 0 or null).
     CEffectSetting* GetSettings(int* count);
@@ -98,9 +104,13 @@ private:
     const CEffectLibrary* m_module;
     int m_index;
     QString m_sourcePath;
+    int m_kind;
+    // The clone chain: set on clones, which never outlive their prototype.
+    CEffect* m_prototype = nullptr;
+    // Guarded by the prototype's m_chainLock.
     CEffect* m_next = nullptr;
     CEffect* m_prev = nullptr;
-    int m_kind;
+    std::mutex m_chainLock; // used on prototypes
 };
 
 using EffectClone = std::unique_ptr<CEffect, CEffect::Releaser>;
@@ -134,7 +144,7 @@ public:
     int GetEffectCount(int kind, bool includeFiles) const;
     void GetNames(int kind, QStringList& names, bool includeFiles) const;
     // Number of prototypes of every kind.
-    int GetSize() const { return static_cast<int>(m_effects.size()); }
+    int GetSize() const;
 
     // The first effect of that kind whose reference name matches without regard to case;
     // with load set, a "path:name" not found is looked up in that library (newest first).
@@ -152,14 +162,17 @@ public:
     bool ClearExcluded();
 
 private:
+    // Callers hold m_lock.
     void LoadFolder();
+    int LoadEffectFileLocked(const QString& path, int kind);
     // Loads one library's effects into list; null (library freed) when none was made.
     static std::unique_ptr<CEffectLibrary> LoadLibrary(const QString& path,
                                                        std::vector<std::unique_ptr<CEffect>>& list);
     CEffect* LoadAndFind(const QString& name, int kind);
     int CountFrom(const QString& path, int kind) const;
 
-    QString m_folder;
+    QString m_folder; // fixed at construction
+    mutable std::mutex m_lock;
     std::vector<std::unique_ptr<CEffect>> m_effects;
     std::vector<std::unique_ptr<CEffectLibrary>> m_modules;
     bool m_loaded = false;

@@ -8,5 +8,5 @@
 
 // A new clone of the effect of that kind and reference name from the process-wide effect
 // manager (its library loaded when allowed); null when there is no such effect or no
-// manager. Lookups from render threads are serialised here.
+// manager. Safe on any thread: the manager and the clone chains take their own locks.
 EffectClone CloneEffect(int kind, const QString& name);

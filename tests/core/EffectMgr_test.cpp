@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <deque>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -281,6 +285,52 @@ TEST_F(EffectMgrTest, LoadingOneKindThenAllTakesEachEffectOnce)
     EXPECT_EQ(mgr.LoadEffectFile(InsidePath(), kEffectMulti), 1);
     EXPECT_EQ(mgr.LoadEffectFile(InsidePath(), -1), 3);
     EXPECT_EQ(mgr.GetSize(), 6);
+}
+
+// A render thread and the interface thread look effects up at once, by name and by library
+// path (whose first lookup loads the library), and clone and release them: every lookup finds
+// its effect, and the list and the clone chains stay whole (checked by the sanitizer build).
+TEST_F(EffectMgrTest, TwoThreadsLookEffectsUpAtOnce)
+{
+    const std::array<std::pair<int, QString>, 3> effects{{{kEffectTransition, QStringLiteral("Fade Plugin")},
+                                                          {kEffectMulti, QStringLiteral("Picture Grid")},
+                                                          {kEffectText, QStringLiteral("Typewriter")}}};
+    for (int round = 0; round < 20; ++round) {
+        CEffectMgr mgr(m_plugins.path());
+        std::atomic<int> wrong{0};
+        std::atomic<bool> go{false};
+        auto lookups = [&](int first) {
+            while (!go)
+                std::this_thread::yield();
+            std::deque<EffectClone> held;
+            for (int i = 0; i < 60; ++i) {
+                const auto& [kind, name] = effects[static_cast<size_t>((first + i) % 3)];
+                for (const QString& wanted : {InsidePath() + QLatin1Char(':') + name, name}) {
+                    CEffect* prototype = mgr.FindEffect(kind, wanted, true);
+                    if (!prototype || prototype->GetKind() != kind) {
+                        ++wrong;
+                        continue;
+                    }
+                    held.emplace_back(prototype->Clone());
+                    if (!held.back() || held.back()->GetName().compare(wanted, Qt::CaseInsensitive) != 0)
+                        ++wrong;
+                    if (held.size() > 4)
+                        held.pop_front();
+                }
+                QStringList names;
+                mgr.GetNames(kind, names, true);
+                if (names.isEmpty())
+                    ++wrong;
+            }
+        };
+        std::thread render(lookups, 0);
+        std::thread gui(lookups, 1);
+        go = true;
+        render.join();
+        gui.join();
+        EXPECT_EQ(wrong, 0) << round;
+        EXPECT_EQ(mgr.GetSize(), 6) << round; // the folder's three and the file's three, once
+    }
 }
 
 TEST(EffectMgrFaults, FaultyLibrariesAreSkippedAndIndicesKept)
