@@ -66,6 +66,8 @@ Ipp8u* CBmpView::GetRow(int i) const
 
 Ipp8u* CBmpView::GetRectStart(const PixelRect& r) const
 {
+    if (!pixels)
+        return nullptr;
     const int row = bottomUp ? r.bottom - 1 : r.top;
     if (row < 0 || row >= height || r.left < 0 || r.left >= width)
         return nullptr;

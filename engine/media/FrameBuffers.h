@@ -34,7 +34,7 @@ struct CBmpView {
     // Row i counted from the top, or null without a row table or for a row outside the view.
     Ipp8u* GetRow(int i) const;
     // The lowest-addressed byte of the rectangle, which with `stride` describes it as a block;
-    // null when that row or the left edge lies outside the view.
+    // null without pixels or when that row or the left edge lies outside the view.
     Ipp8u* GetRectStart(const PixelRect& r) const;
     // Fills the rectangle (clipped to the view) or the whole view; the colour's bytes, lowest
     // first, become blue, green, red, alpha (0xAARRGGBB).

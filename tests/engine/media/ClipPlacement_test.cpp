@@ -363,6 +363,13 @@ TEST(ClipAnimator, FailedDrawEmptiesTheDirtyRectangle)
     EXPECT_FALSE(anim.Draw(empty, 0, 0, 1, 1, 0, 255));
     EXPECT_FALSE(anim.Draw(pic.view, std::nan(""), 0, 1, 1, 0, 255));
     EXPECT_TRUE(clip.Dirty().IsEmpty());
+
+    // A layer whose pixels could not be allocated draws and clears nothing.
+    CClipBuffer huge(1 << 29, 4, true);
+    CClipAnimator none(&huge, 1.0);
+    EXPECT_FALSE(none.Draw(pic.view, 0, 0, 1, 1, 0, 255));
+    EXPECT_FALSE(none.Draw(pic.view, 0, 0, 1, 1, 0, 0));
+    EXPECT_TRUE(huge.Dirty().IsEmpty());
 }
 
 } // namespace

@@ -77,9 +77,10 @@ TEST(BmpView, AttachBuildsRowTablesForBothRowOrders)
 TEST(BmpView, RectStartIsTheLowestAddressedRow)
 {
     Block b(8, 10);
-    CBmpView up, down;
+    CBmpView up, down, none;
     up.Attach(b.Data(), 8, 10, -b.stride);
     down.Attach(b.Data(), 8, 10, b.stride);
+    none.Attach(nullptr, 8, 10, 0); // a block that could not be allocated
     struct Case {
         const CBmpView* view;
         PixelRect rect;
@@ -94,6 +95,7 @@ TEST(BmpView, RectStartIsTheLowestAddressedRow)
         {&up, {8, 0, 9, 4}, -1, 0},  // left edge not inside
         {&up, {2, 0, 5, 0}, -1, 0},  // empty at the top: no row
         {&down, {0, 10, 1, 11}, -1, 0},
+        {&none, {2, 0, 5, 4}, -1, 0},
     };
     for (const Case& c : cases) {
         Ipp8u* p = c.view->GetRectStart(c.rect);
