@@ -128,6 +128,52 @@ int64_t CResampleStream::OutputLeft() const
     return std::max<int64_t>(0, m_fed * m_dstRate / m_srcRate - m_out);
 }
 
+void CResampleStream::Interpolate2(const int16_t* at, int phase, int16_t* out) const
+{
+    // Interpolate for two interleaved channels in one pass over the table.
+    const int16_t* table = ResampleFilterTable().data();
+    int32_t v0 = 0, v1 = 0;
+    if (!m_down) {
+        const int16_t* p = at;
+        for (int h = phase >> 7; h < kTableLength; h += kPointsPerCrossing, p -= 2) {
+            v0 += Tap(table[h], p[0]);
+            v1 += Tap(table[h], p[1]);
+        }
+        const int fphase = (32768 - phase) & 32767;
+        int h = fphase >> 7;
+        if (fphase == 0)
+            h += kPointsPerCrossing;
+        p = at + 2;
+        for (; h < kTableLength - 1; h += kPointsPerCrossing, p += 2) {
+            v0 += Tap(table[h], p[0]);
+            v1 += Tap(table[h], p[1]);
+        }
+    } else {
+        const int64_t d = m_step;
+        const int16_t* p = at;
+        for (int64_t h = (phase * d) >> 15; (h >> 7) < kTableLength; h += d, p -= 2) {
+            v0 += Tap(table[h >> 7], p[0]);
+            v1 += Tap(table[h >> 7], p[1]);
+        }
+        const int fphase = (32768 - phase) & 32767;
+        int64_t h = (fphase * d) >> 15;
+        if (fphase == 0)
+            h += d;
+        p = at + 2;
+        for (; (h >> 7) < kTableLength - 1; h += d, p += 2) {
+            v0 += Tap(table[h >> 7], p[0]);
+            v1 += Tap(table[h >> 7], p[1]);
+        }
+    }
+    auto finish = [this](int32_t v) {
+        v >>= 2;
+        const int64_t scaled = (static_cast<int64_t>(m_scale) * v + 4096) >> 13;
+        return static_cast<int16_t>(std::clamp<int64_t>(scaled, -32768, 32767));
+    };
+    out[0] = finish(v0);
+    out[1] = finish(v1);
+}
+
 int16_t CResampleStream::Interpolate(const int16_t* at, int phase) const
 {
     const int16_t* table = ResampleFilterTable().data();
@@ -171,17 +217,34 @@ int CResampleStream::Produce(int16_t* out, int frames)
     if (m_ended)
         frames = static_cast<int>(std::min<int64_t>(frames, OutputLeft()));
     const int64_t histFrames = static_cast<int64_t>(m_hist.size()) / m_srcChannels;
+    // Source times step by src x 32768 / dst: kept as quotient and remainder, so that each
+    // frame's time is SourceTime's exactly without a division.
+    const int64_t unit = static_cast<int64_t>(m_srcRate) * 32768;
+    const int64_t stepWhole = unit / m_dstRate, stepRest = unit % m_dstRate;
+    int64_t t = SourceTime(m_out);
+    int64_t rest = (m_out % m_dstRate) * m_srcRate % m_dstRate * 32768 % m_dstRate;
+    const bool stereo = m_channels == 2 && m_srcChannels == 2;
     int made = 0;
     for (; made < frames; ++made) {
-        const int64_t t = SourceTime(m_out);
         const int64_t x = t >> 15;
         if (x + m_reach >= m_histStart + histFrames)
             break; // not fed far enough
         const int phase = static_cast<int>(t & 32767);
         const int16_t* at = m_hist.data() + (x - m_histStart) * m_srcChannels;
-        for (int ch = 0; ch < m_channels; ++ch)
-            *out++ = Interpolate(at + ch, phase);
+        if (stereo) {
+            Interpolate2(at, phase, out);
+            out += 2;
+        } else {
+            for (int ch = 0; ch < m_channels; ++ch)
+                *out++ = Interpolate(at + ch, phase);
+        }
         ++m_out;
+        t += stepWhole;
+        rest += stepRest;
+        if (rest >= m_dstRate) {
+            rest -= m_dstRate;
+            ++t;
+        }
     }
     Trim();
     return made;

@@ -43,6 +43,8 @@ public:
 private:
     int64_t SourceTime(int64_t outIndex) const; // fixed point, 1/32768 source frame
     int16_t Interpolate(const int16_t* at, int phase) const;
+    // Both channels of an interleaved stereo frame at once.
+    void Interpolate2(const int16_t* at, int phase, int16_t* out) const;
     void Trim();
 
     int m_srcRate = 0;

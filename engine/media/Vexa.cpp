@@ -1,11 +1,14 @@
 #include "engine/media/Vexa.h"
 
+#include "engine/media/VexaBands.h"
 #include "engine/media/VexaCheck.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,6 +19,14 @@ using namespace vexa;
 namespace {
 
 constexpr std::size_t kAlign = 64;
+// Blocks from this size on are mapped from the system directly.
+constexpr std::size_t kMapBytes = std::size_t(1) << 20;
+
+struct BlockHeader {
+    std::size_t total; // bytes made, header included
+    bool mapped;
+};
+static_assert(sizeof(BlockHeader) <= kAlign);
 
 // Runs f(dstRow) over every row of a checked four-byte-pixel area.
 template <typename F>
@@ -147,17 +158,42 @@ Ipp8u* CVexa::ippiMalloc_8u_C4(int widthPixels, int heightPixels, int* pStepByte
         return nullptr;
     if (static_cast<std::size_t>(heightPixels) > std::numeric_limits<std::size_t>::max() / row)
         return nullptr;
-    void* p = std::aligned_alloc(kAlign, row * static_cast<std::size_t>(heightPixels));
-    if (!p)
+    const std::size_t bytes = row * static_cast<std::size_t>(heightPixels);
+    if (bytes > std::numeric_limits<std::size_t>::max() - kAlign)
         return nullptr;
+    // A header of one alignment unit in front of the block says how it was made. Frame-sized
+    // blocks are mapped from the system and given back whole when freed, so pictures loaded and
+    // released one after another (slides, on several threads) do not scatter over the heaps.
+    const std::size_t total = bytes + kAlign;
+    const bool mapped = total >= kMapBytes;
+    void* base = nullptr;
+    if (mapped) {
+        base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED)
+            return nullptr;
+    } else {
+        base = std::aligned_alloc(kAlign, total);
+        if (!base)
+            return nullptr;
+    }
+    BlockHeader* header = static_cast<BlockHeader*>(base);
+    header->total = total;
+    header->mapped = mapped;
     if (pStepBytes)
         *pStepBytes = static_cast<int>(row);
-    return static_cast<Ipp8u*>(p);
+    return static_cast<Ipp8u*>(base) + kAlign;
 }
 
 void CVexa::ippiFree(void* ptr)
 {
-    std::free(ptr);
+    if (!ptr)
+        return;
+    void* base = static_cast<Ipp8u*>(ptr) - kAlign;
+    const BlockHeader* header = static_cast<const BlockHeader*>(base);
+    if (header->mapped)
+        munmap(base, header->total);
+    else
+        std::free(base);
 }
 
 IppStatus CVexa::ippiSet_8u_C4R(const Ipp8u value[4], Ipp8u* pDst, int dstStep, IppiSize roiSize)
@@ -296,15 +332,18 @@ IppStatus CVexa::ippiAlphaComp_8u_AC4R(const Ipp8u* pSrc1, int src1Step, const I
     if (BadStep(src1Step, bytes, roiSize.height) || BadStep(src2Step, bytes, roiSize.height) ||
         BadStep(dstStep, bytes, roiSize.height))
         return ippStsStepErr;
-    for (int y = 0; y < roiSize.height; ++y) {
-        const Ipp8u* a = Row(pSrc1, src1Step, y);
-        const Ipp8u* b = Row(pSrc2, src2Step, y);
-        Ipp8u* d = Row(pDst, dstStep, y);
-        if (alphaType == ippAlphaOverPremul)
-            OverRow(a, b, d, bytes);
-        else
-            PlusRow(a, b, d, bytes);
-    }
+    // Rows are independent: large areas are composited in bands at the same time.
+    ForBands(roiSize.height, 96, [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            const Ipp8u* a = Row(pSrc1, src1Step, y);
+            const Ipp8u* b = Row(pSrc2, src2Step, y);
+            Ipp8u* d = Row(pDst, dstStep, y);
+            if (alphaType == ippAlphaOverPremul)
+                OverRow(a, b, d, bytes);
+            else
+                PlusRow(a, b, d, bytes);
+        }
+    });
     return ippStsNoErr;
 }
 

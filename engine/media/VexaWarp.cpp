@@ -1,6 +1,7 @@
 // Affine bound and forward affine warp.
 #include "engine/media/Vexa.h"
 
+#include "engine/media/VexaBands.h"
 #include "engine/media/VexaCheck.h"
 
 #include <algorithm>
@@ -291,114 +292,117 @@ IppStatus CVexa::ippiWarpAffine_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int 
     const double mx = smooth ? 0.5 * gx : 0.0, my = smooth ? 0.5 * gy : 0.0;
     const double maxX = sx1 - 1, maxY = sy1 - 1;
 
-    // One blended source row pair of a row without rotation (see blendOnce below).
-    std::vector<Ipp8u> blended;
-    if (mode == IPPI_INTER_LINEAR && id == 0.0)
-        blended.resize(static_cast<std::size_t>(sx1 - sx0) * 4);
+    // Rows are independent: bands of them are warped at the same time, each band with its own
+    // blended source row pair for rows without rotation (see blendOnce below).
+    ForBands(dstRoi.height, 64, [&](int firstRow, int lastRow) {
+        std::vector<Ipp8u> blended;
+        if (mode == IPPI_INTER_LINEAR && id == 0.0)
+            blended.resize(static_cast<std::size_t>(sx1 - sx0) * 4);
 
-    for (int ty = dstRoi.y; ty < dstRoi.y + dstRoi.height; ++ty) {
-        // Target pixel centres along the row: source x = rowX + ia t, source y = rowY + id t.
-        const double rowX = ib * (ty + 0.5) + ia * 0.5 + ic, rowY = ie * (ty + 0.5) + id * 0.5 + if_;
-        double lo = dstRoi.x, hi = dstRoi.x + dstRoi.width - 1;
-        LimitSpan(rowX, ia, ex0 - mx, ex1 + mx, lo, hi);
-        LimitSpan(rowY, id, ey0 - my, ey1 + my, lo, hi);
-        if (hi < lo)
-            continue;
-        const int first = std::max(dstRoi.x, static_cast<int>(std::floor(lo)));
-        const int last = std::min(dstRoi.x + dstRoi.width - 1, static_cast<int>(std::ceil(hi)));
-        Ipp8u* const rowOut = Row(pDst, dstStep, ty);
+        for (int ty = dstRoi.y + firstRow; ty < dstRoi.y + lastRow; ++ty) {
+            // Target pixel centres along the row: source x = rowX + ia t, source y = rowY + id t.
+            const double rowX = ib * (ty + 0.5) + ia * 0.5 + ic, rowY = ie * (ty + 0.5) + id * 0.5 + if_;
+            double lo = dstRoi.x, hi = dstRoi.x + dstRoi.width - 1;
+            LimitSpan(rowX, ia, ex0 - mx, ex1 + mx, lo, hi);
+            LimitSpan(rowY, id, ey0 - my, ey1 + my, lo, hi);
+            if (hi < lo)
+                continue;
+            const int first = std::max(dstRoi.x, static_cast<int>(std::floor(lo)));
+            const int last = std::min(dstRoi.x + dstRoi.width - 1, static_cast<int>(std::ceil(hi)));
+            Ipp8u* const rowOut = Row(pDst, dstStep, ty);
 
-        // Any pixel: edge coverage and clamped sampling.
-        auto edgePixel = [&](int tx) {
-            Ipp8u* out = rowOut + 4 * tx;
-            const double sx = rowX + ia * tx, sy = rowY + id * tx;
-            int cover = 256;
-            if (smooth) {
-                const double inX = std::min(sx - ex0, ex1 - sx), inY = std::min(sy - ey0, ey1 - sy);
-                const double cx = std::clamp(inX / gx + 0.5, 0.0, 1.0);
-                const double cy = std::clamp(inY / gy + 0.5, 0.0, 1.0);
-                cover = static_cast<int>(cx * cy * 256.0 + 0.5);
-                if (cover <= 0)
+            // Any pixel: edge coverage and clamped sampling.
+            auto edgePixel = [&](int tx) {
+                Ipp8u* out = rowOut + 4 * tx;
+                const double sx = rowX + ia * tx, sy = rowY + id * tx;
+                int cover = 256;
+                if (smooth) {
+                    const double inX = std::min(sx - ex0, ex1 - sx), inY = std::min(sy - ey0, ey1 - sy);
+                    const double cx = std::clamp(inX / gx + 0.5, 0.0, 1.0);
+                    const double cy = std::clamp(inY / gy + 0.5, 0.0, 1.0);
+                    cover = static_cast<int>(cx * cy * 256.0 + 0.5);
+                    if (cover <= 0)
+                        return;
+                } else if (sx < ex0 || sx >= ex1 || sy < ey0 || sy >= ey1) {
                     return;
-            } else if (sx < ex0 || sx >= ex1 || sy < ey0 || sy >= ey1) {
-                return;
-            }
-            unsigned px[4];
-            // Sampling positions in pixel-centre units.
-            const double cxs = std::clamp(sx - 0.5, static_cast<double>(sx0), maxX);
-            const double cys = std::clamp(sy - 0.5, static_cast<double>(sy0), maxY);
-            if (mode == IPPI_INTER_NN) {
-                const int ix = std::min(static_cast<int>(cxs + 0.5), sx1 - 1);
-                const int iy = std::min(static_cast<int>(cys + 0.5), sy1 - 1);
-                const Ipp8u* p = Row(pSrc, srcStep, iy) + 4 * ix;
-                for (int k = 0; k < 4; ++k)
-                    px[k] = p[k];
-            } else {
-                const int ix = static_cast<int>(cxs), iy = static_cast<int>(cys);
-                const int ix1 = std::min(ix + 1, sx1 - 1), iy1 = std::min(iy + 1, sy1 - 1);
-                const unsigned wx = static_cast<unsigned>((cxs - ix) * 256.0);
-                const unsigned wy = static_cast<unsigned>((cys - iy) * 256.0);
-                const Ipp8u* r0 = Row(pSrc, srcStep, iy);
-                const Ipp8u* r1 = Row(pSrc, srcStep, iy1);
-                Bilerp(r0 + 4 * ix, r0 + 4 * ix1, r1 + 4 * ix, r1 + 4 * ix1, wx, wy, px);
-            }
-            if (cover >= 256) {
-                for (int k = 0; k < 4; ++k)
-                    out[k] = static_cast<Ipp8u>(px[k]);
-            } else {
-                const unsigned cv = static_cast<unsigned>(cover), rest = 256u - cv;
-                for (int k = 0; k < 4; ++k)
-                    out[k] = static_cast<Ipp8u>((px[k] * cv + out[k] * rest + 128u) >> 8);
-            }
-        };
+                }
+                unsigned px[4];
+                // Sampling positions in pixel-centre units.
+                const double cxs = std::clamp(sx - 0.5, static_cast<double>(sx0), maxX);
+                const double cys = std::clamp(sy - 0.5, static_cast<double>(sy0), maxY);
+                if (mode == IPPI_INTER_NN) {
+                    const int ix = std::min(static_cast<int>(cxs + 0.5), sx1 - 1);
+                    const int iy = std::min(static_cast<int>(cys + 0.5), sy1 - 1);
+                    const Ipp8u* p = Row(pSrc, srcStep, iy) + 4 * ix;
+                    for (int k = 0; k < 4; ++k)
+                        px[k] = p[k];
+                } else {
+                    const int ix = static_cast<int>(cxs), iy = static_cast<int>(cys);
+                    const int ix1 = std::min(ix + 1, sx1 - 1), iy1 = std::min(iy + 1, sy1 - 1);
+                    const unsigned wx = static_cast<unsigned>((cxs - ix) * 256.0);
+                    const unsigned wy = static_cast<unsigned>((cys - iy) * 256.0);
+                    const Ipp8u* r0 = Row(pSrc, srcStep, iy);
+                    const Ipp8u* r1 = Row(pSrc, srcStep, iy1);
+                    Bilerp(r0 + 4 * ix, r0 + 4 * ix1, r1 + 4 * ix, r1 + 4 * ix1, wx, wy, px);
+                }
+                if (cover >= 256) {
+                    for (int k = 0; k < 4; ++k)
+                        out[k] = static_cast<Ipp8u>(px[k]);
+                } else {
+                    const unsigned cv = static_cast<unsigned>(cover), rest = 256u - cv;
+                    for (int k = 0; k < 4; ++k)
+                        out[k] = static_cast<Ipp8u>((px[k] * cv + out[k] * rest + 128u) >> 8);
+                }
+            };
 
-        // Interior: fully covered, and both bilinear neighbours inside the source without clamping.
-        int innerFirst = last + 1, innerLast = last;
-        if (mode == IPPI_INTER_LINEAR && sx1 - sx0 > 1 && sy1 - sy0 > 1) {
-            constexpr double kSafe = 1.0 / 256;
-            const double marginX = std::max(0.5, smooth ? 0.5 * gx : 0.0) + kSafe;
-            const double marginY = std::max(0.5, smooth ? 0.5 * gy : 0.0) + kSafe;
-            double ilo = first, ihi = last;
-            LimitSpan(rowX, ia, sx0 + marginX, sx1 - marginX, ilo, ihi);
-            LimitSpan(rowY, id, sy0 + marginY, sy1 - marginY, ilo, ihi);
-            if (ilo <= ihi) {
-                innerFirst = std::max(first, static_cast<int>(std::ceil(ilo)));
-                innerLast = std::min(last, static_cast<int>(std::floor(ihi)));
+            // Interior: fully covered, and both bilinear neighbours inside the source without clamping.
+            int innerFirst = last + 1, innerLast = last;
+            if (mode == IPPI_INTER_LINEAR && sx1 - sx0 > 1 && sy1 - sy0 > 1) {
+                constexpr double kSafe = 1.0 / 256;
+                const double marginX = std::max(0.5, smooth ? 0.5 * gx : 0.0) + kSafe;
+                const double marginY = std::max(0.5, smooth ? 0.5 * gy : 0.0) + kSafe;
+                double ilo = first, ihi = last;
+                LimitSpan(rowX, ia, sx0 + marginX, sx1 - marginX, ilo, ihi);
+                LimitSpan(rowY, id, sy0 + marginY, sy1 - marginY, ilo, ihi);
+                if (ilo <= ihi) {
+                    innerFirst = std::max(first, static_cast<int>(std::ceil(ilo)));
+                    innerLast = std::min(last, static_cast<int>(std::floor(ihi)));
+                }
             }
+            if (innerFirst > innerLast) {
+                innerFirst = last + 1;
+                innerLast = last;
+            }
+            for (int tx = first; tx < innerFirst; ++tx)
+                edgePixel(tx);
+            // 16.16 fixed point stepping, re-anchored every 64 pixels so the drift stays far below kSafe.
+            const double baseX = rowX - 0.5, baseY = rowY - 0.5;
+            const std::int64_t stepX = std::llround(ia * 65536.0), stepY = std::llround(id * 65536.0);
+            // A row that stays on one source row pair (no rotation) blends that pair once, across
+            // the columns its interior reads.
+            const bool blendOnce = id == 0.0 && innerFirst <= innerLast;
+            int firstColumn = 0;
+            if (blendOnce) {
+                const std::int64_t fy = std::llround(baseY * 65536.0);
+                const int iy = static_cast<int>(fy >> 16);
+                const double xa = baseX + ia * innerFirst, xb = baseX + ia * innerLast;
+                firstColumn = std::max(sx0, static_cast<int>(std::floor(std::min(xa, xb))) - 1);
+                const int lastColumn = std::min(sx1 - 1, static_cast<int>(std::floor(std::max(xa, xb))) + 2);
+                BlendRows(Row(pSrc, srcStep, iy) + 4 * firstColumn, Row(pSrc, srcStep, iy + 1) + 4 * firstColumn,
+                          static_cast<unsigned>(fy >> 8) & 255u, lastColumn - firstColumn + 1, blended.data());
+            }
+            for (int chunk = innerFirst; chunk <= innerLast; chunk += 64) {
+                const std::int64_t fx = std::llround((baseX + ia * chunk) * 65536.0);
+                const std::int64_t fy = std::llround((baseY + id * chunk) * 65536.0);
+                const int count = std::min(innerLast, chunk + 63) - chunk + 1;
+                if (blendOnce)
+                    InteriorRunBlended(blended.data(), firstColumn, fx, stepX, count, rowOut + 4 * chunk);
+                else
+                    InteriorRun(pSrc, srcStep, fx, fy, stepX, stepY, count, rowOut + 4 * chunk);
+            }
+            for (int tx = innerLast + 1; tx <= last; ++tx)
+                edgePixel(tx);
         }
-        if (innerFirst > innerLast) {
-            innerFirst = last + 1;
-            innerLast = last;
-        }
-        for (int tx = first; tx < innerFirst; ++tx)
-            edgePixel(tx);
-        // 16.16 fixed point stepping, re-anchored every 64 pixels so the drift stays far below kSafe.
-        const double baseX = rowX - 0.5, baseY = rowY - 0.5;
-        const std::int64_t stepX = std::llround(ia * 65536.0), stepY = std::llround(id * 65536.0);
-        // A row that stays on one source row pair (no rotation) blends that pair once, across
-        // the columns its interior reads.
-        const bool blendOnce = id == 0.0 && innerFirst <= innerLast;
-        int firstColumn = 0;
-        if (blendOnce) {
-            const std::int64_t fy = std::llround(baseY * 65536.0);
-            const int iy = static_cast<int>(fy >> 16);
-            const double xa = baseX + ia * innerFirst, xb = baseX + ia * innerLast;
-            firstColumn = std::max(sx0, static_cast<int>(std::floor(std::min(xa, xb))) - 1);
-            const int lastColumn = std::min(sx1 - 1, static_cast<int>(std::floor(std::max(xa, xb))) + 2);
-            BlendRows(Row(pSrc, srcStep, iy) + 4 * firstColumn, Row(pSrc, srcStep, iy + 1) + 4 * firstColumn,
-                      static_cast<unsigned>(fy >> 8) & 255u, lastColumn - firstColumn + 1, blended.data());
-        }
-        for (int chunk = innerFirst; chunk <= innerLast; chunk += 64) {
-            const std::int64_t fx = std::llround((baseX + ia * chunk) * 65536.0);
-            const std::int64_t fy = std::llround((baseY + id * chunk) * 65536.0);
-            const int count = std::min(innerLast, chunk + 63) - chunk + 1;
-            if (blendOnce)
-                InteriorRunBlended(blended.data(), firstColumn, fx, stepX, count, rowOut + 4 * chunk);
-            else
-                InteriorRun(pSrc, srcStep, fx, fy, stepX, stepY, count, rowOut + 4 * chunk);
-        }
-        for (int tx = innerLast + 1; tx <= last; ++tx)
-            edgePixel(tx);
-    }
+    });
     return ippStsNoErr;
 }
