@@ -25,11 +25,61 @@ int MakeFrame(int width, int height, CVexaBlock& pixels, CBmpView& view)
 
 } // namespace
 
+// --- Loads ahead --------------------------------------------------------------------------
+
+CLoadWorker::CLoadWorker()
+    : m_thread([this] { ThreadProc(); })
+{
+}
+
+CLoadWorker::~CLoadWorker()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+std::future<bool> CLoadWorker::Run(std::function<bool()> work)
+{
+    std::packaged_task<bool()> task(std::move(work));
+    std::future<bool> result = task.get_future();
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_queue.push_back(std::move(task));
+    }
+    m_wake.notify_all();
+    return result;
+}
+
+void CLoadWorker::ThreadProc()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        m_wake.wait(hold, [this] { return m_quit || !m_queue.empty(); });
+        if (m_queue.empty())
+            return; // quit, nothing left
+        std::packaged_task<bool()> task = std::move(m_queue.front());
+        m_queue.pop_front();
+        hold.unlock();
+        task();
+        hold.lock();
+    }
+}
+
 // --- Effect source ------------------------------------------------------------------------
+
+void CAlbumDirector::CEffectSrc::Hold()
+{
+    m_buffer->AcquireFront();
+    m_held = true;
+}
 
 int CAlbumDirector::CEffectSrc::GetFrame(std::uint8_t** pixels, int* stride)
 {
-    if (!m_buffer->AcquireFront())
+    if (!m_held && !m_buffer->AcquireFront())
         return 0;
     const CBmpView* front = m_buffer->GetFront();
     if (!front || !front->pixels)
@@ -49,6 +99,7 @@ CAlbumDirector::CAlbumDirector(int width, int height, double pixelAspect, CTimer
     , m_pixelAspect(pixelAspect)
     , m_clock(clock)
     , m_effects(std::make_unique<CEffectMgr>())
+    , m_loader(std::make_unique<CLoadWorker>())
 {
     for (auto& slotPtr : m_slots) {
         slotPtr = std::make_unique<Slot>();
@@ -76,6 +127,7 @@ CAlbumDirector::CAlbumDirector(int width, int height, double pixelAspect, CTimer
 CAlbumDirector::~CAlbumDirector()
 {
     Clear();
+    m_loader.reset();
     m_text.reset();
     m_logoView.reset();
     for (auto& slot : m_slots) {
@@ -185,11 +237,13 @@ int CAlbumDirector::GetSlideFrame(int i, bool first) const
 
 void CAlbumDirector::Clear()
 {
+    FinishLoads();
     m_totalFrames = 0;
     if (m_text)
         m_text->Clear();
     for (auto& slot : m_slots) {
         slot->model->Reset(true);
+        slot->slide = nullptr;
         slot->fullBuf.ClearBack(0);
         slot->fullBuf.Publish();
         slot->transition.reset();
@@ -235,26 +289,55 @@ void CAlbumDirector::SetupTransition(int slotIndex, int seg, int outgoing, int i
     slot.transition = std::move(clone);
 }
 
-bool CAlbumDirector::LoadSlot(int slotIndex, int seg, bool wait)
+bool CAlbumDirector::LoadSlot(int slotIndex, int seg, bool wait, bool ahead)
 {
     Slot& slot = *m_slots[static_cast<size_t>(slotIndex)];
+    if (slot.loading.valid())
+        slot.loading.get();
     const CAlbumSegment* s =
         seg >= 0 && seg < static_cast<int>(m_segments.size()) ? &m_segments[static_cast<size_t>(seg)] : nullptr;
     CSlide* slide = s ? s->slide : nullptr;
     const bool multiItem = slide && !slide->GetRenderedVideo();
+    slot.slide = slide;
+    slot.startFrame = s ? s->slideStart : 0;
     if (!wait) {
-        slot.model->LoadAsync(slide, m_assets, multiItem, s ? s->slideStart : 0);
+        slot.model->LoadAsync(slide, m_assets, multiItem, slot.startFrame);
+        return true;
+    }
+    if (slide && ahead) {
+        slot.model->Stop();
+        CRenderModelBuilder* model = slot.model.get();
+        IAssetLoader* assets = m_assets;
+        slot.loading =
+            m_loader->Run([model, slide, assets, multiItem] { return model->Load(slide, assets, multiItem, true, true); });
         return true;
     }
     const bool loaded = slot.model->Load(slide, m_assets, multiItem, true, true);
     // A slide whose media failed still shows what loaded (at least its background).
-    if (slide && slot.model->Start(s->slideStart))
+    if (slide && slot.model->Start(slot.startFrame))
         return loaded;
     // Nothing to show: transparent black.
     slot.model->Stop();
     slot.fullBuf.ClearBack(0);
     slot.fullBuf.Publish();
     return slide == nullptr;
+}
+
+bool CAlbumDirector::FinishLoad(Slot& slot)
+{
+    if (!slot.loading.valid())
+        return true;
+    const bool loaded = slot.loading.get();
+    slot.model->Start(slot.startFrame); // draws the current frame at once
+    return loaded;
+}
+
+void CAlbumDirector::FinishLoads()
+{
+    for (auto& slot : m_slots) {
+        if (slot->loading.valid())
+            slot->loading.get();
+    }
 }
 
 bool CAlbumDirector::LoadCurrent(bool wait, bool into, bool out)
@@ -269,14 +352,14 @@ bool CAlbumDirector::LoadCurrent(bool wait, bool into, bool out)
 bool CAlbumDirector::LoadPrevious(bool wait)
 {
     SetupTransition(m_currentSlot, m_currentDisplay - 1, SlotOf(2), m_currentSlot);
-    return LoadSlot(SlotOf(2), m_currentDisplay - 2, wait);
+    return LoadSlot(SlotOf(2), m_currentDisplay - 2, wait, true);
 }
 
 bool CAlbumDirector::LoadNext(bool wait)
 {
     const int next = m_currentDisplay + 1;
     SetupTransition(SlotOf(1), next, m_currentSlot, SlotOf(1));
-    return LoadSlot(SlotOf(1), next, wait);
+    return LoadSlot(SlotOf(1), next, wait, true);
 }
 
 bool CAlbumDirector::Shift(int delta, bool wait)
@@ -398,52 +481,121 @@ bool CAlbumDirector::SetSlideBackground(int slide, const QString& path)
 
 // --- Frames -------------------------------------------------------------------------------
 
-bool CAlbumDirector::ComposeOver(const CBmpView& layer, const CBmpView& picture)
+bool CAlbumDirector::ComposeOver(const CBmpView& layer, const PixelRect& area, CBmpView*& picture)
 {
+    const PixelRect r = area.Intersect({0, 0, m_width, m_height});
+    if (r.IsEmpty())
+        return true;
     const int step = -m_outStride;
-    return CVexa::ippiAlphaComp_8u_AC4R(layer.pixels, step, picture.pixels, step, m_outView.pixels, step,
-                                        {m_width, m_height}, ippAlphaOverPremul) == ippStsNoErr;
+    if (picture != &m_outView) {
+        if (CVexa::ippiCopy_8u_C4R(picture->pixels, step, m_outView.pixels, step, {m_width, m_height}) != ippStsNoErr)
+            return false;
+        picture = &m_outView;
+    }
+    Ipp8u* out = m_outView.GetRectStart(r);
+    return CVexa::ippiAlphaComp_8u_AC4R(layer.GetRectStart(r), step, out, step, out, step, {r.Width(), r.Height()},
+                                        ippAlphaOverPremul) == ippStsNoErr;
 }
 
-CBmpView* CAlbumDirector::RenderFrame(bool wait)
+void CAlbumDirector::KeepRunning(bool current, bool previous, bool next)
+{
+    const bool need[3] = {current, next, previous}; // by offset from the current slot
+    for (int offset = 0; offset < 3; ++offset) {
+        Slot& slot = *m_slots[static_cast<size_t>(SlotOf(offset))];
+        if (!slot.slide)
+            continue;
+        if (slot.loading.valid()) {
+            if (need[offset])
+                FinishLoad(slot);
+            continue; // stopped while it loads
+        }
+        CSlideClipsBase* active = slot.model->GetActive();
+        const bool running = active && active->IsRunning();
+        if (need[offset] && !running)
+            slot.model->Start(slot.startFrame); // draws the current frame at once
+        else if (!need[offset] && running)
+            slot.model->Stop();
+    }
+}
+
+CBmpView* CAlbumDirector::RenderFrame(bool wait, const std::function<void()>& acquired)
 {
     const int frame = m_clock->GetFrame();
     if (m_current < 0 || frame < 0 || !Locate(frame, wait))
         return nullptr;
     const CAlbumSegment& seg = m_segments[static_cast<size_t>(m_current)];
+    const bool display = seg.kind == CAlbumSegment::kDisplay;
+    const bool out = !display && m_current == m_currentDisplay + 1;
+    if (wait) {
+        KeepRunning(true, !display && !out, out);
+    } else {
+        // Real time: every slot renders; loads that ran ahead (from SetAlbum) start now.
+        for (auto& slot : m_slots)
+            FinishLoad(*slot);
+    }
+
+    // The layers, taken from their renderers.
     CBmpView* picture = nullptr;
-    if (seg.kind == CAlbumSegment::kDisplay) {
+    Slot* transitionSlot = nullptr; // the slot whose transition view is the picture
+    CEffectSrc* held[2] = {nullptr, nullptr};
+    if (display) {
         Slot& slot = *m_slots[static_cast<size_t>(m_currentSlot)];
         slot.fullBuf.AcquireFront();
         picture = slot.fullBuf.GetFront();
     } else {
-        const bool out = m_current == m_currentDisplay + 1;
-        const int s = out ? SlotOf(1) : m_currentSlot;
-        Slot& slot = *m_slots[static_cast<size_t>(s)];
+        Slot& slot = *m_slots[static_cast<size_t>(out ? SlotOf(1) : m_currentSlot)];
         if (!slot.transition && seg.end - seg.start == 1) {
             // A one-frame transition has no effect: it shows the incoming slide, not black.
             slot.fullBuf.AcquireFront();
             picture = slot.fullBuf.GetFront();
         } else {
-            slot.transitionView.Fill(0);
-            if (slot.transition)
-                slot.transition->Render(frame - seg.slideStart, slot.transitionTarget, m_outStride);
             picture = &slot.transitionView;
+            transitionSlot = &slot;
+            if (slot.transition) {
+                // Stepped: both sides are taken now, so that the renderers may go on at once.
+                if (wait) {
+                    held[0] = m_slots[static_cast<size_t>(out ? m_currentSlot : SlotOf(2))]->effectSource.get();
+                    held[1] = slot.effectSource.get();
+                    held[0]->Hold();
+                    held[1]->Hold();
+                }
+            }
         }
     }
     if (!picture)
         return nullptr;
+    const CBmpView* captions = nullptr;
+    PixelRect area;
     if (m_text && m_textFull.AcquireFront()) {
-        const CBmpView* captions = m_textFull.GetFront();
-        if (!captions || !ComposeOver(*captions, *picture))
+        // The captions cover the dirty rectangle of their front buffer (inside the view).
+        captions = m_textFull.GetFront();
+        if (!captions)
             return nullptr;
-        picture = &m_outView;
+        m_textView.GetFront(&area);
+        area = {area.left + m_viewRect.left, area.top + m_viewRect.top, area.right + m_viewRect.left,
+                area.bottom + m_viewRect.top};
     }
-    if (m_logoReady && m_logoView) {
-        if (!ComposeOver(*m_logoView, *picture))
-            return nullptr;
-        picture = &m_outView;
+    // An effect that takes its sides itself has taken them only once it rendered.
+    const bool taken = !transitionSlot || !transitionSlot->transition || held[0];
+    if (acquired && taken)
+        acquired();
+
+    // Composing.
+    if (transitionSlot) {
+        picture->Fill(0);
+        if (transitionSlot->transition)
+            transitionSlot->transition->Render(frame - seg.slideStart, transitionSlot->transitionTarget, m_outStride);
     }
+    for (CEffectSrc* side : held) {
+        if (side)
+            side->Release();
+    }
+    if (acquired && !taken)
+        acquired();
+    if (captions && !area.IsEmpty() && !ComposeOver(*captions, area, picture))
+        return nullptr;
+    if (m_logoReady && m_logoView && !ComposeOver(*m_logoView, m_logoRect, picture))
+        return nullptr;
     return picture;
 }
 
@@ -489,5 +641,16 @@ bool CAlbumDirector::LoadLogo(const QString& path)
     CBmpView area;
     area.Attach(m_logoView->GetRectStart(m_viewRect), m_viewRect.Width(), m_viewRect.Height(),
                 m_logoView->SignedStride());
-    return loader.RenderInto(area, 0.0, x, y, 1.0, 1.0, 0.0, 1.0) != 0;
+    if (!loader.RenderInto(area, 0.0, x, y, 1.0, 1.0, 0.0, 1.0))
+        return false;
+    // The logo's extent, so that frames compose only that part.
+    m_logoRect.SetEmpty();
+    for (int y0 = 0; y0 < m_height; ++y0) {
+        const Ipp8u* row = m_logoView->GetRow(y0);
+        for (int x0 = 0; x0 < m_width; ++x0) {
+            if (row[4 * x0 + 3] != 0)
+                m_logoRect = UniteRects(m_logoRect, {x0, y0, x0 + 1, y0 + 1});
+        }
+    }
+    return true;
 }

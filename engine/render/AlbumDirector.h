@@ -11,8 +11,10 @@
 //
 // Threads: SetAlbum, RenderFrame and the edits run on the caller's thread; the slots and the
 // caption layer render on their clock events. With a stepped clock the caller seeks with
-// waiting before RenderFrame, and RenderFrame(true) loads newly needed slides at once; a
-// real-time preview passes no wait and new slides load on the render models' loaders.
+// waiting before RenderFrame, and RenderFrame(true) loads newly needed slides at once and
+// keeps only the slots the frame shows rendering (a slot is started again, drawing the
+// current frame at once, when it is needed); a real-time preview passes no wait, every slot
+// keeps rendering and new slides load on the render models' loaders.
 
 #include "Effects/EffectSources.h"
 #include "core/EffectMgr.h"
@@ -24,6 +26,12 @@
 #include <QString>
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -41,6 +49,28 @@ struct CAlbumSegment {
     CSlide* slide = nullptr; // null for the closing transition
 };
 
+// One thread that runs loads one after another, in order. A single long-lived thread keeps
+// the decoders' memory in one place (a thread per load scatters it over many heaps).
+class CLoadWorker {
+public:
+    CLoadWorker();
+    // Runs what is queued, then ends the thread.
+    ~CLoadWorker();
+    CLoadWorker(const CLoadWorker&) = delete;
+    CLoadWorker& operator=(const CLoadWorker&) = delete;
+
+    std::future<bool> Run(std::function<bool()> work);
+
+private:
+    void ThreadProc();
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<bool()>> m_queue;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
 class CAlbumDirector {
 public:
     // What a transition effect sees of one slot: its newest frame, bottom-up.
@@ -48,9 +78,14 @@ public:
     public:
         explicit CEffectSrc(CTripleBuf* buffer) : m_buffer(buffer) {}
         int GetFrame(std::uint8_t** pixels, int* stride) override;
+        // Takes the newest frame now and hands out that one until released (stepped
+        // rendering: the renderers may already work on the next frame meanwhile).
+        void Hold();
+        void Release() { m_held = false; }
 
     private:
         CTripleBuf* m_buffer;
+        bool m_held = false;
     };
 
     // viewRect: where slides and transitions are drawn (null: the whole frame).
@@ -67,7 +102,10 @@ public:
     bool SetAlbum(CAlbum* album, IAssetLoader* assets, int skip, int count, bool endTransitions);
     // The frame of the clock's current frame, valid until the next call; null without an
     // album, before the clock's first seek, past the timeline or when composing failed.
-    CBmpView* RenderFrame(bool wait);
+    // acquired (optional) runs once every layer of the frame has been taken from its
+    // renderer and before the layers are composed: the renderers may start on another frame
+    // from then on.
+    CBmpView* RenderFrame(bool wait, const std::function<void()>& acquired = {});
     void GetFrameSize(int* width, int* height) const;
     // Display segment of slide i: its first frame (first set) or its end; 0 for no such slide.
     int GetSlideFrame(int i, bool first) const;
@@ -82,7 +120,7 @@ public:
     // Index of the segment of the last located frame (-1: none).
     int GetCurrentSegment() const { return m_current; }
     // The slide slot i holds (null when empty).
-    CSlide* GetSlotSlide(int i) const { return m_slots[static_cast<size_t>(i)]->model->GetSlide(); }
+    CSlide* GetSlotSlide(int i) const { return m_slots[static_cast<size_t>(i)]->slide; }
     CAlbumTextBuilder* GetTextBuilder() const { return m_text.get(); }
     bool HasLogo() const { return m_logoReady && m_logoView != nullptr; }
 
@@ -99,6 +137,12 @@ private:
         CVexaBlock transitionPixels;
         CBmpView transitionView;
         Ipp8u* transitionTarget = nullptr;
+        // What the slot holds: a slide and its start frame (for starting it again).
+        CSlide* slide = nullptr;
+        int startFrame = 0;
+        // A load running ahead (stepped rendering): the slide is decoded while other slots
+        // render, and waited for when the slot is first needed.
+        std::future<bool> loading;
     };
 
     bool BuildTimeline(CAlbum& album, int skip, int count, bool endTransitions);
@@ -110,14 +154,21 @@ private:
     bool LoadNext(bool wait);
     // Sets up the transition of segment seg (an index, or -1) on a slot with its two sources.
     void SetupTransition(int slot, int seg, int outgoing, int incoming);
-    // Loads segment seg's slide (-1: none, the slot shows transparent black).
-    bool LoadSlot(int slot, int seg, bool wait);
+    // Loads segment seg's slide (-1: none, the slot shows transparent black). Stepped loads
+    // of a slot not shown yet run ahead on a thread of their own.
+    bool LoadSlot(int slot, int seg, bool wait, bool ahead = false);
+    // Waits for a load running ahead and starts the slot; false when it failed.
+    bool FinishLoad(Slot& slot);
+    void FinishLoads();
     bool Reload();
     int SlotOf(int offset) const { return (m_currentSlot + offset) % 3; }
     bool PrepareLogo();
     bool LoadLogo(const QString& path);
-    // Composes the layer over the picture into the output buffer.
-    bool ComposeOver(const CBmpView& layer, const CBmpView& picture);
+    // Composes the layer over the picture inside area into the output buffer; the picture
+    // becomes the output.
+    bool ComposeOver(const CBmpView& layer, const PixelRect& area, CBmpView*& picture);
+    // Stepped rendering: only the slots the segment shows keep rendering.
+    void KeepRunning(bool current, bool previous, bool next);
     int FramesOf(double seconds) const;
 
     int m_width;
@@ -136,6 +187,7 @@ private:
     int m_currentSlot = 0;
     IAssetLoader* m_assets = nullptr;
     std::array<std::unique_ptr<Slot>, 3> m_slots;
+    std::unique_ptr<CLoadWorker> m_loader; // loads ahead; goes before the slots
 
     // Caption layer.
     CTripleBufLock m_textLock;
@@ -149,6 +201,7 @@ private:
     bool m_logoReady = false;
     CVexaBlock m_logoPixels;
     std::unique_ptr<CBmpView> m_logoView;
+    PixelRect m_logoRect; // the part of the frame the logo covers
 
     CVexaBlock m_outPixels;
     CBmpView m_outView;

@@ -81,9 +81,16 @@ bool CAlbumFrameSrc::SetAlbum(CAlbum* album, IAssetLoader* assets, int skip, int
 
 const uint8_t* CAlbumFrameSrc::GetFrame(int frame, int* stride)
 {
-    if (!m_director || !m_clock.Seek(frame, true))
+    // The frame may be on its way already (asked for after the last one): wait for it.
+    if (!m_director || !m_clock.Seek(frame, true) || !m_clock.WaitAll())
         return nullptr;
-    const CBmpView* view = m_director->RenderFrame(true);
+    // The renderers start on the next frame as soon as this one's layers are taken: they draw
+    // into back buffers while this frame is composed and used, and it stays as it is until
+    // the next call.
+    const CBmpView* view = m_director->RenderFrame(true, [this, frame] {
+        if (frame + 1 < m_clock.GetFrameCount())
+            m_clock.Seek(frame + 1, false);
+    });
     if (!view || !view->pixels)
         return nullptr;
     if (stride)

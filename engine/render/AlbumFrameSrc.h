@@ -5,6 +5,9 @@
 // frame: 32-bit premultiplied BGRA, bottom-up (lowest address, negative stride), valid until
 // the next frame is asked for.
 //
+// The album source renders ahead: once a frame is handed out, the renderers start on the next
+// one while the caller encodes.
+//
 // The album or slide may be set before Open (it is applied when Open runs) or after it.
 // With a view rectangle the pictures are drawn inside it and the rest stays transparent black.
 

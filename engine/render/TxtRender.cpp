@@ -89,6 +89,7 @@ bool CTxtRender::CGlyphSrc::DrawView(const CBmpView& view, EffectRect* changed)
     m_owner.GetAnimator().Draw(view, m_posX, m_posY, m_scaleX, m_scaleY, m_rotation, m_opacity);
     PixelRect rect;
     const bool ok = buffer.Composite(*target, nullptr, false, &rect);
+    m_owner.AddDrawn(rect);
     if (changed)
         *changed = EffectRect{rect.left, rect.top, rect.right, rect.bottom};
     return ok;
@@ -156,6 +157,7 @@ CTxtRender::CTxtRender(int width, int height, bool bottomUp, double pixelAspect,
     empty.SetText(QString());
     SetText(empty);
     GetPlacement().Update();
+    ReleaseLayer(); // made when the caption is first drawn
 }
 
 CTxtRender::~CTxtRender()
@@ -369,13 +371,19 @@ void CTxtRender::SetEditMode(bool on)
     }
 }
 
+void CTxtRender::AddDrawn(const PixelRect& r)
+{
+    m_drawn = UniteRects(m_drawn, r);
+}
+
 int CTxtRender::Draw(int frame, CBmpView& target)
 {
+    m_drawn.SetEmpty();
     if (!m_edit && !InRange(frame))
         return 1;
     m_targetView = &target;
     int result = 0;
-    if (m_whole) {
+    if (m_whole && (HasLayer() || GetBuffer().Alloc())) {
         if (!m_edit && m_effect) {
             result = m_effect->RenderGlyphs(frame - GetStartFrame());
         } else {

@@ -15,8 +15,20 @@
 #include "engine/render/ClipPipeline.h"
 #include "engine/render/TxtSrc.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
+
+// The smallest rectangle holding both (an empty one adds nothing).
+inline PixelRect UniteRects(const PixelRect& a, const PixelRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
 
 // The text source comes first, so that it exists before the clip that places it.
 class CTxtRenderSource {
@@ -123,6 +135,17 @@ public:
     CGlyphSrcChar* GetCharGlyph(int i) const { return m_chars[static_cast<size_t>(i)].get(); }
     GlyphNode* GetFirstNode() { return m_nodes.empty() ? nullptr : &m_nodes.front(); }
     const CTxtSrcString& GetTextSource() const { return m_text; }
+    // The part of the target the last Draw changed (empty when it drew nothing).
+    const PixelRect& GetDrawnRect() const { return m_drawn; }
+    // The frame-sized layer the caption draws through exists only while it is drawn: the
+    // owner releases it when the caption leaves the screen (Draw makes it again).
+    void ReleaseLayer() { GetBuffer().Free(); }
+    bool HasLayer()
+    {
+        CBmpView* view = nullptr;
+        GetBuffer().GetView(&view);
+        return view && view->pixels;
+    }
 
 private:
     void Reset();
@@ -133,6 +156,7 @@ private:
     void LayoutChars();
     void FreeChars();
     void HandGlyphs();
+    void AddDrawn(const PixelRect& r);
 
     double m_pixelAspect;
     CStyledString m_style;
@@ -140,6 +164,7 @@ private:
     double m_y;
     bool m_edit = false;
     CBmpView* m_targetView = nullptr;
+    PixelRect m_drawn;
     IEffectText* m_effect = nullptr;
     std::vector<std::unique_ptr<CTxtSrcChar>> m_lines;
     std::unique_ptr<CGlyphSrcString> m_whole;

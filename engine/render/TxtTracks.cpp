@@ -175,23 +175,50 @@ void CTxtTracks::OnTimerEvent()
     if (!m_event)
         return;
     const int frame = m_event->GetFrame() - m_startOffset;
-    CBmpView* back = m_target->GetBack();
-    if (!back || !m_target->ClearBack(0))
+    PixelRect* dirty = nullptr;
+    CBmpView* back = m_target->GetBack(&dirty);
+    if (!back)
         return;
+    // Only what this buffer showed last needs clearing; a buffer never drawn by us is cleared whole.
+    const int index = m_target->Lock() ? m_target->Lock()->BackIndex() : 0;
+    if (m_unknown & (1u << index)) {
+        if (!back->Fill(0))
+            return;
+        m_unknown &= ~(1u << index);
+    } else if (!dirty->IsEmpty() && !back->Fill(0, dirty)) {
+        return;
+    }
+    PixelRect drawn;
+    auto add = [&drawn](const PixelRect& r) { drawn = UniteRects(drawn, r); };
     CTxtRender* editing = nullptr;
     bool ok = true;
-    for (CTxtRender* caption : FindCaptions(frame)) {
+    const std::vector<CTxtRender*> candidates = FindCaptions(frame);
+    // Captions off the screen give their layers back.
+    std::vector<CTxtRender*> shown;
+    for (CTxtRender* caption : candidates) {
+        if (caption->IsEditMode() || caption->InRange(frame))
+            shown.push_back(caption);
+    }
+    for (CTxtRender* caption : m_live) {
+        if (std::find(shown.begin(), shown.end(), caption) == shown.end())
+            caption->ReleaseLayer();
+    }
+    m_live = shown;
+    for (CTxtRender* caption : candidates) {
         if (caption->IsEditMode()) {
             editing = caption;
             continue;
         }
-        if (!caption->Draw(frame, *back)) {
-            ok = false;
+        ok = caption->Draw(frame, *back) != 0;
+        add(caption->GetDrawnRect());
+        if (!ok)
             break;
-        }
     }
-    if (ok && editing)
+    if (ok && editing) {
         ok = editing->Draw(frame, *back) != 0;
+        add(editing->GetDrawnRect());
+    }
+    *dirty = drawn;
     if (ok)
         m_target->Publish();
 }
@@ -290,6 +317,7 @@ bool CTxtTracks::RemoveText()
     if (m_albumMode || !m_selected)
         return false;
     const int i = GetSelectedIndex();
+    m_live.erase(std::remove(m_live.begin(), m_live.end(), m_selected), m_live.end());
     m_captions.erase(m_captions.begin() + i);
     m_selected = GetText(i);
     Refresh();
@@ -303,5 +331,6 @@ void CTxtTracks::Clear()
     m_index.clear();
     m_last = m_index.end();
     m_selected = nullptr;
+    m_live.clear();
     m_captions.clear();
 }

@@ -5,7 +5,8 @@
 //
 // In album mode (all captions of an album at once) captions are found through a time index
 // of disjoint intervals, and cannot be retimed, reordered or removed one by one. In slide
-// mode (the captions of one slide being edited) the whole list is drawn.
+// mode (the captions of one slide being edited) the whole list is drawn. Each buffer's dirty
+// rectangle tells what the captions cover in it (empty: nothing drawn).
 //
 // Threads: the frame procedure runs on the event's worker, every other operation on the
 // caller's thread; callers stop the clock around edits. Each edit ends with a refresh:
@@ -91,4 +92,6 @@ private:
     CTxtRender* m_selected = nullptr;
     std::list<Interval> m_index;
     std::list<Interval>::iterator m_last = m_index.end();
+    unsigned m_unknown = 7; // buffers not yet cleared by the tracks
+    std::vector<CTxtRender*> m_live; // captions holding a layer (the ones last shown)
 };

@@ -256,3 +256,52 @@ TEST_F(SmallAlbumTest, FramesAndSoundFollowTheTimeline)
 }
 
 } // namespace
+
+namespace {
+
+// Many slides moving through the slots while later ones load ahead: every frame shows its
+// slide, frame after frame and after jumps.
+TEST(AlbumFrameSrcTest, SlidesLoadAheadWhileFramesRender)
+{
+    const QColor colours[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    auto album = std::make_unique<CAlbum>();
+    const QString fade = QStringLiteral("Fade Plugin");
+    const double zero = 0.0;
+    album->SetTransition(&fade, &zero);
+    for (int i = 0; i < 8; ++i) {
+        CSlide slide;
+        slide.SetTransitionDuration(0.2);
+        slide.SetDisplayDuration(0.4);
+        slide.SetEffect(fade);
+        CImage item(renderfix::Save(renderfix::Solid(640, 480, colours[i % 4]), QStringLiteral("ahead%1.png").arg(i)));
+        item.ResetKeyframes(true);
+        item.AddKeyframe(0.0, 0.0, 0.0, 1.0, 0.0, 1.0);
+        item.AddKeyframe(1.0, 0.05, -0.03, 1.5, 0.0, 1.0, 1);
+        slide.AddItem(item);
+        album->AddSlide(slide);
+    }
+    CAlbumFrameSrc src(true);
+    src.SetAlbum(album.get(), nullptr);
+    const int size[2] = {320, 256};
+    ASSERT_EQ(src.Open(size, 1.0, 25.0, 0, nullptr), 1);
+    ASSERT_EQ(src.GetFrameCount(), 120); // 8 x (5 + 10) frames
+    auto expected = [&](int f) {
+        const QColor c = colours[(f / 15) % 4];
+        return 0xFF000000u | std::uint32_t(c.red()) << 16 | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue());
+    };
+    std::vector<int> order;
+    for (int f = 0; f < 120; ++f)
+        order.push_back(f);
+    for (int f : {100, 7, 55, 119, 20, 21, 22, 80})
+        order.push_back(f);
+    for (int f : order) {
+        if (f % 15 < 5)
+            continue; // a cross-fade
+        int stride = 0;
+        const uint8_t* p = src.GetFrame(f, &stride);
+        ASSERT_NE(p, nullptr) << f;
+        ASSERT_TRUE(Near(At(p, stride, 256, 160, 128), expected(f), 3)) << f << std::hex << " " << At(p, stride, 256, 160, 128);
+    }
+}
+
+} // namespace

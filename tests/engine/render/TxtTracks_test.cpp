@@ -180,6 +180,19 @@ TEST_F(TxtTracksTest, LayerDrawnOnTheClockWithTheEditedCaptionOnTop)
     tracks.SetEditMode(true); // refreshes frame 30 at once
     EXPECT_EQ(topColour(frames.Front()), 'r');
     renderfix::SaveLayerReview(*frames.Front(), QStringLiteral("tracks_edit_on_top"));
+    tracks.SetEditMode(false);
+
+    // Off the screen, a caption gives its frame-sized layer back; the layer is clear again.
+    CTxtRender* red = tracks.GetText(0);
+    CTxtRender* blue = tracks.GetText(1);
+    EXPECT_TRUE(red->HasLayer());
+    Show(60); // only the blue one
+    EXPECT_FALSE(red->HasLayer());
+    EXPECT_TRUE(blue->HasLayer());
+    CBmpView* none = Show(80);
+    EXPECT_FALSE(blue->HasLayer());
+    EXPECT_EQ(CountAlpha(*none), 0);
+    EXPECT_EQ(topColour(Show(30)), 'b');
     tracks.Stop();
 }
 
