@@ -10,4 +10,7 @@ enum OutputText : unsigned {
     kTextEncoderFailed = 0xE501,      // %d: the exit status
     kTextEncoderWroteNothing = 0xE502,
     kTextUploadUnknownAnswer = 0xE503, // %d: the uploader's answer
+    kTextWebNoProject = 0xE504,
+    kTextWebNoAlbum = 0xE505,
+    kTextWebBadFileType = 0xE506,      // %s: the path
 };

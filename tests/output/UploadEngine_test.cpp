@@ -1,10 +1,8 @@
 #include "output/UploadEngine.h"
 #include "output/UploadMgr.h"
 
-#include "platform/PostMessage.h"
+#include "tests/output/JobOwner.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,37 +11,8 @@
 
 namespace {
 
-struct Msg {
-    qint64 code;
-    qint64 value;
-    QString text;
-};
-
-// Records the job's messages.
-class Owner {
-public:
-    std::vector<Msg> got;
-    platform::MessageSink sink{[this](const platform::MessageEvent& e) {
-        if (e.Message() == CAsyncThread::kDefaultMessage)
-            got.push_back({e.WParam(), e.LParam(), e.Text()});
-    }};
-    std::vector<Msg> Finals() const
-    {
-        std::vector<Msg> finals;
-        for (const Msg& m : got) {
-            if (m.code >= CAsyncThread::kCodeDone && m.code <= CAsyncThread::kCodeFailed)
-                finals.push_back(m);
-        }
-        return finals;
-    }
-    bool WaitForEnd()
-    {
-        QDeadlineTimer deadline(20000);
-        while (Finals().empty() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !Finals().empty();
-    }
-};
+using jobtest::Msg;
+using jobtest::Owner;
 
 class UploadEngineTest : public ::testing::Test {
 protected:
@@ -75,19 +44,18 @@ protected:
         Owner owner;
         EXPECT_TRUE(job.Start(&owner.sink));
         EXPECT_TRUE(owner.WaitForEnd());
-        QCoreApplication::processEvents();
         const std::vector<Msg> finals = owner.Finals();
         EXPECT_EQ(finals.size(), 1u);
         for (const Msg& m : owner.got)
             EXPECT_FALSE(m.text.contains(QLatin1String("s3cret"))) << m.text.toStdString();
-        m_messages = owner.got;
+        m_percents = owner.Values(CAsyncThread::kCodeProgress);
         return finals.empty() ? Msg{-1, 0, {}} : finals.back();
     }
 
     QTemporaryDir m_dir;
     QString m_library;
     std::unique_ptr<CUploadMgr> m_mgr;
-    std::vector<Msg> m_messages;
+    std::vector<qint64> m_percents;
 };
 
 TEST_F(UploadEngineTest, ADoneUploadReportsProgressAndOffersTheWebAddress)
@@ -97,12 +65,7 @@ TEST_F(UploadEngineTest, ADoneUploadReportsProgressAndOffersTheWebAddress)
     EXPECT_EQ(end.code, CAsyncThread::kCodeDone);
     int calls = 0;
     EXPECT_EQ(LastUpload(&calls), "first|/videos/web.mpg|anna|s3cret-pw");
-    std::vector<qint64> percents;
-    for (const Msg& m : m_messages) {
-        if (m.code == CAsyncThread::kCodeProgress)
-            percents.push_back(m.value);
-    }
-    EXPECT_EQ(percents, (std::vector<qint64>{50, 100}));
+    EXPECT_EQ(m_percents, (std::vector<qint64>{50, 100}));
     EXPECT_EQ(job.GetResultUrl(), QStringLiteral("https://photos.example/v/1"));
 }
 

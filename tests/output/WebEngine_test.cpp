@@ -1,0 +1,313 @@
+// The web render job end to end: a small project album (generated pictures, a tone as music)
+// rendered by the MPEG and the AVI road and read back with FFmpeg, cancel and the failures,
+// then the finished video handed to a test uploader.
+#include "output/WebEngine.h"
+
+#include "core/Project.h"
+#include "output/UploadEngine.h"
+#include "output/UploadMgr.h"
+#include "tests/engine/media/AudioTestSources.h"
+#include "tests/output/JobOwner.h"
+#include "tests/output/Probe.h"
+#include "util/Settings.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <QColor>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using jobtest::Msg;
+using jobtest::Owner;
+
+// The mean colour of the middle of every decoded picture (a square of an eighth of the
+// height), in display order.
+std::vector<QColor> CentreColours(const std::string& path)
+{
+    std::vector<QColor> out;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+        return out;
+    avformat_find_stream_info(fmt, nullptr);
+    const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = vi < 0 ? nullptr : avcodec_find_decoder(fmt->streams[vi]->codecpar->codec_id);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    if (codec) {
+        avcodec_parameters_to_context(ctx, fmt->streams[vi]->codecpar);
+        avcodec_open2(ctx, codec, nullptr);
+    }
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<uint8_t> rgb;
+    const auto take = [&] {
+        while (avcodec_receive_frame(ctx, frame) >= 0) {
+            const int w = frame->width, h = frame->height;
+            rgb.resize(static_cast<size_t>(w) * h * 3);
+            uint8_t* dst[4] = {rgb.data(), nullptr, nullptr, nullptr};
+            const int dstStride[4] = {3 * w, 0, 0, 0};
+            SwsContext* sws = sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB24, SWS_POINT,
+                                             nullptr, nullptr, nullptr);
+            sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
+            sws_freeContext(sws);
+            const int half = h / 16;
+            long sum[3] = {};
+            long n = 0;
+            for (int y = h / 2 - half; y < h / 2 + half; ++y)
+                for (int x = w / 2 - half; x < w / 2 + half; ++x, ++n)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += rgb[(static_cast<size_t>(y) * w + x) * 3 + c];
+            out.emplace_back(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
+        }
+    };
+    while (codec && av_read_frame(fmt, pkt) >= 0) {
+        if (pkt->stream_index == vi && avcodec_send_packet(ctx, pkt) >= 0)
+            take();
+        av_packet_unref(pkt);
+    }
+    if (codec) {
+        avcodec_send_packet(ctx, nullptr);
+        take();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    avformat_close_input(&fmt);
+    return out;
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+class WebEngineTest : public ::testing::Test {
+protected:
+    // Two slides, red then blue: each a 0.4 s transition and 1.2 s of display, with a closing
+    // 0.4 s transition: 3.6 s, 90 frames. Music: 2 s of a tone, when asked for.
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        Reset();
+    }
+
+    void Reset()
+    {
+        m_project.Clear();
+        WriteSettingInt(QStringLiteral("UseMpegOnly"), 0);
+        auto group = std::make_unique<CAlbumGrp>();
+        group->SetName(QStringLiteral("Holiday"));
+        m_album = group->AddAlbum(std::make_unique<CAlbum>());
+        ASSERT_EQ(m_project.AddGroup(std::move(group)), 1);
+        ASSERT_EQ(m_project.SetCurrentAlbum(m_album), 1);
+
+        const QString fade = QStringLiteral("Fade Plugin");
+        const double closing = 0.4;
+        m_album->SetTransition(&fade, &closing);
+        const QColor colours[] = {kRed, kBlue};
+        for (int i = 0; i < 2; ++i) {
+            QImage picture(160, 120, QImage::Format_RGB32);
+            picture.fill(colours[i]);
+            const QString path = m_dir.filePath(QStringLiteral("photo%1.png").arg(i));
+            ASSERT_TRUE(picture.save(path));
+            CSlide slide;
+            slide.SetTransitionDuration(0.4);
+            slide.SetDisplayDuration(1.2);
+            slide.SetEffect(fade);
+            slide.AddItem(CImage(path));
+            m_album->AddSlide(slide);
+        }
+    }
+
+    void AddMusic()
+    {
+        std::vector<int> tone(2 * 8000);
+        for (size_t f = 0; f < tone.size(); ++f)
+            tone[f] = static_cast<int>(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * double(f) / 8000.0)));
+        const QString path = m_dir.filePath(QStringLiteral("tone.wav"));
+        ASSERT_TRUE(audiotest::WriteWav(path, 8000, 1, 16, tone));
+        CMusicFile music;
+        music.SetPath(path, true);
+        m_album->InsertMusic(music);
+    }
+
+    QString Output(const QString& name)
+    {
+        const QString path = m_dir.filePath(name);
+        m_project.GetBurnInfo()->SetVideoFile(path);
+        return path;
+    }
+
+    // Runs the job to its end (cancelled at once when asked); the final message.
+    Msg Render(CWebEngine& job, bool cancel = false)
+    {
+        Owner owner;
+        EXPECT_TRUE(job.Start(&owner.sink));
+        if (cancel)
+            job.Cancel();
+        EXPECT_TRUE(owner.WaitForEnd(120000));
+        const std::vector<Msg> finals = owner.Finals();
+        EXPECT_EQ(finals.size(), 1u);
+        m_owner = owner.got;
+        return finals.empty() ? Msg{-1, 0, {}} : finals.back();
+    }
+    Msg Render(bool cancel = false)
+    {
+        CWebEngine job;
+        job.SetProject(&m_project);
+        return Render(job, cancel);
+    }
+
+    static inline const QColor kRed{220, 30, 30};
+    static inline const QColor kBlue{30, 30, 220};
+    QTemporaryDir m_dir;
+    CProject m_project;
+    CAlbum* m_album = nullptr;
+    std::vector<Msg> m_owner;
+};
+
+TEST_F(WebEngineTest, TheCurrentAlbumBecomesAWebVideoByTheRoadOfItsExtension)
+{
+    struct Case {
+        const char* file;
+        bool music;
+        const char* format;
+        const char* video;
+        int rate; // 0: no sound
+    };
+    // The extension is compared in lower case; an album without sound gives a video alone.
+    for (const Case& c : {Case{"web.mpg", true, "mpeg", "mpeg1video", 32000},
+                          Case{"web.AVI", true, "avi", "mpeg4", 22050}, Case{"silent.avi", false, "avi", "mpeg4", 0}}) {
+        SCOPED_TRACE(c.file);
+        if (c.music && m_album->GetMusicCount() == 0)
+            AddMusic();
+        if (!c.music)
+            m_album->RemoveAllMusic();
+        const std::string path = QFile::encodeName(Output(QString::fromLatin1(c.file))).toStdString();
+        const Msg end = Render();
+        ASSERT_EQ(end.code, CAsyncThread::kCodeDone) << end.text.toStdString();
+
+        std::vector<QString> status;
+        for (const Msg& m : m_owner) {
+            if (m.code == CAsyncThread::kCodeStatus)
+                status.push_back(m.text);
+        }
+        ASSERT_EQ(status.size(), 1u);
+        EXPECT_TRUE(status[0].contains(QLatin1String("[Holiday]"))) << status[0].toStdString();
+        std::vector<qint64> percents;
+        for (const Msg& m : m_owner) {
+            if (m.code == CAsyncThread::kCodeProgress)
+                percents.push_back(m.value);
+        }
+        ASSERT_FALSE(percents.empty());
+        EXPECT_EQ(percents.back(), 100);
+
+        const probe::Result r = probe::Open(path);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.format, c.format);
+        const probe::Stream* v = r.Find(AVMEDIA_TYPE_VIDEO);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->codec, c.video);
+        EXPECT_EQ(v->width, 320);
+        EXPECT_EQ(v->height, 240);
+        EXPECT_NEAR(v->fps, 25.0, 0.01);
+        const probe::Stream* a = r.Find(AVMEDIA_TYPE_AUDIO);
+        if (c.rate) {
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->rate, c.rate);
+            EXPECT_EQ(a->channels, 2);
+            EXPECT_NEAR(a->Duration(), 3.6, 0.15);
+        } else {
+            EXPECT_EQ(a, nullptr);
+        }
+
+        // The album's pictures in their places: red, the cross-fade, blue.
+        const std::vector<QColor> colours = CentreColours(path);
+        ASSERT_EQ(colours.size(), 90u);
+        EXPECT_TRUE(Near(colours[25], kRed)) << colours[25].name().toStdString();
+        EXPECT_TRUE(Near(colours[65], kBlue)) << colours[65].name().toStdString();
+        EXPECT_TRUE(Near(colours[45], QColor(125, 30, 125))) << colours[45].name().toStdString();
+    }
+}
+
+TEST_F(WebEngineTest, ACancelEndsTheRunAsCancelled)
+{
+    Output(QStringLiteral("web.mpg"));
+    EXPECT_EQ(Render(true).code, CAsyncThread::kCodeCancelled);
+}
+
+TEST_F(WebEngineTest, WhatCannotBeRenderedFailsWithAText)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString file;
+        QString text; // part of the result text
+    };
+    const QString folder = m_dir.filePath(QStringLiteral("no-such-folder"));
+    const Case cases[] = {
+        {"no current album", [this] { m_project.SetCurrentAlbum(nullptr); }, QStringLiteral("a.mpg"),
+         QStringLiteral("no slides")},
+        {"an album without slides", [this] { m_album->RemoveAllSlides(); }, QStringLiteral("b.mpg"),
+         QStringLiteral("no slides")},
+        {"an unwritable folder", [] {}, QStringLiteral("no-such-folder/c.mpg"), folder},
+        {"a file of another type", [] {}, QStringLiteral("d.mov"), QStringLiteral("d.mov")},
+        {"AVI with MPEG only", [] { WriteSettingInt(QStringLiteral("UseMpegOnly"), 1); }, QStringLiteral("e.avi"),
+         QStringLiteral("No suitable codec found.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.arrange();
+        const QString path = Output(c.file);
+        const Msg end = Render();
+        EXPECT_EQ(end.code, CAsyncThread::kCodeFailed);
+        EXPECT_TRUE(end.text.contains(c.text)) << end.text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+
+    CWebEngine noProject;
+    const Msg end = Render(noProject);
+    EXPECT_EQ(end.code, CAsyncThread::kCodeFailed);
+    EXPECT_TRUE(end.text.contains(QLatin1String("no project"))) << end.text.toStdString();
+}
+
+TEST_F(WebEngineTest, TheRenderedVideoIsUploaded)
+{
+    const QString built =
+        QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR")) + QStringLiteral("/../testplugins/test_uploader_first.so");
+    QTemporaryDir uploaders;
+    const QString library = uploaders.filePath(QStringLiteral("first.so"));
+    ASSERT_TRUE(QFile::copy(built, library));
+    CUploadMgr mgr(uploaders.path());
+
+    const QString path = Output(QStringLiteral("web.mpg"));
+    ASSERT_EQ(Render().code, CAsyncThread::kCodeDone);
+    CUploadEngine upload(mgr.FindUploader(QStringLiteral("PhotoShare")));
+    upload.SetUpload(m_project.GetBurnInfo()->GetVideoFile(), QStringLiteral("anna"), QStringLiteral("pw"));
+    Owner owner;
+    ASSERT_TRUE(upload.Start(&owner.sink));
+    ASSERT_TRUE(owner.WaitForEnd());
+    EXPECT_EQ(owner.Finals().back().code, CAsyncThread::kCodeDone);
+
+    void* handle = ::dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto last = reinterpret_cast<const char* (*)(int*)>(::dlsym(handle, "GetLastUpload"));
+    int calls = 0;
+    EXPECT_EQ(QString::fromUtf8(last(&calls)), QStringLiteral("first|") + path + QStringLiteral("|anna|pw"));
+    ::dlclose(handle);
+    EXPECT_EQ(upload.GetResultUrl(), QStringLiteral("https://photos.example/v/1"));
+}
+
+} // namespace
