@@ -13,6 +13,10 @@
 #include "core/ClipShow.h"
 #include "core/ControlServices.h"
 #include "core/Project.h"
+#include "dialogs/DlgRenderVid.h"
+#include "engine/render/AlbumAudioSrc.h"
+#include "engine/render/AlbumFrameSrc.h"
+#include "output/ExporterMgr.h"
 #include "platform/LangPack.h"
 #include "platform/PostMessage.h"
 #include "platform/Random.h"
@@ -55,6 +59,8 @@ constexpr int kCmdSaveClipShow = 33056;
 constexpr int kCmdInsertClipShow = 33057;
 constexpr int kCmdMenuPicture = 32784;
 constexpr int kCmdWebLink = 33058;
+constexpr int kCmdRenderRun = 32833;
+constexpr int kCmdExport = 32964;
 
 constexpr unsigned kTextTitle = 0xE000;
 constexpr unsigned kTextCaption = 10329;
@@ -66,6 +72,15 @@ constexpr unsigned kTextRunRejected = 10506;
 constexpr unsigned kTextClipShowCaption = 10507;
 constexpr unsigned kTextClipShowVideo = 10508;
 constexpr unsigned kTextClipShowType = 10512;
+constexpr unsigned kTextNothingToExport = 10154;
+constexpr unsigned kTextExportCaption = 10200;
+constexpr unsigned kTextExportPage = 10317;
+constexpr unsigned kTextExportTitle = 10318;
+constexpr unsigned kTextExporterPage = 10319;
+constexpr unsigned kTextRenderRejected = 10301;
+constexpr unsigned kTextRenderPage = 10302;
+constexpr unsigned kTextRenderTitle = 10303;
+constexpr unsigned kTextRenderDone = 10454;
 
 // The pictures of a strip, one per command, with the mask colour transparent.
 std::vector<QImage> SliceStrip(const QImage& strip)
@@ -202,6 +217,13 @@ CPanelMain::CPanelMain(QWidget* parent) : QWidget(parent)
     OnCommand(kCmdInsertClipShow, [this] { OnInsertClipShow(); });
     OnUpdateCommand(kCmdInsertClipShow, [](CCmdUI& ui) { ui.Enable(GetShellServices().clipShowDialogs != nullptr); });
     OnCommand(kCmdMenuPicture, [this] { GetCurrentList()->UseAsMenuPicture(); });
+    OnCommand(kCmdExport, [this] { OnExport(-1); });
+    OnCommandRange(kFirstExporterCommand, kFirstExporterCommand + kMaxExporterEntries - 1,
+                   [this](int id) { OnExport(id - kFirstExporterCommand); });
+    OnUpdateCommandRange(kFirstExporterCommand, kFirstExporterCommand + kMaxExporterEntries - 1, [](CCmdUI& ui) {
+        ui.Enable(GetExporterMgr().GetExporter(ui.GetId() - kFirstExporterCommand) != nullptr);
+    });
+    OnCommand(kCmdRenderRun, [this] { OnRenderRun(); });
     OnCommand(kCmdWebLink, [] { OpenLinkAddress(GetLinkAddress(kLinkPanel)); });
     OnUpdateCommand(kCmdWebLink, [](CCmdUI& ui) { ui.Enable(!GetLinkAddress(kLinkPanel).isEmpty()); });
     for (int id : {int(ID_EDIT_COPY), int(ID_EDIT_CUT), int(ID_EDIT_PASTE), int(ID_EDIT_SELECT_ALL)}) {
@@ -488,6 +510,83 @@ void CPanelMain::OnMultiPicture()
         list->Commit();
         list->RefreshThumbnails(true, true);
     }
+}
+
+void CPanelMain::OnExport(int exporter)
+{
+    IExporter* plugin = nullptr;
+    if (exporter >= 0) {
+        plugin = GetExporterMgr().GetExporter(exporter);
+        if (!plugin)
+            return;
+    }
+    CAlbum* album = GetCurrentAlbum();
+    if (!album || album->GetSlideCount() == 0) {
+        MsgBox(this, LoadUiText(kTextNothingToExport), LoadUiText(kTextExportCaption), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    CAlbumFrameSrc frames(true);
+    frames.SetAlbum(album, nullptr, 0, -1, true);
+    auto sound = std::make_unique<CAlbumAudioSrc>(44100, 2, 16);
+    if (!sound->BuildAlbumAudio(*album) || sound->GetLength() == 0)
+        sound.reset();
+    std::unique_ptr<CDlgRenderVid> wizard = plugin ? std::make_unique<CDlgRenderVid>(plugin, this, 0)
+                                                   : std::make_unique<CDlgRenderVid>(LoadUiText(kTextExportTitle), this, 0);
+    wizard->SetDefaultName(album->GetDisplayName(false));
+    wizard->SetVideoSource(&frames);
+    wizard->SetAudioSource(sound.get());
+    wizard->SetPageText(LoadUiText(plugin ? kTextExporterPage : kTextExportPage));
+    if (GetAppContext().RunSheetModalPaused(*wizard) == kWizardFinished)
+        OfferToOpenVideo(this, wizard->GetOutputPath());
+}
+
+void CPanelMain::OnRenderRun()
+{
+    CPanelMainList* list = GetCurrentList();
+    CAlbum* album = list->GetAlbum();
+    const std::optional<SelectedRun> run = GetSelectedRun(*list);
+    if (!run || !album) {
+        MsgBox(this, LoadUiText(kTextRenderRejected), LoadUiText(kTextRenderTitle), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    CAlbumFrameSrc frames(false);
+    frames.SetAlbum(album, nullptr, run->first, run->count, false);
+    CDlgRenderVid wizard(LoadUiText(kTextRenderTitle), this, 0);
+    wizard.SetVideoSource(&frames);
+    wizard.SetAudioSource(nullptr);
+    wizard.SetPageText(LoadUiText(kTextRenderPage));
+    if (GetAppContext().RunSheetModalPaused(wizard) != kWizardFinished)
+        return;
+    // The run's captions, each moved by the length of the slides before its own.
+    std::vector<std::unique_ptr<CTextCaption>> captions;
+    double offset = 0.0;
+    for (int i = run->first; i < run->first + run->count; ++i) {
+        const CSlide* slide = list->GetItemSlide(i, false);
+        if (!slide)
+            continue;
+        for (const auto& caption : slide->GetCaptions()) {
+            auto moved = std::make_unique<CTextCaption>(*caption);
+            double start = 0.0, duration = 0.0;
+            moved->GetTimes(&start, &duration);
+            moved->SetTimes(start + offset, duration);
+            captions.push_back(std::move(moved));
+        }
+        double display = 0.0, transition = 0.0;
+        slide->GetDurations(&display, &transition, nullptr);
+        offset += display + transition;
+    }
+    // The rendered video goes in first: the run leaves only once it is there. A file that
+    // cannot become a slide (a pipe, another type) leaves the run as it was.
+    int inserted = -1;
+    if (!list->AddFile(wizard.GetOutputPath(), run->first, false, &inserted))
+        return;
+    MsgBox(this, LoadUiText(kTextRenderDone), LoadUiText(kTextInfoCaption), MB_OK | MB_ICONINFORMATION);
+    if (CSlide* added = list->GetItemSlide(inserted, false))
+        for (const auto& caption : captions)
+            added->AddCaption(*caption);
+    for (int i = 0; i < list->GetCount(); ++i)
+        list->SetSelected(i, i > inserted && i <= inserted + run->count);
+    list->DeleteSelected(); // commits
 }
 
 void CPanelMain::OnSaveClipShow()

@@ -74,6 +74,8 @@ private:
     void OnRandomTransitions();
     void OnPanZoom(bool random);
     void OnMultiPicture();
+    void OnExport(int exporter);
+    void OnRenderRun();
     void OnSaveClipShow();
     void OnInsertClipShow();
     void OnEditCommand(int id);

@@ -6,13 +6,29 @@
 #include "controls/OwnerDrawButton.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace apptest {
+
+// Runs the event loop until the condition holds; false when it still does not after the
+// time given (a limit against a hang, never a measure of speed).
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 60000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
 
 // Gives the scripted answers in order (empty: cancelled) and records every question.
 class ScriptedFileDialog : public IDocFileDialog {

@@ -80,7 +80,7 @@ TEST(MainWindow, BuildAnAlbumSaveItAndOpenItAgain)
     ASSERT_EQ(list->GetItemCount(), 3);
     EXPECT_EQ(list->GetAlbum()->GetSlideCount(), 3);
     EXPECT_EQ(panel->GetCaption(), FormatUiText(10329, "3"));
-    QTRY_VERIFY_WITH_TIMEOUT(AllThumbnailsMade(*list), 60000);
+    ASSERT_TRUE(apptest::WaitFor([&] { return AllThumbnailsMade(*list); }));
     EXPECT_TRUE(review::Save(review::Grab(*frame), QStringLiteral("main_window_album"), QStringLiteral("app")));
     EXPECT_TRUE(review::Save(review::Grab(*panel), QStringLiteral("main_slide_panel"), QStringLiteral("app")));
 
@@ -90,7 +90,7 @@ TEST(MainWindow, BuildAnAlbumSaveItAndOpenItAgain)
     EXPECT_EQ(panel->GetCaption(), FormatUiText(10329, "0"));
     frame->Execute(ID_EDIT_REDO);
     ASSERT_EQ(list->GetItemCount(), 3);
-    QTRY_VERIFY_WITH_TIMEOUT(AllThumbnailsMade(*list), 60000);
+    ASSERT_TRUE(apptest::WaitFor([&] { return AllThumbnailsMade(*list); }));
 
     // Copy the first two with the focus on the list (through the menu's routing), paste.
     list->setFocus();
@@ -141,6 +141,6 @@ TEST(MainWindow, AFolderOfManyPicturesLeavesTheWindowResponsive)
     EXPECT_EQ(list->GetItemCount(), 300);
     EXPECT_EQ(list->GetAlbum()->GetGroup()->GetName(), "Many");
     int events = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((++events, AllThumbnailsMade(*list)), 120000);
+    ASSERT_TRUE(apptest::WaitFor([&] { return (++events, AllThumbnailsMade(*list)); }, 120000));
     EXPECT_GT(events, 1); // the window went on handling events meanwhile
 }

@@ -1,5 +1,6 @@
 #include "app/PanelMainList.h"
 
+#include "AppTestSupport.h"
 #include "FakeSlideList.h"
 #include "app/MainView.h"
 #include "controls/CtrlMenu.h"
@@ -205,9 +206,10 @@ TEST_F(SlideListTest, ThumbnailsArriveFromTheWorker)
     list.RefreshThumbnails(true, true);
     ASSERT_NE(list.images, nullptr);
     EXPECT_EQ(list.items[3].image, kImageNoMedia);
-    QTRY_VERIFY_WITH_TIMEOUT(list.items[0].image >= kFirstThumbImage && list.items[1].image >= kFirstThumbImage &&
-                                 list.items[2].image >= kFirstThumbImage && list.items[4].image != kImagePending,
-                             60000);
+    ASSERT_TRUE(apptest::WaitFor([&] {
+        return list.items[0].image >= kFirstThumbImage && list.items[1].image >= kFirstThumbImage &&
+               list.items[2].image >= kFirstThumbImage && list.items[4].image != kImagePending;
+    }));
     EXPECT_EQ(list.items[4].image, kImageNoThumb);
     const QImage thumb = list.images->Image(list.items[0].image);
     EXPECT_EQ(thumb.size(), QSize(kThumbSize, kThumbSize));

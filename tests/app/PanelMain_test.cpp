@@ -5,6 +5,8 @@
 #include "app/MainView.h"
 #include "app/PanelMainThumb.h"
 #include "app/ShellServices.h"
+#include "controls/CtrlLabel.h"
+#include "dialogs/DlgRenderVid.h"
 #include "core/Album.h"
 #include "core/AppModelHooks.h"
 #include "core/ControlServices.h"
@@ -14,7 +16,9 @@
 #include "tests/core/ModelTestSupport.h"
 #include "util/UiText.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QSet>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -279,9 +283,9 @@ TEST_F(PanelTest, ViewsSwitchAndShowTheirCheck)
 TEST_F(PanelTest, CommandsOfMissingDialogsAreDisabled)
 {
     AddPictures(1);
-    for (int id : {32855, 32832, 33057, 32833, 32964, 32977})
+    for (int id : {32855, 32832, 33057, 32977})
         EXPECT_FALSE(Enabled(id)) << id;
-    for (int id : {32849, 32846, 32794, 32874, 32873, 33064, 32784, 32856, 32854})
+    for (int id : {32849, 32846, 32794, 32874, 32873, 33064, 32784, 32856, 32854, 32833, 32964})
         EXPECT_TRUE(Enabled(id)) << id;
 }
 
@@ -291,7 +295,8 @@ TEST_F(PanelTest, SlideSettingsRefreshThumbnailsOfSlidesThatLookDifferent)
     auto dialogs = std::make_unique<FakeSlideDialogs>();
     FakeSlideDialogs* fake = dialogs.get();
     GetShellServices().slideDialogs = std::move(dialogs);
-    QTRY_VERIFY_WITH_TIMEOUT(List().CListCtrl::GetItemImage(1) >= kFirstThumbImage, 60000);
+    List().RefreshThumbnails(true, true);
+    ASSERT_TRUE(apptest::WaitFor([&] { return List().CListCtrl::GetItemImage(2) >= kFirstThumbImage; }));
     fake->editSettings = [this](CSlide&) {
         // The sheet turns the second slide and changes the third's duration.
         List().GetItemSlide(1, false)->GetMainItem()->m_rotation = 1;
@@ -310,7 +315,7 @@ TEST_F(PanelTest, SlideSettingsRefreshThumbnailsOfSlidesThatLookDifferent)
     EXPECT_TRUE(List().CListCtrl::GetItemImage(1) == kImagePending ||
                 List().CListCtrl::GetItemImage(1) >= kFirstThumbImage);
     EXPECT_GE(List().CListCtrl::GetItemImage(2), kFirstThumbImage);
-    QTRY_VERIFY_WITH_TIMEOUT(List().CListCtrl::GetItemImage(1) >= kFirstThumbImage, 60000);
+    ASSERT_TRUE(apptest::WaitFor([&] { return List().CListCtrl::GetItemImage(1) >= kFirstThumbImage; }));
 }
 
 TEST_F(PanelTest, MultiPictureSlideTakesThePlaceOfItsPictures)
@@ -375,7 +380,7 @@ TEST_F(PanelTest, ReviewPictureOfThePanel)
     List().GetItemSlide(3, false)->AddCaption(CTextCaption());
     List().Commit();
     List().RefreshThumbnails(true, true);
-    QTRY_VERIFY_WITH_TIMEOUT(List().CListCtrl::GetItemImage(4) >= kFirstThumbImage, 60000);
+    ASSERT_TRUE(apptest::WaitFor([&] { return List().CListCtrl::GetItemImage(4) >= kFirstThumbImage; }));
     Select({1});
     EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("slide_panel_icons"), QStringLiteral("app")));
     panel.OnCmdMsg(32854, nullptr);
@@ -512,4 +517,128 @@ TEST_F(PanelTest, DroppedFilesAndFolders)
     QString path;
     EXPECT_TRUE(List().GetItemPath(0, path));
     EXPECT_EQ(path, dir.filePath("Party/p1.png"));
+}
+
+// ---- The export road ----
+
+TEST_F(PanelTest, ExportHandsTheAlbumToTheVideoWizard)
+{
+    {
+        // An album without slides: a warning and no wizard.
+        BoxAnswerer box(IDOK);
+        panel.OnCmdMsg(32964, nullptr);
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_EQ(box.texts[0], LoadUiText(10154));
+    }
+    // An exporter command without such an exporter does nothing and is greyed.
+    EXPECT_FALSE(Enabled(32977 + 9));
+    EXPECT_TRUE(panel.OnCmdMsg(32977 + 9, nullptr));
+
+    AddPictures(2);
+    QString pageText;
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* wizard = qobject_cast<CDlgRenderVid*>(QApplication::activeModalWidget())) {
+            seen = true;
+            pageText = wizard->GetOutputPage()->GetPageTextLabel()->GetText();
+            static_cast<QDialog*>(wizard)->reject();
+        }
+    });
+    watch.start(5);
+    panel.OnCmdMsg(32964, nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(pageText, LoadUiText(10317));
+    EXPECT_EQ(Album().GetSlideCount(), 2); // a cancelled wizard changes nothing
+}
+
+namespace {
+
+// While alive, finishes every video wizard that comes up with the output path given.
+class WizardFinisher {
+public:
+    explicit WizardFinisher(QString path) : m_path(std::move(path))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* wizard = qobject_cast<CDlgRenderVid*>(QApplication::activeModalWidget());
+            if (!wizard || wizard->IsRendering() || m_started.contains(wizard))
+                return;
+            m_started.insert(wizard);
+            wizard->SetOutputPath(m_path);
+            wizard->GetButton(CDlgWizard::kIdFinish)->click();
+        });
+        m_timer.start(5);
+    }
+
+private:
+    QString m_path;
+    QSet<QObject*> m_started;
+    QTimer m_timer;
+};
+
+} // namespace
+
+TEST_F(PanelTest, ExportWritesTheAlbumsVideo)
+{
+    AddPictures(2);
+    for (const auto& slide : Album().GetSlides()) {
+        slide->SetDisplayDuration(0.5);
+        slide->SetTransitionDuration(0.2);
+    }
+    List().OnUpdate(kHintReload, nullptr);
+    const QString path = dir.filePath("album.mpg");
+    WizardFinisher finisher(path);
+    BoxAnswerer dontWatch(IDNO); // the offer to watch the video
+    panel.OnCmdMsg(32964, nullptr);
+    EXPECT_GT(QFileInfo(path).size(), 0);
+    EXPECT_EQ(dontWatch.texts.size(), 1u);
+}
+
+TEST_F(PanelTest, ARenderedRunBecomesOneVideoSlideWithItsCaptions)
+{
+    AddPictures(4);
+    for (int i = 0; i < 4; ++i) {
+        CSlide* slide = List().GetItemSlide(i, false);
+        slide->SetDisplayDuration(0.5);
+        slide->SetTransitionDuration(0.2);
+    }
+    CTextCaption caption;
+    caption.SetTimes(0.1, 0.3);
+    List().GetItemSlide(2, false)->AddCaption(caption);
+    List().Commit();
+
+    // A video that cannot become a slide leaves the run as it was.
+    Select({1, 2});
+    {
+        WizardFinisher finisher(dir.filePath("run.m2v"));
+        BoxAnswerer boxes(IDNO);
+        panel.OnCmdMsg(32833, nullptr);
+    }
+    EXPECT_EQ(Album().GetSlideCount(), 4);
+
+    Select({1, 2});
+    WizardFinisher finisher(dir.filePath("run.mpg"));
+    BoxAnswerer boxes(IDOK);
+    panel.OnCmdMsg(32833, nullptr);
+    ASSERT_EQ(Album().GetSlideCount(), 3);
+    EXPECT_EQ(Album().GetSlide(0)->GetFilePath(), dir.filePath("0.png"));
+    EXPECT_EQ(Album().GetSlide(1)->GetFilePath(), dir.filePath("run.mpg"));
+    EXPECT_EQ(Album().GetSlide(2)->GetFilePath(), dir.filePath("3.png"));
+    ASSERT_EQ(Album().GetSlide(1)->GetCaptionCount(), 1);
+    double start = 0.0, duration = 0.0;
+    Album().GetSlide(1)->GetCaption(0)->GetTimes(&start, &duration);
+    EXPECT_NEAR(start, 0.1 + 0.5 + 0.2, 1e-9); // after the run's first slide
+    EXPECT_NEAR(duration, 0.3, 1e-9);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+TEST_F(PanelTest, RenderingARunNeedsNeighbouringSlides)
+{
+    AddPictures(4);
+    Select({1, 3});
+    BoxAnswerer box(IDOK);
+    panel.OnCmdMsg(32833, nullptr);
+    ASSERT_EQ(box.texts.size(), 1u);
+    EXPECT_EQ(box.texts[0], LoadUiText(10301));
+    EXPECT_EQ(Album().GetSlideCount(), 4);
 }
