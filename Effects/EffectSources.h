@@ -56,7 +56,8 @@ public:
     virtual void GetRestPosition(double* x, double* y, EffectRect* box) = 0;
     // Text colour of the caption, red in the low byte.
     virtual std::uint32_t GetColor() = 0;
-    // The rasterised glyph; non-zero when there is one.
+    // The caption layer being drawn (its lowest byte and signed stride); 0, with nothing
+    // written, outside a drawing of the caption.
     virtual int GetFrame(std::uint8_t** pixels, int* stride) = 0;
     // Draws the glyph with its current transform into the caption layer and gives the changed
     // rectangle (may be null). Non-zero on success.

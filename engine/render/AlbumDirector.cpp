@@ -9,10 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// A cleared bottom-up block of the frame size with its view; the allocator's row step.
-int MakeFrame(int width, int height, CVexaBlock& pixels, CBmpView& view)
+int MakeFrameBlock(int width, int height, CVexaBlock& pixels, CBmpView& view)
 {
     int step = 0;
     pixels.reset(CVexa::ippiMalloc_8u_C4(std::max(width, 1), std::max(height, 1), &step));
@@ -22,8 +19,6 @@ int MakeFrame(int width, int height, CVexaBlock& pixels, CBmpView& view)
     view.Fill(0);
     return step;
 }
-
-} // namespace
 
 // --- Loads ahead --------------------------------------------------------------------------
 
@@ -105,23 +100,23 @@ CAlbumDirector::CAlbumDirector(int width, int height, double pixelAspect, CTimer
         slotPtr = std::make_unique<Slot>();
         Slot& slot = *slotPtr;
         for (int i = 0; i < 3; ++i)
-            MakeFrame(width, height, slot.pixels[i], slot.views[i]);
+            MakeFrameBlock(width, height, slot.pixels[i], slot.views[i]);
         slot.fullBuf.Init(&slot.lock, slot.views);
         slot.viewBuf.Init(&slot.lock, slot.views, viewRect ? &m_viewRect : nullptr);
         slot.model = std::make_unique<CRenderModelBuilder>(&slot.viewBuf, pixelAspect, clock);
         slot.effectSource = std::make_unique<CEffectSrc>(&slot.viewBuf);
-        MakeFrame(width, height, slot.transitionPixels, slot.transitionView);
+        MakeFrameBlock(width, height, slot.transitionPixels, slot.transitionView);
         slot.transitionTarget =
             viewRect ? slot.transitionView.GetRectStart(m_viewRect) : slot.transitionView.pixels;
     }
     if (captionLayer) {
         for (int i = 0; i < 3; ++i)
-            MakeFrame(width, height, m_textPixels[i], m_textViews[i]);
+            MakeFrameBlock(width, height, m_textPixels[i], m_textViews[i]);
         m_textFull.Init(&m_textLock, m_textViews);
         m_textView.Init(&m_textLock, m_textViews, viewRect ? &m_viewRect : nullptr);
         m_text = std::make_unique<CAlbumTextBuilder>(&m_textView, pixelAspect, clock, true);
     }
-    m_outStride = -MakeFrame(width, height, m_outPixels, m_outView);
+    m_outStride = -MakeFrameBlock(width, height, m_outPixels, m_outView);
 }
 
 CAlbumDirector::~CAlbumDirector()
@@ -617,7 +612,7 @@ bool CAlbumDirector::PrepareLogo()
         return true;
     }
     m_logoView = std::make_unique<CBmpView>();
-    MakeFrame(m_width, m_height, m_logoPixels, *m_logoView);
+    MakeFrameBlock(m_width, m_height, m_logoPixels, *m_logoView);
     m_logoReady = LoadLogo(path);
     return m_logoReady;
 }

@@ -39,6 +39,10 @@ class CAlbum;
 class CSlide;
 class IAssetLoader;
 
+// A cleared bottom-up block of the frame size with its view: the allocator's row step, 0
+// when it cannot be had.
+int MakeFrameBlock(int width, int height, CVexaBlock& pixels, CBmpView& view);
+
 struct CAlbumSegment {
     enum Kind { kTransition = 0, kDisplay = 1 };
     int kind = kTransition;

@@ -120,14 +120,10 @@ int CSlideFrameSrc::Open(const int* size, double pixelAspect, double fps, unsign
     if (!Store(size, pixelAspect, fps))
         return 0;
     for (int i = 0; i < 3; ++i) {
-        int step = 0;
-        m_pixels[i].reset(CVexa::ippiMalloc_8u_C4(m_width, m_height, &step));
-        if (!m_pixels[i]) {
+        if (!MakeFrameBlock(m_width, m_height, m_pixels[i], m_views[i])) {
             Close();
             return 0;
         }
-        m_views[i].Attach(m_pixels[i].get(), m_width, m_height, -step);
-        m_views[i].Fill(0);
     }
     m_lock = std::make_unique<CTripleBufLock>();
     m_buffer = std::make_unique<CTripleBuf>();

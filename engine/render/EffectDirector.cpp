@@ -47,22 +47,14 @@ CEffectDirector::CEffectDirector(int width, int height, CTimerBase* clock)
         side->placeholder = MakePlaceholder();
         side->bitmap = i == 0 ? kFirstPlaceholder : kSecondPlaceholder;
         side->picture = PictureBytes(side->bitmap);
-        for (int k = 0; k < 3; ++k) {
-            int step = 0;
-            side->pixels[k].reset(CVexa::ippiMalloc_8u_C4(std::max(width, 1), std::max(height, 1), &step));
-            side->views[k].Attach(side->pixels[k].get(), width, height, -step);
-            side->views[k].Fill(0);
-        }
+        for (int k = 0; k < 3; ++k)
+            MakeFrameBlock(width, height, side->pixels[k], side->views[k]);
         side->buffer.Init(&side->lock, side->views);
         side->source = std::make_unique<CAlbumDirector::CEffectSrc>(&side->buffer);
         side->model = std::make_unique<CRenderModelBuilder>(&side->buffer, 1.0, clock);
         m_sides[static_cast<size_t>(i)] = std::move(side);
     }
-    int step = 0;
-    m_outPixels.reset(CVexa::ippiMalloc_8u_C4(std::max(width, 1), std::max(height, 1), &step));
-    m_outView.Attach(m_outPixels.get(), width, height, -step);
-    m_outView.Fill(0);
-    m_outStride = -step;
+    m_outStride = -MakeFrameBlock(width, height, m_outPixels, m_outView);
 }
 
 CEffectDirector::~CEffectDirector()

@@ -1,6 +1,7 @@
 // The album director: the timeline of transition and display segments, the three slide
 // slots moving along it, frames composed from slides, cross-fades, captions and the logo.
 
+#include "AlbumFixtures.h"
 #include "LayerReview.h"
 
 #include "core/Album.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,24 +26,11 @@ using renderfix::Pixel;
 constexpr int kW = 64;
 constexpr int kH = 48;
 
-// COLORREFs of the slides' backgrounds and the pixels they give (0xAARRGGBB).
-const std::uint32_t kColours[] = {0x000000FF, 0x0000FF00, 0x00FF0000, 0x0000FFFF, 0x00FF00FF};
-const std::uint32_t kPixels[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF};
+const auto& kPixels = renderfix::kSlidePixels;
 
 std::unique_ptr<CAlbum> MakeAlbum(int slides, double transition, double display, double end)
 {
-    auto album = std::make_unique<CAlbum>();
-    const QString fade = QStringLiteral("Fade Plugin");
-    album->SetTransition(&fade, &end);
-    for (int i = 0; i < slides; ++i) {
-        CSlide slide;
-        slide.SetTransitionDuration(transition);
-        slide.SetDisplayDuration(display);
-        slide.SetEffect(fade);
-        slide.m_bkColor = kColours[i % 5];
-        album->AddSlide(slide);
-    }
-    return album;
+    return renderfix::ColourAlbum(slides, transition, display, end);
 }
 
 // Each channel of a pixel mixed as the cross-fade mixes it at step k of n.
@@ -186,6 +176,31 @@ TEST_F(AlbumDirectorTest, SlotsMoveAlongTheTimeline)
     ASSERT_NE(Frame(director, 200), nullptr);
     EXPECT_EQ(slides(), (std::vector<CSlide*>{album->GetSlide(1), album->GetSlide(2), album->GetSlide(3)}));
     EXPECT_TRUE(Near(Pixel(*Frame(director, 200), 5, 5), kPixels[2]));
+}
+
+TEST_F(AlbumDirectorTest, RealTimeLoadsSlidesInTheBackground)
+{
+    // A preview does not wait: after a jump the new slides load on the render models' loaders
+    // and the frame shows them once they are in.
+    auto album = MakeAlbum(5, 1.0, 2.0, 1.0);
+    CAlbumDirector director(kW, kH, 1.0, &clock, false, nullptr);
+    ASSERT_TRUE(director.SetAlbum(album.get(), nullptr, 0, -1, true));
+    clock.SetFrameCount(director.GetTotalFrames());
+    ASSERT_TRUE(clock.Seek(40, true));
+    ASSERT_NE(director.RenderFrame(false), nullptr);
+    ASSERT_TRUE(clock.Seek(340, true));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::uint32_t shown = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        CBmpView* frame = director.RenderFrame(false);
+        ASSERT_NE(frame, nullptr);
+        shown = Pixel(*frame, 5, 5);
+        if (Near(shown, kPixels[4]))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(Near(shown, kPixels[4])) << std::hex << shown;
+    EXPECT_EQ(director.GetSlotSlide(director.GetCurrentSlot()), album->GetSlide(4));
 }
 
 TEST_F(AlbumDirectorTest, ShortTransitionsShowNoBlack)

@@ -2,6 +2,7 @@
 // by number with a negative stride, and a small album (three pictures, a video, a typed
 // caption, music) rendered headless to frames and sound and checked by their properties.
 
+#include "AlbumFixtures.h"
 #include "LayerReview.h"
 
 #include "core/Album.h"
@@ -27,23 +28,6 @@ namespace {
 using renderfix::Channel;
 using renderfix::Near;
 
-std::unique_ptr<CAlbum> SolidAlbum(int slides, double transition, double display, double end)
-{
-    static const std::uint32_t colours[] = {0x000000FF, 0x0000FF00, 0x00FF0000};
-    auto album = std::make_unique<CAlbum>();
-    const QString fade = QStringLiteral("Fade Plugin");
-    album->SetTransition(&fade, &end);
-    for (int i = 0; i < slides; ++i) {
-        CSlide slide;
-        slide.SetTransitionDuration(transition);
-        slide.SetDisplayDuration(display);
-        slide.SetEffect(fade);
-        slide.m_bkColor = colours[i % 3];
-        album->AddSlide(slide);
-    }
-    return album;
-}
-
 // Pixel (x, y from the top) of a frame handed out with a negative stride.
 std::uint32_t At(const uint8_t* pixels, int stride, int height, int x, int y)
 {
@@ -61,7 +45,7 @@ TEST(AlbumFrameSrcTest, OpenLengthsAndFrames)
     EXPECT_EQ(src.GetFrameRate(), 0.0);
     EXPECT_EQ(src.GetFrameCount(), 0);
 
-    auto album = SolidAlbum(3, 2.0, 3.0, 1.0);
+    auto album = renderfix::ColourAlbum(3, 2.0, 3.0, 1.0);
     EXPECT_FALSE(src.SetAlbum(album.get(), nullptr));
     ASSERT_EQ(src.Open(size, 1.0, 25.0, 0, nullptr), 1);
     EXPECT_EQ(src.GetFrameCount(), 400);
