@@ -4,6 +4,7 @@
 #include "app/KestrovaApp.h"
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -17,18 +18,7 @@
 
 namespace apptest {
 
-// Runs the event loop until the condition holds; false when it still does not after the
-// time given (a limit against a hang, never a measure of speed).
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 60000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 // Gives the scripted answers in order (empty: cancelled) and records every question.
 class ScriptedFileDialog : public IDocFileDialog {

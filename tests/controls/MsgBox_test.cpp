@@ -2,6 +2,7 @@
 #include "controls/OwnerDrawButton.h"
 #include "core/ControlServices.h"
 #include "tests/controls/ReviewPictures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -130,7 +131,7 @@ TEST(MsgBox, WorkerCallRunsTheBoxOnTheGuiThreadAndWaits)
         result = MsgBox(nullptr, QStringLiteral("A newer version is available. Download it now?"),
                         QStringLiteral("Quillary"), MB_YESNO | MB_ICONQUESTION);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(result != -1, 30000);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return result != -1; }));
     worker.join();
     EXPECT_EQ(result, IDYES);
     EXPECT_TRUE(boxOnGuiThread);

@@ -1,6 +1,7 @@
 #include "controls/OwnerDrawButton.h"
 #include "controls/SysColors.h"
 #include "tests/controls/ReviewPictures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -282,7 +283,7 @@ TEST(OwnerDrawButton, DisclosureTogglesAfterNotifyingWithAnIntermediateArrow)
     EXPECT_FALSE(expandedAtNotify[0]);
     EXPECT_TRUE(more->IsExpanded());
     EXPECT_TRUE(more->IsAnimating());
-    QTRY_VERIFY_WITH_TIMEOUT(!more->IsAnimating(), 5000);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !more->IsAnimating(); }));
 
     more->SetExpanded(false);
     EXPECT_FALSE(more->IsAnimating());

@@ -5,6 +5,7 @@
 
 #include "engine/render/FrameWindow.h"
 #include "platform/PostMessage.h"
+#include "tests/support/TestSupport.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -41,7 +42,7 @@ TEST(FrameWindowTest, BlackWithoutAFrameAndTheFrameAfterDrawNow)
     ASSERT_TRUE(window.SetFrame(frame));
     std::thread worker([&] { window.DrawNow(); }); // a clock worker after its frame
     worker.join();
-    QTRY_VERIFY_WITH_TIMEOUT(window.grab().toImage().pixelColor(20, 5) == QColor(Qt::red), 5000);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return window.grab().toImage().pixelColor(20, 5) == QColor(Qt::red); }));
     shot = window.grab().toImage();
     EXPECT_EQ(shot.pixelColor(20, 25), QColor(Qt::blue));
     EXPECT_EQ(shot.pixelColor(60, 10), QColor(Qt::black)); // beside the frame

@@ -7,6 +7,7 @@
 #include "engine/render/MediaView.h"
 #include "engine/render/PosterLoader.h"
 #include "tests/engine/media/VideoFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTest>
 
@@ -91,7 +92,7 @@ TEST(MediaViewTest, TextWithoutMediaAndRebuildAfterResize)
     view.grab(); // paints: the size differs from the poster's, a rebuild is due
     EXPECT_TRUE(view.IsRebuildPending());
     EXPECT_EQ(view.GetLoaderSize(), QSize(200, 150));
-    QTRY_COMPARE_WITH_TIMEOUT(view.GetLoaderSize(), QSize(300, 150), 5000);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return view.GetLoaderSize() == QSize(300, 150); }));
     EXPECT_TRUE(view.HasPoster());
     renderfix::SaveImageReview(view.grab().toImage(), QStringLiteral("media_view_resized"));
 }
