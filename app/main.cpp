@@ -1,5 +1,6 @@
 #include "app/FileServices.h"
 #include "app/KestrovaApp.h"
+#include "app/PictureServices.h"
 #include "controls/MsgBox.h"
 #include "dialogs/DialogRegistration.h"
 #include "output/CodecChooserDlg.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     RegisterMsgBoxService();
     RegisterDialogServices();
     InstallFileServices();
+    InstallPictureServices();
     CCodecChooser codecChooser;
     mcl::SetCodecChooser(&codecChooser);
 
