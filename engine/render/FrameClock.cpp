@@ -269,10 +269,11 @@ bool CTimerBase::SignalAll(bool wait)
 bool CTimerBase::WaitAll()
 {
     while (!m_stopping.load()) {
-        std::lock_guard<std::recursive_mutex> hold(m_listLock);
-        if (m_handles.empty())
-            return true;
         const auto deadline = std::chrono::steady_clock::now() + kWaitSlice;
+        // A tick in progress may be waiting for the list lock to signal the sinks.
+        if (!WaitTickIdleUntil(deadline))
+            continue;
+        std::lock_guard<std::recursive_mutex> hold(m_listLock);
         bool idle = true;
         for (ITimerWaitable* h : m_handles) {
             if (!h->WaitIdleUntil(deadline)) {
@@ -315,21 +316,12 @@ void CTimerBase::DeleteAllEvents()
 CTimerRealtime::CTimerRealtime(bool loop)
     : CTimerBase(loop, false)
 {
-    RebuildHandles();
 }
 
 CTimerRealtime::~CTimerRealtime()
 {
     StopTimerThread();
     Shutdown();
-    CTimerBase::RebuildHandles(); // the tick leaves the handles with this part of the clock
-}
-
-void CTimerRealtime::RebuildHandles()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_listLock);
-    CTimerBase::RebuildHandles();
-    m_handles.push_back(&m_tick);
 }
 
 bool CTimerRealtime::SetPeriod(int ms)
@@ -367,9 +359,9 @@ bool CTimerRealtime::Stop()
 void CTimerRealtime::TimerProc()
 {
     m_tickThread.store(std::this_thread::get_id());
-    m_tick.m_idle.Reset();
+    m_tickIdle.Reset();
     Tick();
-    m_tick.m_idle.Set();
+    m_tickIdle.Set();
 }
 
 int CTimerRealtime::Tick()

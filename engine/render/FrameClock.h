@@ -10,7 +10,8 @@
 //   CTimerAudio     a real-time clock whose frames follow a sound player's position
 //
 // Lock order: the clock's list lock, then an event's own lock; no lock is held while a sink
-// renders. Sinks must be deleted (DeleteEvent) before their clock, and a clock is destroyed
+// renders, nor while a waiter waits for a tick in progress (a tick takes the list lock to
+// signal the sinks). Sinks must be deleted (DeleteEvent) before their clock, and a clock is destroyed
 // on a thread that is none of its own workers. Every concrete clock ends its workers
 // (Shutdown) in its own destructor, before any of its parts goes.
 
@@ -128,7 +129,9 @@ public:
     bool WaitAll();
 
 protected:
-    virtual void RebuildHandles();
+    void RebuildHandles();
+    // Waits (without the list lock) until no tick of the clock's own timer is in progress.
+    virtual bool WaitTickIdleUntil(std::chrono::steady_clock::time_point) { return true; }
     // Ends every worker and deletes the events; run by the destructor of the most derived
     // clock that has its own threads, and by the base destructor.
     void Shutdown();
@@ -180,7 +183,10 @@ public:
     virtual int Tick();
 
 protected:
-    void RebuildHandles() override;
+    bool WaitTickIdleUntil(std::chrono::steady_clock::time_point deadline) override
+    {
+        return m_tickIdle.WaitUntil(deadline);
+    }
     // Ends the timer thread (for destructors of derived clocks).
     void StopTimerThread() { m_timer.Stop(); }
     void NotifyEnd();
@@ -188,22 +194,13 @@ protected:
     void ClearEndNotified() { m_endNotified.store(false); }
 
 private:
-    class CTickGate : public ITimerWaitable {
-    public:
-        bool WaitIdleUntil(std::chrono::steady_clock::time_point deadline) override
-        {
-            return m_idle.WaitUntil(deadline);
-        }
-        platform::Event m_idle{platform::Event::ResetMode::Manual, true};
-    };
-
     void TimerProc();
 
     std::atomic<ITimerNotify*> m_notify{nullptr};
     std::atomic<int> m_period{0};
     std::atomic<bool> m_endNotified{false};
     std::atomic<std::thread::id> m_tickThread{};
-    CTickGate m_tick;
+    platform::Event m_tickIdle{platform::Event::ResetMode::Manual, true};
     platform::PeriodicTimer m_timer;
 };
 

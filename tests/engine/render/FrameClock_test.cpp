@@ -253,6 +253,64 @@ TEST(FrameClock, ClocksDestroyedWhileRunning)
     }
 }
 
+// A tick held inside its notification until released.
+class HeldTick : public ITimerNotify {
+public:
+    void OnTimerEnd() override {}
+    int OnTimerFrame(int, int) override
+    {
+        entered.Set();
+        go.Wait();
+        return 1;
+    }
+    platform::Event entered{platform::Event::ResetMode::Manual};
+    platform::Event go{platform::Event::ResetMode::Manual};
+};
+
+// A real-time clock that tells whether its sink list is free.
+class ListProbeClock : public CTimerRealtime {
+public:
+    ListProbeClock() : CTimerRealtime(true) {}
+    bool ListFree()
+    {
+        std::unique_lock<std::recursive_mutex> hold(m_listLock, std::try_to_lock);
+        return hold.owns_lock();
+    }
+};
+
+TEST(FrameClock, ASeekWaitingForATickLeavesTheSinkListFree)
+{
+    // A tick takes the sink list to signal its frame: a waiter that held the list while
+    // waiting for the tick would hold the tick up.
+    ListProbeClock clock;
+    clock.SetPeriod(5);
+    clock.SetFrameCount(100);
+    HeldTick tick;
+    clock.SetNotify(&tick);
+    Sink sink(clock);
+    ASSERT_TRUE(sink.event->Start());
+    ASSERT_TRUE(clock.Start());
+    ASSERT_TRUE(tick.entered.WaitFor(10000ms));
+    std::atomic<bool> sought{false};
+    std::thread seeker([&] {
+        clock.Seek(50, true);
+        sought = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !sink.Frames().empty() && sink.Frames().back() == 50; }, 10000ms));
+    // The seeker now waits for the tick, over several of its waiting slices.
+    int busy = 0;
+    for (int i = 0; i < 50; ++i) {
+        busy += clock.ListFree() ? 0 : 1;
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(sought) << "a seek waits for the tick in progress";
+    tick.go.Set();
+    seeker.join();
+    EXPECT_EQ(busy, 0);
+    clock.Stop();
+    clock.SetNotify(nullptr);
+}
+
 // Ten seconds of silence opened on a player.
 struct Silence {
     CDirectSound ds;
