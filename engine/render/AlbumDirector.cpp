@@ -524,9 +524,9 @@ CBmpView* CAlbumDirector::RenderFrame(bool wait, const std::function<void()>& ac
     if (wait) {
         KeepRunning(true, !display && !out, out);
     } else {
-        // Real time: every slot renders; loads that ran ahead (from SetAlbum) start now.
-        for (auto& slot : m_slots)
-            FinishLoad(*slot);
+        // Real time: every slot renders; loads that ran ahead start now, and slots that a
+        // stepped frame before had stopped run again.
+        KeepRunning(true, true, true);
     }
 
     // The layers, taken from their renderers.

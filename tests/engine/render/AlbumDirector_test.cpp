@@ -203,6 +203,42 @@ TEST_F(AlbumDirectorTest, RealTimeLoadsSlidesInTheBackground)
     EXPECT_EQ(director.GetSlotSlide(director.GetCurrentSlot()), album->GetSlide(4));
 }
 
+TEST_F(AlbumDirectorTest, RealTimeFramesMoveEvenWhereAStepBeforeStoppedTheSlot)
+{
+    // Two slides panning over a picture of two halves; a real-time clock that a preview would
+    // tick, here moved by hand.
+    auto album = MakeAlbum(2, 1.0, 2.0, 1.0); // displays at 25 and 100
+    const QString path = renderfix::Save(renderfix::Halves(64, 48, Qt::red, Qt::blue), QStringLiteral("halves.png"));
+    for (int i = 0; i < 2; ++i) {
+        CImage item(path);
+        item.ResetKeyframes(true);
+        item.AddKeyframe(0.0, -0.3, 0.0, 2.0, 0.0, 1.0);
+        item.AddKeyframe(1.0, 0.3, 0.0, 2.0, 0.0, 1.0, 1);
+        album->GetSlide(i)->AddItem(item);
+    }
+    CTimerRealtime realtime(true);
+    realtime.SetFrameRate(25.0);
+    CAlbumDirector director(kW, kH, 1.0, &realtime, false, nullptr);
+    ASSERT_TRUE(director.SetAlbum(album.get(), nullptr, 0, -1, true));
+    realtime.SetFrameCount(director.GetTotalFrames());
+    // A seek shows slide 1 in its display: the slot of slide 0 is not needed there.
+    ASSERT_TRUE(realtime.Seek(110, true));
+    ASSERT_NE(director.RenderFrame(true), nullptr);
+    // Playing from slide 0 again: its picture moves from frame to frame.
+    const auto playedAt = [&](int f) {
+        realtime.Seek(f, true);
+        CBmpView* frame = director.RenderFrame(false);
+        realtime.Seek(f, true); // the slots draw what they were asked for
+        frame = director.RenderFrame(false);
+        return frame ? renderfix::ToImage(*frame) : QImage();
+    };
+    const QImage early = playedAt(35);
+    const QImage late = playedAt(70);
+    ASSERT_FALSE(early.isNull());
+    ASSERT_FALSE(late.isNull());
+    EXPECT_NE(early, late) << "a stopped slot shows one picture throughout";
+}
+
 TEST_F(AlbumDirectorTest, ShortTransitionsShowNoBlack)
 {
     // Slide 1 enters through a transition of no length, slide 2 through one of one frame.
