@@ -5,8 +5,8 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
-#include <algorithm>
 #include <cstring>
 
 CWndBmpBuffer::CWndBmpBuffer(QWidget* parent)
@@ -27,6 +27,23 @@ bool CWndBmpBuffer::Create(const QString& name, QWidget* parent, const QRect& re
     setProperty("controlId", id);
     show();
     return true;
+}
+
+QObject* CWndBmpBuffer::GetNotifyTarget() const
+{
+    return m_owner ? m_owner.data() : parentWidget();
+}
+
+void CWndBmpBuffer::SetBorder(bool border)
+{
+    m_border = border;
+    update();
+}
+
+QRect CWndBmpBuffer::ClientRect() const
+{
+    const int inset = m_border ? 1 : 0;
+    return rect().adjusted(inset, inset, -inset, -inset);
 }
 
 bool CWndBmpBuffer::SetFrame(const CBmpView& view)
@@ -81,18 +98,20 @@ void CWndBmpBuffer::paintEvent(QPaintEvent*)
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_taken && m_frame.pixels)
         TakeFrame();
-    if (m_shown.isNull()) {
+    const QRect client = ClientRect();
+    if (m_shown.isNull() || client.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), m_shown);
-    // Around a frame smaller than the window: black.
-    if (m_shown.width() < width())
-        painter.fillRect(QRect(m_shown.width(), 0, width() - m_shown.width(), height()), Qt::black);
-    if (m_shown.height() < height())
-        painter.fillRect(QRect(0, m_shown.height(), std::min(width(), m_shown.width()), height() - m_shown.height()),
-                         Qt::black);
+    painter.setClipRect(client);
+    painter.drawImage(client.topLeft(), m_shown);
+    painter.setClipping(false);
+    // The border and the area around a frame smaller than the client area: black.
+    const QRect shown(client.topLeft(), m_shown.size());
+    const QRegion around = QRegion(rect()) - QRegion(shown.intersected(client));
+    for (const QRect& r : around)
+        painter.fillRect(r, Qt::black);
 }
 
 void CWndBmpBuffer::Report(int code, const QMouseEvent& event)
@@ -103,10 +122,10 @@ void CWndBmpBuffer::Report(int code, const QMouseEvent& event)
         code += kControl;
     if (event.modifiers() & Qt::ShiftModifier)
         code += kShift;
-    QObject* target = m_owner ? m_owner.data() : parentWidget();
+    QObject* target = GetNotifyTarget();
     if (!target)
         return;
-    const QPoint p = event.position().toPoint();
+    const QPoint p = event.position().toPoint() - ClientRect().topLeft();
     const qint64 packed = (static_cast<qint64>(p.x()) & 0xFFFF) | ((static_cast<qint64>(p.y()) & 0xFFFF) << 16);
     platform::PostMessage(target, m_notifyMessage, code, packed);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The child window in which previews show rendered frames: a bound 32-bit premultiplied
-// frame (bottom-up or top-down, any row stride) drawn at its own size in the top left corner,
-// black where there is none, and the left button and mouse moves reported to the owner as
-// posted messages.
+// frame (bottom-up or top-down, any row stride) drawn at its own size in the top left corner
+// of the client area, black where there is none, and the left button and mouse moves reported
+// to the owner as posted messages. A window with a border keeps a black one-pixel line around
+// its client area.
 //
 // Threads: only the GUI thread paints. DrawNow may be called from any thread (the preview
 // clock's workers call it after each frame): it copies the bound frame and asks for a repaint
@@ -35,6 +36,12 @@ public:
     bool Create(const QString& name, QWidget* parent, const QRect& rect, unsigned notifyMessage, int id);
     // Who the reports go to; the parent window when none is set.
     void SetOwner(QObject* owner) { m_owner = owner; }
+    QObject* GetNotifyTarget() const;
+    // A one-pixel border around the client area (GUI thread).
+    void SetBorder(bool border);
+    bool HasBorder() const { return m_border; }
+    // The area inside the border, in window coordinates.
+    QRect ClientRect() const;
 
     // Binds a frame (not owned). False for a view without pixels.
     bool SetFrame(const CBmpView& view);
@@ -62,4 +69,5 @@ private:
     bool m_taken = false;
     unsigned m_notifyMessage = 0;
     QPointer<QObject> m_owner;
+    bool m_border = false;
 };

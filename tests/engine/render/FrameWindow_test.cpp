@@ -55,6 +55,36 @@ TEST(FrameWindowTest, BlackWithoutAFrameAndTheFrameAfterDrawNow)
     EXPECT_FALSE(window.SetFrame(none));
 }
 
+TEST(FrameWindowTest, ABorderKeepsTheFrameInsideAndPointsInClientCoordinates)
+{
+    std::vector<Posted> posted;
+    platform::MessageSink owner([&](const platform::MessageEvent& m) {
+        posted.push_back({m.Message(), m.WParam(), m.LParam()});
+    });
+    CWndBmpBuffer window;
+    window.Create(QStringLiteral("bordered"), nullptr, QRect(0, 0, 22, 12), 0x8102, 1);
+    window.SetOwner(&owner);
+    window.SetBorder(true);
+    EXPECT_EQ(window.ClientRect(), QRect(1, 1, 20, 10));
+    int step = 0;
+    CVexaBlock block(CVexa::ippiMalloc_8u_C4(20, 10, &step));
+    CBmpView frame;
+    frame.Attach(block.get(), 20, 10, step);
+    frame.Fill(0xFFFFFFFFu);
+    ASSERT_TRUE(window.SetFrame(frame));
+    window.DrawNow();
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(1, 1), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(20, 10), QColor(Qt::white));
+    for (const QPoint p : {QPoint(0, 0), QPoint(21, 5), QPoint(10, 11), QPoint(0, 11)})
+        EXPECT_EQ(shot.pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
+
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(5, 6));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted[0].point, 4 | (5 << 16));
+}
+
 TEST(FrameWindowTest, MouseActionsArePostedToTheOwner)
 {
     std::vector<Posted> posted;
