@@ -9,11 +9,10 @@
 #include "util/Folders.h"
 #include "util/PathUtil.h"
 #include "util/UiText.h"
+#include "util/WaitCursor.h"
 #include "util/ZipWriter.h"
 
-#include <QCursor>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -22,27 +21,6 @@
 namespace {
 
 constexpr std::uint32_t kStreamGrowBytes = 1024;
-
-// Shows the wait cursor while it lives (on the GUI thread of a GUI application).
-class WaitCursor {
-public:
-    WaitCursor()
-        : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_on;
-};
 
 QString ProjectEntryName(const QString& documentPath)
 {
@@ -195,7 +173,7 @@ bool WriteProjectPackage(CProject& project, const QString& documentPath, const Q
     if (output.TempPath().isEmpty() || !zip.Open(output.TempPath()))
         return false;
 
-    WaitCursor wait;
+    CWaitCursor wait;
     QMap<QString, int> paths;
     project.CollectPaths(paths);
     CPackageMap map;
@@ -260,7 +238,7 @@ int ImportAlbumsFromFile(CProject& project, const QString& path)
     int imported = 0;
     try {
         {
-            WaitCursor wait;
+            CWaitCursor wait;
             CDeviceFile device(file, path);
             CStreamDocument document;
             document.Read(device, source);

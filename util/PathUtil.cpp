@@ -1,11 +1,9 @@
 #include "util/PathUtil.h"
 
-#include <QCoreApplication>
-#include <QCursor>
+#include "util/WaitCursor.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -47,27 +45,6 @@ bool Stat(const QString& path, struct stat& st)
     return ::stat(QFile::encodeName(slashed).constData(), &st) == 0;
 }
 
-// Wait cursor while a long file operation runs on the GUI thread.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-        m_shown = app && QThread::currentThread() == app->thread();
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_shown = false;
-};
 
 class Fd {
 public:
@@ -171,7 +148,7 @@ bool DeleteTree(const QString& path)
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(target, error)))
         return false;
-    const WaitCursor cursor;
+    const CWaitCursor cursor;
     std::filesystem::remove_all(target, error);
     return !error && !std::filesystem::exists(std::filesystem::symlink_status(target, error));
 }
