@@ -14,6 +14,7 @@
 #include "platform/Random.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"
+#include "tests/output/Probe.h"
 #include "util/UiText.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using apptest::BoxAnswerer;
 
@@ -590,8 +592,17 @@ TEST_F(PanelTest, ExportWritesTheAlbumsVideo)
     WizardFinisher finisher(path);
     BoxAnswerer dontWatch(IDNO); // the offer to watch the video
     panel.OnCmdMsg(32964, nullptr);
-    EXPECT_GT(QFileInfo(path).size(), 0);
     EXPECT_EQ(dontWatch.texts.size(), 1u);
+
+    // The album's frames, every one of them, in an MPEG stream that FFmpeg reads back.
+    const probe::Result file = probe::Open(path.toStdString());
+    ASSERT_TRUE(file.ok);
+    const probe::Stream* video = file.Find(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->codec, "mpeg2video");
+    EXPECT_EQ(video->width, 720); // the default format: DVD, NTSC
+    EXPECT_EQ(video->height, 480);
+    EXPECT_EQ(video->packets, std::lround(Album().GetDuration() * 30000.0 / 1001.0));
 }
 
 TEST_F(PanelTest, ARenderedRunBecomesOneVideoSlideWithItsCaptions)
