@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -487,8 +488,27 @@ int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, 
             return -1;
         }
     }
+    // The picture the encoder still holds stays its own: a new one is taken instead of a
+    // copy of it, which the conversion would overwrite anyway.
     AVFrame* f = e->frame.get();
-    if (av_frame_make_writable(f) < 0) {
+    if (!av_frame_is_writable(f)) {
+        av_frame_unref(f);
+        f->format = c->pix_fmt;
+        f->width = c->width;
+        f->height = c->height;
+        if (av_frame_get_buffer(f, 0) < 0) {
+            e->report.Error("Out of memory for the video encoder.");
+            e->failed = true;
+            return -1;
+        }
+    }
+    // The caller's pixels are lent to the conversion as a buffer that frees nothing, so that
+    // it takes a reference to them instead of a copy.
+    const size_t rowBytes = static_cast<size_t>(std::abs(stride));
+    const uint8_t* lowest = stride < 0 ? topRow + static_cast<ptrdiff_t>(stride) * (height - 1) : topRow;
+    AVBufferRef* lent = av_buffer_create(const_cast<uint8_t*>(lowest), rowBytes * static_cast<size_t>(height),
+                                         [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!lent) {
         e->report.Error("Out of memory for the video encoder.");
         e->failed = true;
         return -1;
@@ -499,7 +519,9 @@ int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, 
     in->height = height;
     in->data[0] = const_cast<uint8_t*>(topRow);
     in->linesize[0] = stride;
+    in->buf[0] = lent;
     const int scaled = sws_scale_frame(e->sws.get(), f, in);
+    av_buffer_unref(&in->buf[0]);
     in->data[0] = nullptr;
     if (scaled < 0) {
         e->report.Error(AvText("The picture could not be converted", scaled));
