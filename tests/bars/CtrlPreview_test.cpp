@@ -107,8 +107,10 @@ TEST_F(PreviewTest, AnAlbumLoadsAtTheClientSizeAndSeeksWithinItsFrames)
     tiny.GetDirector()->GetFrameSize(&w, &h);
     EXPECT_EQ(QSize(w, h), QSize(10, 10));
 
+    Recorder owner;
     CountingAlbumPreview preview(false);
-    preview.Create(nullptr, QRect(0, 0, 160, 120), 0, 1, 0, 0);
+    preview.SetOwner(&owner);
+    preview.Create(nullptr, QRect(0, 0, 160, 120), 0, 1, kPosition, kState);
     EXPECT_EQ(preview.GetPosition(), 0.0);
     preview.SetAlbum(album.get(), nullptr);
     EXPECT_EQ(preview.GetAlbum(), album.get());
@@ -149,6 +151,29 @@ TEST_F(PreviewTest, AnAlbumLoadsAtTheClientSizeAndSeeksWithinItsFrames)
     preview.SeekFrame(45);
     ASSERT_TRUE(WaitFor([&] { return Near(CentreColour(preview), kColours[1]); }, 10000));
     SaveReview(preview, QStringLiteral("preview-album-sought"));
+
+    // A replaced picture shows at once, without loading the album again; slides or items
+    // that do not exist are refused.
+    QImage yellow(160, 120, QImage::Format_RGB32);
+    yellow.fill(QColor(230, 220, 20));
+    const QString replaced = dir.filePath(QStringLiteral("replaced.png"));
+    ASSERT_TRUE(yellow.save(replaced));
+    const CAlbumDirector* before = preview.GetDirector();
+    const struct Replace {
+        int slide;
+        int item;
+        bool accepted;
+    } replaces[] = {{1, 0, true}, {1, 3, false}, {3, 0, false}, {-1, 0, false}};
+    for (const Replace& r : replaces)
+        EXPECT_EQ(preview.SetItemPath(r.slide, r.item, replaced), r.accepted) << r.slide << "," << r.item;
+    EXPECT_EQ(preview.GetDirector(), before);
+    EXPECT_EQ(preview.GetCurrentFrame(), 45);
+    ASSERT_TRUE(WaitFor([&] { return Near(CentreColour(preview), yellow.pixelColor(0, 0)); }, 10000));
+    EXPECT_FALSE(preview.SetSlideBackground(5, replaced));
+    // Seeks and loads report no position: only a playing preview does.
+    QTest::qWait(50);
+    EXPECT_TRUE(owner.Of(kPosition).empty());
+    EXPECT_TRUE(owner.Of(kState).empty());
 
     // An album of a single frame has no position to report.
     auto flash = previewtest::ColourAlbum(dir, 1, 0.0, 0.05, false);
