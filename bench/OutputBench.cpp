@@ -1,25 +1,41 @@
-// Export benchmarks: a 20-photo album of 101 s (2525 frames at 25 fps) to DVD PAL
+// Export benchmarks: albums of 20 photos, 101 s (2525 frames at 25 fps), to DVD PAL
 // (MPEG-2 6 Mbit/s, MP2 224 kbit/s) through the internal MPEG engine.
 //
-// Until the album frame source exists, a stand-in renders what an album costs: photos
-// decoded once at 1600x1200, drawn each frame with a slow pan and zoom (smooth
-// transformation) into a 720x576 bottom-up frame, with a one-second crossfade between
-// slides. Also measured: the render alone, the engine on one pre-rendered frame (the
-// encoding cost), and the peak memory of the process (it must not grow with the length).
+// The real album (BM_ExportAlbumDvdPal): a project's current album of JPEG photos from
+// 2560 x 1600 to 5120 x 2880, each on screen 6 s (a 1 s cross-fade in, 4 s alone, the
+// cross-fade out), pan-and-zoom and a caption on every slide, looped music; from the project
+// to the finished file through the album frame and sound sources, as the video output
+// wizard runs it. The argument is the number of slides: 20, and 60 to show that memory
+// stays flat in the album's length. Besides fps and peak_MB it reports the seconds the
+// engine's thread spent in the frame source ("video_src_s": waiting for the renderers and
+// composing the frame) and in the sound source ("audio_src_s").
+//
+// A stand-in source (AlbumLikeSource) renders what an album costs without the rendering
+// engine: photos decoded once at 1600x1200, drawn each frame with a slow pan and zoom
+// (smooth transformation) into a 720x576 bottom-up frame, with a one-second crossfade
+// between slides. Also measured: that render alone and the engine on one pre-rendered frame
+// (the encoding cost).
+#include "BenchAlbum.h"
+
+#include "core/Project.h"
+#include "engine/render/AlbumAudioSrc.h"
+#include "engine/render/AlbumFrameSrc.h"
 #include "output/McMpgEngine.h"
+#include "platform/ProgramDir.h"
 
 #include "engine/media/AudioSrc.h"
 #include "engine/media/VideoSrc.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -29,7 +45,7 @@ constexpr int kHeight = 576;
 constexpr int kPhotos = 20;
 constexpr int kFrames = 2525;
 
-QImage MakePhoto(int seed)
+QImage StandInPhoto(int seed)
 {
     QImage img(1600, 1200, QImage::Format_RGB32);
     for (int y = 0; y < img.height(); ++y) {
@@ -49,7 +65,7 @@ public:
     explicit AlbumLikeSource(int frames, bool still = false) : m_frames(frames), m_still(still)
     {
         for (int i = 0; i < kPhotos; ++i)
-            m_photos.push_back(MakePhoto(i));
+            m_photos.push_back(StandInPhoto(i));
         m_frame = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     }
     double GetFrameRate() override { return 25.0; }
@@ -137,10 +153,130 @@ private:
 
 void ReportMemory(benchmark::State& state)
 {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    state.counters["peak_MB"] = benchalbum::PeakMegabytes();
 }
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Passes frames on and adds up the time spent getting them.
+class TimedVideo : public IVideoSrc {
+public:
+    explicit TimedVideo(IVideoSrc& source) : m_source(source) {}
+    double GetFrameRate() override { return m_source.GetFrameRate(); }
+    void GetSize(int* w, int* h) override { m_source.GetSize(w, h); }
+    int GetBitsPerPixel() override { return m_source.GetBitsPerPixel(); }
+    int GetFrameCount() override { return m_source.GetFrameCount(); }
+    const uint8_t* GetFrame(int n, int* stride) override
+    {
+        const auto t = Clock::now();
+        const uint8_t* p = m_source.GetFrame(n, stride);
+        waited += Clock::now() - t;
+        return p;
+    }
+    Clock::duration waited{};
+
+private:
+    IVideoSrc& m_source;
+};
+
+// Passes sound on and adds up the time spent making it.
+class TimedAudio : public IAudioSrc {
+public:
+    explicit TimedAudio(IAudioSrc& source)
+        : IAudioSrc(source.GetRate(), source.GetChannels(), source.GetBits()), m_source(source)
+    {
+    }
+    int Open() override { return m_source.Open(); }
+    void Close() override { m_source.Close(); }
+    void SetFormat(int rate, int channels, int bits) override { m_source.SetFormat(rate, channels, bits); }
+    int GetRate() override { return m_source.GetRate(); }
+    int GetChannels() override { return m_source.GetChannels(); }
+    int GetBits() override { return m_source.GetBits(); }
+    int64_t GetLength() override { return m_source.GetLength(); }
+    int64_t Seek(int64_t offset, int origin) override { return m_source.Seek(offset, origin); }
+    int64_t GetPosition() override { return m_source.GetPosition(); }
+    uint8_t* Read(int* frames) override
+    {
+        const auto t = Clock::now();
+        uint8_t* p = m_source.Read(frames);
+        spent += Clock::now() - t;
+        return p;
+    }
+    Clock::duration spent{};
+
+private:
+    IAudioSrc& m_source;
+};
+
+// A project whose current album is the benchmark album of that many slides.
+std::unique_ptr<CProject> MakeProject(int slides)
+{
+    auto project = std::make_unique<CProject>();
+    auto group = std::make_unique<CAlbumGrp>();
+    group->SetName(QStringLiteral("Holiday"));
+    CAlbum* album = group->AddAlbum(std::make_unique<CAlbum>());
+    benchalbum::FillAlbum(*album, slides, 4.0, true);
+    project->AddGroup(std::move(group));
+    project->SetCurrentAlbum(album);
+    return project;
+}
+
+// The whole road from the project: sources, render, encode video and sound, multiplex, write.
+void BM_ExportAlbumDvdPal(benchmark::State& state)
+{
+    if (benchalbum::Music().isEmpty() || benchalbum::Photos().size() != benchalbum::kPhotos) {
+        state.SkipWithError("ffmpeg could not make the music, or no photos");
+        return;
+    }
+    const int slides = static_cast<int>(state.range(0));
+    const std::unique_ptr<CProject> project = MakeProject(slides);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path() + QStringLiteral("/album.mpg"));
+    int frames = 0;
+    Clock::duration waited{}, sound{};
+    for (auto _ : state) {
+        CAlbum* album = project->GetAlbum(project->GetCurrentAlbumIndex());
+        CAlbumFrameSrc video(true);
+        video.SetAlbum(album, nullptr, 0, -1, true);
+        const int size[2] = {720, 576};
+        if (!video.Open(size, 4.0 / 3.0 * 576 / 720, 25.0, 1, nullptr)) {
+            state.SkipWithError("the album did not open");
+            return;
+        }
+        CAlbumAudioSrc music(44100, 2, 16);
+        music.BuildAlbumAudio(*album);
+        music.SetFormat(48000, 2, 16);
+        if (!music.Open()) {
+            state.SkipWithError("the sound did not open");
+            return;
+        }
+        frames = video.GetFrameCount();
+        TimedVideo timedVideo(video);
+        TimedAudio timedAudio(music);
+        CMcMpgEngine engine;
+        engine.SetFormat(CMpgEncodeEngine::kOutDvd, CMpgEncodeEngine::kPal, 0);
+        engine.SetAudioKind(CMpgEncodeEngine::kAudioMpeg);
+        engine.SetQuality(CMpgEncodeEngine::kMaxQuality);
+        if (engine.Encode(&timedVideo, &timedAudio, nullptr, path.constData(), nullptr) != kEncodeDone) {
+            state.SkipWithError(engine.GetErrorText());
+            return;
+        }
+        waited += timedVideo.waited;
+        sound += timedAudio.spent;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["fps"] = benchmark::Counter(frames * runs, benchmark::Counter::kIsRate);
+    state.counters["frames"] = frames;
+    state.counters["video_src_s"] = Seconds(waited) / runs;
+    state.counters["audio_src_s"] = Seconds(sound) / runs;
+    ReportMemory(state);
+}
+BENCHMARK(BM_ExportAlbumDvdPal)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void Export(benchmark::State& state, bool still)
 {
@@ -191,4 +327,13 @@ BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
