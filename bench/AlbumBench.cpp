@@ -7,9 +7,7 @@
 
 #include "engine/render/AlbumAudioSrc.h"
 #include "engine/render/AlbumFrameSrc.h"
-#include "platform/ProgramDir.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -95,11 +93,5 @@ BENCHMARK(BM_AlbumSoundAt48k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchalbum::RunBenchmarks(argc, argv);
 }

@@ -10,11 +10,15 @@
 #include "core/MusicFile.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
+#include "platform/ProgramDir.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
@@ -112,6 +116,19 @@ inline double PeakMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Runs the benchmarks with what the album needs: an application for the fonts, off screen,
+// and the program folder for the effect plug-ins.
+inline int RunBenchmarks(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace benchalbum

@@ -21,12 +21,10 @@
 #include "engine/render/AlbumAudioSrc.h"
 #include "engine/render/AlbumFrameSrc.h"
 #include "output/McMpgEngine.h"
-#include "platform/ProgramDir.h"
 
 #include "engine/media/AudioSrc.h"
 #include "engine/media/VideoSrc.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -329,11 +327,5 @@ BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchalbum::RunBenchmarks(argc, argv);
 }
