@@ -84,6 +84,16 @@ protected:
     std::mutex& RendererLock() { return m_renderLock; }
     // The client size, each side at least minimum.
     QSize TargetSize(int minimum) const;
+    // The frame size of a renderer (0 x 0 without one).
+    template <class Renderer>
+    static QSize FrameSizeOf(const Renderer* renderer)
+    {
+        int width = 0;
+        int height = 0;
+        if (renderer)
+            renderer->GetFrameSize(&width, &height);
+        return {width, height};
+    }
 
     void OnTimerEvent() override;
     void OnTimerEnd() override;

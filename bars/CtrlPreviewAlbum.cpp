@@ -158,12 +158,7 @@ CBmpView* CCtrlPreviewAlbum::GetFrame(bool wait)
 
 QSize CCtrlPreviewAlbum::GetFrameSize() const
 {
-    if (!m_director)
-        return {0, 0};
-    int width = 0;
-    int height = 0;
-    m_director->GetFrameSize(&width, &height);
-    return {width, height};
+    return FrameSizeOf(m_director.get());
 }
 
 void CCtrlPreviewAlbum::Resize(const QSize& size)

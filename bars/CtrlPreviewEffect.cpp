@@ -94,12 +94,7 @@ CBmpView* CCtrlPreviewEffect::GetFrame(bool)
 
 QSize CCtrlPreviewEffect::GetFrameSize() const
 {
-    if (!m_director)
-        return {0, 0};
-    int width = 0;
-    int height = 0;
-    m_director->GetFrameSize(&width, &height);
-    return {width, height};
+    return FrameSizeOf(m_director.get());
 }
 
 void CCtrlPreviewEffect::Resize(const QSize& size)

@@ -261,14 +261,7 @@ TEST_F(PreviewTest, ARunWithoutLoopEndsOnceAndALoopingOneNever)
         preview.SetAlbum(album.get(), nullptr);
         ASSERT_TRUE(preview.Play());
         // Round again: a position lower than the one before.
-        const auto wrapped = [&] {
-            const std::vector<Report> positions = owner.Of(kPosition);
-            for (size_t i = 1; i < positions.size(); ++i)
-                if (positions[i].wParam < positions[i - 1].wParam)
-                    return true;
-            return false;
-        };
-        ASSERT_TRUE(WaitFor(wrapped, 120000));
+        ASSERT_TRUE(WaitFor([&] { return owner.Wrapped(kPosition); }, 120000));
         EXPECT_TRUE(preview.IsPlaying());
         preview.Stop(false, 0);
         EXPECT_TRUE(owner.Of(kState).empty());
@@ -446,14 +439,7 @@ TEST_F(PreviewTest, ATransitionLoopsBetweenTwoSlidesAndShowsANoteWithoutAnEffect
     SaveReview(preview, QStringLiteral("preview-effect-placeholder"));
 
     ASSERT_TRUE(preview.Play());
-    const auto wrapped = [&] {
-        const std::vector<Report> positions = owner.Of(kPosition);
-        for (size_t i = 1; i < positions.size(); ++i)
-            if (positions[i].wParam < positions[i - 1].wParam)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitFor(wrapped, 120000));
+    ASSERT_TRUE(WaitFor([&] { return owner.Wrapped(kPosition); }, 120000));
     for (const Report& r : owner.Of(kPosition))
         EXPECT_EQ(r.lParam, 80);
     preview.Stop(true, 0);

@@ -90,6 +90,15 @@ public:
                 out.push_back(r);
         return out;
     }
+    // Whether a position message went back below the one before it (a loop came round).
+    bool Wrapped(unsigned positionMessage) const
+    {
+        const std::vector<Report> positions = Of(positionMessage);
+        for (size_t i = 1; i < positions.size(); ++i)
+            if (positions[i].wParam < positions[i - 1].wParam)
+                return true;
+        return false;
+    }
     QElapsedTimer clock;
     std::vector<Report> reports;
 };
