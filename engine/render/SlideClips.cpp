@@ -83,52 +83,14 @@ int CSlideClipsBase::CIntClipPipeline::SetVideoRange(const CVideoRange&)
 // --- CSlideClipsBase ---
 
 CSlideClipsBase::CSlideClipsBase(CTripleBuf* target, double pixelAspect, CTimerBase* timer)
-    : m_target(target)
-    , m_width(target->Width())
-    , m_height(target->Height())
-    , m_bottomUp(target->IsBottomUp())
-    , m_pixelAspect(pixelAspect)
-    , m_timer(timer)
-    , m_frameRate(timer->GetFrameRate())
+    : CClockLayer(target, pixelAspect, timer)
 {
-    m_event = m_timer->CreateEvent();
-    if (m_event)
-        m_event->SetProc(this);
 }
 
 CSlideClipsBase::~CSlideClipsBase()
 {
-    Stop();
-    if (m_event)
-        m_timer->DeleteEvent(m_event);
-    m_event = nullptr;
+    EndEvent();
     Clear();
-}
-
-bool CSlideClipsBase::Start(int startOffset)
-{
-    if (!m_event) {
-        m_startOffset = 0;
-        return false;
-    }
-    m_startOffset = startOffset;
-    if (!m_event->Start())
-        return false;
-    Refresh();
-    return true;
-}
-
-bool CSlideClipsBase::Stop()
-{
-    if (m_event)
-        m_event->Stop();
-    m_startOffset = 0;
-    return true;
-}
-
-bool CSlideClipsBase::IsRunning() const
-{
-    return m_event && m_event->IsRunning();
 }
 
 void CSlideClipsBase::Clear()
@@ -475,17 +437,6 @@ bool CSlideClipsBase::CanRemoveClip()
     return true;
 }
 
-void CSlideClipsBase::Refresh()
-{
-    if (m_event && m_event->IsRunning())
-        m_event->RunOnce();
-}
-
-int CSlideClipsBase::CurrentSlideFrame() const
-{
-    return m_event ? m_event->GetFrame() - m_startOffset.load() : 0;
-}
-
 bool CSlideClipsBase::FillBackground(CBmpView& back)
 {
     return m_bkView ? CopyBackground(back) : back.Fill(m_bkColour);
@@ -613,7 +564,7 @@ IEffectMulti* CSlideClipsAdj::GetEffect() const
 
 void CSlideClipsAdj::OnTimerEvent()
 {
-    const int frame = CurrentSlideFrame();
+    const int frame = LayerFrame();
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     CBmpView* back = m_target->GetBack();
     if (!back || !FillBackground(*back) || !m_effect)

@@ -14,6 +14,7 @@
 
 #include "Effects/IEffect.h"
 #include "engine/render/ClipAdj.h"
+#include "engine/render/ClockLayer.h"
 #include "engine/render/FrameClock.h"
 #include "engine/render/FrameSrc.h"
 
@@ -37,7 +38,7 @@ struct CCropFractions {
 // Frame of a fraction t of a slide of n frames: trunc((n - 1) t + 0.5).
 int SlideFrameOf(int frames, double t);
 
-class CSlideClipsBase : public ITimerEventProc {
+class CSlideClipsBase : public CClockLayer {
 public:
     // An element of a set: a frame source and the clip that draws it, told about the
     // slide's frame count. Concrete elements embed both.
@@ -81,13 +82,7 @@ public:
     // Draws into target at its size and row order; frames from the timer's clock.
     CSlideClipsBase(CTripleBuf* target, double pixelAspect, CTimerBase* timer);
     virtual ~CSlideClipsBase();
-    CSlideClipsBase(const CSlideClipsBase&) = delete;
-    CSlideClipsBase& operator=(const CSlideClipsBase&) = delete;
 
-    // Renders clock frame minus offset from now on; draws once. False without an event.
-    bool Start(int startOffset);
-    bool Stop();
-    bool IsRunning() const;
     // Stops, empties the set (elements, background picture), black background, no duration.
     void Clear();
     // Slide length: frames = trunc(seconds x rate + 0.5).
@@ -143,10 +138,6 @@ public:
     bool SetBackgroundPictureData(const std::uint8_t* bytes, std::size_t size, int fitMode);
     bool HasBackgroundPicture() const;
 
-    CTripleBuf* GetTarget() const { return m_target; }
-    CTimerBase::CTimerEvent* GetEvent() const { return m_event; }
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
 
 protected:
     // Hooks, called under the set's lock.
@@ -167,22 +158,11 @@ protected:
     virtual ElementPtr CreatePlaceholder(int bitmap) = 0;
     virtual ElementPtr CreateVideo(const QString& path, const CVideoRange& range) = 0;
 
-    // Draws one frame now through the event when it runs (never with the lock held).
-    void Refresh();
-    // The slide frame the event asks for.
-    int CurrentSlideFrame() const;
     // The back buffer filled with the background (colour or picture); under the lock.
     bool FillBackground(CBmpView& back);
     // The background picture copied into the back buffer; under the lock.
     bool CopyBackground(CBmpView& back);
 
-    CTripleBuf* m_target;
-    int m_width;
-    int m_height;
-    bool m_bottomUp;
-    double m_pixelAspect;
-    CTimerBase* m_timer;
-    double m_frameRate;
     double m_duration = 0.0;
     int m_frames = 0;
     std::uint32_t m_bkColour = 0xFF000000u;
@@ -202,9 +182,6 @@ private:
     bool SetBackgroundSource(std::unique_ptr<CFrameSrcImage> source, int fitMode);
     template <class F>
     int ForSelected(F&& f);
-
-    CTimerBase::CTimerEvent* m_event = nullptr;
-    std::atomic<int> m_startOffset{0};
 };
 
 // The pictures of a multi-picture slide, placed and drawn by the slide's effect through

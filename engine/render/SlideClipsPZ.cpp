@@ -244,7 +244,7 @@ bool CSlideClipsPZ::ResetKeyframes()
 
 void CSlideClipsPZ::OnTimerEvent()
 {
-    const int frame = CurrentSlideFrame();
+    const int frame = LayerFrame();
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     CBmpView* back = m_target->GetBack();
     if (!back)

@@ -5,54 +5,15 @@
 #include <iterator>
 
 CTxtTracks::CTxtTracks(CTripleBuf* target, double pixelAspect, CTimerBase* timer, bool albumMode)
-    : m_target(target)
-    , m_width(target->Width())
-    , m_height(target->Height())
-    , m_bottomUp(target->IsBottomUp())
-    , m_pixelAspect(pixelAspect)
-    , m_timer(timer)
-    , m_frameRate(timer->GetFrameRate())
+    : CClockLayer(target, pixelAspect, timer)
     , m_albumMode(albumMode)
 {
-    m_event = m_timer->CreateEvent();
-    if (m_event)
-        m_event->SetProc(this);
 }
 
 CTxtTracks::~CTxtTracks()
 {
-    Stop();
-    if (m_event)
-        m_timer->DeleteEvent(m_event);
-    m_event = nullptr;
+    EndEvent();
     Clear();
-}
-
-bool CTxtTracks::Start(int startOffset)
-{
-    if (!m_event) {
-        m_startOffset = 0;
-        return false;
-    }
-    m_startOffset = startOffset;
-    if (!m_event->Start())
-        return false;
-    Refresh();
-    return true;
-}
-
-bool CTxtTracks::Stop()
-{
-    if (m_event)
-        m_event->Stop();
-    m_startOffset = 0;
-    return true;
-}
-
-void CTxtTracks::Refresh()
-{
-    if (m_event && m_event->IsRunning())
-        m_event->RunOnce();
 }
 
 int CTxtTracks::FrameOf(double seconds) const
@@ -172,9 +133,9 @@ std::vector<CTxtRender*> CTxtTracks::FindCaptions(int frame)
 
 void CTxtTracks::OnTimerEvent()
 {
-    if (!m_event)
+    if (!GetEvent())
         return;
-    const int frame = m_event->GetFrame() - m_startOffset;
+    const int frame = LayerFrame();
     PixelRect* dirty = nullptr;
     CBmpView* back = m_target->GetBack(&dirty);
     if (!back)
@@ -326,8 +287,8 @@ bool CTxtTracks::RemoveText()
 
 void CTxtTracks::Clear()
 {
-    if (m_event)
-        m_event->Stop();
+    if (CTimerBase::CTimerEvent* event = GetEvent())
+        event->Stop();
     m_index.clear();
     m_last = m_index.end();
     m_selected = nullptr;

@@ -14,7 +14,7 @@
 
 #include "core/StyledString.h"
 #include "engine/media/FrameBuffers.h"
-#include "engine/render/FrameClock.h"
+#include "engine/render/ClockLayer.h"
 #include "engine/render/TxtRender.h"
 
 #include <atomic>
@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-class CTxtTracks : public ITimerEventProc {
+class CTxtTracks : public CClockLayer {
 public:
     // An interval [start, end) of the time index and the captions active all over it.
     struct Interval {
@@ -33,12 +33,6 @@ public:
 
     CTxtTracks(CTripleBuf* target, double pixelAspect, CTimerBase* timer, bool albumMode);
     virtual ~CTxtTracks();
-    CTxtTracks(const CTxtTracks&) = delete;
-    CTxtTracks& operator=(const CTxtTracks&) = delete;
-
-    // Renders clock frame minus offset from now on; draws once. False without an event.
-    bool Start(int startOffset);
-    bool Stop();
 
     // A new caption after the selected one (else at the end), selected. Times in seconds.
     // Null when its text cannot be rendered.
@@ -76,18 +70,8 @@ public:
 private:
     int FrameOf(double seconds) const;
     void AddToIndex(int start, int end, CTxtRender* caption);
-    void Refresh();
 
-    CTripleBuf* m_target;
-    int m_width;
-    int m_height;
-    bool m_bottomUp;
-    double m_pixelAspect;
-    CTimerBase* m_timer;
-    double m_frameRate;
     const bool m_albumMode;
-    CTimerBase::CTimerEvent* m_event = nullptr;
-    std::atomic<int> m_startOffset{0};
     std::vector<std::unique_ptr<CTxtRender>> m_captions;
     CTxtRender* m_selected = nullptr;
     std::list<Interval> m_index;
