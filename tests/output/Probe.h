@@ -99,47 +99,57 @@ struct Frames {
     int width = 0, height = 0;
 };
 
-inline Frames DecodeVideo(const std::string& path)
+// Decodes the video stream and hands every picture to take, in display order; false when
+// the file has no video stream that can be decoded.
+template <class Take>
+bool ForEachVideoFrame(const std::string& path, Take&& take)
 {
-    Frames out;
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
-        return out;
+        return false;
     avformat_find_stream_info(fmt, nullptr);
     const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (vi < 0) {
+    const AVCodec* codec = vi < 0 ? nullptr : avcodec_find_decoder(fmt->streams[vi]->codecpar->codec_id);
+    if (!codec) {
         avformat_close_input(&fmt);
-        return out;
+        return false;
     }
-    const AVCodec* codec = avcodec_find_decoder(fmt->streams[vi]->codecpar->codec_id);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(ctx, fmt->streams[vi]->codecpar);
     avcodec_open2(ctx, codec, nullptr);
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    const auto take = [&] {
-        while (avcodec_receive_frame(ctx, frame) >= 0) {
-            const int w = frame->width, h = frame->height;
-            out.width = w;
-            out.height = h;
-            out.numbers.push_back(synth::FrameNumberOfRow(frame->data[0] + (h / 8) * frame->linesize[0], w));
-            const uint8_t upper = frame->data[0][(h * 3 / 8) * frame->linesize[0] + w / 2];
-            const uint8_t lower = frame->data[0][(h * 7 / 8) * frame->linesize[0] + w / 2];
-            if (upper + 40 > lower)
-                out.rampDown = false;
-        }
+    const auto receive = [&] {
+        while (avcodec_receive_frame(ctx, frame) >= 0)
+            take(*frame);
     };
     while (av_read_frame(fmt, pkt) >= 0) {
         if (pkt->stream_index == vi && avcodec_send_packet(ctx, pkt) >= 0)
-            take();
+            receive();
         av_packet_unref(pkt);
     }
     avcodec_send_packet(ctx, nullptr);
-    take();
+    receive();
     av_frame_free(&frame);
     av_packet_free(&pkt);
     avcodec_free_context(&ctx);
     avformat_close_input(&fmt);
+    return true;
+}
+
+inline Frames DecodeVideo(const std::string& path)
+{
+    Frames out;
+    ForEachVideoFrame(path, [&](const AVFrame& frame) {
+        const int w = frame.width, h = frame.height;
+        out.width = w;
+        out.height = h;
+        out.numbers.push_back(synth::FrameNumberOfRow(frame.data[0] + (h / 8) * frame.linesize[0], w));
+        const uint8_t upper = frame.data[0][(h * 3 / 8) * frame.linesize[0] + w / 2];
+        const uint8_t lower = frame.data[0][(h * 7 / 8) * frame.linesize[0] + w / 2];
+        if (upper + 40 > lower)
+            out.rampDown = false;
+    });
     return out;
 }
 

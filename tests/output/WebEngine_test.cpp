@@ -36,53 +36,25 @@ using jobtest::Owner;
 std::vector<QColor> CentreColours(const std::string& path)
 {
     std::vector<QColor> out;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
-        return out;
-    avformat_find_stream_info(fmt, nullptr);
-    const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = vi < 0 ? nullptr : avcodec_find_decoder(fmt->streams[vi]->codecpar->codec_id);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    if (codec) {
-        avcodec_parameters_to_context(ctx, fmt->streams[vi]->codecpar);
-        avcodec_open2(ctx, codec, nullptr);
-    }
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
     std::vector<uint8_t> rgb;
-    const auto take = [&] {
-        while (avcodec_receive_frame(ctx, frame) >= 0) {
-            const int w = frame->width, h = frame->height;
-            rgb.resize(static_cast<size_t>(w) * h * 3);
-            uint8_t* dst[4] = {rgb.data(), nullptr, nullptr, nullptr};
-            const int dstStride[4] = {3 * w, 0, 0, 0};
-            SwsContext* sws = sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB24, SWS_POINT,
-                                             nullptr, nullptr, nullptr);
-            sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
-            sws_freeContext(sws);
-            const int half = h / 16;
-            long sum[3] = {};
-            long n = 0;
-            for (int y = h / 2 - half; y < h / 2 + half; ++y)
-                for (int x = w / 2 - half; x < w / 2 + half; ++x, ++n)
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += rgb[(static_cast<size_t>(y) * w + x) * 3 + c];
-            out.emplace_back(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
-        }
-    };
-    while (codec && av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index == vi && avcodec_send_packet(ctx, pkt) >= 0)
-            take();
-        av_packet_unref(pkt);
-    }
-    if (codec) {
-        avcodec_send_packet(ctx, nullptr);
-        take();
-    }
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    avformat_close_input(&fmt);
+    probe::ForEachVideoFrame(path, [&](const AVFrame& frame) {
+        const int w = frame.width, h = frame.height;
+        rgb.resize(static_cast<size_t>(w) * h * 3);
+        uint8_t* dst[4] = {rgb.data(), nullptr, nullptr, nullptr};
+        const int dstStride[4] = {3 * w, 0, 0, 0};
+        SwsContext* sws = sws_getContext(w, h, AVPixelFormat(frame.format), w, h, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
+                                         nullptr, nullptr);
+        sws_scale(sws, frame.data, frame.linesize, 0, h, dst, dstStride);
+        sws_freeContext(sws);
+        const int half = h / 16;
+        long sum[3] = {};
+        long n = 0;
+        for (int y = h / 2 - half; y < h / 2 + half; ++y)
+            for (int x = w / 2 - half; x < w / 2 + half; ++x, ++n)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += rgb[(static_cast<size_t>(y) * w + x) * 3 + c];
+        out.emplace_back(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
+    });
     return out;
 }
 
