@@ -10,7 +10,7 @@
 #include "core/AppModelHooks.h"
 #include "core/ControlServices.h"
 #include "core/DialogServices.h"
-#include "engine/media/AnyDecoder.h"
+#include "media/AnyDecoder.h"
 #include "output/ExporterMgr.h"
 #include "platform/LangPack.h"
 #include "platform/Shell.h"

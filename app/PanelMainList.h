@@ -15,7 +15,7 @@
 // may change while it runs; it is still stopped before items are deleted, reloaded or
 // renumbered, since its keys are item indices.
 #include "core/SlideContainer.h"
-#include "engine/media/ThumbMgr.h"
+#include "media/ThumbMgr.h"
 
 #include <QImage>
 #include <QPoint>

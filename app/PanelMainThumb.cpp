@@ -3,7 +3,7 @@
 #include "controls/CtrlListHeader.h"
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
-#include "engine/media/AnyDecoder.h"
+#include "media/AnyDecoder.h"
 #include "platform/LangPack.h"
 #include "platform/PostMessage.h"
 #include "util/AppContext.h"

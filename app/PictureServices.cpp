@@ -1,7 +1,7 @@
 #include "app/PictureServices.h"
 
 #include "controls/CtrlImgList.h"
-#include "engine/media/AnyDecoder.h"
+#include "media/AnyDecoder.h"
 
 #include <QImage>
 

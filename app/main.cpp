@@ -3,7 +3,7 @@
 #include "app/PictureServices.h"
 #include "controls/MsgBox.h"
 #include "dialogs/DialogRegistration.h"
-#include "output/CodecChooserDlg.h"
+#include "dialogs/CodecChooserDlg.h"
 #include "platform/ProgramDir.h"
 #include "util/FontMgr.h"
 #include "util/QtEnvironment.h"

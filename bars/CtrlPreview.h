@@ -19,9 +19,9 @@
 // Derived previews take the lock (RendererLock) around every change of their renderer and
 // call Stop(false, 0) first thing in their destructors.
 
-#include "engine/media/PixelRect.h"
-#include "engine/render/FrameClock.h"
-#include "engine/render/FrameWindow.h"
+#include "media/PixelRect.h"
+#include "render/FrameClock.h"
+#include "render/FrameWindow.h"
 #include "platform/PostMessage.h"
 
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "bars/CtrlPreviewAlbum.h"
 
 #include "core/Album.h"
-#include "engine/render/AlbumAudioSrc.h"
-#include "engine/render/AlbumDirector.h"
+#include "render/AlbumAudioSrc.h"
+#include "render/AlbumDirector.h"
 #include "util/WaitCursor.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // sound is built again, when stale, at the next Play.
 
 #include "bars/CtrlPreview.h"
-#include "engine/media/AudioPlay.h"
+#include "media/AudioPlay.h"
 
 #include <memory>
 

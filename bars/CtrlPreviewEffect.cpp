@@ -1,6 +1,6 @@
 #include "bars/CtrlPreviewEffect.h"
 
-#include "engine/render/EffectDirector.h"
+#include "render/EffectDirector.h"
 #include "util/UiText.h"
 
 #include <QPainter>

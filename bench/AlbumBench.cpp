@@ -5,8 +5,8 @@
 // and the sound at 48 kHz ("x_realtime": seconds of album per second of work).
 #include "BenchAlbum.h"
 
-#include "engine/render/AlbumAudioSrc.h"
-#include "engine/render/AlbumFrameSrc.h"
+#include "render/AlbumAudioSrc.h"
+#include "render/AlbumFrameSrc.h"
 
 #include <benchmark/benchmark.h>
 

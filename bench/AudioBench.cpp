@@ -1,7 +1,7 @@
 // Decoding a 3-minute compressed sound file and resampling it to 44.1 kHz stereo, as an
 // export does; the counter "x_realtime" is seconds of sound per second of work.
-#include "engine/media/AudioConvert.h"
-#include "engine/media/AudioDecoders.h"
+#include "media/AudioConvert.h"
+#include "media/AudioDecoders.h"
 
 #include <QDir>
 #include <QProcess>

@@ -6,8 +6,8 @@
 #include "controls/CtrlComboBox.h"
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgRenderVid.h"
-#include "engine/media/AudioSrc.h"
-#include "engine/media/VideoSrc.h"
+#include "media/AudioSrc.h"
+#include "media/VideoSrc.h"
 #include "output/MpgEngine.h"
 #include "util/Progress.h"
 

@@ -3,8 +3,8 @@
 // 720x576 MPEG-2 stream with sound, copied end to end to 1 GB) is made with the ffmpeg tool
 // when the program starts.
 
-#include "engine/media/MpegVidDecoder.h"
-#include "engine/media/VidInfo.h"
+#include "media/MpegVidDecoder.h"
+#include "media/VidInfo.h"
 
 #include <QFile>
 #include <QProcess>

@@ -18,12 +18,12 @@
 #include "BenchAlbum.h"
 
 #include "core/Project.h"
-#include "engine/render/AlbumAudioSrc.h"
-#include "engine/render/AlbumFrameSrc.h"
+#include "render/AlbumAudioSrc.h"
+#include "render/AlbumFrameSrc.h"
 #include "output/McMpgEngine.h"
 
-#include "engine/media/AudioSrc.h"
-#include "engine/media/VideoSrc.h"
+#include "media/AudioSrc.h"
+#include "media/VideoSrc.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // A 4000 x 3000 JPEG opened and scaled to fit 720 x 576 through the decoder front end, next to
 // libjpeg-turbo's own DCT-scaled decode of the same file.
 #include "BenchPhoto.h"
-#include "engine/media/AnyDecoder.h"
+#include "media/AnyDecoder.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,11 +15,11 @@
 // sound: what the renderer keeps up with.
 #include "BenchAlbum.h"
 
-#include "engine/media/AudioPlay.h"
-#include "engine/media/FrameBuffers.h"
-#include "engine/render/AlbumAudioSrc.h"
-#include "engine/render/AlbumDirector.h"
-#include "engine/render/FrameClock.h"
+#include "media/AudioPlay.h"
+#include "media/FrameBuffers.h"
+#include "render/AlbumAudioSrc.h"
+#include "render/AlbumDirector.h"
+#include "render/FrameClock.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -6,8 +6,8 @@
 
 #include "core/AlbumItem.h"
 #include "core/Slide.h"
-#include "engine/render/FrameClock.h"
-#include "engine/render/RenderModelBuilder.h"
+#include "render/FrameClock.h"
+#include "render/RenderModelBuilder.h"
 #include "platform/ProgramDir.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // worker with a cold cache: the time from the start until the owner has received the last
 // thumbnail message.
 #include "BenchPhoto.h"
-#include "engine/media/ThumbCache.h"
-#include "engine/media/ThumbMgr.h"
+#include "media/ThumbCache.h"
+#include "media/ThumbMgr.h"
 #include "platform/PostMessage.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Frame-rate costs of the image primitives at PAL frame size (720 x 576).
-#include "engine/media/ClipAnimator.h"
-#include "engine/media/Vexa.h"
+#include "media/ClipAnimator.h"
+#include "media/Vexa.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // movie (MPEG-4 part 2 without an H.264 encoder) and a 720x576 MPEG-2 program stream.
 // The inputs are made with the ffmpeg tool when the program starts.
 
-#include "engine/media/MovieVidDecoder.h"
-#include "engine/media/MpegVidDecoder.h"
-#include "engine/media/StreamVidDecoder.h"
+#include "media/MovieVidDecoder.h"
+#include "media/MpegVidDecoder.h"
+#include "media/StreamVidDecoder.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "controls/CtrlEdit.h"
 
 #include "controls/MsgBox.h"
-#include "core/ControlServices.h"
+#include "util/MsgBoxService.h"
 
 #include <QApplication>
 #include <QClipboard>

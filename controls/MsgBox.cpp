@@ -1,7 +1,7 @@
 #include "controls/MsgBox.h"
 
 #include "controls/OwnerDrawButton.h"
-#include "core/ControlServices.h"
+#include "util/MsgBoxService.h"
 #include "util/UiText.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
-#include "engine/media/AnyDecoder.h"
+#include "media/AnyDecoder.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
 

@@ -5,7 +5,7 @@
 #include "core/OldItemFormats.h"
 #include "core/ProjPath.h"
 #include "core/Slide.h"
-#include "engine/media/AnyDecoder.h"
+#include "media/AnyDecoder.h"
 #include "platform/Random.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"

@@ -7,12 +7,6 @@
 
 namespace {
 
-std::unique_ptr<IMsgBoxService>& MsgBoxService()
-{
-    static std::unique_ptr<IMsgBoxService> service;
-    return service;
-}
-
 std::unique_ptr<IControlServices>& ControlServices()
 {
     static std::unique_ptr<IControlServices> services;
@@ -26,16 +20,6 @@ std::unique_ptr<ISideBarServices>& SideBarServices()
 }
 
 } // namespace
-
-void SetMsgBoxService(std::unique_ptr<IMsgBoxService> service)
-{
-    MsgBoxService() = std::move(service);
-}
-
-IMsgBoxService* GetMsgBoxService()
-{
-    return MsgBoxService().get();
-}
 
 void SetControlServices(std::unique_ptr<IControlServices> services)
 {
@@ -55,14 +39,6 @@ void SetSideBarServices(std::unique_ptr<ISideBarServices> services)
 ISideBarServices* GetSideBarServices()
 {
     return SideBarServices().get();
-}
-
-int AfxMsgBox(const QString& text, unsigned type, unsigned helpId)
-{
-    if (IMsgBoxService* service = GetMsgBoxService())
-        return service->MsgBox(text, type, helpId);
-    qWarning("%s", qUtf8Printable(text));
-    return 0;
 }
 
 QString AskSaveFileOfType(const QString& extension, const QString& typeText, const QString& defaultExtension,

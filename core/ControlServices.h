@@ -1,23 +1,14 @@
 #pragma once
-// What the project layer needs of the control library and the side bars: the message box,
-// the one-type save dialog and the open-file browser on the remembered user folders. The
-// upper layers register their implementations at start-up; tests register fakes.
+// What the project layer needs of the control library and the side bars: the one-type save
+// dialog and the open-file browser on the remembered user folders (the message box is
+// util/MsgBoxService.h). The upper layers register their implementations at start-up;
+// tests register fakes.
+#include "util/MsgBoxService.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-
-// Message box types the callers pass (the framework's values).
-inline constexpr unsigned kMbOk = 0x00;
-inline constexpr unsigned kMbIconError = 0x10;
-
-// The message box: the control library registers its restyled box.
-class IMsgBoxService {
-public:
-    virtual ~IMsgBoxService() = default;
-    // Shows the box; the result of the button the user pressed.
-    virtual int MsgBox(const QString& text, unsigned type, unsigned helpId) = 0;
-};
 
 class IControlServices {
 public:
@@ -38,15 +29,11 @@ public:
 };
 
 // Installs the services (replacing earlier ones; null removes them).
-void SetMsgBoxService(std::unique_ptr<IMsgBoxService> service);
-IMsgBoxService* GetMsgBoxService();
 void SetControlServices(std::unique_ptr<IControlServices> services);
 IControlServices* GetControlServices();
 void SetSideBarServices(std::unique_ptr<ISideBarServices> services);
 ISideBarServices* GetSideBarServices();
 
-// The message box. Without a registered service the text goes to the log and the result is 0.
-int AfxMsgBox(const QString& text, unsigned type = kMbOk, unsigned helpId = 0);
 // The save dialog; empty without registered services.
 QString AskSaveFileOfType(const QString& extension, const QString& typeText, const QString& defaultExtension,
                           unsigned flags = 0);

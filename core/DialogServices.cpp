@@ -67,14 +67,24 @@ IDialogServices* GetDialogServices()
     return Services().get();
 }
 
+bool IsQuestionSilenced(const QString& key)
+{
+    return !key.isEmpty() && GetSettingInt(key, 1) == 0;
+}
+
+QString QuestionCheckText(const QString& checkText)
+{
+    return checkText.isEmpty() ? LoadUiText(kDefaultCheckText) : checkText;
+}
+
 int AskYesNo(const QString& key, const QString& text, const QString& checkText, const QString& title,
              bool twoButtons, QWidget* parent)
 {
-    if (!key.isEmpty() && GetSettingInt(key, 1) == 0)
+    if (IsQuestionSilenced(key))
         return 1;
     IDialogServices* services = GetDialogServices();
     if (!services)
         return kIdYes;
-    return services->ShowQuestion(key, text, checkText.isEmpty() ? LoadUiText(kDefaultCheckText) : checkText,
+    return services->ShowQuestion(key, text, QuestionCheckText(checkText),
                                   title.isEmpty() ? LoadUiText(kDefaultTitleText) : title, twoButtons, parent);
 }

@@ -86,6 +86,11 @@ public:
 void SetDialogServices(std::unique_ptr<IDialogServices> services);
 IDialogServices* GetDialogServices();
 
+// The question box's rule, for every road that shows it: a question whose key's setting reads
+// 0 is not asked again (the consent stands); an empty check-box text is the default one.
+bool IsQuestionSilenced(const QString& key);
+QString QuestionCheckText(const QString& checkText);
+
 // The question box: 1 at once when a key is given whose setting reads 0; else the
 // question with the default check-box text and title where none are given. Without
 // registered dialogs the answer is Yes.

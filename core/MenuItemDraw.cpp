@@ -1,8 +1,8 @@
 #include "core/MenuItemDraw.h"
 
 #include "core/ProjMenu.h"
-#include "engine/media/AnyDecoder.h"
-#include "engine/media/ImageFilters.h"
+#include "media/AnyDecoder.h"
+#include "media/ImageFilters.h"
 #include "platform/LangPack.h"
 #include "util/Settings.h"
 

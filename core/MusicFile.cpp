@@ -2,7 +2,7 @@
 
 #include "core/Archive.h"
 #include "core/ProjPath.h"
-#include "engine/media/AudioDecoders.h"
+#include "media/AudioDecoders.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
 #include "util/UiText.h"

@@ -3,7 +3,7 @@
 // times, all in seconds; an empty path stands for silence of the stored length. The
 // music file is also an audio source delivering only its trimmed range, faded.
 #include "core/ClassRegistry.h"
-#include "engine/media/AudioSrc.h"
+#include "media/AudioSrc.h"
 
 #include <QMap>
 #include <QString>

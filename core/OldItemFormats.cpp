@@ -3,8 +3,8 @@
 #include "core/AlbumItem.h"
 #include "core/Archive.h"
 #include "core/OldReaders.h"
-#include "engine/media/AnyDecoder.h"
-#include "engine/media/VidInfo.h"
+#include "media/AnyDecoder.h"
+#include "media/VidInfo.h"
 #include "util/Settings.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include "core/ProjPath.h"
 #include "core/Project.h"
 #include "core/Slide.h"
-#include "engine/media/AnyDecoder.h"
-#include "engine/media/VidInfo.h"
+#include "media/AnyDecoder.h"
+#include "media/VidInfo.h"
 #include "util/Settings.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "core/Archive.h"
 #include "core/ProjPath.h"
-#include "engine/media/PLBitmap.h"
+#include "media/PLBitmap.h"
 #include "util/Folders.h"
 #include "util/Settings.h"
 

@@ -5,7 +5,7 @@
 #include "core/ArchiveFile.h"
 #include "core/EffectMgr.h"
 #include "core/ProjPath.h"
-#include "engine/media/AnyDecoder.h"
+#include "media/AnyDecoder.h"
 #include "platform/Random.h"
 #include "util/AppContext.h"
 #include "util/PathUtil.h"

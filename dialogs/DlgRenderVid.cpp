@@ -8,7 +8,7 @@
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/Encoder.h"
-#include "engine/media/AudioSrc.h"
+#include "media/AudioSrc.h"
 #include "output/EncodeEngine.h"
 #include "output/ExporterMgr.h"
 #include "platform/PostMessage.h"

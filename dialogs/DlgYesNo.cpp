@@ -2,6 +2,7 @@
 
 #include "controls/CtrlLabel.h"
 #include "controls/OwnerDrawButton.h"
+#include "core/DialogServices.h"
 #include "dialogs/WhiteBackground.h"
 #include "util/FontMgr.h"
 #include "util/Settings.h"
@@ -19,7 +20,6 @@ constexpr unsigned kTextTitle = 10180;
 constexpr unsigned kTextYes = 10271;
 constexpr unsigned kTextNo = 10213;
 constexpr unsigned kTextOk = 10217;
-constexpr unsigned kTextDontAsk = 10333;
 
 constexpr int kMargin = 20;
 constexpr int kIconGap = 10;
@@ -57,9 +57,9 @@ CDlgYesNo::~CDlgYesNo() = default;
 int CDlgYesNo::Ask(const QString& key, const QString& text, const QString& checkText, const QString& title,
                    bool twoButtons)
 {
-    if (!key.isEmpty() && GetSettingInt(key, 1) == 0)
+    if (IsQuestionSilenced(key))
         return kSkipped;
-    return Show(key, text, checkText.isEmpty() ? LoadUiText(kTextDontAsk) : checkText,
+    return Show(key, text, QuestionCheckText(checkText),
                 title.isEmpty() ? m_title : title, twoButtons);
 }
 

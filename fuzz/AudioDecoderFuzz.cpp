@@ -1,6 +1,6 @@
 // Sound files from outside through the decoder that chooses by extension: the first byte
 // picks the extension, the rest is the file. Opening, reading and seeking must fail cleanly.
-#include "engine/media/AudioDecoders.h"
+#include "media/AudioDecoders.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The JPEG decoder on arbitrary bytes, at full size and at a reduced size.
 #include "PictureFuzz.h"
 
-#include "engine/media/JpegDecoder.h"
+#include "media/JpegDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Shared body of the picture decoder fuzz targets: open, decode, and fail only on a crash or a
 // read outside the buffers (the sanitizers' job); decoder errors are expected.
-#include "engine/media/PLBitmap.h"
+#include "media/PLBitmap.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // mutations reach the chunk and image decoding instead of stopping at the CRC check.
 #include "PictureFuzz.h"
 
-#include "engine/media/PicDecoders.h"
+#include "media/PicDecoders.h"
 
 #include <zlib.h>
 

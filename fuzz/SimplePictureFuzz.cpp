@@ -2,7 +2,7 @@
 // the leading bytes; anything else goes to the TGA reader, which has no signature.
 #include "PictureFuzz.h"
 
-#include "engine/media/PicDecoders.h"
+#include "media/PicDecoders.h"
 
 #include <memory>
 

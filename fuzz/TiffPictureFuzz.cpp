@@ -1,7 +1,7 @@
 // The TIFF decoder on arbitrary bytes.
 #include "PictureFuzz.h"
 
-#include "engine/media/PicDecoders.h"
+#include "media/PicDecoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 #include "output/CodecLib.h"
 #include "output/CodecReport.h"
 
-#include "engine/media/FFmpegSupport.h"
+#include "media/FFmpegSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

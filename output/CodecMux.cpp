@@ -8,7 +8,7 @@
 #include "output/CodecReport.h"
 #include "output/DvdNavWriter.h"
 
-#include "engine/media/FFmpegSupport.h"
+#include "media/FFmpegSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

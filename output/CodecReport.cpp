@@ -1,6 +1,6 @@
 #include "output/CodecReport.h"
 
-#include "engine/media/FFmpegSupport.h"
+#include "media/FFmpegSupport.h"
 
 namespace mcodec {
 

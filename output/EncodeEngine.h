@@ -5,8 +5,8 @@
 // Operation orders are part of the exporter plug-in contract: do not reorder or insert
 // virtual functions.
 
-#include "engine/media/AudioSrc.h"
-#include "engine/media/VideoSrc.h"
+#include "media/AudioSrc.h"
+#include "media/VideoSrc.h"
 
 class IProgress;
 

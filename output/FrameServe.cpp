@@ -1,6 +1,6 @@
 #include "output/FrameServe.h"
 
-#include "engine/media/Vexa.h"
+#include "media/Vexa.h"
 #include "output/WireBytes.h"
 
 #include <algorithm>

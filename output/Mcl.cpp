@@ -1,6 +1,6 @@
 #include "output/Mcl.h"
 
-#include "engine/media/FFmpegSupport.h"
+#include "media/FFmpegSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

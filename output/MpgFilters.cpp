@@ -1,6 +1,6 @@
 #include "output/MpgFilters.h"
 
-#include "engine/media/VideoSrc.h"
+#include "media/VideoSrc.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "output/WebEngine.h"
 
 #include "core/Project.h"
-#include "engine/render/AlbumAudioSrc.h"
-#include "engine/render/AlbumFrameSrc.h"
+#include "render/AlbumAudioSrc.h"
+#include "render/AlbumFrameSrc.h"
 #include "output/AviEngine.h"
 #include "output/MpgEngine.h"
 #include "output/OutputTexts.h"

@@ -6,7 +6,7 @@
 #include "controls/CtrlMenu.h"
 #include "core/Album.h"
 #include "core/Project.h"
-#include "engine/media/AnyDecoder.h"
+#include "media/AnyDecoder.h"
 #include "tests/core/ModelTestSupport.h"
 #include "util/Settings.h"
 

@@ -1,6 +1,6 @@
 #include "app/PictureServices.h"
 #include "controls/CtrlImgList.h"
-#include "tests/engine/media/PictureFixtures.h"
+#include "tests/media/PictureFixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "core/Slide.h"
 #include "platform/PostMessage.h"
 #include "tests/controls/ReviewPictures.h"
-#include "tests/engine/media/AudioTestSources.h"
+#include "tests/media/AudioTestSources.h"
 #include "tests/support/TestSupport.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
-#include "core/ControlServices.h"
+#include "util/MsgBoxService.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "core/AlbumItem.h"
 
 #include "ModelTestSupport.h"
-#include "engine/media/VideoBackends.h"
+#include "media/VideoBackends.h"
 #include "platform/Random.h"
 #include "util/Settings.h"
 

@@ -3,7 +3,7 @@
 #include "core/ProjMenu.h"
 
 #include "FakeMenuSource.h"
-#include "engine/media/PLBitmap.h"
+#include "media/PLBitmap.h"
 #include "util/Settings.h"
 
 #include <QFile>

@@ -8,9 +8,9 @@
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
-#include "engine/media/AnyDecoder.h"
-#include "engine/media/VideoBackends.h"
-#include "engine/media/VidInfo.h"
+#include "media/AnyDecoder.h"
+#include "media/VideoBackends.h"
+#include "media/VidInfo.h"
 #include "tests/core/ModelTestSupport.h"
 #include "util/Settings.h"
 

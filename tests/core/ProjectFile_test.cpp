@@ -12,7 +12,7 @@
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
-#include "engine/media/VideoBackends.h"
+#include "media/VideoBackends.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Sources for the export tests: a frame source of moving colour bars and a sound source of
 // a tone, both recording how the wizard and the engines use them.
-#include "engine/media/AudioSrc.h"
-#include "engine/media/VideoSrc.h"
+#include "media/AudioSrc.h"
+#include "media/VideoSrc.h"
 
 #include <algorithm>
 #include <atomic>

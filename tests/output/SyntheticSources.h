@@ -6,8 +6,8 @@
 // (bright). Both survive lossy coding, and a swapped row order shows at once.
 // Sound: a sine tone of a fixed length in seconds at whatever format is set.
 
-#include "engine/media/AudioSrc.h"
-#include "engine/media/VideoSrc.h"
+#include "media/AudioSrc.h"
+#include "media/VideoSrc.h"
 
 #include <algorithm>
 #include <cmath>

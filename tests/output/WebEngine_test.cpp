@@ -6,7 +6,7 @@
 #include "core/Project.h"
 #include "output/UploadEngine.h"
 #include "output/UploadMgr.h"
-#include "tests/engine/media/AudioTestSources.h"
+#include "tests/media/AudioTestSources.h"
 #include "tests/output/JobOwner.h"
 #include "tests/output/Probe.h"
 #include "util/Settings.h"

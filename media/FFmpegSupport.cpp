@@ -1,0 +1,133 @@
+#include "media/FFmpegSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cstdarg>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFfmpeg, "quillary.ffmpeg", QtInfoMsg)
+
+// Decoders that run at once in the busiest case: three slots, a preview, the thumbnail worker.
+constexpr unsigned kConcurrentDecoders = 5;
+
+thread_local std::string t_lastError;
+
+void LogCallback(void* object, int level, const char* format, va_list args)
+{
+    if (level > AV_LOG_WARNING && !lcFfmpeg().isDebugEnabled())
+        return;
+    char line[1024];
+    int printPrefix = 1;
+    va_list copy;
+    va_copy(copy, args);
+    av_log_format_line2(object, level, format, copy, line, sizeof line, &printPrefix);
+    va_end(copy);
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (level <= AV_LOG_ERROR && !text.empty())
+        t_lastError = text;
+    qCDebug(lcFfmpeg, "%s", text.c_str());
+}
+
+} // namespace
+
+void FfInstallLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(LogCallback); });
+}
+
+std::string FfTakeLastError()
+{
+    return std::exchange(t_lastError, std::string());
+}
+
+int FfDecoderThreads()
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::clamp(cores / kConcurrentDecoders, 1u, 8u));
+}
+
+void FfFormatCloser::operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+void FfCodecCloser::operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+void FfFrameCloser::operator()(AVFrame* p) const { av_frame_free(&p); }
+void FfPacketCloser::operator()(AVPacket* p) const { av_packet_free(&p); }
+void FfSwsCloser::operator()(SwsContext* p) const { sws_freeContext(p); }
+
+FfFramePtr FfMakeFrame()
+{
+    FfFramePtr f(av_frame_alloc());
+    if (!f)
+        throw std::bad_alloc();
+    return f;
+}
+
+FfPacketPtr FfMakePacket()
+{
+    FfPacketPtr p(av_packet_alloc());
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+const char* FfMediaDemuxers()
+{
+    return "mpeg,mpegts,mpegvideo,mov,avi,m4v,h264,dv,asf,matroska,flv,"
+           "mp3,wav,mp2,aac,ac3";
+}
+
+std::string FfErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+FfFormatPtr FfOpenMediaFile(const QString& path, std::string* error)
+{
+    auto fail = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return FfFormatPtr();
+    };
+    if (path.isEmpty())
+        return fail("no file name");
+    FfInstallLog();
+    FfTakeLastError();
+    // The "file:" prefix keeps names such as "concat:..." or "x:y" from picking a protocol.
+    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    av_dict_set(&opts, "format_whitelist", FfMediaDemuxers(), 0);
+    AVFormatContext* raw = nullptr;
+    const int r = avformat_open_input(&raw, url.constData(), nullptr, &opts);
+    av_dict_free(&opts);
+    // The code's text, with what FFmpeg said about it.
+    auto reason = [](int code) {
+        const std::string said = FfTakeLastError();
+        return said.empty() ? FfErrorText(code) : FfErrorText(code) + " (" + said + ")";
+    };
+    if (r < 0)
+        return fail(reason(r));
+    FfFormatPtr fmt(raw);
+    const int info = avformat_find_stream_info(fmt.get(), nullptr);
+    if (info < 0)
+        return fail(reason(info));
+    return fmt;
+}

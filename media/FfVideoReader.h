@@ -1,0 +1,100 @@
+#pragma once
+// The video stream of a media file decoded by FFmpeg, frame by frame and by frame index, and
+// converted to 32-bit BGRA. The common layer under the video back ends. Frame indices come
+// from the frames' time stamps at the stream's frame rate, counted from the first frame.
+
+#include "media/FFmpegSupport.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class CFfVideoReader {
+public:
+    enum class OpenResult { Ok, CannotOpen, NoVideo, NoFrames };
+
+    CFfVideoReader() = default;
+    ~CFfVideoReader();
+    CFfVideoReader(const CFfVideoReader&) = delete;
+    CFfVideoReader& operator=(const CFfVideoReader&) = delete;
+
+    // Opens the file and decodes its first frame. Without a video stream the file stays open
+    // for its facts (NoVideo); a video stream of which no frame decodes gives NoFrames.
+    // Streams that state no frame count are counted once per file: the count is kept with the
+    // file's facts in the video-information cache.
+    OpenResult Open(const QString& path);
+    // A wanted output size for the next Open (0: no wish). When it fits in half the picture's
+    // width and height, the reader works at half size: MPEG-1 and MPEG-2 video is decoded at
+    // reduced size, other video is decoded whole (callers convert to the half size).
+    void SetRequestedSize(int width, int height);
+    bool IsHalfSize() const { return m_halfSize; }
+    void Close();
+    bool HasVideo() const { return m_codec != nullptr; }
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    double FrameRate() const { return m_fps; }
+    // Seconds of the container (0 when unknown).
+    double Duration() const { return m_duration; }
+    // Frames the container states, 0 when it states none.
+    int64_t StatedFrames() const { return m_statedFrames; }
+    // Stated frames, else the frames counted on opening, else duration x rate.
+    int FrameCount() const;
+    bool HasAudio() const { return m_hasAudio; }
+    // Size of the frames the decoder delivers (half the picture's at half size).
+    int DecodedWidth() const;
+    int DecodedHeight() const;
+    bool IsMpeg2() const;
+    bool IsMpeg1() const;
+    // Bytes of the first video packet (MPEG sequence headers live there).
+    const std::vector<uint8_t>& FirstPacket() const { return m_firstPacket; }
+
+    // Decodes frame n, or the last frame before n where the stream skips it. False past the end.
+    bool SeekToIndex(int n);
+    // Decodes the next frame; false at the end or on a broken stream.
+    bool Next();
+    // Index of the frame held, -1 when none.
+    int Index() const { return m_index; }
+    // Start of the held frame (its index over the rate), in 100 ns units.
+    int64_t FrameStart100ns() const;
+
+    // Converts the held frame to BGRA (alpha 255) at dw x dh; a negative stride with dst at
+    // the lowest-addressed row stores the rows bottom-up. False when no frame is held.
+    bool Convert(uint8_t* lowestRow, int stride, int dw, int dh);
+
+private:
+    bool OpenDecoder(int stream);
+    bool DecodeOne(AVFrame* out);
+    bool SeekToSeconds(double seconds);
+    int64_t TimestampOf(const AVFrame* f) const;
+    int IndexOf(const AVFrame* f, int previous) const;
+    void CountFrames(const QString& path);
+
+    FfFormatPtr m_fmt;
+    FfCodecPtr m_codec;
+    FfFramePtr m_frame; // held frame
+    FfFramePtr m_work;
+    FfFramePtr m_prev;
+    FfPacketPtr m_packet;
+    FfSwsPtr m_sws;
+    int m_stream = -1;
+    int m_width = 0;
+    int m_height = 0;
+    double m_fps = 0.0;
+    double m_duration = 0.0;
+    int64_t m_statedFrames = 0;
+    int64_t m_countedFrames = 0;
+    bool m_hasAudio = false;
+    bool m_mpegFamily = false;
+    double m_timeBase = 0.0;
+    int64_t m_startTs = 0;
+    int m_index = -1;
+    bool m_flushSent = false;
+    bool m_ended = false;
+    bool m_hasPending = false; // m_work holds a decoded frame not yet handed out
+    int m_requestedWidth = 0;
+    int m_requestedHeight = 0;
+    bool m_halfSize = false;
+    std::vector<uint8_t> m_firstPacket;
+};

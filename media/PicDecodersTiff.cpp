@@ -1,0 +1,181 @@
+#include "media/PicDecoders.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+thread_local char t_lastError[256];
+
+void ErrorHandler(const char* module, const char* fmt, va_list ap)
+{
+    char text[200];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    std::snprintf(t_lastError, sizeof t_lastError, "%s: %s", module ? module : "TIFF", text);
+}
+
+void WarningHandler(const char*, const char*, va_list) {}
+
+int ErrorHandlerR(TIFF*, void*, const char* module, const char* fmt, va_list ap)
+{
+    ErrorHandler(module, fmt, ap);
+    return 1;
+}
+
+int WarningHandlerR(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// Largest single block libtiff may allocate for one file (strips, tiles, tables).
+constexpr tmsize_t kMaxTiffAlloc = tmsize_t(256) << 20;
+
+void InstallHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(ErrorHandler);
+        TIFFSetWarningHandler(WarningHandler);
+    });
+}
+
+struct MemFile {
+    const uint8_t* data;
+    toff_t size;
+    toff_t pos;
+};
+
+tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n)
+{
+    auto* f = static_cast<MemFile*>(h);
+    if (n <= 0 || f->pos >= f->size)
+        return 0;
+    const toff_t count = std::min<toff_t>(toff_t(n), f->size - f->pos);
+    std::memcpy(buf, f->data + f->pos, size_t(count));
+    f->pos += count;
+    return tmsize_t(count);
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t SeekProc(thandle_t h, toff_t off, int whence)
+{
+    auto* f = static_cast<MemFile*>(h);
+    toff_t base = 0;
+    if (whence == SEEK_CUR)
+        base = f->pos;
+    else if (whence == SEEK_END)
+        base = f->size;
+    const toff_t target = base + off;
+    if (target > f->size || (whence != SEEK_SET && target < base))
+        return toff_t(-1);
+    f->pos = target;
+    return f->pos;
+}
+
+int CloseProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t SizeProc(thandle_t h)
+{
+    return static_cast<MemFile*>(h)->size;
+}
+
+int MapProc(thandle_t h, void** base, toff_t* size)
+{
+    auto* f = static_cast<MemFile*>(h);
+    *base = const_cast<uint8_t*>(f->data);
+    *size = f->size;
+    return 1;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+struct OptionsFree {
+    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+std::unique_ptr<TIFF, TiffCloser> OpenTiff(MemFile& file, int failCode)
+{
+    InstallHandlers();
+    t_lastError[0] = 0;
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    if (!options)
+        throw PLTextException(failCode, "TIFF: out of memory");
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxTiffAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandlerR, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningHandlerR, nullptr);
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "r", &file, ReadProc, WriteProc, SeekProc,
+                                                            CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
+    if (!tif)
+        throw PLTextException(failCode, std::string("TIFF: ") + (t_lastError[0] ? t_lastError : "cannot open"));
+    return tif;
+}
+
+} // namespace
+
+void PLTIFFDecoder::Open(PLDataSource& src)
+{
+    Close();
+    TakeBytes(src);
+    try {
+        MemFile file{m_bytes.data(), m_bytes.size(), 0};
+        auto tif = OpenTiff(file, PL_ERRBAD_INPUT);
+        uint32_t width = 0, height = 0;
+        uint16_t photometric = PHOTOMETRIC_RGB, extra = 0;
+        uint16_t* extraTypes = nullptr;
+        TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+        PLCheckPictureSize(width, height);
+        char message[1024];
+        if (!TIFFRGBAImageOK(tif.get(), message))
+            throw PLTextException(PL_ERRBAD_INPUT, std::string("TIFF: ") + message);
+        const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+        SetBmpInfo(int(width), int(height), 32, {}, extra > 0, grey);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void PLTIFFDecoder::GetImage(PLBmp& bmp)
+{
+    RequireOpen();
+    CheckTarget(bmp);
+    MemFile file{m_bytes.data(), m_bytes.size(), 0};
+    auto tif = OpenTiff(file, PL_ERRDECODER);
+    std::vector<uint32_t> raster(size_t(m_width) * size_t(m_height));
+    if (!TIFFReadRGBAImageOriented(tif.get(), uint32_t(m_width), uint32_t(m_height), raster.data(),
+                                   ORIENTATION_TOPLEFT, 1))
+        throw PLTextException(PL_ERRDECODER, std::string("TIFF: ") + (t_lastError[0] ? t_lastError : "read failed"));
+    // Pixels come premultiplied as packed A, B, G, R words; bitmaps hold straight alpha.
+    const uint32_t* in = raster.data();
+    for (int y = 0; y < m_height; ++y) {
+        uint8_t* out = bmp.GetLine(y);
+        for (int x = 0; x < m_width; ++x, ++in, out += 4) {
+            const unsigned a = TIFFGetA(*in);
+            const unsigned colour[3] = {TIFFGetB(*in), TIFFGetG(*in), TIFFGetR(*in)};
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t(a == 255 ? colour[c] : a == 0 ? 0 : std::min(255u, (colour[c] * 255 + a / 2) / a));
+            out[3] = uint8_t(a);
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#include "media/VexaBands.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vexa {
+
+namespace {
+
+constexpr int kMaxBands = 4;
+
+struct Bands {
+    int rows = 0;
+    int count = 0;
+    const std::function<void(int, int)>* work = nullptr;
+    std::atomic<int> next{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    int done = 0; // under lock
+
+    // Takes and runs bands until none is left.
+    void Run()
+    {
+        for (;;) {
+            const int band = next.fetch_add(1);
+            if (band >= count)
+                return;
+            const int first = static_cast<int>(static_cast<long long>(rows) * band / count);
+            const int last = static_cast<int>(static_cast<long long>(rows) * (band + 1) / count);
+            (*work)(first, last);
+            std::lock_guard<std::mutex> hold(lock);
+            if (++done == count)
+                finished.notify_all();
+        }
+    }
+};
+
+} // namespace
+
+void ForBands(int rows, int minRows, const std::function<void(int first, int last)>& work)
+{
+    static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int count = std::min({kMaxBands, cores, rows / std::max(minRows, 1)});
+    if (count < 2) {
+        if (rows > 0)
+            work(0, rows);
+        return;
+    }
+    auto bands = std::make_shared<Bands>();
+    bands->rows = rows;
+    bands->count = count;
+    bands->work = &work;
+    // A pool task that starts after every band was taken finds nothing to do; the shared
+    // state outlives it, and work is only called for bands the caller waits for.
+    for (int i = 1; i < count; ++i)
+        QThreadPool::globalInstance()->start([bands] { bands->Run(); });
+    bands->Run();
+    std::unique_lock<std::mutex> hold(bands->lock);
+    bands->finished.wait(hold, [&] { return bands->done == bands->count; });
+}
+
+} // namespace vexa

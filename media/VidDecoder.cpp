@@ -1,0 +1,156 @@
+#include "media/VidDecoder.h"
+
+#include "media/Vexa.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::map<PLVidBackend, PLVidDecoderFactory> factories;
+    QStringList dshowFilters;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+void PLVidDecoder::GetImage(PLBmp& bmp)
+{
+    int stride = 0;
+    const uint8_t* frame = GetFrameAtTime(GetDuration() >= 1.0 ? 1.0 : 0.0, &stride);
+    if (!frame)
+        throw PLTextException(PL_ERRDECODER, "GetVideoFrameAtTime failed.");
+    CheckTarget(bmp);
+    const int height = GetHeight();
+    for (int y = 0; y < height; ++y) {
+        const ptrdiff_t row = stride < 0 ? ptrdiff_t(height - 1 - y) * -stride : ptrdiff_t(y) * stride;
+        std::memcpy(bmp.GetLine(y), frame + row, size_t(GetWidth()) * 4);
+    }
+}
+
+namespace {
+
+// Decodes straight into the target when the depth matches, else through a temporary bitmap.
+void DecodeSameSize(PLVidDecoder& dec, PLBmp& target)
+{
+    if (target.GetBitsPerPixel() == dec.GetBitsPerPixel()) {
+        dec.GetImage(target);
+        return;
+    }
+    PLAnyBmp tmp;
+    dec.MakeBmp(tmp, target.GetBitsPerPixel());
+    for (int y = 0; y < target.GetHeight(); ++y)
+        std::memcpy(target.GetLine(y), tmp.GetLine(y), size_t(target.GetBytesPerLine()));
+}
+
+} // namespace
+
+bool PLVidDecoder::OpenFile2(const QString& path)
+{
+    try {
+        PLFakeDataSrc src(path);
+        Open(src);
+        return true;
+    } catch (const PLTextException&) {
+        return false;
+    }
+}
+
+PLScaledArea PLFitArea(int width, int height, int targetWidth, int targetHeight, bool keepAspect)
+{
+    const double sx = double(targetWidth) / width, sy = double(targetHeight) / height;
+    int w, h;
+    if (keepAspect) {
+        const double s = std::min(sx, sy);
+        w = int(width * s);
+        h = int(height * s);
+    } else {
+        w = int(width * sx);
+        h = int(height * sy);
+    }
+    w = std::clamp(w, 1, targetWidth);
+    h = std::clamp(h, 1, targetHeight);
+    return {(targetWidth - w) / 2, (targetHeight - h) / 2, w, h};
+}
+
+void PLScaleFrameInto(const uint8_t* frame, int stride, int width, int height, PLBmp& area)
+{
+    // Rows are taken in memory order on both sides, then the area is mirrored when the orders differ.
+    const int w = area.GetWidth(), h = area.GetHeight();
+    const int srcStride = stride < 0 ? -stride : stride;
+    const int dstStride = area.IsBottomUp() ? -area.GetStride() : area.GetStride();
+    PLResizeBgr(frame, srcStride, width, height, area.GetLowestRow(), dstStride, w, h);
+    if ((stride < 0) != area.IsBottomUp())
+        CVexa::ippiMirror_8u_AC4IR(area.GetLowestRow(), dstStride, IppiSize{w, h}, ippAxsHorizontal);
+}
+
+bool PLVidDecoder::GetScaledImage(PLBmp& target, bool keepAspect)
+{
+    const int W = GetWidth(), H = GetHeight();
+    const int TW = target.GetWidth(), TH = target.GetHeight();
+    if (W <= 0 || H <= 0 || TW <= 0 || TH <= 0)
+        return false;
+    if (W == TW && H == TH) {
+        DecodeSameSize(*this, target);
+        return true;
+    }
+    const PLScaledArea fit = PLFitArea(W, H, TW, TH, keepAspect);
+    PLSubBmp area(target, fit.left, fit.top, fit.width, fit.height);
+    if (fit.width == W && fit.height == H) {
+        DecodeSameSize(*this, area);
+        return true;
+    }
+    int stride = 0;
+    const uint8_t* frame = GetFrameAtTime(GetDuration() < 1.0 ? 0.0 : 1.0, &stride);
+    if (!frame)
+        return false;
+    PLScaleFrameInto(frame, stride, W, H, area);
+    return true;
+}
+
+void RegisterVidDecoderFactory(PLVidBackend backend, PLVidDecoderFactory factory)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (factory)
+        r.factories[backend] = std::move(factory);
+    else
+        r.factories.erase(backend);
+}
+
+std::unique_ptr<PLVidDecoder> CreateVidDecoder(PLVidBackend backend)
+{
+    PLVidDecoderFactory factory;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        const auto it = r.factories.find(backend);
+        if (it == r.factories.end())
+            return nullptr;
+        factory = it->second;
+    }
+    return factory();
+}
+
+void SetDShowFilters(const QStringList& filters)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.dshowFilters = filters;
+}
+
+QStringList GetDShowFilters()
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.dshowFilters;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Video decoder interface shared by the video back ends and the decoder front end, and the
+// registry through which the back ends make themselves known.
+
+#include "media/PLBitmap.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// Base of the video decoders: a picture decoder with frames by time and index.
+// Frames are 32-bit BGRA blocks owned by the decoder, valid until the next frame request,
+// Close or destruction; the pointer is the lowest-addressed byte and the stride is negative
+// when the rows are stored bottom-up.
+class PLVidDecoder : public PLPicDecoder {
+public:
+    // Opens by path through a name-only data source; false when a decoder error was thrown.
+    virtual bool OpenFile2(const QString& path);
+
+    virtual const uint8_t* GetFrameAtTime(double seconds, int* stride) = 0;
+    virtual const uint8_t* GetFrame(int index, int* stride) = 0;
+    virtual double GetFrameRate() = 0;
+    virtual double GetDuration() = 0;
+    virtual int HasAudio() = 0;
+    virtual int GetFrameCount() = 0;
+    // Display aspect ratio as x:y; 0:0 when the file gives none.
+    virtual void GetAspectRatio(int* x, int* y) = 0;
+
+    // The still frame: the frame at one second, or the first frame of a shorter video,
+    // copied top-down into a target of the video's size.
+    void GetImage(PLBmp& bmp) override;
+
+    // Scales the picture (or the still frame of a video) into the target, centred; with
+    // keepAspect the uncovered parts of the target are left as they are. False when no frame.
+    bool GetScaledImage(PLBmp& target, bool keepAspect);
+};
+
+// Where a width x height picture goes in a target when scaled and centred (keepAspect: fitted
+// whole, else stretched over the target); at least one pixel each way.
+struct PLScaledArea {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+PLScaledArea PLFitArea(int width, int height, int targetWidth, int targetHeight, bool keepAspect);
+// Resizes the colour bytes of a frame (lowest-addressed row, signed stride) over the whole of
+// the area; the area's alpha bytes stay.
+void PLScaleFrameInto(const uint8_t* frame, int stride, int width, int height, PLBmp& area);
+
+// The video back ends the front end chooses among.
+enum class PLVidBackend { QuickTime, Mpeg, DirectShow };
+
+using PLVidDecoderFactory = std::function<std::unique_ptr<PLVidDecoder>()>;
+
+// Registers (or with an empty factory removes) the maker of a back end; done at start-up.
+void RegisterVidDecoderFactory(PLVidBackend backend, PLVidDecoderFactory factory);
+// A new decoder of the back end, null when none is registered.
+std::unique_ptr<PLVidDecoder> CreateVidDecoder(PLVidBackend backend);
+
+// Extra decoding filters named by the setting "DShowFilt", handed over at start-up.
+void SetDShowFilters(const QStringList& filters);
+QStringList GetDShowFilters();

@@ -1,0 +1,285 @@
+#include "media/AudioDecoders.h"
+
+#include "AudioTestSources.h"
+#include "../support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace audiotest;
+
+namespace {
+
+// One second of a 44100 Hz stereo 16-bit ramp: left = frame, right = -frame (mod 2^15).
+QString MakeRampWav(const QString& name, int rate = 44100, int frames = 44100)
+{
+    std::vector<int> s;
+    for (int f = 0; f < frames; ++f) {
+        s.push_back(f & 0x7fff);
+        s.push_back(-(f & 0x7fff));
+    }
+    const QString path = TempPath(name);
+    EXPECT_TRUE(WriteWav(path, rate, 2, 16, s));
+    return path;
+}
+
+} // namespace
+
+TEST(AudioDecoders, WavOpensWithFileFormatAndExactSamples)
+{
+    const QString path = MakeRampWav(QStringLiteral("ramp.wav"));
+    CAnyAudioDec dec;
+    ASSERT_EQ(dec.OpenFile(path), 1);
+    EXPECT_EQ(dec.GetRate(), 44100);
+    EXPECT_EQ(dec.GetChannels(), 2);
+    EXPECT_EQ(dec.GetBits(), 16);
+    EXPECT_EQ(dec.GetLength(), 44100);
+
+    // Sample-accurate seeking, read past the end delivers the rest, then null.
+    EXPECT_EQ(dec.Seek(44000, 0), 44000);
+    int n = 500;
+    const auto* p = reinterpret_cast<const int16_t*>(dec.Read(&n));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(n, 100);
+    EXPECT_EQ(p[0], 44000 & 0x7fff);
+    EXPECT_EQ(p[1], -(44000 & 0x7fff));
+    EXPECT_EQ(p[2 * 99], 44099 & 0x7fff);
+    EXPECT_EQ(dec.GetPosition(), 44100);
+    n = 10;
+    EXPECT_EQ(dec.Read(&n), nullptr);
+
+    // A seek backwards, then forward reading continues from there.
+    EXPECT_EQ(dec.Seek(-3000, 2), 41100);
+    EXPECT_EQ(dec.Seek(1234, 0), 1234);
+    n = 4;
+    p = reinterpret_cast<const int16_t*>(dec.Read(&n));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 1234);
+    EXPECT_EQ(p[6], 1237);
+}
+
+TEST(AudioDecoders, SeekClampsToLastFrame)
+{
+    const QString path = MakeRampWav(QStringLiteral("clamp.wav"), 44100, 1000);
+    CAnyAudioDec dec;
+    ASSERT_EQ(dec.OpenFile(path), 1);
+    struct Case { int64_t offset; int origin; int64_t expect; };
+    const Case cases[] = {{0, 1, 999}, {-5, 0, 0}, {1010, 0, 999}, {-10, 1, 989}, {5, 2, 994}, {100, 0, 100}};
+    for (const Case& c : cases)
+        EXPECT_EQ(dec.Seek(c.offset, c.origin), c.expect) << c.offset << "," << c.origin;
+    EXPECT_DOUBLE_EQ(dec.SeekTime(0.01), 441.0 / 44100);
+}
+
+TEST(AudioDecoders, SoundFileDecoderKeepsItsFormatButMovieDecoderConverts)
+{
+    const QString wav = MakeRampWav(QStringLiteral("fmt.wav"));
+    CAnyAudioDec dec;
+    ASSERT_EQ(dec.OpenFile(wav), 1);
+    dec.SetFormat(22050, 1, 8);
+    EXPECT_EQ(dec.GetRate(), 44100);
+    EXPECT_EQ(dec.GetChannels(), 2);
+    EXPECT_EQ(dec.GetBits(), 16);
+
+    const QString mov = TempPath(QStringLiteral("tone.mov"));
+    if (!RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"), QStringLiteral("-ac"),
+                    QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), mov}))
+        GTEST_SKIP() << "ffmpeg tool not available";
+    CAnyAudioDec movie;
+    ASSERT_EQ(movie.OpenFile(mov), 1);
+    EXPECT_EQ(movie.GetRate(), 44100); // the decoder's starting format
+    movie.SetFormat(22050, 1, 8);
+    EXPECT_EQ(movie.GetRate(), 22050);
+    EXPECT_EQ(movie.GetBits(), 8);
+    EXPECT_EQ(movie.GetChannels(), 2); // the file's
+    EXPECT_EQ(movie.GetLength(), 22050);
+    int64_t total = 0;
+    for (;;) {
+        int n = 4000;
+        if (!movie.Read(&n) || n <= 0)
+            break;
+        total += n;
+    }
+    EXPECT_NEAR(static_cast<double>(total), 22050.0, 64.0);
+}
+
+TEST(AudioDecoders, CompressedFileLengthAndSeekMatchDecodedSound)
+{
+    const QString wav = TempPath(QStringLiteral("src.wav"));
+    // A ramp that says where it is: left channel = frame / 8.
+    std::vector<int> s;
+    for (int f = 0; f < 48000 * 2; ++f) {
+        s.push_back(f / 8);
+        s.push_back(0);
+    }
+    ASSERT_TRUE(WriteWav(wav, 48000, 2, 16, s));
+    const QString flac = TempPath(QStringLiteral("ramp.flac"));
+    if (!RunFfmpeg({QStringLiteral("-i"), wav, flac}))
+        GTEST_SKIP() << "ffmpeg tool not available";
+    CAnyAudioDec dec;
+    ASSERT_EQ(dec.OpenFile(flac), 1);
+    EXPECT_EQ(dec.GetLength(), 96000);
+    ASSERT_EQ(dec.Seek(60000, 0), 60000);
+    int n = 16;
+    const auto* p = reinterpret_cast<const int16_t*>(dec.Read(&n));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 60000 / 8);
+}
+
+TEST(AudioDecoders, Mp3DecodesAboutItsLength)
+{
+    const QString mp3 = TempPath(QStringLiteral("tone.mp3"));
+    if (!RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2"), QStringLiteral("-c:a"),
+                    QStringLiteral("libmp3lame"), mp3})
+        && !RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2"), mp3}))
+        GTEST_SKIP() << "ffmpeg tool not available";
+    CAnyAudioDec dec;
+    ASSERT_EQ(dec.OpenFile(mp3), 1);
+    EXPECT_EQ(dec.GetRate(), 44100);
+    EXPECT_NEAR(static_cast<double>(dec.GetLength()), 88200.0, 64.0);
+    std::vector<int16_t> all;
+    for (;;) {
+        int n = 10000;
+        const auto* p = reinterpret_cast<const int16_t*>(dec.Read(&n));
+        if (!p || n <= 0)
+            break;
+        all.insert(all.end(), p, p + n);
+    }
+    EXPECT_EQ(static_cast<int64_t>(all.size()), dec.GetLength());
+    EXPECT_EQ(dec.GetPosition(), static_cast<int64_t>(all.size()));
+    // A seek lands on the same samples as reading through.
+    for (const int64_t at : {int64_t{0}, int64_t{30000}, int64_t{70001}}) {
+        ASSERT_EQ(dec.Seek(at, 0), at);
+        int n = 64;
+        const auto* p = reinterpret_cast<const int16_t*>(dec.Read(&n));
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR(p[i], all[static_cast<size_t>(at + i)], 2) << at << "+" << i;
+    }
+}
+
+TEST(AudioDecoders, BadFilesFailToOpen)
+{
+    const QString wav = MakeRampWav(QStringLiteral("whole.wav"));
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    struct Case { const char* name; QByteArray data; };
+    const Case cases[] = {
+        {"empty.wav", QByteArray()},
+        {"junk.mp3", QByteArray(4096, '\x5a')},
+        {"header-only.wav", bytes.left(30)},
+    };
+    for (const Case& c : cases) {
+        const QString path = TempPath(QString::fromLatin1(c.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.data);
+        out.close();
+        CAnyAudioDec dec;
+        EXPECT_EQ(dec.OpenFile(path), 0) << c.name;
+        int n = 100;
+        EXPECT_EQ(dec.Read(&n), nullptr) << c.name;
+    }
+    CAnyAudioDec dec;
+    EXPECT_EQ(dec.OpenFile(QString()), 0);
+    EXPECT_EQ(dec.OpenFile(TempPath(QStringLiteral("missing.wav"))), 0);
+    // Only local files: other protocols are refused.
+    EXPECT_EQ(dec.OpenFile(QStringLiteral("http://127.0.0.1:9/x.mp3")), 0);
+}
+
+// Sample rates outside what sound devices and encoders use are refused when opening, among
+// them speech codecs whose header claims millions of hertz (kept in the fuzz corpus).
+TEST(AudioDecoders, AbsurdSampleRatesAreRefused)
+{
+    const QString dir = TempPath(QStringLiteral("rates-%1-").arg(QCoreApplication::applicationPid()));
+    for (const auto& [rate, opens] : {std::pair{999, false}, {1000, true}, {384000, true}, {384001, false}}) {
+        const QString path = dir + QString::number(rate) + QStringLiteral(".wav");
+        ASSERT_TRUE(WriteWav(path, rate, 1, 16, std::vector<int>(2000, 100)));
+        CAnyAudioDec dec;
+        EXPECT_EQ(dec.OpenFile(path), opens ? 1 : 0) << rate;
+        QFile::remove(path);
+    }
+    for (const char* name : {"wav-gsm-5mhz", "wav-gsm-1500mhz", "wav-amrnb-2ghz"}) {
+        QFile corpus(testsupport::SourceDir() + QStringLiteral("/fuzz/corpus/audio_decoder/") + QLatin1String(name));
+        ASSERT_TRUE(corpus.open(QIODevice::ReadOnly)) << name;
+        const QString path = dir + QLatin1String(name) + QStringLiteral(".wav");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(corpus.readAll().mid(1)); // the first byte picks the extension
+        out.close();
+        CAnyAudioDec dec;
+        EXPECT_EQ(dec.OpenFile(path), 0) << name;
+        QFile::remove(path);
+    }
+}
+
+TEST(AudioDecoders, TruncatedFileReadsWhatIsThere)
+{
+    const QString wav = MakeRampWav(QStringLiteral("cut-src.wav"));
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray cut = f.readAll().left(44 + 4 * 1000);
+    const QString path = TempPath(QStringLiteral("cut.wav"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(cut);
+    out.close();
+    CAnyAudioDec dec;
+    if (!dec.OpenFile(path))
+        return; // refusing it is as good
+    int64_t total = 0;
+    for (int i = 0; i < 100; ++i) {
+        int n = 4410;
+        if (!dec.Read(&n) || n <= 0)
+            break;
+        total += n;
+    }
+    EXPECT_LE(total, 1000);
+}
+
+TEST(AudioDecoders, MpegWithoutSoundFallsBackAndFails)
+{
+    const QString mpg = TempPath(QStringLiteral("video-only.mpg"));
+    if (!RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=64x48:rate=25:duration=1"), QStringLiteral("-c:v"),
+                    QStringLiteral("mpeg1video"), QStringLiteral("-f"), QStringLiteral("mpeg"), mpg}))
+        GTEST_SKIP() << "ffmpeg tool not available";
+    CMcAudioDec mc;
+    EXPECT_EQ(mc.OpenFile(mpg), 0);
+    EXPECT_TRUE(mc.HasOtherStreamsNoSound());
+    CAnyAudioDec any;
+    EXPECT_EQ(any.OpenFile(mpg), 0);
+}
+
+TEST(AudioSilence, SeeksToLengthAndFillsBySampleWidth)
+{
+    CAudioSilence s(100);
+    EXPECT_EQ(s.Open(), 1);
+    EXPECT_EQ(s.Seek(0, 1), 100);
+    int n = 10;
+    EXPECT_EQ(s.Read(&n), nullptr);
+    EXPECT_EQ(s.Seek(-5, 0), 0);
+    EXPECT_EQ(s.Seek(500, 0), 100);
+    EXPECT_EQ(s.Seek(95, 0), 95);
+    n = 10;
+    const uint8_t* p = s.Read(&n);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(n, 5);
+    EXPECT_TRUE(std::all_of(p, p + 5 * 4, [](uint8_t b) { return b == 0; }));
+
+    s.SetFormat(22050, 1, 8);
+    s.Seek(0, 0);
+    n = 8;
+    p = s.Read(&n);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(std::all_of(p, p + 8, [](uint8_t b) { return b == 128; }));
+    EXPECT_DOUBLE_EQ(s.SeekTime(0.001), 22.0 / 22050);
+
+    CAudioSilence empty(0);
+    n = 10;
+    EXPECT_EQ(empty.Read(&n), nullptr);
+}

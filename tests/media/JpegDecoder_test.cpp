@@ -1,0 +1,253 @@
+// Reduced-size JPEG decoding, EXIF capture and the date rule, broken files.
+#include "PictureFixtures.h"
+
+#include "media/AnyDecoder.h"
+#include "media/JpegDecoder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+
+using namespace fixtures;
+
+TEST(JpegDecoder, FactorFromRequestedSize)
+{
+    const struct {
+        int w, h, rw, rh, factor;
+    } cases[] = {
+        {3000, 2000, 96, 96, 8},     // rw 31.25, rh 20.8
+        {3000, 2000, 1000, 1000, 2}, // r = 2.0
+        {3000, 2000, 0, 0, 1},       // no wish
+        {3000, 2000, 700, 0, 1},     // no height wished: that side's ratio is 1
+        {3000, 2000, 3001, 2001, 1},
+        {4000, 3000, 720, 576, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PLJPEGDecoder::ChooseFactor(c.w, c.h, c.rw, c.rh), c.factor) << c.w << "x" << c.h << " @" << c.rw;
+    }
+}
+
+TEST(JpegDecoder, DecodesAtReducedSizeRoundedUp)
+{
+    const struct {
+        int w, h, rw, rh, outW, outH;
+    } cases[] = {
+        {1001, 601, 500, 300, 501, 301},
+        {3000, 2000, 96, 96, 375, 250},
+        {40, 24, 0, 0, 40, 24},
+        {40, 24, 5, 3, 5, 3},
+    };
+    for (const auto& c : cases) {
+        const Bytes jpg = EncodeJpeg(Quadrants(c.w, c.h), 90);
+        PLMemSource src(jpg.data(), jpg.size());
+        PLJPEGDecoder dec;
+        dec.SetRequestedSize(c.rw, c.rh);
+        dec.Open(src);
+        EXPECT_EQ(dec.GetWidth(), c.outW);
+        EXPECT_EQ(dec.GetHeight(), c.outH);
+        EXPECT_TRUE(dec.HasAlpha());
+        PLAnyInvBmp bmp;
+        dec.MakeBmp(bmp);
+        // Top-left is red, bottom-right white, whatever the scale.
+        EXPECT_NEAR(bmp.GetLine(0)[2], 255, 4);
+        EXPECT_NEAR(bmp.GetLine(0)[0], 0, 4);
+        const uint8_t* br = bmp.GetLine(c.outH - 1) + (c.outW - 1) * 4;
+        EXPECT_NEAR(br[0], 255, 4);
+        EXPECT_NEAR(br[1], 255, 4);
+    }
+}
+
+// At an eighth a progressive file is read only up to its complete DC scans, which gives the
+// same pixels as reading it whole; a file cut after them still fails as truncated.
+TEST(JpegDecoder, ProgressiveFileAtAnEighthMatchesTheWholeDecode)
+{
+    Raster r{640, 480, 3, std::vector<uint8_t>(size_t(640) * 480 * 3)};
+    for (size_t i = 0; i < r.pixels.size(); ++i)
+        r.pixels[i] = uint8_t((i * 2654435761u) >> 24 ^ (i / 1920) ^ (i % 1920) / 7);
+    const Bytes jpg = EncodeJpeg(r, 75, {}, true);
+
+    // The library's own decode of the whole file at an eighth.
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpg.data(), static_cast<unsigned long>(jpg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&cinfo);
+    std::vector<uint8_t> whole(size_t(cinfo.output_width) * cinfo.output_height * 4);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = whole.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+
+    PLMemSource src(jpg.data(), jpg.size());
+    PLJPEGDecoder dec;
+    dec.SetRequestedSize(80, 60);
+    dec.Open(src);
+    ASSERT_EQ(dec.GetFactor(), 8);
+    PLAnyBmp bmp;
+    dec.MakeBmp(bmp);
+    ASSERT_EQ(bmp.GetWidth(), 80);
+    for (int y = 0; y < 60; ++y)
+        ASSERT_EQ(std::memcmp(bmp.GetLine(y), whole.data() + size_t(y) * 80 * 4, 80 * 4), 0) << "row " << y;
+
+    const Bytes cut(jpg.begin(), jpg.end() - ptrdiff_t(jpg.size() / 5));
+    PLMemSource cutSrc(cut.data(), cut.size());
+    PLJPEGDecoder cutDec;
+    cutDec.SetRequestedSize(80, 60);
+    cutDec.Open(cutSrc);
+    PLAnyBmp cutBmp;
+    try {
+        cutDec.MakeBmp(cutBmp);
+        ADD_FAILURE() << "a cut file decoded";
+    } catch (const PLTextException& e) {
+        EXPECT_EQ(e.GetCode(), PL_ERRDECODER);
+    }
+}
+
+TEST(JpegDecoder, RequestedSizeThroughTheFrontEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.JPG"));
+    ASSERT_TRUE(WriteFile(path, EncodeJpeg(Quadrants(800, 600), 80)));
+    PLAnyDecoder dec;
+    dec.SetRequestedSize(200, 150);
+    ASSERT_TRUE(dec.OpenFile2(path));
+    EXPECT_EQ(dec.GetWidth(), 200);
+    EXPECT_EQ(dec.GetHeight(), 150);
+}
+
+TEST(JpegDecoder, WrongTargetIsRefused)
+{
+    const Bytes jpg = EncodeJpeg(Quadrants(16, 16));
+    PLMemSource src(jpg.data(), jpg.size());
+    PLJPEGDecoder dec;
+    dec.Open(src);
+    PLAnyBmp small;
+    small.Create(8, 8, 32, true);
+    try {
+        dec.GetImage(small);
+        ADD_FAILURE() << "decoded into a smaller bitmap";
+    } catch (const PLTextException& e) {
+        EXPECT_EQ(e.GetCode(), PL_ERRDECODER);
+    }
+}
+
+TEST(JpegDecoder, BrokenFilesFailWithDecoderCode)
+{
+    const Bytes good = EncodeJpeg(Quadrants(64, 64), 90);
+    Bytes corrupt = good; // a writable copy
+    for (size_t i = 20; i < 200 && i < corrupt.size(); ++i)
+        corrupt[i] = 0xFF; // destroys the tables
+    const Bytes truncated(good.begin(), good.begin() + ptrdiff_t(good.size() * 2 / 3));
+    for (const Bytes* bytes : {&truncated, static_cast<const Bytes*>(&corrupt)}) {
+        PLMemSource src(bytes->data(), bytes->size());
+        PLJPEGDecoder dec;
+        try {
+            dec.Open(src);
+            PLAnyBmp bmp;
+            dec.MakeBmp(bmp);
+            ADD_FAILURE() << "broken JPEG decoded";
+        } catch (const PLTextException& e) {
+            EXPECT_EQ(e.GetCode(), PL_ERRDECODER) << e.what();
+        }
+    }
+}
+
+TEST(JpegDecoder, CapturesExif)
+{
+    const Bytes exif = MakeExif("2021:07:04 15:30:45", "2022:01:01 00:00:00", 6, "Beach");
+    const Bytes jpg = EncodeJpeg(Quadrants(16, 16), 90, exif);
+    PLMemSource src(jpg.data(), jpg.size());
+    PLJPEGDecoder dec;
+    dec.Open(src);
+    PLExif out;
+    ASSERT_TRUE(dec.GetExif(out));
+    EXPECT_EQ(out.GetTag(QStringLiteral("Sub.OrigTime")), QStringLiteral("2021:07:04 15:30:45"));
+    EXPECT_EQ(out.GetTag(QStringLiteral("Main.ModTime")), QStringLiteral("2022:01:01 00:00:00"));
+    EXPECT_EQ(out.GetTag(QStringLiteral("Main.Desc")), QStringLiteral("Beach"));
+    EXPECT_EQ(out.GetOrientation(), 6);
+    EXPECT_TRUE(out.GetTag(QStringLiteral("Main.Nothing")).isEmpty());
+
+    const Bytes plain = EncodeJpeg(Quadrants(16, 16));
+    PLMemSource plainSrc(plain.data(), plain.size());
+    dec.Open(plainSrc);
+    EXPECT_FALSE(dec.GetExif(out));
+}
+
+namespace {
+
+int64_t LocalTime(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return int64_t(std::mktime(&tm));
+}
+
+} // namespace
+
+TEST(JpegDecoder, ExifDateRule)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* orig;
+        const char* mod;
+        bool exifWins;
+        int64_t expected;
+    } cases[] = {
+        {"2021:07:04 15:30:45", "2022:01:01 00:00:00", true, LocalTime(2021, 7, 4, 15, 30, 45)},
+        {nullptr, "2019:12:31 23:59:59", true, LocalTime(2019, 12, 31, 23, 59, 59)},
+        {"2021:13:04 15:30:45", nullptr, false, 0}, // month 13
+        {"1899:01:01 00:00:00", nullptr, false, 0},
+        {"2021:07:04", nullptr, false, 0},          // not all six fields
+        {"2021:07:04 24:00:00", nullptr, false, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("d%1.jpg").arg(n++));
+        ASSERT_TRUE(WriteFile(path, EncodeJpeg(Quadrants(8, 8), 90, MakeExif(c.orig, c.mod, 1))));
+        const int64_t mtime = QFileInfo(path).lastModified().toSecsSinceEpoch();
+        int64_t t = -1;
+        ASSERT_TRUE(GetExifDate(path, &t));
+        EXPECT_EQ(t, c.exifWins ? c.expected : mtime) << (c.orig ? c.orig : c.mod);
+    }
+    const QString desc = dir.filePath(QStringLiteral("desc.jpg"));
+    ASSERT_TRUE(WriteFile(desc, EncodeJpeg(Quadrants(8, 8), 90, MakeExif(nullptr, nullptr, 3, "Hello"))));
+    EXPECT_EQ(GetExifTag(desc, QStringLiteral("Main.Desc")), QStringLiteral("Hello"));
+    EXPECT_EQ(GetExifTag(desc, QStringLiteral("Main.Orient")), QStringLiteral("3"));
+
+    // Only files that can carry EXIF data are read, and a file without it is read once.
+    const QString plain = dir.filePath(QStringLiteral("plain.jpg"));
+    ASSERT_TRUE(WriteFile(plain, EncodeJpeg(Quadrants(8, 8), 90)));
+    const QString png = dir.filePath(QStringLiteral("exif-like.png"));
+    ASSERT_TRUE(ToQImage(Quadrants(8, 8)).save(png, "PNG"));
+    EXPECT_TRUE(GetExifTag(plain, QStringLiteral("Main.Desc")).isEmpty());
+    const auto miss = GetExifCache().Find(plain);
+    ASSERT_NE(miss, nullptr);
+    EXPECT_TRUE(miss->IsEmpty());
+    int64_t t = 0;
+    EXPECT_TRUE(GetExifDate(png, &t));
+    EXPECT_EQ(t, QFileInfo(png).lastModified().toSecsSinceEpoch());
+    EXPECT_EQ(GetExifCache().Find(png), nullptr);
+
+    int64_t untouched = 42;
+    EXPECT_FALSE(GetExifDate(dir.filePath(QStringLiteral("missing.jpg")), &untouched));
+    EXPECT_EQ(untouched, 42);
+    EXPECT_TRUE(GetExifTag(dir.filePath(QStringLiteral("missing.jpg")), QStringLiteral("Main.Desc")).isEmpty());
+}

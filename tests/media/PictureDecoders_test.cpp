@@ -1,0 +1,376 @@
+// Every picture format decodes to known pixels; broken files fail with codes 6 or 7.
+#include "PictureFixtures.h"
+
+#include "media/AnyDecoder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+using namespace fixtures;
+
+// The largest single allocation while tracking is on, to see that no pixel memory is taken
+// for data a file does not hold.
+namespace {
+std::atomic<bool> g_trackAllocations{false};
+std::atomic<size_t> g_largestAllocation{0};
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (g_trackAllocations.load(std::memory_order_relaxed)) {
+        size_t seen = g_largestAllocation.load();
+        while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+        }
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct FormatCase {
+    const char* name;
+    const char* ext;
+    int tolerance;
+    std::function<Bytes(const QString& path, const Raster&)> make;
+};
+
+Bytes ViaQImage(const QString& path, const Raster& r, const char* format, bool grey = false)
+{
+    QImage img = ToQImage(r);
+    if (grey)
+        img = img.convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_TRUE(img.save(path, format));
+    return ReadFile(path);
+}
+
+const FormatCase kFormats[] = {
+    {"jpeg", "jpg", 3, [](const QString&, const Raster& r) { return EncodeJpeg(r); }},
+    {"png", "png", 0, [](const QString& p, const Raster& r) { return ViaQImage(p, r, "PNG"); }},
+    {"gif", "gif", 0, [](const QString& p, const Raster& r) { return EncodeGif(p, r); }},
+    {"tiff", "tif", 0, [](const QString& p, const Raster& r) { return EncodeTiff(p, r); }},
+    {"bmp", "bmp", 0, [](const QString& p, const Raster& r) { return ViaQImage(p, r, "BMP"); }},
+    {"ppm", "ppm", 0, [](const QString& p, const Raster& r) { return ViaQImage(p, r, "PPM"); }},
+    {"tga", "tga", 0, [](const QString&, const Raster& r) { return EncodeTga(r); }},
+    {"pcx", "pcx", 0, [](const QString&, const Raster& r) { return EncodePcx(r); }},
+    {"psd", "psd", 0, [](const QString&, const Raster& r) { return EncodePsd(r); }},
+};
+
+class PictureFormats : public ::testing::TestWithParam<FormatCase> {
+protected:
+    QString Path(const char* ext) const { return m_dir.filePath(QStringLiteral("pic.") + QLatin1String(ext)); }
+    QTemporaryDir m_dir;
+};
+
+// Compares a decoded BGRA frame (any row order) with the raster.
+void ExpectPixels(const uint8_t* frame, int stride, const Raster& r, int tolerance)
+{
+    for (int y = 0; y < r.height; ++y) {
+        const uint8_t* row = stride < 0 ? frame + ptrdiff_t(r.height - 1 - y) * -stride : frame + ptrdiff_t(y) * stride;
+        for (int x = 0; x < r.width; ++x) {
+            const uint8_t* want = r.At(x, y);
+            const uint8_t* got = row + x * 4;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(got[2 - c], want[r.channels == 1 ? 0 : c], tolerance) << "at " << x << "," << y;
+            ASSERT_EQ(got[3], 255);
+        }
+    }
+}
+
+} // namespace
+
+TEST_P(PictureFormats, DecodesKnownPixels)
+{
+    const FormatCase& fc = GetParam();
+    const Raster r = Quadrants(16, 16);
+    const QString path = Path(fc.ext);
+    const Bytes bytes = fc.make(path, r);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(WriteFile(path, bytes));
+
+    PLAnyDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    EXPECT_EQ(dec.GetWidth(), 16);
+    EXPECT_EQ(dec.GetHeight(), 16);
+    EXPECT_EQ(dec.GetBitsPerPixel(), 32);
+    EXPECT_FALSE(dec.IsVideo());
+    int stride = 0;
+    const uint8_t* frame = dec.GetFrameAtTime(0.0, &stride);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(stride, -16 * 4); // the kept copy is stored bottom-up
+    ExpectPixels(frame, stride, r, fc.tolerance);
+
+    // Frame 5 of a picture is the whole picture, the same block as the frame at 0 s.
+    int stride5 = 0;
+    EXPECT_EQ(dec.GetFrame(5, &stride5), frame);
+    EXPECT_EQ(stride5, stride);
+    EXPECT_EQ(dec.GetFrameCount(), 0);
+    EXPECT_EQ(dec.GetDuration(), 0.0);
+}
+
+TEST_P(PictureFormats, TruncatedOrCorruptFailsWithCode)
+{
+    const FormatCase& fc = GetParam();
+    const Raster r = Quadrants(64, 48);
+    const Bytes bytes = fc.make(Path(fc.ext), r);
+    ASSERT_GT(bytes.size(), 40u);
+
+    // Cut in the middle of the pixel data, and the header alone.
+    for (const size_t keep : {bytes.size() / 2, size_t(12)}) {
+        const Bytes cut(bytes.begin(), bytes.begin() + ptrdiff_t(keep));
+        PLMemSource src(cut.data(), cut.size(), QStringLiteral("cut.") + QLatin1String(fc.ext));
+        PLAnyPicDecoder dec;
+        try {
+            dec.Open(src);
+            PLAnyBmp bmp;
+            dec.MakeBmp(bmp);
+            ADD_FAILURE() << fc.name << " cut to " << keep << " bytes decoded";
+        } catch (const PLTextException& e) {
+            EXPECT_TRUE(e.GetCode() == PL_ERRBAD_INPUT || e.GetCode() == PL_ERRDECODER) << e.GetCode();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PictureFormats, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureDecoders, GreyFormatsComeOutAsEqualColourBytes)
+{
+    QTemporaryDir dir;
+    const Raster grey = Grey(8, 8, 77);
+    const QString pgm = dir.filePath(QStringLiteral("g.pgm"));
+    ASSERT_TRUE(ToQImage(grey).convertToFormat(QImage::Format_Grayscale8).save(pgm, "PGM"));
+    const QString jpg = dir.filePath(QStringLiteral("g.jpg"));
+    ASSERT_TRUE(WriteFile(jpg, EncodeJpeg(grey)));
+    for (const QString& path : {pgm, jpg}) {
+        PLAnyDecoder dec;
+        ASSERT_TRUE(dec.OpenFile2(path)) << path.toStdString();
+        int stride = 0;
+        const uint8_t* p = dec.GetFrameAtTime(0, &stride);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p[0], p[1]);
+        EXPECT_EQ(p[1], p[2]);
+        EXPECT_NEAR(p[0], 77, 1);
+    }
+}
+
+TEST(PictureDecoders, TextPpmAndTransparentGif)
+{
+    const std::string ppm = "P3\n# comment\n2 1\n255\n255 0 0  0 0 255\n";
+    PLMemSource src(reinterpret_cast<const uint8_t*>(ppm.data()), ppm.size(), QStringLiteral("a.ppm"));
+    PLAnyPicDecoder dec;
+    PLAnyBmp bmp;
+    dec.Open(src);
+    dec.MakeBmp(bmp);
+    EXPECT_EQ(bmp.GetPixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(bmp.GetPixel(1, 0), 0xFF0000FFu);
+
+    QTemporaryDir dir;
+    Raster r = Quadrants(4, 4);
+    const Bytes gif = EncodeGif(dir.filePath(QStringLiteral("t.gif")), r, 0); // red is entry 0
+    PLMemSource gsrc(gif.data(), gif.size());
+    PLAnyPicDecoder gdec;
+    PLAnyBmp gbmp;
+    gdec.Open(gsrc);
+    EXPECT_TRUE(gdec.HasAlpha());
+    gdec.MakeBmp(gbmp);
+    EXPECT_EQ(gbmp.GetPixel(0, 0), 0u); // transparent
+    EXPECT_EQ(gbmp.GetPixel(3, 0), 0xFF00FF00u);
+}
+
+TEST(PictureDecoders, UnknownAndUnsupportedAreBadInput)
+{
+    const Bytes junk(100, 0x42);
+    const Bytes wmf = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0};
+    const struct {
+        const Bytes* bytes;
+        const char* name;
+    } cases[] = {{&junk, "x.png"}, {&junk, "x.pict"}, {&wmf, "x.wmf"}, {&junk, "x.eps"}, {&junk, ""}};
+    for (const auto& c : cases) {
+        PLMemSource src(c.bytes->data(), c.bytes->size(), QString::fromLatin1(c.name));
+        PLAnyDecoder dec;
+        try {
+            dec.Open(src);
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const PLTextException& e) {
+            EXPECT_EQ(e.GetCode(), PL_ERRBAD_INPUT) << c.name;
+        }
+        EXPECT_FALSE(dec.IsOpen());
+    }
+    PLAnyDecoder dec;
+    EXPECT_FALSE(dec.OpenFile2(QDir::temp().filePath(QStringLiteral("missing-picture.jpg"))));
+    int stride = 0;
+    EXPECT_EQ(dec.GetFrameAtTime(0, &stride), nullptr);
+}
+
+// Translucent pictures come out with straight alpha, so that a compositor premultiplying
+// them once does not darken them twice.
+TEST(PictureDecoders, TranslucentPicturesKeepStraightAlpha)
+{
+    QTemporaryDir dir;
+    const RgbaRow row = {{200, 100, 50, 128}, {10, 20, 30, 255}, {240, 60, 90, 17}};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int tolerance; // the TIFF library hands out premultiplied colours
+    } cases[] = {
+        {"a.png", EncodePngAlpha(dir.filePath(QStringLiteral("a.png")), row), 0},
+        {"a.tga", EncodeTgaAlpha(row), 0},
+        {"a.bmp", EncodeBmpAlpha(row), 0},
+        {"a.psd", EncodePsdAlpha(row), 0},
+        {"a.tif", EncodeTiffAlpha(dir.filePath(QStringLiteral("a.tif")), row), 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        PLMemSource src(c.bytes.data(), c.bytes.size(), QString::fromLatin1(c.name));
+        PLAnyPicDecoder dec;
+        PLAnyBmp bmp;
+        dec.Open(src);
+        EXPECT_TRUE(dec.HasAlpha());
+        dec.MakeBmp(bmp);
+        ASSERT_EQ(bmp.GetWidth(), int(row.size()));
+        for (size_t x = 0; x < row.size(); ++x) {
+            const uint8_t* p = bmp.GetLine(0) + x * 4;
+            EXPECT_EQ(p[3], row[x][3]) << x;
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(p[2 - ch], row[x][size_t(ch)], c.tolerance) << x << " channel " << ch;
+        }
+    }
+}
+
+// Headers that declare a picture far larger than the bytes after them are refused before any
+// pixel memory is taken, raw data against its size and run-length data against the least
+// bytes that could expand to the picture.
+TEST(PictureDecoders, DeclaredPicturesLargerThanTheirDataAreRefusedUnallocated)
+{
+    constexpr uint32_t kSide = 11000; // about 480 MB of pixels
+    const Bytes junk(64, 0x55);
+    auto bmp = [&](uint16_t bpp, uint32_t compression) {
+        Bytes b = {'B', 'M'};
+        Le32(b, 0);
+        Le32(b, 0);
+        Le32(b, 54 + (bpp == 8 ? 1024 : 0));
+        Le32(b, 40);
+        Le32(b, kSide);
+        Le32(b, kSide);
+        Le16(b, 1);
+        Le16(b, bpp);
+        Le32(b, compression);
+        b.resize(54 + (bpp == 8 ? 1024 : 0), 0);
+        b.insert(b.end(), {0, 0, 0, 1}); // end of line, end of picture
+        return b;
+    };
+    auto tga = [&](uint8_t type) {
+        Bytes b = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        Le16(b, kSide);
+        Le16(b, kSide);
+        b.insert(b.end(), {24, 0x20});
+        b.insert(b.end(), junk.begin(), junk.end());
+        return b;
+    };
+    auto pcx = [&](uint8_t encoding) {
+        Bytes b = {10, 5, encoding, 8, 0, 0, 0, 0};
+        Le16(b, kSide - 1);
+        Le16(b, kSide - 1);
+        b.resize(65, 0);
+        b.push_back(3);
+        Le16(b, kSide);
+        b.resize(128, 0);
+        b.insert(b.end(), junk.begin(), junk.end());
+        return b;
+    };
+    auto pnm = [&](const char* kind) {
+        const std::string head = std::string(kind) + "\n11000 11000\n255\n";
+        Bytes b(head.begin(), head.end());
+        b.insert(b.end(), junk.begin(), junk.end());
+        return b;
+    };
+    auto psd = [&](uint16_t compression) {
+        Bytes b = PsdHeader(3, kSide, kSide);
+        b.back() = uint8_t(compression);
+        b.insert(b.end(), junk.begin(), junk.end());
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"raw.bmp", bmp(24, 0)}, {"rle8.bmp", bmp(8, 1)}, {"raw.tga", tga(2)},  {"rle.tga", tga(10)},
+        {"raw.pcx", pcx(0)},     {"rle.pcx", pcx(1)},     {"raw.ppm", pnm("P6")}, {"text.ppm", pnm("P3")},
+        {"raw.psd", psd(0)},     {"packed.psd", psd(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLMemSource src(c.bytes.data(), c.bytes.size(), QString::fromLatin1(c.name));
+        PLAnyPicDecoder dec;
+        g_largestAllocation = 0;
+        g_trackAllocations = true;
+        try {
+            dec.Open(src);
+            ADD_FAILURE() << "opened";
+        } catch (const PLTextException& e) {
+            EXPECT_EQ(e.GetCode(), PL_ERRBAD_INPUT);
+        }
+        g_trackAllocations = false;
+        EXPECT_LT(g_largestAllocation.load(), size_t(1) << 20);
+    }
+
+    // Flat pictures packed as tightly as their formats allow still open.
+    constexpr uint32_t kW = 300, kH = 200;
+    Bytes rleBmp = {'B', 'M'};
+    Le32(rleBmp, 0);
+    Le32(rleBmp, 0);
+    Le32(rleBmp, 54 + 1024);
+    Le32(rleBmp, 40);
+    Le32(rleBmp, kW);
+    Le32(rleBmp, kH);
+    Le16(rleBmp, 1);
+    Le16(rleBmp, 8);
+    Le32(rleBmp, 1);
+    rleBmp.resize(54, 0);
+    for (int i = 0; i < 256; ++i)
+        rleBmp.insert(rleBmp.end(), {uint8_t(i), 0, 0, 0});
+    for (uint32_t y = 0; y < kH; ++y)
+        rleBmp.insert(rleBmp.end(), {255, 7, kW - 255, 7, 0, 0});
+    rleBmp.insert(rleBmp.end(), {0, 1});
+    Bytes rleTga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Le16(rleTga, kW);
+    Le16(rleTga, kH);
+    rleTga.insert(rleTga.end(), {24, 0x20});
+    for (uint32_t left = kW * kH; left > 0; left -= std::min<uint32_t>(left, 128))
+        rleTga.insert(rleTga.end(), {uint8_t(0x80 | (std::min<uint32_t>(left, 128) - 1)), 7, 0, 0});
+    for (const auto& [name, bytes] : {std::pair{"flat.bmp", rleBmp}, {"flat.tga", rleTga}}) {
+        PLMemSource src(bytes.data(), bytes.size(), QString::fromLatin1(name));
+        PLAnyPicDecoder dec;
+        PLAnyBmp out;
+        dec.Open(src);
+        dec.MakeBmp(out);
+        EXPECT_EQ(out.GetPixel(int(kW) - 1, int(kH) - 1), 0xFF000007u) << name;
+    }
+}
+
+TEST(PictureDecoders, ColourMappedTgaIsNotTakenForPcx)
+{
+    // Starts with 10 (its id length), as a PCX file would.
+    const Bytes tga = {10, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0x20, // header
+                       'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i',              // id
+                       0, 0, 255, 255, 0, 0, // palette: red, blue (stored B, G, R)
+                       1, 0};
+    PLMemSource src(tga.data(), tga.size(), QStringLiteral("mapped.TGA"));
+    PLAnyPicDecoder dec;
+    PLAnyBmp bmp;
+    dec.Open(src);
+    dec.MakeBmp(bmp);
+    EXPECT_EQ(bmp.GetPixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(bmp.GetPixel(1, 0), 0xFFFF0000u);
+}

@@ -1,0 +1,684 @@
+// The video back ends on generated files: facts, frame-exact stepping and seeking, time
+// lookups, row order, and failures on broken files.
+
+#include "VideoFixtures.h"
+
+#include "media/MovieVidDecoder.h"
+#include "media/MpegVidDecoder.h"
+#include "media/StreamVidDecoder.h"
+#include "media/AnyDecoder.h"
+#include "media/FFmpegSupport.h"
+#include "media/VideoBackends.h"
+#include "media/VidInfo.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryFile>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum class Kind { Mpeg, Movie, Stream };
+
+struct Case {
+    const char* label;
+    Kind kind;
+    const char* file;
+    std::function<QStringList()> args;
+    bool audio;
+    bool bottomUp;
+};
+
+std::unique_ptr<PLVidDecoder> MakeDecoder(Kind kind)
+{
+    switch (kind) {
+    case Kind::Mpeg: return std::make_unique<PLMpgVidDecoder>();
+    case Kind::Movie: return std::make_unique<PLQtVidDecoder>(true);
+    case Kind::Stream: return std::make_unique<PLDxVidDecoder>();
+    }
+    return nullptr;
+}
+
+QString CaseFile(const Case& c)
+{
+    vidfix::Shape shape;
+    shape.audio = c.audio;
+    return vidfix::Make(QString::fromLatin1(c.file), shape, c.args());
+}
+
+const Case kCases[] = {
+    {"MpegProgramStream", Kind::Mpeg, "ps.mpg", [] { return vidfix::Mpeg2Ps(); }, true, true},
+    {"MpegThroughGraph", Kind::Stream, "ps.mpg", [] { return vidfix::Mpeg2Ps(); }, true, true},
+    {"MovieMp4", Kind::Movie, "clip.mp4", [] { return vidfix::Mp4(); }, true, false},
+    {"AviThroughGraph", Kind::Stream, "clip.avi", [] { return vidfix::Avi(); }, false, true},
+    {"MovieMov", Kind::Movie, "clip.mov", [] { return vidfix::Mp4("mov"); }, true, false},
+    {"MovieM4v", Kind::Movie, "clip.m4v", [] { return vidfix::Mp4("mp4"); }, true, false},
+    {"Movie3gp", Kind::Movie, "clip.3gp", [] { return vidfix::Mp4("3gp"); }, true, false},
+};
+
+class VideoBackend : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        path = CaseFile(GetParam());
+        ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
+        dec = MakeDecoder(GetParam().kind);
+        ASSERT_TRUE(dec->OpenFile2(path));
+    }
+
+    int Number(int index)
+    {
+        int stride = 0;
+        const uint8_t* frame = dec->GetFrame(index, &stride);
+        if (!frame)
+            return -2;
+        EXPECT_EQ(stride < 0, GetParam().bottomUp);
+        EXPECT_EQ(std::abs(stride), dec->GetWidth() * 4);
+        return vidfix::FrameNumber(frame, stride, dec->GetWidth(), dec->GetHeight());
+    }
+
+    QString path;
+    std::unique_ptr<PLVidDecoder> dec;
+};
+
+TEST_P(VideoBackend, ReportsTheFactsOfTheFile)
+{
+    EXPECT_EQ(dec->GetWidth(), 160);
+    EXPECT_EQ(dec->GetHeight(), 120);
+    EXPECT_EQ(dec->GetBitsPerPixel(), 32);
+    EXPECT_EQ(dec->GetFrameCount(), 100);
+    EXPECT_NEAR(dec->GetFrameRate(), 25.0, 0.01);
+    EXPECT_NEAR(dec->GetDuration(), 4.0, 0.05);
+    EXPECT_EQ(dec->HasAudio(), GetParam().audio ? 1 : 0);
+}
+
+TEST_P(VideoBackend, StepsThroughEveryFrameInOrder)
+{
+    for (int i = 0; i < dec->GetFrameCount(); ++i)
+        ASSERT_EQ(Number(i), i) << "frame " << i;
+    // Positioned requests past either end give no frame.
+    ASSERT_EQ(Number(0), 0);
+    EXPECT_EQ(Number(dec->GetFrameCount()), -2);
+    EXPECT_EQ(Number(-1), -2);
+}
+
+TEST_P(VideoBackend, SeeksToExactFramesInAnyOrder)
+{
+    for (int i : {57, 3, 99, 0, 40, 41, 52, 12, 88, 1, 1, 30, 29, 99, 98})
+        ASSERT_EQ(Number(i), i) << "frame " << i;
+}
+
+TEST_P(VideoBackend, FindsFramesByTime)
+{
+    int stride = 0;
+    for (auto [t, expected] : {std::pair{1.0, 25}, {3.0, 75}, {0.0, 0}, {2.0, 50}}) {
+        const uint8_t* f = dec->GetFrameAtTime(t, &stride);
+        ASSERT_NE(f, nullptr) << t;
+        EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), expected) << t;
+    }
+    EXPECT_EQ(dec->GetFrameAtTime(4.5, &stride), nullptr);
+}
+
+TEST_P(VideoBackend, StillFrameIsTheFrameAtOneSecond)
+{
+    PLAnyBmp bmp;
+    bmp.Create(160, 120, 32, false);
+    dec->GetImage(bmp);
+    EXPECT_EQ(vidfix::FrameNumber(bmp.GetLine(0), bmp.GetBytesPerLine(), 160, 120), 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, VideoBackend, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A frame of a colour video, as a person sees it: the same colours, channel by channel, as
+// the ffmpeg tool's own decode of that frame, through every back end.
+TEST(VideoColours, FrameMatchesTheToolsOwnDecode)
+{
+    const struct {
+        const char* file;
+        Kind kind;
+        QStringList args;
+    } table[] = {
+        {"colour.mpg", Kind::Mpeg, {"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-f", "vob"}},
+        {"colour.mpg", Kind::Stream, {"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-f", "vob"}},
+        {"colour.avi", Kind::Stream, {"-c:v", "mpeg4", "-q:v", "2", "-g", "12", "-f", "avi"}},
+        {"colour.mp4", Kind::Movie, {"-c:v", "mpeg4", "-q:v", "2", "-g", "12", "-f", "mp4"}},
+    };
+    constexpr int kIndex = 30;
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file);
+        const QString path = vidfix::MakeColour(QString::fromLatin1(row.file), row.args);
+        ASSERT_FALSE(path.isEmpty());
+        const QByteArray reference = vidfix::FfmpegFrame(path, kIndex);
+        ASSERT_EQ(reference.size(), 160 * 120 * 4);
+        auto dec = MakeDecoder(row.kind);
+        ASSERT_TRUE(dec->OpenFile2(path));
+        int stride = 0;
+        const uint8_t* frame = dec->GetFrame(kIndex, &stride);
+        ASSERT_NE(frame, nullptr);
+        double difference[4] = {};
+        for (int y = 0; y < 120; ++y) {
+            const uint8_t* ours = frame + std::ptrdiff_t(stride < 0 ? 119 - y : y) * std::abs(stride);
+            const auto* theirs = reinterpret_cast<const uint8_t*>(reference.constData()) + y * 160 * 4;
+            for (int i = 0; i < 160 * 4; ++i)
+                difference[i % 4] += std::abs(int(ours[i]) - int(theirs[i]));
+        }
+        for (int c = 0; c < 4; ++c)
+            EXPECT_LT(difference[c] / (160 * 120), c == 3 ? 0.0001 : 2.0) << "mean difference of channel " << c;
+    }
+}
+
+// Every kind of video through the front end and the back ends registered at start-up.
+TEST(VideoFrontEnd, OpensEveryVideoKindThroughItsBackEnd)
+{
+    ConfigureDecoders();
+    vidfix::Shape withSound;
+    withSound.audio = true;
+    struct {
+        const char* file;
+        QStringList args;
+        bool sound;
+        bool mpegViaGraph;
+    } const table[] = {
+        {"ps.mpg", vidfix::Mpeg2Ps(), true, false}, {"ps.mpg", vidfix::Mpeg2Ps(), true, true},
+        {"clip.avi", vidfix::Avi(), false, true},  {"clip.mp4", vidfix::Mp4(), true, true},
+        {"clip.mov", vidfix::Mp4("mov"), true, true}, {"clip.m4v", vidfix::Mp4("mp4"), true, true},
+        {"clip.3gp", vidfix::Mp4("3gp"), true, true},
+    };
+    for (const auto& row : table) {
+        const QString path = vidfix::Make(row.file, row.sound ? withSound : vidfix::Shape{}, row.args);
+        ASSERT_FALSE(path.isEmpty()) << row.file;
+        SetMpegViaDShow(row.mpegViaGraph);
+        PLAnyDecoder dec;
+        ASSERT_TRUE(dec.OpenFile2(path)) << row.file;
+        EXPECT_TRUE(dec.IsVideo());
+        EXPECT_EQ(dec.GetFrameCount(), 100) << row.file;
+        EXPECT_EQ(dec.HasAudio(), row.sound ? 1 : 0) << row.file;
+        int stride = 0;
+        for (int i : {30, 31, 36, 12}) {
+            const uint8_t* f = dec.GetFrame(i, &stride);
+            ASSERT_NE(f, nullptr) << row.file;
+            EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), i) << row.file;
+        }
+        PLAnyBmp still;
+        still.Create(160, 120, 32, false);
+        dec.GetImage(still);
+        EXPECT_EQ(vidfix::FrameNumber(still.GetLine(0), still.GetBytesPerLine(), 160, 120), 25) << row.file;
+    }
+    SetMpegViaDShow(true);
+}
+
+// The MPEG back end.
+
+TEST(VideoMpeg, DecodesAtHalfSizeOnlyWhenTheRequestAllows)
+{
+    vidfix::Shape shape;
+    shape.width = 720;
+    shape.height = 576;
+    shape.seconds = 1.0;
+    const QString path = vidfix::Make("pal.mpg", shape, vidfix::Mpeg2Ps("16:9"));
+    ASSERT_FALSE(path.isEmpty());
+    struct {
+        int rw, rh, w, h;
+    } const table[] = {{96, 96, 360, 288}, {400, 300, 720, 576}, {0, 0, 720, 576}, {360, 0, 720, 576}};
+    for (const auto& row : table) {
+        PLMpgVidDecoder dec;
+        dec.SetRequestedSize(row.rw, row.rh);
+        ASSERT_TRUE(dec.OpenFile2(path));
+        EXPECT_EQ(dec.GetWidth(), row.w) << row.rw << "x" << row.rh;
+        EXPECT_EQ(dec.GetHeight(), row.h);
+        int stride = 0;
+        const uint8_t* f = dec.GetFrame(7, &stride);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(stride, -row.w * 4);
+        EXPECT_EQ(vidfix::FrameNumber(f, stride, row.w, row.h), 7);
+        int x = 0, y = 0;
+        dec.GetAspectRatio(&x, &y);
+        EXPECT_EQ(x, 16);
+        EXPECT_EQ(y, 9);
+    }
+    // At half size the decoder itself works at the reduced size.
+    for (const auto& [rw, decoded] : {std::pair{96, 360}, {0, 720}}) {
+        CFfVideoReader reader;
+        reader.SetRequestedSize(rw, rw);
+        ASSERT_EQ(reader.Open(path), CFfVideoReader::OpenResult::Ok);
+        EXPECT_EQ(reader.DecodedWidth(), decoded);
+        EXPECT_EQ(reader.IsHalfSize(), rw > 0);
+    }
+}
+
+// A program stream states no frame count: it is counted once per file and kept with the
+// file's facts, and counted again when the file changes.
+TEST(VideoMpeg, ProgramStreamIsCountedOncePerFile)
+{
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString source = vidfix::Make("ps.mpg", shape, vidfix::Mpeg2Ps());
+    const QString path = vidfix::Dir() + "/counted.mpg";
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(source, path));
+    GetVidInfoCache().RemoveAll();
+    {
+        PLMpgVidDecoder dec;
+        ASSERT_TRUE(dec.OpenFile2(path));
+        EXPECT_EQ(dec.GetFrameCount(), 100);
+    }
+    const auto facts = GetVidInfoCache().Find(path);
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->m_frameCount, 100);
+    EXPECT_EQ(facts->GetWidth(), 160);
+    EXPECT_NEAR(facts->m_duration, 4.0, 1e-9);
+    EXPECT_EQ(facts->m_hasSound, 1);
+    EXPECT_EQ(PLAnyDecoder::GetInfo(path), facts);
+
+    // The next open takes the count from the cache, whichever back end opens the file.
+    auto planted = std::make_shared<PLVidInfo>(*facts);
+    planted->m_frameCount = 77;
+    GetVidInfoCache().Insert(path, planted);
+    for (Kind kind : {Kind::Mpeg, Kind::Stream}) {
+        auto dec = MakeDecoder(kind);
+        ASSERT_TRUE(dec->OpenFile2(path));
+        EXPECT_EQ(dec->GetFrameCount(), 77);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime);
+    f.close();
+    PLMpgVidDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    EXPECT_EQ(dec.GetFrameCount(), 100);
+}
+
+TEST(VideoMpeg, StepsShortDistancesAfterTheFirstFrameAndPositionsOtherwise)
+{
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString path = vidfix::Make("ps.mpg", shape, vidfix::Mpeg2Ps());
+    PLMpgVidDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    int stride = 0;
+    struct {
+        int frame, steps, seeks;
+    } const table[] = {{0, 0, 1}, {1, 0, 2}, {5, 4, 2}, {5, 4, 2}, {14, 13, 2}, {26, 13, 3}, {20, 13, 4}};
+    for (const auto& row : table) {
+        const uint8_t* f = dec.GetFrame(row.frame, &stride);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), row.frame);
+        EXPECT_EQ(dec.GetStats().steps, row.steps) << "after frame " << row.frame;
+        EXPECT_EQ(dec.GetStats().seeks, row.seeks) << "after frame " << row.frame;
+    }
+}
+
+TEST(VideoMpeg, AspectCodesOfBothStreamKinds)
+{
+    struct {
+        bool mpeg2;
+        int code, x, y;
+    } const table[] = {{true, 1, 0, 0},  {true, 2, 4, 3},  {true, 3, 16, 9}, {true, 4, 221, 100}, {true, 8, 0, 0},
+                       {false, 3, 16, 9}, {false, 6, 16, 9}, {false, 8, 4, 3}, {false, 12, 4, 3},  {false, 1, 0, 0}};
+    for (const auto& row : table) {
+        int x = -1, y = -1;
+        EXPECT_EQ(PLMpgVidDecoder::AspectFromCode(row.mpeg2, row.code, &x, &y), row.x != 0);
+        EXPECT_EQ(x, row.x) << row.mpeg2 << " " << row.code;
+        EXPECT_EQ(y, row.y);
+    }
+    EXPECT_EQ(PLMpgVidDecoder::FindSequenceAspectCode({0, 0, 1, 0xB3, 0x2D, 0x00, 0xF0, 0x33}), 3);
+    EXPECT_EQ(PLMpgVidDecoder::FindSequenceAspectCode({0, 0, 1, 0xB3, 0x2D}), -1);
+}
+
+TEST(VideoMpeg, Mpeg1PixelAspectFromTheFile)
+{
+    vidfix::Shape shape;
+    shape.width = 352;
+    shape.height = 240;
+    shape.seconds = 0.5;
+    const QString path = vidfix::Make(
+        "vcd.mpg", shape, {"-c:v", "mpeg1video", "-q:v", "2", "-aspect", "4:3", "-f", "mpeg"});
+    ASSERT_FALSE(path.isEmpty());
+    PLMpgVidDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    int x = 0, y = 0;
+    dec.GetAspectRatio(&x, &y);
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(y, 3);
+    EXPECT_EQ(dec.HasAudio(), 0);
+}
+
+// The movie back end.
+
+TEST(VideoMovie, MovieWithoutVideoOpensWithNoFrames)
+{
+    const QString path =
+        vidfix::MakeRaw("sound.mp4", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac"});
+    ASSERT_FALSE(path.isEmpty());
+    PLQtVidDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    EXPECT_EQ(dec.GetFrameCount(), 0);
+    EXPECT_EQ(dec.HasAudio(), 1);
+    int stride = 0;
+    EXPECT_EQ(dec.GetFrame(0, &stride), nullptr);
+    EXPECT_EQ(dec.GetFrameAtTime(0.5, &stride), nullptr);
+}
+
+TEST(VideoMovie, StepsBeyondTheLastFrameKeepTheLastFrame)
+{
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString path = vidfix::Make("clip.mp4", shape, vidfix::Mp4());
+    PLQtVidDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    int stride = 0;
+    ASSERT_NE(dec.GetFrame(97, &stride), nullptr);
+    const uint8_t* f = dec.GetFrame(104, &stride);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), 99);
+    EXPECT_EQ(dec.GetFrame(120, &stride), nullptr);
+}
+
+// The streaming graph back end.
+
+TEST(VideoStream, FrameFormatStepsUpToTenFramesAndSeeksOtherwise)
+{
+    const QString path = vidfix::Make("clip.avi", vidfix::Shape{}, vidfix::Avi());
+    PLDxVidDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    ASSERT_TRUE(dec.UsesFrameFormat());
+    int stride = 0;
+    struct {
+        int frame, steps, seeks;
+    } const table[] = {{0, 0, 0}, {10, 10, 0}, {21, 10, 1}, {21, 10, 1}, {31, 20, 1}, {5, 20, 2}, {60, 20, 3}};
+    for (const auto& row : table) {
+        const uint8_t* f = dec.GetFrame(row.frame, &stride);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), row.frame);
+        EXPECT_EQ(dec.GetStepCount(), row.steps) << "after frame " << row.frame;
+        EXPECT_EQ(dec.GetSeekCount(), row.seeks) << "after frame " << row.frame;
+    }
+}
+
+TEST(VideoStream, TimeFormatSeeksFarTargetsAndStepsNearOnes)
+{
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString path = vidfix::Make("ps.mpg", shape, vidfix::Mpeg2Ps());
+    PLDxVidDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    ASSERT_FALSE(dec.UsesFrameFormat());
+    int stride = 0;
+    struct {
+        int frame, steps, seeks;
+    } const table[] = {{30, 0, 1}, {35, 5, 1}, {35, 5, 1}, {44, 14, 1}, {45, 15, 1}, {55, 15, 2}, {2, 15, 3}};
+    for (const auto& row : table) {
+        const uint8_t* f = dec.GetFrame(row.frame, &stride);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), row.frame);
+        EXPECT_EQ(dec.GetStepCount(), row.steps) << "after frame " << row.frame;
+        EXPECT_EQ(dec.GetSeekCount(), row.seeks) << "after frame " << row.frame;
+    }
+    // A time lookup leaves the decoder on the frame it delivered: the next frame is one step.
+    const uint8_t* f = dec.GetFrameAtTime(2.59, &stride);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), 64);
+    f = dec.GetFrame(65, &stride);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), 65);
+}
+
+TEST(VideoStream, EveryAlphaByteIsOpaque)
+{
+    const QString path = vidfix::Make("clip.avi", vidfix::Shape{}, vidfix::Avi());
+    PLDxVidDecoder dec;
+    ASSERT_TRUE(dec.OpenFile2(path));
+    int stride = 0;
+    const uint8_t* f = dec.GetFrame(3, &stride);
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 160 * 120; ++i)
+        ASSERT_EQ(f[i * 4 + 3], 255) << i;
+}
+
+TEST(VideoStream, ClosingWhileTheGraphHoldsASampleEndsCleanly)
+{
+    const QString path = vidfix::Make("clip.avi", vidfix::Shape{}, vidfix::Avi());
+    for (int i = 0; i < 5; ++i) {
+        PLDxVidDecoder dec;
+        ASSERT_TRUE(dec.OpenFile2(path));
+        int stride = 0;
+        ASSERT_NE(dec.GetFrame(i * 7, &stride), nullptr);
+        dec.Close();
+        EXPECT_EQ(dec.GetFrame(0, &stride), nullptr);
+    }
+}
+
+TEST(VideoStream, GrabberTakesUncompressedBottomUpVideoOnly)
+{
+    CDShowMediaType ok;
+    ok.width = 64;
+    ok.height = 48;
+    ok.avgTimePerFrame = 400000;
+    struct {
+        const char* label;
+        std::function<void(CDShowMediaType&)> change;
+        bool accepted;
+    } const table[] = {
+        {"plain", [](CDShowMediaType&) {}, true},
+        {"not video", [](CDShowMediaType& t) { t.video = false; }, false},
+        {"not 32-bit", [](CDShowMediaType& t) { t.rgb32 = false; }, false},
+        {"top-down", [](CDShowMediaType& t) { t.height = -48; }, false},
+        {"empty", [](CDShowMediaType& t) { t.width = 0; }, false},
+        {"huge", [](CDShowMediaType& t) { t.width = t.height = 1 << 20; }, false},
+    };
+    for (const auto& row : table) {
+        CDShowMediaType t = ok;
+        row.change(t);
+        CDShowGrabber g;
+        EXPECT_EQ(g.ReceiveConnection(t), row.accepted) << row.label;
+        EXPECT_EQ(g.IsConnected(), row.accepted) << row.label;
+    }
+    CDShowGrabber g;
+    CDShowMediaType inter = ok;
+    inter.videoInfo2 = true;
+    inter.interlaceFlags = 2;
+    ASSERT_TRUE(g.QueryAccept(inter));
+    int w = 0, h = 0, interlace = 0;
+    double fps = 0;
+    uint32_t avg = 0;
+    g.GetFormat(&w, &h, &fps, &avg, &interlace);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    EXPECT_DOUBLE_EQ(fps, 25.0);
+    EXPECT_EQ(avg, 400000u);
+    EXPECT_EQ(interlace, 1);
+}
+
+TEST(VideoStream, GrabberKeepsTheNewestSampleAndLatchesTheEnd)
+{
+    CDShowMediaType type;
+    type.width = 2;
+    type.height = 2;
+    type.avgTimePerFrame = 400000;
+    CDShowGrabber g;
+    ASSERT_TRUE(g.ReceiveConnection(type));
+    g.Pause(); // samples are taken without waiting for the reader
+    EXPECT_EQ(g.GetBuffer(), nullptr);
+    auto push = [&](uint8_t value, size_t size, bool preroll = false) {
+        std::vector<uint8_t> bytes(32, value);
+        CDShowSample s;
+        s.data = bytes.data();
+        s.size = size;
+        s.start = value * 100;
+        s.end = value * 100 + 100;
+        s.preroll = preroll;
+        return g.Receive(s);
+    };
+    EXPECT_TRUE(push(1, 16));
+    uint8_t* first = g.GetBuffer();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first[15], 1);
+    EXPECT_TRUE(push(2, 16));
+    EXPECT_TRUE(push(3, 32)); // more than a frame: only a frame is taken
+    EXPECT_TRUE(push(4, 16, true)); // preroll: dropped
+    uint8_t* front = g.GetBuffer();
+    EXPECT_EQ(front[0], 3);
+    EXPECT_EQ(g.SampleEnd(), 400);
+    EXPECT_EQ(g.GetBuffer(), front); // no new sample: the same buffer
+    EXPECT_TRUE(push(5, 8)); // less than a frame: only what it holds
+    front = g.GetBuffer();
+    EXPECT_EQ(front[7], 5);
+    g.EndOfStream();
+    EXPECT_FALSE(push(6, 16));
+    g.NextSample(); // returns at once after the end
+    g.BeginFlush();
+    EXPECT_FALSE(push(7, 16));
+    g.EndFlush();
+    EXPECT_TRUE(push(8, 16));
+    EXPECT_EQ(g.GetBuffer()[0], 8);
+}
+
+// FFmpeg's messages and threads.
+
+int ThreadsOfThisProcess()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+TEST(VideoFfmpeg, MessagesReachTheErrorTextsNotTheTerminal)
+{
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString mp4 = vidfix::Make("clip.mp4", shape, vidfix::Mp4());
+    const QString cut = vidfix::WriteFile("log-cut.mp4", vidfix::Head(mp4, 2000));
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(dup2(captured.handle(), 2), 0);
+    std::string error;
+    const bool opened = FfOpenMediaFile(cut, &error) != nullptr;
+    av_log(nullptr, AV_LOG_ERROR, "first trouble\n");
+    av_log(nullptr, AV_LOG_WARNING, "a warning\n");
+    const std::string kept = FfTakeLastError();
+    const std::string again = FfTakeLastError();
+    std::string elsewhere = "unset";
+    std::thread([&] { elsewhere = FfTakeLastError(); }).join();
+    {
+        PLQtVidDecoder dec(true);
+        EXPECT_FALSE(dec.OpenFile2(cut));
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+
+    EXPECT_FALSE(opened);
+    EXPECT_NE(error.find("moov atom not found"), std::string::npos) << error;
+    EXPECT_EQ(kept, "first trouble");
+    EXPECT_EQ(again, "");
+    EXPECT_EQ(elsewhere, ""); // each thread keeps its own
+    EXPECT_EQ(captured.readAll(), QByteArray());
+}
+
+TEST(VideoFfmpeg, DecodersUseABoundedNumberOfThreads)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_GE(FfDecoderThreads(), 1);
+    EXPECT_LE(unsigned(FfDecoderThreads()), std::max(1u, cores / 5));
+    const QString avi = vidfix::Make("clip.avi", vidfix::Shape{}, vidfix::Avi());
+    const QString ps = vidfix::Make("ps.mpg", vidfix::Shape{}, vidfix::Mpeg2Ps());
+    for (const QString& path : {avi, ps}) {
+        const int before = ThreadsOfThisProcess();
+        CFfVideoReader reader;
+        ASSERT_EQ(reader.Open(path), CFfVideoReader::OpenResult::Ok);
+        EXPECT_LE(ThreadsOfThisProcess() - before, FfDecoderThreads()) << path.toStdString();
+    }
+}
+
+// Broken and unsafe input.
+
+TEST(VideoFailures, BrokenFilesFailWithTheirBackEndsCodes)
+{
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString mp4 = vidfix::Make("clip.mp4", shape, vidfix::Mp4());
+    const QString avi = vidfix::Make("clip.avi", vidfix::Shape{}, vidfix::Avi());
+    ASSERT_FALSE(mp4.isEmpty());
+    ASSERT_FALSE(avi.isEmpty());
+    QByteArray junk(4096, '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919 + 13) & 0xff);
+    const QString playlist = vidfix::WriteFile(
+        "list.mpg", QByteArrayLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n") + avi.toUtf8() + "\n#EXT-X-ENDLIST\n");
+    const QString concat = vidfix::WriteFile("concat.avi", QByteArrayLiteral("ffconcat version 1.0\nfile '") +
+                                                               avi.toUtf8() + "'\n");
+    struct {
+        const char* label;
+        Kind kind;
+        QString path;
+        int code;
+        const char* text;
+    } const table[] = {
+        {"truncated mp4", Kind::Movie, vidfix::WriteFile("cut.mp4", vidfix::Head(mp4, 2000)), PL_ERRBAD_INPUT,
+         "QuickTime: OpenMovieFile error"},
+        {"empty mov", Kind::Movie, vidfix::WriteFile("empty.mov", {}), PL_ERRBAD_INPUT,
+         "QuickTime: OpenMovieFile error"},
+        {"junk avi", Kind::Stream, vidfix::WriteFile("junk.avi", junk), PL_ERRDECODER, "DShow Error"},
+        {"avi header only", Kind::Stream, vidfix::WriteFile("cut.avi", vidfix::Head(avi, 300)), PL_ERRDECODER,
+         "DShow Error"},
+        {"junk mpg", Kind::Mpeg, vidfix::WriteFile("junk.mpg", junk), PL_ERRDECODER, "McMpeg cannot open"},
+        {"missing mpg", Kind::Mpeg, vidfix::Dir() + "/none.mpg", PL_ERRDECODER, "McMpeg cannot open"},
+        {"playlist named mpg", Kind::Mpeg, playlist, PL_ERRDECODER, "McMpeg cannot open"},
+        {"concat list named avi", Kind::Stream, concat, PL_ERRDECODER, "DShow Error"},
+        {"no name", Kind::Stream, QString(), PL_ERRBAD_INPUT, "Empty Filename"},
+    };
+    for (const auto& row : table) {
+        auto dec = MakeDecoder(row.kind);
+        PLFakeDataSrc src(row.path);
+        try {
+            dec->Open(src);
+            ADD_FAILURE() << row.label << " opened";
+        } catch (const PLTextException& e) {
+            EXPECT_EQ(e.GetCode(), row.code) << row.label;
+            EXPECT_STREQ(e.what(), row.text) << row.label;
+        }
+        EXPECT_FALSE(dec->OpenFile2(row.path)) << row.label;
+        int stride = 0;
+        EXPECT_EQ(dec->GetFrame(0, &stride), nullptr) << row.label;
+    }
+}
+
+TEST(VideoFailures, TruncatedProgramStreamServesTheFramesItHolds)
+{
+    vidfix::Shape shape;
+    shape.audio = true;
+    const QString ps = vidfix::Make("ps.mpg", shape, vidfix::Mpeg2Ps());
+    const QString cut = vidfix::WriteFile("cut.mpg", vidfix::Head(ps, QFile(ps).size() / 2));
+    for (Kind kind : {Kind::Mpeg, Kind::Stream}) {
+        auto dec = MakeDecoder(kind);
+        ASSERT_TRUE(dec->OpenFile2(cut));
+        int stride = 0;
+        const uint8_t* f = dec->GetFrame(10, &stride);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), 10);
+        // Whatever the count claims, frames past the real end are null or the last real one.
+        for (int i = 0; i < dec->GetFrameCount(); i += 7) {
+            f = dec->GetFrame(i, &stride);
+            if (f) {
+                EXPECT_GE(vidfix::FrameNumber(f, stride, 160, 120), 0);
+            }
+        }
+    }
+}
+
+} // namespace
