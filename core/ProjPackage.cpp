@@ -236,6 +236,7 @@ int ImportAlbumsFromFile(CProject& project, const QString& path)
 
     CProject source;
     int imported = 0;
+    bool damaged = false;
     try {
         {
             CWaitCursor wait;
@@ -270,10 +271,16 @@ int ImportAlbumsFromFile(CProject& project, const QString& path)
             ++imported;
         }
     } catch (const CArchiveException&) {
+        damaged = true;
     } catch (const CMemoryException&) {
+        damaged = true;
     } catch (const std::bad_alloc&) {
+        damaged = true;
     }
     source.Clear();
+    // A file that cannot be read is a failure the user hears of, like one that cannot be opened.
+    if (damaged)
+        AfxMsgBox(FormatUiText(kTextImportFailed, path), kMbIconError, 0);
     return imported;
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/DialogRegistration.h"
 
 #include "core/DialogServices.h"
+#include "dialogs/DlgSelectSet.h"
 #include "dialogs/DlgYesNo.h"
 
 namespace {
@@ -14,12 +15,12 @@ public:
         return box.Show(key, text, checkText, title, twoButtons);
     }
 
-    // The selection list and the missing-media search are not part of the program yet: no
-    // list is offered (callers keep their defaults) and the search ends as cancelled.
-    std::unique_ptr<CSelectSetBase> CreateSelectSet(const QString&, const QString&, QWidget*, bool) override
+    std::unique_ptr<CSelectSetBase> CreateSelectSet(const QString& title, const QString& prompt, QWidget* parent,
+                                                    bool singleChoice) override
     {
-        return nullptr;
+        return std::make_unique<CDlgSelectSet>(title, prompt, parent, singleChoice);
     }
+    // The missing-media search is not part of the program yet: it ends as cancelled.
     int RunMissingSearch(QMap<QString, QString>&, QWidget*) override { return kIdCancel; }
 };
 

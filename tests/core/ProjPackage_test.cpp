@@ -353,7 +353,7 @@ TEST_F(ImportTest, ChosenAlbumsBecomeNewGroupsNamedLikeTheirOldGroups)
     }
 }
 
-TEST_F(ImportTest, UnreadableFilesAreReportedAndDamagedOnesImportNothing)
+TEST_F(ImportTest, UnreadableAndDamagedFilesAreReportedAndImportNothing)
 {
     dialogs->selectSet = [](CSelectSetBase&) { return kIdOk; };
     ASSERT_TRUE(WriteFile(Path(QStringLiteral("empty.ovt")), QByteArray()));
@@ -361,12 +361,11 @@ TEST_F(ImportTest, UnreadableFilesAreReportedAndDamagedOnesImportNothing)
     struct Case {
         const char* label;
         QString path;
-        bool reported;
     };
     const Case cases[] = {
-        {"missing", Path(QStringLiteral("none.ovt")), true},
-        {"empty", Path(QStringLiteral("empty.ovt")), true},
-        {"damaged", Path(QStringLiteral("damaged.ovt")), false},
+        {"missing", Path(QStringLiteral("none.ovt"))},
+        {"empty", Path(QStringLiteral("empty.ovt"))},
+        {"damaged", Path(QStringLiteral("damaged.ovt"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -375,11 +374,9 @@ TEST_F(ImportTest, UnreadableFilesAreReportedAndDamagedOnesImportNothing)
         target.AddNewGroupAlbum();
         EXPECT_EQ(ImportAlbumsFromFile(target, c.path), 0);
         EXPECT_EQ(target.GetGroupCount(), 1);
-        ASSERT_EQ(services.msgBox().messages.size(), c.reported ? 1u : 0u);
-        if (c.reported) {
-            EXPECT_TRUE(services.msgBox().messages[0].text.contains(c.path));
-            EXPECT_EQ(services.msgBox().messages[0].type, kMbIconError);
-        }
+        ASSERT_EQ(services.msgBox().messages.size(), 1u);
+        EXPECT_TRUE(services.msgBox().messages[0].text.contains(c.path));
+        EXPECT_EQ(services.msgBox().messages[0].type, kMbIconError);
     }
 }
 

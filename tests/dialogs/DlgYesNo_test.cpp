@@ -152,6 +152,6 @@ TEST(DlgYesNo, TheProgramsQuestionsUseTheBox)
                        QStringLiteral("Old project")),
               kIdYes);
     EXPECT_EQ(AskYesNo(QStringLiteral("WarnOldOVT"), QStringLiteral("Open the old project?")), 1);
-    EXPECT_EQ(GetDialogServices()->CreateSelectSet(QString(), QString(), nullptr, true), nullptr);
+    EXPECT_NE(GetDialogServices()->CreateSelectSet(QString(), QString(), nullptr, true), nullptr);
     SetDialogServices(nullptr);
 }
