@@ -468,7 +468,7 @@ bool Muxer::RenameStreams()
         else if (in->record.kind == kKindSvcdStill)
             id = in->record.streamId ? in->record.streamId : 0xE1;
         if (id < 0xE0 || id > 0xEF || std::find(used.begin(), used.end(), id) != used.end()) {
-            Fail("Two video streams cannot share one stream id.");
+            Fail("A video stream was given a stream id that is not a free video stream id.");
             return false;
         }
         used.push_back(id);
