@@ -195,6 +195,7 @@ std::unique_ptr<IEncodeEngine> CDlgRenderMpgAvi::CreateEngine(IVideoSrc* video, 
     if (ExtInList(path, QStringLiteral("avi"))) {
         auto avi = std::make_unique<CAviEngine>();
         avi->SetVideoFormat(width, height, 24, fps);
+        avi->SetPixelAspect(pixelAspect);
         avi->SetAudioFormat(kAudioRate, 2, 16);
         if (audio)
             audio->SetFormat(kAudioRate, 2, 16);

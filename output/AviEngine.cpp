@@ -46,6 +46,12 @@ void CAviEngine::SetVideoFormat(int width, int height, int bits, double fps)
     MclVideoSetFrameRate(m_handle, fps);
 }
 
+void CAviEngine::SetPixelAspect(double aspect)
+{
+    m_pixelAspect = aspect;
+    MclVideoSetPixelAspect(m_handle, aspect);
+}
+
 void CAviEngine::SetAudioFormat(int rate, int channels, int bits)
 {
     MclAudioSetFormat(m_handle, rate, channels, bits);

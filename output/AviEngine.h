@@ -21,6 +21,10 @@ public:
     // A format tag chooses the audio codec (1); -1 shows the codec dialog as above.
     int SetAudioCodec(int formatTag);
     void SetVideoFormat(int width, int height, int bits, double fps);
+    // Width of a pixel over its height as players are to show it; without one the file
+    // says nothing and players take square pixels.
+    void SetPixelAspect(double aspect);
+    double GetPixelAspect() const { return m_pixelAspect; }
     void SetAudioFormat(int rate, int channels, int bits);
 
     // The sub-picture source is not used.
@@ -41,6 +45,7 @@ private:
 
     mcl::Handle* m_handle;
     int m_result = 0;
+    double m_pixelAspect = 0.0;
     std::string m_error;
     // The sources of the encode running now.
     IVideoSrc* m_video = nullptr;

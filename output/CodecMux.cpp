@@ -4,9 +4,12 @@
 // record arrives, the bytes it describes are read out of the FIFO into a packet. The
 // header of the program stream is written once every video and audio input has sent its
 // first record (their stream facts come from it); until then packets wait in a queue.
+// Video streams are numbered in the order they were added; a VCD or SVCD still stream
+// takes the id its kind has on those discs.
 #include "output/CodecLib.h"
 #include "output/CodecReport.h"
 #include "output/DvdNavWriter.h"
+#include "output/PackStreamIds.h"
 
 #include "media/FFmpegSupport.h"
 
@@ -117,6 +120,9 @@ struct Muxer {
     bool ReadyForHeader() const;
     bool WriteHeader();
     bool WritePacket(QueuedPacket& q);
+    bool RenameStreams();
+    // Hands program-stream bytes to the navigation writer or the output.
+    bool Pass(const uint8_t* data, size_t n);
     void Fail(const std::string& text);
     static int WriteOutput(void* opaque, uint8_t* buf, int size);
 
@@ -128,6 +134,7 @@ struct Muxer {
     std::vector<std::unique_ptr<MuxInput>> inputs;
     std::deque<QueuedPacket> queue;
     std::unique_ptr<DvdNavWriter> nav;
+    std::unique_ptr<PackStreamIds> ids; // set when a stream is renamed
     bool headerWritten = false;
     bool failed = false;
     int64_t offset = 0; // added to every time so that none is negative
@@ -159,23 +166,31 @@ void Muxer::Fail(const std::string& text)
     failed = true;
 }
 
+bool Muxer::Pass(const uint8_t* data, size_t n)
+{
+    if (failed || !out)
+        return false;
+    if (nav) {
+        if (!nav->Feed(data, n)) {
+            Fail(nav->Error());
+            return false;
+        }
+        return true;
+    }
+    if (out->Write(out, data, static_cast<unsigned>(n)) != n) {
+        Fail(StreamWriteError(out, "The output could not be written", "The output could not be written."));
+        return false;
+    }
+    return true;
+}
+
 int Muxer::WriteOutput(void* opaque, uint8_t* buf, int size)
 {
     auto* m = static_cast<Muxer*>(opaque);
     if (m->failed || !m->out)
         return AVERROR(EIO);
-    if (m->nav) {
-        if (!m->nav->Feed(buf, static_cast<size_t>(size))) {
-            m->Fail(m->nav->Error());
-            return AVERROR(EIO);
-        }
-        return size;
-    }
-    if (m->out->Write(m->out, buf, static_cast<unsigned>(size)) != static_cast<unsigned>(size)) {
-        m->Fail(StreamWriteError(m->out, "The output could not be written", "The output could not be written."));
-        return AVERROR(EIO);
-    }
-    return size;
+    const bool ok = m->ids ? m->ids->Feed(buf, static_cast<size_t>(size)) : m->Pass(buf, static_cast<size_t>(size));
+    return ok ? size : AVERROR(EIO);
 }
 
 bool Muxer::Open()
@@ -407,6 +422,8 @@ bool Muxer::WriteHeader()
         headerWritten = true;
         return true;
     }
+    if (!RenameStreams())
+        return false;
     AVDictionary* opts = nullptr;
     if (settings.muxRate > 0)
         av_dict_set_int(&opts, "muxrate", settings.muxRate, 0);
@@ -431,6 +448,35 @@ bool Muxer::WriteHeader()
         return false;
     }
     return !failed;
+}
+
+// The program-stream writer numbers video streams from 0xE0 in the order they were added;
+// VCD and SVCD stills take the id of their kind instead (the record's, else 0xE2 for VCD
+// and 0xE1 for SVCD stills).
+bool Muxer::RenameStreams()
+{
+    auto renamed = std::make_unique<PackStreamIds>([this](const uint8_t* d, size_t n) { return Pass(d, n); });
+    std::vector<int> used;
+    int video = 0;
+    for (const auto& in : inputs) {
+        if (in->index < 0 || in->type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        const auto written = static_cast<uint8_t>(0xE0 + video++);
+        uint8_t id = written;
+        if (in->record.kind == kKindVcdStill)
+            id = in->record.streamId ? in->record.streamId : 0xE2;
+        else if (in->record.kind == kKindSvcdStill)
+            id = in->record.streamId ? in->record.streamId : 0xE1;
+        if (id < 0xE0 || id > 0xEF || std::find(used.begin(), used.end(), id) != used.end()) {
+            Fail("A video stream was given a stream id that is not a free video stream id.");
+            return false;
+        }
+        used.push_back(id);
+        renamed->Rename(written, id);
+    }
+    if (renamed->Renames())
+        ids = std::move(renamed);
+    return true;
 }
 
 bool Muxer::WritePacket(QueuedPacket& q)
@@ -475,6 +521,8 @@ int MuxEnd(Muxer* m, int abort)
         avio_flush(m->io.get());
         ok = !m->failed;
     }
+    if (ok && m->ids && !m->ids->Finish())
+        ok = false;
     if (ok && m->nav && !m->nav->Finish()) {
         m->Fail(m->nav->Error());
         ok = false;

@@ -297,12 +297,12 @@ bool VideoEncoder::Open()
     c->qmin = std::clamp(int{s.qMin}, 1, 31);
     c->qmax = std::clamp(int{s.qMax}, c->qmin, 31);
     c->bit_rate = s.bitRate > 0 ? static_cast<int64_t>(s.bitRate) : AutoBitRate(s);
+    // The decoder buffer bounds the pictures only under a peak rate (the coder takes the two
+    // together); without one, as for disc stills, pictures are coded as the settings ask.
     if (s.maxBitRate > 0) {
         c->rc_max_rate = static_cast<int64_t>(std::max(double{s.maxBitRate}, static_cast<double>(c->bit_rate)));
         c->rc_buffer_size = s.vbvBits > 0 ? s.vbvBits : (s.mpeg2Syntax ? 1835008 : 327680);
         c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
-    } else if (s.vbvBits > 0) {
-        c->rc_buffer_size = s.vbvBits;
     }
     if (s.minBitRate > 0)
         c->rc_min_rate = static_cast<int64_t>(s.minBitRate);

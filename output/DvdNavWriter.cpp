@@ -257,6 +257,8 @@ void DvdNavWriter::ScanVobu(uint8_t* nav)
     int history[5] = {-1, -1, -1, -1, -1}; // sectors of the last bytes
     int headerBytesWanted = 0;
     uint8_t header[2] = {0, 0};
+    // Pictures before the sequence end code, when the VOBU holds one.
+    int picturesBeforeEnd = -1;
 
     for (int k = 1; k < sectors; ++k) {
         const uint8_t* s = nav + static_cast<size_t>(k) * kPackSize;
@@ -298,6 +300,8 @@ void DvdNavWriter::ScanVobu(uint8_t* nav)
                             if (b == 0x00) {
                                 pictures.emplace_back();
                                 headerBytesWanted = 2;
+                            } else if (b == 0xB7) {
+                                picturesBeforeEnd = static_cast<int>(pictures.size());
                             }
                         }
                     }
@@ -335,6 +339,8 @@ void DvdNavWriter::ScanVobu(uint8_t* nav)
     Put32(nav + kPciLbn, static_cast<uint32_t>(navSector));
     Put32(nav + kPciVobuStartPtm, static_cast<uint32_t>(start));
     Put32(nav + kPciVobuEndPtm, static_cast<uint32_t>(end));
+    if (picturesBeforeEnd >= 0)
+        Put32(nav + kPciSequenceEndPtm, static_cast<uint32_t>(start + picturesBeforeEnd * m_period90));
     PutElapsed(nav + kPciCellElapsed, start - m_cellStart, m_period90, m_ntsc);
     Put32(nav + kDsiScr, static_cast<uint32_t>(PackScr(nav)));
     Put32(nav + kDsiLbn, static_cast<uint32_t>(navSector));

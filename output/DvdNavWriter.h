@@ -1,9 +1,10 @@
 #pragma once
 // Sits between the DVD multiplexer and its output stream: holds each VOBU until the next
 // navigation pack begins, fills the fields of its navigation pack that are known once the
-// VOBU is complete (own sector, SCR, VOBU end, start and end times, reference picture
-// ends, cell elapsed time, VOB and cell ids), reports the VOBU to the stream for the
-// completion pass, and splits the output into parts at VOBU boundaries when asked to.
+// VOBU is complete (own sector, SCR, VOBU end, start and end times, the end time of a
+// sequence ending in it, reference picture ends, cell elapsed time, VOB and cell ids),
+// reports the VOBU to the stream for the completion pass, and splits the output into parts
+// at VOBU boundaries when asked to.
 
 #include "output/BufStream.h"
 

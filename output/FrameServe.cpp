@@ -146,7 +146,8 @@ int CFrameServe::Run()
     while (m_serving) {
         std::array<uint8_t, kRequestSize> request{};
         uint32_t length = kRequestSize;
-        if (m_channel->Receive(request.data(), &length) == -1)
+        // The request's message code is not read: only the end of the exchange stops here.
+        if (!m_channel->ReceiveMessage(request.data(), &length))
             break;
         const auto kind = static_cast<int32_t>(GetLE32(&request[0]));
         const auto a = static_cast<int32_t>(GetLE32(&request[4]));
@@ -168,7 +169,9 @@ int CFrameServe::Run()
         }
     }
     {
+        // The peer never waits for a server that has stopped.
         std::lock_guard<std::mutex> hold(m_channelLock);
+        m_channel->Abort();
         m_channel.reset();
     }
     std::vector<uint8_t>().swap(m_picture);

@@ -295,10 +295,15 @@ int CIPC::Send(const void* data, uint32_t length, int code)
 
 int CIPC::Receive(void* buffer, uint32_t* length)
 {
+    return ReceiveMessage(buffer, length).value_or(-1);
+}
+
+std::optional<int> CIPC::ReceiveMessage(void* buffer, uint32_t* length)
+{
     if (!m_view || !WaitEvent(m_server ? kDoneClientSent : kDoneServerSent))
-        return -1;
+        return std::nullopt;
     if (static_cast<int32_t>(GetLE32(m_view)) == m_pid)
-        return -1;
+        return std::nullopt;
     uint32_t size = GetLE32(m_view + 8);
     if (size > m_payloadSize)
         size = m_payloadSize;

@@ -18,6 +18,7 @@
 // process has ended. Each side uses its channel from one thread; Abort may come from any.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CIPC {
@@ -47,8 +48,12 @@ public:
     int Send(const void* data, uint32_t length, int code);
     // Waits for the peer's message: its code, or -1 when aborted (or the message is the
     // process's own). Copies at most *length bytes of payload into buffer; *length then
-    // holds the message's whole payload length.
+    // holds the message's whole payload length. A peer may send -1 as a code too: callers
+    // that must tell the two apart use ReceiveMessage.
     int Receive(void* buffer, uint32_t* length);
+    // As Receive, but empty when the exchange has ended; otherwise the message's code,
+    // whatever its value.
+    std::optional<int> ReceiveMessage(void* buffer, uint32_t* length);
     // Ends every wait on both sides, now and later.
     void Abort();
 

@@ -134,6 +134,7 @@ struct Handle {
     int audioBitRate = 0;
     int width = 0, height = 0, bits = 24;
     double fps = 25.0;
+    AVRational pixelAspect{0, 1};
     int rate = 44100, channels = 2, sampleBits = 16;
     int keepDuration = 0;
     std::string videoPath, audioPath;
@@ -295,6 +296,11 @@ void MclVideoSetFrameRate(Handle* h, double fps)
 {
     h->fps = fps;
 }
+void MclVideoSetPixelAspect(Handle* h, double aspect)
+{
+    // Codec headers hold the two terms in 8 bits each.
+    h->pixelAspect = aspect > 0 && std::isfinite(aspect) ? av_d2q(aspect, 255) : AVRational{0, 1};
+}
 double MclVideoGetFrameRate(Handle* h)
 {
     return h->fps;
@@ -376,6 +382,7 @@ bool Handle::OpenVideo()
     const AVRational rate = av_d2q(fps, 100000);
     c->time_base = av_inv_q(rate);
     c->framerate = rate;
+    c->sample_aspect_ratio = pixelAspect;
     c->pix_fmt = enc->pix_fmts ? enc->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     if (enc->id == AV_CODEC_ID_RAWVIDEO)
         c->pix_fmt = AV_PIX_FMT_BGR24;
@@ -392,6 +399,7 @@ bool Handle::OpenVideo()
         return Fail("The video encoder cannot be set up: " + FfErrorText(r));
     avcodec_parameters_from_context(vst->codecpar, c);
     vst->codecpar->codec_tag = c->codec_tag;
+    vst->sample_aspect_ratio = pixelAspect;
     vst->time_base = c->time_base;
     vframe = FfMakeFrame();
     vframe->format = c->pix_fmt;

@@ -51,6 +51,9 @@ int MclAudioShowCodecDlg(Handle* h);
 
 void MclVideoSetFormat(Handle* h, int width, int height, int bits);
 void MclVideoSetFrameRate(Handle* h, double fps);
+// Width over height of a pixel, written into the stream and codec headers; 0 (the default)
+// leaves the aspect unsaid.
+void MclVideoSetPixelAspect(Handle* h, double aspect);
 double MclVideoGetFrameRate(Handle* h);
 void MclAudioSetFormat(Handle* h, int rate, int channels, int bits);
 void MclVideoSetKeepDuration(Handle* h, int keep);

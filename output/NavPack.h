@@ -14,6 +14,7 @@ constexpr int kPackSize = 2048;
 constexpr int kPciLbn = 45;          // sector number of this pack
 constexpr int kPciVobuStartPtm = 57; // first picture shown (90 kHz)
 constexpr int kPciVobuEndPtm = 61;   // end of the last picture shown
+constexpr int kPciSequenceEndPtm = 65; // end of the sequence ending in this VOBU, else 0
 constexpr int kPciCellElapsed = 69;  // BCD time since the cell start
 constexpr int kHighlightEnd = 147;
 constexpr int kButtonSelectEnd = 151;

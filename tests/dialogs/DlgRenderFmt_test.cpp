@@ -252,7 +252,11 @@ TEST(DlgRenderMpgAvi, AviEngineAsksForItsCodecs)
         BarsVideoSrc video(10);
         ToneAudioSrc audio(1.0);
         auto engine = page.CreateEngine(&video, &audio, QStringLiteral("/tmp/album.AVI"), QString());
-        EXPECT_NE(dynamic_cast<CAviEngine*>(engine.get()), nullptr);
+        const auto* avi = dynamic_cast<CAviEngine*>(engine.get());
+        ASSERT_NE(avi, nullptr);
+        // The file tells players the pixel aspect the album is rendered for.
+        EXPECT_GT(video.openedAspect, 0.0);
+        EXPECT_DOUBLE_EQ(avi->GetPixelAspect(), video.openedAspect);
         EXPECT_TRUE(chooser.videoAsked);
         EXPECT_TRUE(chooser.audioAsked);
         EXPECT_EQ(audio.formats, std::vector<int>{44100});

@@ -104,6 +104,69 @@ TEST(AviEngine, LibraryRateAboveTheSourceRepeatsFrames)
     EXPECT_TRUE(decoded.rampDown);
 }
 
+// The sample aspect ratio as players read it: from the AVI stream header and, for codecs
+// whose pictures carry one, from the coded pictures.
+struct ReadAspect {
+    AVRational stream{0, 1}, codec{0, 1};
+    int width = 0, height = 0;
+};
+
+ReadAspect ReadBackAspect(const std::string& path)
+{
+    ReadAspect r;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+        return r;
+    avformat_find_stream_info(fmt, nullptr);
+    const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (vi >= 0) {
+        const AVStream* st = fmt->streams[vi];
+        r.stream = st->sample_aspect_ratio;
+        r.codec = st->codecpar->sample_aspect_ratio;
+        r.width = st->codecpar->width;
+        r.height = st->codecpar->height;
+    }
+    avformat_close_input(&fmt);
+    return r;
+}
+
+TEST(AviEngine, PixelAspectReachesThePlayer)
+{
+    const struct {
+        const char* fourcc;
+        int width, height;
+        double pixelAspect; // as the wizard computes it: display aspect x height / width
+        AVRational sar, display;
+        bool codecCarriesIt;
+    } cases[] = {
+        {"XVID", 720, 576, 4.0 / 3.0 * 576 / 720, {16, 15}, {4, 3}, true},
+        {"XVID", 720, 576, 16.0 / 9.0 * 576 / 720, {64, 45}, {16, 9}, true},
+        {"MJPG", 720, 480, 4.0 / 3.0 * 480 / 720, {8, 9}, {4, 3}, true},
+        {"DIB ", 720, 480, 16.0 / 9.0 * 480 / 720, {32, 27}, {16, 9}, false},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.fourcc, 3) + std::to_string(c.height) + "-" +
+                                 std::to_string(c.display.num) + ".avi";
+        SCOPED_TRACE(name);
+        synth::FrameSource video(c.width, c.height, 25.0, 3, 24);
+        CAviEngine engine;
+        ASSERT_EQ(engine.SetVideoCodec(c.fourcc), 1);
+        engine.SetVideoFormat(c.width, c.height, 24, 25.0);
+        engine.SetPixelAspect(c.pixelAspect);
+        const std::string out = Path(dir, name.c_str());
+        ASSERT_EQ(engine.Encode(&video, nullptr, nullptr, out.c_str(), nullptr), kEncodeDone)
+            << engine.GetErrorText();
+        const ReadAspect r = ReadBackAspect(out);
+        EXPECT_EQ(av_cmp_q(r.stream, c.sar), 0) << r.stream.num << ":" << r.stream.den;
+        if (c.codecCarriesIt) {
+            EXPECT_EQ(av_cmp_q(r.codec, c.sar), 0) << r.codec.num << ":" << r.codec.den;
+        }
+        const AVRational display = av_mul_q(r.stream, AVRational{r.width, r.height});
+        EXPECT_EQ(av_cmp_q(display, c.display), 0) << display.num << ":" << display.den;
+    }
+}
+
 TEST(AviEngine, CancelAndFailures)
 {
     QTemporaryDir dir;

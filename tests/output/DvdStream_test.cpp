@@ -30,7 +30,7 @@ int Bcd(uint8_t b)
 struct Nav {
     int sector = 0;
     uint32_t pciLbn = 0, dsiLbn = 0, scr = 0, packScr = 0, vobuEnd = 0, ref1 = 0, ref2 = 0, ref3 = 0;
-    uint32_t startPtm = 0, endPtm = 0, vobStart = 0, vobEnd = 0, next = 0, prev = 0, nextVideo = 0, prevVideo = 0;
+    uint32_t startPtm = 0, endPtm = 0, sequenceEndPtm = 0, vobStart = 0, vobEnd = 0, next = 0, prev = 0, nextVideo = 0, prevVideo = 0;
     uint32_t fwdHalf = 0;
     int vobId = 0, cellId = 0;
     int elapsedFrames = 0, elapsedRate = 0;
@@ -54,6 +54,7 @@ std::vector<Nav> ReadNavPacks(const QByteArray& file)
         n.pciLbn = Be32(pci);
         n.startPtm = Be32(pci + 12);
         n.endPtm = Be32(pci + 16);
+        n.sequenceEndPtm = Be32(pci + 20);
         n.scr = Be32(dsi);
         n.dsiLbn = Be32(dsi + 4);
         n.vobuEnd = Be32(dsi + 8);
@@ -90,6 +91,47 @@ std::pair<int, int> PackStream(const QByteArray& file, int sector)
     const int at = 14 + (p[13] & 7);
     const int id = p[at + 3];
     return {id, id == 0xBD ? p[at + 9 + p[at + 8]] : -1};
+}
+
+// The video elementary bytes of the packs from `first` up to `end` (exclusive).
+QByteArray VideoBytes(const QByteArray& file, int first, int end)
+{
+    QByteArray video;
+    const auto* d = reinterpret_cast<const uint8_t*>(file.constData());
+    for (int s = first; s < end; ++s) {
+        const uint8_t* p = d + static_cast<size_t>(s) * 2048;
+        int at = 14 + (p[13] & 7);
+        while (at + 6 <= 2048 && Be32(p + at) >> 8 == 1) {
+            const int next = at + 6 + ((p[at + 4] << 8) | p[at + 5]);
+            if (next > 2048)
+                break;
+            if (p[at + 3] == 0xE0) {
+                const int payload = at + 9 + p[at + 8];
+                video.append(reinterpret_cast<const char*>(p + payload), next - payload);
+            }
+            at = next;
+        }
+    }
+    return video;
+}
+
+// The VOBU that holds the sequence end code gives the end time of the sequence (the end of
+// its last picture); the others give 0.
+void ExpectSequenceEndTimes(const QByteArray& file, const std::vector<Nav>& navs)
+{
+    int holding = 0;
+    for (size_t i = 0; i < navs.size(); ++i) {
+        SCOPED_TRACE("VOBU " + std::to_string(i));
+        const int end = i + 1 < navs.size() ? navs[i + 1].sector : static_cast<int>(file.size() / 2048);
+        if (VideoBytes(file, navs[i].sector, end).contains(QByteArray("\x00\x00\x01\xB7", 4))) {
+            ++holding;
+            EXPECT_NE(navs[i].sequenceEndPtm, 0u);
+            EXPECT_EQ(navs[i].sequenceEndPtm, navs[i].endPtm);
+        } else {
+            EXPECT_EQ(navs[i].sequenceEndPtm, 0u);
+        }
+    }
+    EXPECT_EQ(holding, 1);
 }
 
 TEST(DvdStream, NavigationPacksReadBackFieldByField)
@@ -158,6 +200,7 @@ TEST(DvdStream, NavigationPacksReadBackFieldByField)
     }
 
     EXPECT_EQ(pictureTicks, static_cast<uint32_t>(frames) * 3600u);
+    ExpectSequenceEndTimes(file, navs);
 
     const probe::Authoring a =
         probe::RunDvdAuthor(out, QFile::encodeName(dir.path()).toStdString() + "/dvd", true);
@@ -167,7 +210,8 @@ TEST(DvdStream, NavigationPacksReadBackFieldByField)
     EXPECT_TRUE(QFile::exists(dir.path() + "/dvd/VIDEO_TS/VTS_01_1.VOB"));
 }
 
-// LPCM sound and NTSC: the authoring tool takes them without a word.
+// LPCM sound and NTSC: the authoring tool takes them without a word; the sequence ends
+// with its time in the navigation pack.
 TEST(DvdStream, LpcmNtscIsAcceptedByAuthoring)
 {
     QTemporaryDir dir;
@@ -182,6 +226,10 @@ TEST(DvdStream, LpcmNtscIsAcceptedByAuthoring)
         probe::RunDvdAuthor(out, QFile::encodeName(dir.path()).toStdString() + "/dvd", false);
     EXPECT_EQ(a.exitCode, 0) << a.output.toStdString();
     EXPECT_FALSE(a.output.contains(QStringLiteral("WARN"))) << a.output.toStdString();
+    const QByteArray file = probe::ReadFile(out);
+    const std::vector<Nav> navs = ReadNavPacks(file);
+    ASSERT_FALSE(navs.empty());
+    ExpectSequenceEndTimes(file, navs);
     const probe::Result r = probe::Open(out);
     ASSERT_TRUE(r.ok);
     ASSERT_NE(r.Find(AVMEDIA_TYPE_AUDIO), nullptr);

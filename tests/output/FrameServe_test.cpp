@@ -143,6 +143,33 @@ TEST(FrameServe, CancelFromTheSinkAbortsTheChannel)
     EXPECT_TRUE(server.WasCancelled());
 }
 
+// The server reads no message code: any code the peer uses, -1 too, is an ordinary request.
+TEST(FrameServe, PeerMessageCodesDoNotEndTheService)
+{
+    const std::string name = UniqueName("frameserve-codes");
+    synth::FrameSource video(16, 8, 25.0, 4);
+    CFrameServe server;
+    server.Setup(name, &video, nullptr, nullptr);
+    ASSERT_TRUE(server.Start(nullptr));
+    ASSERT_TRUE(server.WaitReady());
+    ChildProcess client([&] {
+        CIPC c;
+        if (!c.Open(name.c_str(), CFrameServe::kPayloadSize, false))
+            return 10;
+        std::vector<uint8_t> a;
+        int picture = 0;
+        for (const int code : {-1, 7, -2, 0, -1}) {
+            if (Ask(c, 0, picture % 4, 0, a, code) != 0 || FrameNumberOf(a, 16, 8) != picture % 4)
+                return 11 + picture;
+            ++picture;
+        }
+        return Ask(c, 2, 0, 0, a, -1) == 0 && a.size() == 32 ? 0 : 20;
+    });
+    EXPECT_EQ(client.Wait(std::chrono::seconds(10)), 0);
+    server.Stop();
+    EXPECT_FALSE(server.WasCancelled());
+}
+
 TEST(FrameServe, ReadySignalsFailureInsteadOfBlocking)
 {
     const std::string name = UniqueName("frameserve-fail");

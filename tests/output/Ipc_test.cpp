@@ -41,6 +41,9 @@ int ClientRoundTrip(const std::string& name, uint8_t tag)
     small.fill(0xEE);
     if (c.Receive(small.data(), &length) != 4 || length != 0 || small[0] != 0xEE)
         return 14;
+    // -1 is a code like any other.
+    if (c.Send(request.data(), request.size(), -1) != 1)
+        return 15;
     return 0;
 }
 
@@ -59,6 +62,11 @@ void ServeRoundTrip(CIPC& s, uint8_t tag)
         longer[i] = static_cast<uint8_t>(i);
     EXPECT_EQ(s.Send(longer.data(), longer.size(), 3), 1);
     EXPECT_EQ(s.Send(nullptr, 100, 4), 1);
+    length = request.size();
+    const std::optional<int> code = s.ReceiveMessage(request.data(), &length);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, -1);
+    EXPECT_EQ(length, 12u);
 }
 
 TEST(Ipc, RequestAndAnswersBetweenTwoProcesses)
@@ -114,6 +122,7 @@ TEST(Ipc, AbortEndsABlockedWaitAndEveryLaterOne)
     uint32_t length = 0;
     EXPECT_EQ(s.Send("y", 1, 1), 0);
     EXPECT_EQ(s.Receive(nullptr, &length), -1);
+    EXPECT_FALSE(s.ReceiveMessage(nullptr, &length).has_value());
 }
 
 TEST(Ipc, ADeadPeerEndsTheWait)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -301,6 +302,97 @@ TEST_F(MpgRoads, StillPictureThenTheSound)
     ASSERT_EQ(decoded.numbers.size(), 1u);
     EXPECT_EQ(decoded.width, 720);
     EXPECT_TRUE(probe::ReadFile(out).contains(QByteArray("\x00\x00\x01\xB7", 4)));
+}
+
+// Stream ids of a program stream as a player's demultiplexer walks it: those of the PES
+// packets, and those the system headers announce.
+struct StreamIds {
+    std::set<int> packets, announced;
+};
+
+StreamIds ReadStreamIds(const QByteArray& file)
+{
+    StreamIds ids;
+    const auto* d = reinterpret_cast<const uint8_t*>(file.constData());
+    const int n = static_cast<int>(file.size());
+    int p = 0;
+    while (p + 6 <= n) {
+        if (d[p] != 0 || d[p + 1] != 0 || d[p + 2] != 1 || d[p + 3] < 0xB9) {
+            ++p; // padding between packs
+            continue;
+        }
+        const int id = d[p + 3];
+        if (id == 0xB9) {
+            p += 4;
+        } else if (id == 0xBA) {
+            // MPEG-1 packs have 12 bytes; MPEG-2 ones 14 and their stuffing.
+            p += (d[p + 4] >> 6) == 1 ? 14 + (p + 13 < n ? d[p + 13] & 7 : 0) : 12;
+        } else {
+            const int length = (d[p + 4] << 8) | d[p + 5];
+            if (id == 0xBB) {
+                for (int e = p + 12; e + 3 <= p + 6 + length && e + 3 <= n && (d[e] & 0x80); e += 3)
+                    ids.announced.insert(d[e]);
+            } else if (id != 0xBE) {
+                ids.packets.insert(id);
+            }
+            p += 6 + length;
+        }
+    }
+    return ids;
+}
+
+// The id FFmpeg's reader gives the video stream (0x100 | stream id for program streams).
+int VideoStreamId(const std::string& path)
+{
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(fmt, nullptr);
+    int id = -1;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            id = fmt->streams[i]->id;
+    avformat_close_input(&fmt);
+    return id;
+}
+
+// VCD and SVCD stills keep their kind: their own stream ids, not those of moving video.
+TEST_F(MpgRoads, DiscStillsHaveTheirOwnStreamIds)
+{
+    const struct {
+        const char* name;
+        int type, tv;
+        int width, height, id;
+    } cases[] = {
+        {"vcd-still-pal", 2, 1, 704, 576, 0xE2},
+        {"vcd-still-ntsc", 2, 0, 704, 480, 0xE2},
+        {"svcd-still-pal", 1, 1, 704, 576, 0xE1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        synth::FrameSource still(c.width, c.height, c.tv == 1 ? 25.0 : 29.97, 1);
+        synth::ToneSource audio(1.0);
+        CMcMpgEngine engine;
+        engine.SetFormat(c.type, c.tv, 0);
+        const std::string out = Out((std::string(c.name) + ".mpg").c_str());
+        ASSERT_EQ(engine.Encode(&still, &audio, nullptr, out.c_str(), nullptr), kEncodeDone) << engine.GetErrorText();
+        const StreamIds ids = ReadStreamIds(probe::ReadFile(out));
+        EXPECT_EQ(ids.packets, (std::set<int>{c.id, 0xC0}));
+        EXPECT_EQ(ids.announced.count(0xE0), 0u);
+        EXPECT_EQ(ids.announced.count(c.id), 1u);
+        EXPECT_EQ(VideoStreamId(out), 0x100 | c.id);
+        const probe::Frames decoded = probe::DecodeVideo(out);
+        EXPECT_EQ(decoded.numbers.size(), 1u);
+        EXPECT_EQ(decoded.width, c.width);
+    }
+    // Moving video keeps the ordinary id.
+    synth::FrameSource video(352, 288, 25.0, 5);
+    CMcMpgEngine engine;
+    engine.SetFormat(2, 1, 0);
+    const std::string out = Out("vcd-motion.mpg");
+    ASSERT_EQ(engine.Encode(&video, nullptr, nullptr, out.c_str(), nullptr), kEncodeDone) << engine.GetErrorText();
+    EXPECT_EQ(ReadStreamIds(probe::ReadFile(out)).packets, std::set<int>{0xE0});
+    EXPECT_EQ(VideoStreamId(out), 0x1E0);
 }
 
 TEST_F(MpgRoads, SoundOnlyAndSilentAlbums)
