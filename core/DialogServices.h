@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class CReplaceMap;
 class QWidget;
 
 inline constexpr int kIdOk = 1;
@@ -77,9 +78,9 @@ public:
     // The selection list; null when none can be offered.
     virtual std::unique_ptr<CSelectSetBase> CreateSelectSet(const QString& title, const QString& prompt,
                                                             QWidget* parent, bool singleChoice) = 0;
-    // The missing-media search over a map from missing path (upper case) to replacement;
-    // on kIdOk the values hold the replacements found (empty where none).
-    virtual int RunMissingSearch(QMap<QString, QString>& missing, QWidget* parent) = 0;
+    // The missing-media search over the document's replacement map; on kIdOk its values hold
+    // the replacements found (empty where none).
+    virtual int RunMissingSearch(CReplaceMap& missing, QWidget* parent) = 0;
 };
 
 // Installs the dialogs (replacing earlier ones; null removes them).

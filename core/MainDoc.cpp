@@ -285,7 +285,7 @@ void CMainDoc::ResolveMissingMedia()
     if (m_replaceMap.IsEmpty())
         return;
     IDialogServices* dialogs = GetDialogServices();
-    if (dialogs && dialogs->RunMissingSearch(m_replaceMap.Map(), nullptr) == kIdOk)
+    if (dialogs && dialogs->RunMissingSearch(m_replaceMap, nullptr) == kIdOk)
         m_bReread = m_replaceMap.HasReplacement();
     // A project with missing media opens as modified.
     m_bUnchanged = false;

@@ -72,7 +72,9 @@ bool CReplaceMap::Lookup(const QString& path, QString& replacement) const
 
 void CReplaceMap::AddMissing(const QString& path)
 {
-    m_map.insert(Key(path), QString());
+    const QString key = Key(path);
+    m_map.insert(key, QString());
+    m_original.insert(key, path);
 }
 
 bool CReplaceMap::HasReplacement() const

@@ -11,7 +11,9 @@ class CArchive;
 void WriteProjPath(CArchive& ar, const QString& path);
 QString ReadProjPath(CArchive& ar);
 
-// Missing media path (upper case) -> replacement path (empty until one is chosen).
+// Missing media path (upper case) -> replacement path (empty until one is chosen). The path
+// as the project stored it is kept beside its key, for showing and for finding it again on
+// file systems that compare names case-sensitively.
 class CReplaceMap {
 public:
     static QString Key(const QString& path) { return path.toUpper(); }
@@ -23,7 +25,13 @@ public:
     // At least one entry has a replacement.
     bool HasReplacement() const;
     bool IsEmpty() const { return m_map.isEmpty(); }
-    void Clear() { m_map.clear(); }
+    void Clear()
+    {
+        m_map.clear();
+        m_original.clear();
+    }
+    // The path recorded under the key, as stored; the key itself for a key added otherwise.
+    QString Original(const QString& key) const { return m_original.value(key, key); }
 
     // The map the missing-media search fills.
     QMap<QString, QString>& Map() { return m_map; }
@@ -31,4 +39,5 @@ public:
 
 private:
     QMap<QString, QString> m_map;
+    QMap<QString, QString> m_original;
 };

@@ -1,8 +1,10 @@
 #include "dialogs/DialogRegistration.h"
 
 #include "core/DialogServices.h"
+#include "dialogs/DlgMissSearch.h"
 #include "dialogs/DlgSelectSet.h"
 #include "dialogs/DlgYesNo.h"
+#include "util/AppContext.h"
 
 namespace {
 
@@ -20,8 +22,11 @@ public:
     {
         return std::make_unique<CDlgSelectSet>(title, prompt, parent, singleChoice);
     }
-    // The missing-media search is not part of the program yet: it ends as cancelled.
-    int RunMissingSearch(QMap<QString, QString>&, QWidget*) override { return kIdCancel; }
+    int RunMissingSearch(CReplaceMap& missing, QWidget* parent) override
+    {
+        CDlgMissSearch search(missing, parent);
+        return GetAppContext().RunModalPaused(search) == QDialog::Accepted ? kIdOk : kIdCancel;
+    }
 };
 
 } // namespace

@@ -58,7 +58,7 @@ public:
     {
         return nullptr;
     }
-    int RunMissingSearch(QMap<QString, QString>&, QWidget*) override { return kIdCancel; }
+    int RunMissingSearch(CReplaceMap&, QWidget*) override { return kIdCancel; }
 };
 
 class Document : public IArchiveDocument {

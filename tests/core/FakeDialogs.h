@@ -1,6 +1,7 @@
 #pragma once
 // Scripted stand-ins for the dialogs, for tests of the project file reader.
 #include "core/DialogServices.h"
+#include "core/ProjPath.h"
 
 #include <QStringList>
 
@@ -34,7 +35,7 @@ public:
         return std::make_unique<List>(title, prompt, parent, singleChoice, selectSet);
     }
 
-    int RunMissingSearch(QMap<QString, QString>& missing, QWidget*) override { return missingSearch(missing); }
+    int RunMissingSearch(CReplaceMap& missing, QWidget*) override { return missingSearch(missing.Map()); }
 
 private:
     class List : public CSelectSetBase {

@@ -1,0 +1,230 @@
+#include "dialogs/DlgMissSearch.h"
+#include "dialogs/MissingMedia.h"
+
+#include "controls/CtrlEdit.h"
+#include "controls/FileDialogs.h"
+#include "controls/OwnerDrawButton.h"
+#include "core/DialogServices.h"
+#include "core/MainDoc.h"
+#include "core/Project.h"
+#include "core/ProjPath.h"
+#include "dialogs/DialogRegistration.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "util/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool Touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("media") == 5;
+}
+
+CReplaceMap Missing(const QStringList& paths)
+{
+    CReplaceMap map;
+    for (const QString& path : paths)
+        map.AddMissing(path);
+    return map;
+}
+
+QString Value(const CReplaceMap& map, const QString& path)
+{
+    return map.Map().value(CReplaceMap::Key(path));
+}
+
+QTreeWidgetItem* Node(QTreeWidget& tree, const QStringList& texts)
+{
+    QTreeWidgetItem* node = tree.invisibleRootItem();
+    for (const QString& text : texts) {
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; node && i < node->childCount(); ++i) {
+            if (node->child(i)->text(0) == text)
+                next = node->child(i);
+        }
+        node = next;
+    }
+    return node;
+}
+
+// Answers the next file or folder dialog with a path.
+class Choose {
+public:
+    explicit Choose(const QString& path)
+    {
+        m_previous = controls::SetFileDialogExec([path](QFileDialog& dialog) {
+            dialog.selectFile(path);
+            static_cast<QDialog&>(dialog).accept();
+            return int(QDialog::Accepted);
+        });
+    }
+    ~Choose() { controls::SetFileDialogExec(m_previous); }
+
+private:
+    controls::FileDialogExec m_previous;
+};
+
+TEST(MissSearch, TheTreeHoldsTheStillMissingPathsByTheirComponents)
+{
+    CReplaceMap map = Missing({QStringLiteral("C:\\PICS\\A.JPG"), QStringLiteral("C:\\pics\\TRIP\\B.JPG"),
+                               QStringLiteral("/home/anna/c.png"), QStringLiteral("C:\\PICS\\found.jpg")});
+    map.Map()[CReplaceMap::Key(QStringLiteral("C:\\PICS\\found.jpg"))] = QStringLiteral("/elsewhere/found.jpg");
+    CDlgMissSearch dialog(map);
+    QTreeWidget& tree = *dialog.GetTree();
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    QTreeWidgetItem* pics = Node(tree, {QStringLiteral("C:"), QStringLiteral("PICS")});
+    ASSERT_NE(pics, nullptr);
+    EXPECT_EQ(pics->childCount(), 2); // A.JPG and TRIP: the found one is not shown
+    EXPECT_EQ(CDlgMissSearch::NodePath(*pics), QStringLiteral("C:/PICS/"));
+    QTreeWidgetItem* a = Node(tree, {QStringLiteral("C:"), QStringLiteral("PICS"), QStringLiteral("A.JPG")});
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(CDlgMissSearch::NodePath(*a), QStringLiteral("C:/PICS/A.JPG"));
+    QTreeWidgetItem* c = Node(tree, {QStringLiteral("/"), QStringLiteral("home"), QStringLiteral("anna"),
+                                     QStringLiteral("c.png")});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(CDlgMissSearch::NodePath(*c), QStringLiteral("/home/anna/c.png"));
+    EXPECT_FALSE(dialog.GetSearchButton()->isEnabled());
+    tree.setCurrentItem(pics);
+    EXPECT_EQ(dialog.GetPathField()->GetWindowText(), QStringLiteral("C:/PICS/"));
+    EXPECT_TRUE(dialog.GetSearchButton()->isEnabled());
+    dlgtest::SaveReview(dialog, QStringLiteral("missing-media-search"));
+}
+
+TEST(MissSearch, AFolderFindsTheFilesBelowItWhateverTheirCaseAndPrunesTheTree)
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("old/Photos/"));
+    const QStringList paths{old + QStringLiteral("a.jpg"), old + QStringLiteral("Trip/B.JPG"),
+                            old + QStringLiteral("gone.jpg")};
+    ASSERT_TRUE(Touch(dir.filePath(QStringLiteral("new/A.jpg"))));
+    ASSERT_TRUE(Touch(dir.filePath(QStringLiteral("new/trip/b.jpg"))));
+    CReplaceMap map = Missing(paths);
+    CDlgMissSearch dialog(map);
+    QTreeWidgetItem* photos = dialog.GetTree()->findItems(QStringLiteral("Photos"), Qt::MatchRecursive).value(0);
+    ASSERT_NE(photos, nullptr);
+    dialog.GetTree()->setCurrentItem(photos);
+    {
+        Choose folder(dir.filePath(QStringLiteral("new")));
+        dialog.OnSearch();
+    }
+    EXPECT_EQ(Value(map, paths[0]), dir.filePath(QStringLiteral("new/A.jpg")));
+    EXPECT_EQ(Value(map, paths[1]), dir.filePath(QStringLiteral("new/trip/b.jpg")));
+    EXPECT_EQ(Value(map, paths[2]), QString());
+    // Only the file still missing is left, with its folders.
+    EXPECT_TRUE(dialog.GetTree()->findItems(QStringLiteral("Trip"), Qt::MatchRecursive).isEmpty());
+    EXPECT_EQ(dialog.GetTree()->findItems(QStringLiteral("gone.jpg"), Qt::MatchRecursive).size(), 1);
+}
+
+TEST(MissSearch, AFileFillsExactlyItsEntryAndAnEmptyTreeClearsThePath)
+{
+    QTemporaryDir dir;
+    const QStringList paths{QStringLiteral("/old/a.jpg"), QStringLiteral("/old/b.jpg")};
+    const QString chosen = dir.filePath(QStringLiteral("here.jpg"));
+    ASSERT_TRUE(Touch(chosen));
+    CReplaceMap map = Missing(paths);
+    CDlgMissSearch dialog(map);
+    for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}) {
+        QTreeWidgetItem* node = dialog.GetTree()->findItems(name, Qt::MatchRecursive).value(0);
+        ASSERT_NE(node, nullptr);
+        dialog.GetTree()->setCurrentItem(node);
+        Choose file(chosen);
+        dialog.OnSearch();
+        EXPECT_EQ(Value(map, QStringLiteral("/old/") + name), chosen);
+    }
+    EXPECT_EQ(dialog.GetTree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(dialog.GetPathField()->GetWindowText().isEmpty());
+}
+
+TEST(MissingMedia, ByKindTheFolderHandsOutItsFilesOfEachKindInTurn)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"y.png", "x.png", "notes.txt"})
+        ASSERT_TRUE(Touch(dir.filePath(QString::fromLatin1(name))));
+    const QStringList paths{QStringLiteral("/old/1.jpg"), QStringLiteral("/old/2.jpg"), QStringLiteral("/old/3.jpg"),
+                            QStringLiteral("/old/song.wav")};
+    for (bool byKind : {false, true}) {
+        CReplaceMap map = Missing(paths);
+        const QStringList filled =
+            missing::Relocate(map, missing::Split(QStringLiteral("/old")), dir.path() + QLatin1Char('/'), byKind);
+        const QString x = dir.filePath(QStringLiteral("x.png"));
+        const QString y = dir.filePath(QStringLiteral("y.png"));
+        const QStringList expected = byKind ? QStringList{x, y, x, QString()} : QStringList{{}, {}, {}, {}};
+        QStringList values;
+        for (const QString& path : paths)
+            values << Value(map, path);
+        EXPECT_EQ(values, expected) << byKind;
+        EXPECT_EQ(filled.size(), byKind ? 3 : 0);
+    }
+}
+
+TEST(MissingMedia, OnlyReadableRegularFilesInsideTheChosenFolderAreFound)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("new/"));
+    ASSERT_TRUE(Touch(dir.filePath(QStringLiteral("secret.jpg"))));
+    ASSERT_TRUE(Touch(folder + QStringLiteral("Sub/Pic.JPG")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("pipe.jpg")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("folder.jpg")));
+    struct Case {
+        QStringList rest;
+        QString found;
+    } cases[] = {
+        {{QStringLiteral("sub"), QStringLiteral("pic.jpg")}, folder + QStringLiteral("Sub/Pic.JPG")},
+        {{QString(), QStringLiteral("SUB"), QString(), QStringLiteral("PIC.JPG")}, folder + QStringLiteral("Sub/Pic.JPG")},
+        {{QStringLiteral(".."), QStringLiteral("secret.jpg")}, QString()},
+        {{QStringLiteral("Sub"), QStringLiteral(".."), QStringLiteral("Sub"), QStringLiteral("Pic.JPG")}, QString()},
+        {{QStringLiteral("pipe.jpg")}, QString()},
+        {{QStringLiteral("folder.jpg")}, QString()},
+        {{QStringLiteral("none.jpg")}, QString()},
+        {{}, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(missing::Resolve(folder, c.rest), c.found) << c.rest.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(MissSearch, AProjectWhoseMediaFolderMovedIsRepairedWhileItOpens)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("Holiday/Beach.JPG"));
+    ASSERT_TRUE(Touch(picture));
+    const QString project = dir.filePath(QStringLiteral("trip.ovt"));
+    {
+        CMainDoc writer(false);
+        ASSERT_TRUE(writer.OnNewDocument());
+        writer.GetProject().GetGroup(0)->SetMenuPicture(picture);
+        ASSERT_TRUE(writer.OnSaveDocument(project));
+    }
+    // The folder moved, and its names lost their capitals on the way.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("moved"))));
+    ASSERT_TRUE(QFile::rename(picture, dir.filePath(QStringLiteral("moved/beach.jpg"))));
+    RegisterDialogServices();
+    CMainDoc doc(false);
+    ASSERT_TRUE(doc.OnNewDocument());
+    {
+        dlgtest::ModalAnswer<CDlgMissSearch> answering([&](CDlgMissSearch& search) {
+            QTreeWidgetItem* holiday = search.GetTree()->findItems(QStringLiteral("Holiday"), Qt::MatchRecursive).value(0);
+            ASSERT_NE(holiday, nullptr);
+            search.GetTree()->setCurrentItem(holiday);
+            Choose folder(dir.filePath(QStringLiteral("moved")));
+            search.OnSearch();
+            search.GetOkButton()->click();
+        });
+        ASSERT_TRUE(doc.OnOpenDocument(project));
+        EXPECT_TRUE(answering.used);
+    }
+    EXPECT_EQ(doc.GetProject().GetGroup(0)->GetMenuPicture(), dir.filePath(QStringLiteral("moved/beach.jpg")));
+    EXPECT_TRUE(doc.IsModified());
+    SetDialogServices(nullptr);
+}
+
+} // namespace
