@@ -329,9 +329,8 @@ void CKestrovaApp::OnFileOpen()
     QString path;
     if (!DoPromptFileName(path, kTextOpenTitle, true) || !m_document || !m_document->SaveModified())
         return;
-    // A file that cannot be read leaves a new, empty project (the document has said why).
-    if (!OpenDocumentFileNoAsk(path))
-        NewDocumentNoAsk();
+    // A file that cannot be read keeps the open project (the document has said why).
+    OpenDocumentFileNoAsk(path);
 }
 
 bool CKestrovaApp::OpenDocumentFile(const QString& path)
@@ -343,8 +342,11 @@ bool CKestrovaApp::OpenDocumentFile(const QString& path)
 
 bool CKestrovaApp::OpenDocumentFileNoAsk(const QString& path)
 {
-    if (!m_document->OnOpenDocument(path))
+    if (!m_document->OnOpenDocument(path)) {
+        // The document has put back what it held, in new objects: the views show it again.
+        InitialUpdate();
         return false;
+    }
     m_document->SetPathName(QFileInfo(path).absoluteFilePath());
     m_recentFiles.Add(m_document->GetPathName());
     m_recentFiles.WriteList();

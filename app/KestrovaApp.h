@@ -95,7 +95,8 @@ public:
     // File commands (also run by the command handlers).
     bool OnFileNew();
     void OnFileOpen();
-    // Opens the project (asking first to save a changed one); false when it cannot be read.
+    // Opens the project (asking first to save a changed one); false when it cannot be read,
+    // and the project that was open stays. (Only the start-up falls back to a new one.)
     bool OpenDocumentFile(const QString& path);
     // Asks for a file name; true when the user confirmed (the name is then in fileName).
     bool DoPromptFileName(QString& fileName, unsigned titleId, bool open);

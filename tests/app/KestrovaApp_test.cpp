@@ -3,6 +3,9 @@
 #include "AppTestSupport.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
+#include "app/PanelMain.h"
+#include "app/PanelMainList.h"
+#include "app/PanelMgr.h"
 #include "app/StartupSteps.h"
 #include "core/Album.h"
 #include "core/BurnInfo.h"
@@ -190,18 +193,40 @@ TEST(KestrovaApp, OpenDialogStartsInTheRememberedProjectsFolder)
     ASSERT_EQ(dialog->calls.size(), 3u);
     EXPECT_EQ(QDir(dialog->calls[2].startFolder).canonicalPath(), QDir(dir.path()).canonicalPath());
 
-    // A file that cannot be read leaves a new, empty project.
-    QFile junk(dir.filePath(QStringLiteral("junk.ovt")));
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write("junk");
-    junk.close();
-    dialog->answers.push_back(junk.fileName());
-    {
+}
+
+TEST(KestrovaApp, AFileThatCannotBeOpenedKeepsTheOpenProject)
+{
+    QTemporaryDir dir;
+    const QString path = WriteProject(dir);
+    // A damaged project: a real one cut short, and a file that is no project at all.
+    QFile whole(path);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    const std::pair<const char*, QByteArray> damaged[] = {{"cut.ovt", bytes.left(bytes.size() / 2)},
+                                                          {"junk.ovt", "junk"}};
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({path}));
+    for (const auto& [name, content] : damaged) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        dialog->answers.push_back(file.fileName());
         BoxAnswerer boxes(IDOK);
         app.GetMainFrame()->Execute(ID_FILE_OPEN);
+        ASSERT_EQ(boxes.texts.size(), 1u) << name;
+        EXPECT_EQ(boxes.texts[0], LoadUiText(0xF101));
+        EXPECT_EQ(app.GetDocument()->GetPathName(), path) << name;
+        EXPECT_EQ(CurrentAlbumName(app), "Garden") << name;
+        EXPECT_FALSE(app.GetDocument()->IsModified()) << name;
+        // The slide list shows the album put back, not the one that went.
+        CPanelMainList* list = app.GetMainView()->GetPanelMgr()->GetMainPanel()->GetCurrentList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetAlbum(), app.GetDocument()->GetProject().GetAlbum(0)) << name;
     }
-    EXPECT_TRUE(app.GetDocument()->GetPathName().isEmpty());
-    EXPECT_NE(CurrentAlbumName(app), "Garden");
 }
 
 TEST(KestrovaApp, SaveAsksForAFileAndTheRecentListOpensItAgain)
