@@ -19,6 +19,7 @@
 #include "util/UiText.h"
 #include "util/WebLink.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -185,6 +186,8 @@ CKestrovaApp::CKestrovaApp(Options options)
 
 CKestrovaApp::~CKestrovaApp()
 {
+    // The worker never outlives the application object (nor, so, the Qt application).
+    StopUpdateCheck();
     // The windows go before the document they show.
     m_frame.reset();
     if (m_document)
@@ -236,10 +239,31 @@ bool CKestrovaApp::InitInstance(const QStringList& arguments)
     return true;
 }
 
+int CKestrovaApp::Run(const QStringList& arguments)
+{
+    if (!InitInstance(arguments)) {
+        ExitInstance();
+        return kStartFailed;
+    }
+    const int result = QApplication::exec();
+    ExitInstance();
+    return result;
+}
+
 void CKestrovaApp::ExitInstance()
 {
     m_recentFiles.WriteList();
-    if (!m_options.startUpdateCheck)
+    StopUpdateCheck();
+}
+
+void CKestrovaApp::StopUpdateCheck()
+{
+    if (!m_updateCheckStarted)
+        return;
+    m_updateCheckStarted = false;
+    if (m_options.stopUpdateCheck)
+        m_options.stopUpdateCheck();
+    else if (!m_options.startUpdateCheck)
         GetUpdateCheckThread().StopAndWait();
 }
 
@@ -254,6 +278,7 @@ bool CKestrovaApp::PrepareStartup()
             splash->exec();
     }
     if (IsUpdateCheckOn()) {
+        m_updateCheckStarted = true;
         if (m_options.startUpdateCheck)
             m_options.startUpdateCheck();
         else

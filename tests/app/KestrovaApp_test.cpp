@@ -120,6 +120,37 @@ TEST(KestrovaApp, StartsWithANewProject)
     EXPECT_EQ(updateChecks, 1);
 }
 
+TEST(KestrovaApp, TheUpdateCheckEndsWithTheApplicationEvenWhenTheStartFails)
+{
+    // A start-up step that refuses: the program ends at once.
+    class RefusedStart : public CKestrovaApp {
+    public:
+        using CKestrovaApp::CKestrovaApp;
+        bool PrepareStartup() override { return CKestrovaApp::PrepareStartup() && false; }
+    };
+    WriteSettingInt(QStringLiteral("CheckUpdate"), 1);
+    for (const bool refused : {true, false}) {
+        auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+        int started = 0;
+        int stopped = 0;
+        CKestrovaApp::Options options = TestOptions(dialog, &started);
+        options.stopUpdateCheck = [&stopped] { ++stopped; };
+        if (refused) {
+            RefusedStart app(std::move(options));
+            EXPECT_EQ(app.Run({}), CKestrovaApp::kStartFailed);
+            EXPECT_EQ(app.GetMainFrame(), nullptr);
+            EXPECT_EQ(stopped, 1) << "the exit steps did not run";
+        } else {
+            // Started, then gone without its exit steps (an exception on the way out).
+            CKestrovaApp app(std::move(options));
+            ASSERT_TRUE(app.InitInstance({}));
+            EXPECT_EQ(stopped, 0);
+        }
+        EXPECT_EQ(started, 1);
+        EXPECT_EQ(stopped, 1);
+    }
+}
+
 TEST(KestrovaApp, OpensTheProjectGivenOnTheCommandLine)
 {
     QTemporaryDir dir;
