@@ -14,6 +14,7 @@
 #include "output/ExporterMgr.h"
 #include "platform/LangPack.h"
 #include "platform/Shell.h"
+#include "util/AppContext.h"
 #include "util/Folders.h"
 #include "util/PathUtil.h"
 #include "util/UiText.h"
@@ -64,7 +65,7 @@ public:
         dialog.setDefaultSuffix(filters.defaultExt);
         if (!fileName.isEmpty())
             dialog.selectFile(fileName);
-        if (dialog.exec() != QDialog::Accepted)
+        if (GetAppContext().RunModalPaused(dialog) != QDialog::Accepted)
             return QString();
         return dialog.selectedFiles().value(0);
     }
@@ -275,7 +276,7 @@ bool CKestrovaApp::PrepareStartup()
     if (IShellDialogs* dialogs = GetShellServices().dialogs.get()) {
         const COem* oem = GetOem();
         if (std::unique_ptr<QDialog> splash = dialogs->CreateSplash(oem ? oem->GetLogo() : QImage()))
-            splash->exec();
+            GetAppContext().RunModalPaused(*splash);
     }
     if (IsUpdateCheckOn()) {
         m_updateCheckStarted = true;
@@ -424,7 +425,7 @@ void CKestrovaApp::OnAbout()
         return;
     const COem* oem = GetOem();
     if (std::unique_ptr<QDialog> about = dialogs->CreateAbout(m_frame.get(), oem ? oem->GetLogo() : QImage()))
-        about->exec();
+        GetAppContext().RunModalPaused(*about);
 }
 
 void CKestrovaApp::OnHelp()

@@ -1,6 +1,7 @@
 #include "controls/FileDialogs.h"
 
 #include "platform/Shell.h"
+#include "util/AppContext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,7 +46,10 @@ void Remember(Kind kind, const QString& folder)
 int Run(QFileDialog& dialog)
 {
     const controls::FileDialogExec& hook = ExecHook();
-    return hook ? hook(dialog) : dialog.exec();
+    if (!hook)
+        return GetAppContext().RunModalPaused(dialog);
+    CModalPause paused;
+    return hook(dialog);
 }
 
 QStringList Patterns(const QString& extensions)
