@@ -71,13 +71,16 @@ struct Choice {
     int type = -1;
 };
 
-Choice RunFileDialog(Kind kind, QFileDialog::FileMode mode, const QStringList& filters, const QString& initial)
+Choice RunFileDialog(Kind kind, QFileDialog::FileMode mode, const QStringList& filters, const QString& initial,
+                     const QString& fileName = QString())
 {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setFileMode(mode);
     dialog.setAcceptMode(kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setNameFilters(filters);
     dialog.setDirectory(StartFolder(kind, initial));
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
     if (Run(dialog) != QDialog::Accepted)
         return {};
     Choice choice{dialog.selectedFiles(), int(filters.indexOf(dialog.selectedNameFilter()))};
@@ -217,10 +220,11 @@ int AskOpenFiles(const QStringList& extensions, const QStringList& descriptions,
 }
 
 QString AskSaveFile(const QStringList& extensions, const QStringList& descriptions,
-                    const QStringList& defaultExtensions, const QString& initialFolder)
+                    const QStringList& defaultExtensions, const QString& initialFolder, const QString& fileName)
 {
     const Choice choice = RunFileDialog(Kind::Save, QFileDialog::AnyFile,
-                                        controls::FileTypeFilters(extensions, descriptions, false), initialFolder);
+                                        controls::FileTypeFilters(extensions, descriptions, false), initialFolder,
+                                        fileName);
     const QString path = choice.files.value(0);
     if (path.isEmpty() || choice.type < 0)
         return path;
