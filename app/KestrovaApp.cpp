@@ -14,11 +14,13 @@
 #include "output/ExporterMgr.h"
 #include "platform/LangPack.h"
 #include "platform/Shell.h"
+#include "util/AppContext.h"
 #include "util/Folders.h"
 #include "util/PathUtil.h"
 #include "util/UiText.h"
 #include "util/WebLink.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -63,7 +65,7 @@ public:
         dialog.setDefaultSuffix(filters.defaultExt);
         if (!fileName.isEmpty())
             dialog.selectFile(fileName);
-        if (dialog.exec() != QDialog::Accepted)
+        if (GetAppContext().RunModalPaused(dialog) != QDialog::Accepted)
             return QString();
         return dialog.selectedFiles().value(0);
     }
@@ -185,6 +187,8 @@ CKestrovaApp::CKestrovaApp(Options options)
 
 CKestrovaApp::~CKestrovaApp()
 {
+    // The worker never outlives the application object (nor, so, the Qt application).
+    StopUpdateCheck();
     // The windows go before the document they show.
     m_frame.reset();
     if (m_document)
@@ -236,10 +240,31 @@ bool CKestrovaApp::InitInstance(const QStringList& arguments)
     return true;
 }
 
+int CKestrovaApp::Run(const QStringList& arguments)
+{
+    if (!InitInstance(arguments)) {
+        ExitInstance();
+        return kStartFailed;
+    }
+    const int result = QApplication::exec();
+    ExitInstance();
+    return result;
+}
+
 void CKestrovaApp::ExitInstance()
 {
     m_recentFiles.WriteList();
-    if (!m_options.startUpdateCheck)
+    StopUpdateCheck();
+}
+
+void CKestrovaApp::StopUpdateCheck()
+{
+    if (!m_updateCheckStarted)
+        return;
+    m_updateCheckStarted = false;
+    if (m_options.stopUpdateCheck)
+        m_options.stopUpdateCheck();
+    else if (!m_options.startUpdateCheck)
         GetUpdateCheckThread().StopAndWait();
 }
 
@@ -251,9 +276,10 @@ bool CKestrovaApp::PrepareStartup()
     if (IShellDialogs* dialogs = GetShellServices().dialogs.get()) {
         const COem* oem = GetOem();
         if (std::unique_ptr<QDialog> splash = dialogs->CreateSplash(oem ? oem->GetLogo() : QImage()))
-            splash->exec();
+            GetAppContext().RunModalPaused(*splash);
     }
     if (IsUpdateCheckOn()) {
+        m_updateCheckStarted = true;
         if (m_options.startUpdateCheck)
             m_options.startUpdateCheck();
         else
@@ -329,9 +355,8 @@ void CKestrovaApp::OnFileOpen()
     QString path;
     if (!DoPromptFileName(path, kTextOpenTitle, true) || !m_document || !m_document->SaveModified())
         return;
-    // A file that cannot be read leaves a new, empty project (the document has said why).
-    if (!OpenDocumentFileNoAsk(path))
-        NewDocumentNoAsk();
+    // A file that cannot be read keeps the open project (the document has said why).
+    OpenDocumentFileNoAsk(path);
 }
 
 bool CKestrovaApp::OpenDocumentFile(const QString& path)
@@ -343,8 +368,11 @@ bool CKestrovaApp::OpenDocumentFile(const QString& path)
 
 bool CKestrovaApp::OpenDocumentFileNoAsk(const QString& path)
 {
-    if (!m_document->OnOpenDocument(path))
+    if (!m_document->OnOpenDocument(path)) {
+        // The document has put back what it held, in new objects: the views show it again.
+        InitialUpdate();
         return false;
+    }
     m_document->SetPathName(QFileInfo(path).absoluteFilePath());
     m_recentFiles.Add(m_document->GetPathName());
     m_recentFiles.WriteList();
@@ -397,7 +425,7 @@ void CKestrovaApp::OnAbout()
         return;
     const COem* oem = GetOem();
     if (std::unique_ptr<QDialog> about = dialogs->CreateAbout(m_frame.get(), oem ? oem->GetLogo() : QImage()))
-        about->exec();
+        GetAppContext().RunModalPaused(*about);
 }
 
 void CKestrovaApp::OnHelp()

@@ -66,8 +66,9 @@ public:
     struct Options {
         // Null: the Qt file dialog.
         std::unique_ptr<IDocFileDialog> fileDialog;
-        // Starts the update check; null: the process-wide worker.
+        // Start and stop (waiting for it) the update check; null: the process-wide worker.
         std::function<void()> startUpdateCheck;
+        std::function<void()> stopUpdateCheck;
         // The exporter plug-ins' names for the menu; none: those of the exporter manager.
         std::optional<QStringList> exporterNames;
     };
@@ -78,14 +79,19 @@ public:
     CKestrovaApp(const CKestrovaApp&) = delete;
     CKestrovaApp& operator=(const CKestrovaApp&) = delete;
 
+    // The program's whole run: start-up, the event loop, the exit steps. The exit steps run
+    // also when the start-up fails; the exit code is then kStartFailed.
+    static constexpr int kStartFailed = 1;
+    int Run(const QStringList& arguments);
+
     // Brings the program up; arguments without the program name. False when it is not to run.
     bool InitInstance(const QStringList& arguments);
-    // Stores the recent files and stops the update check.
+    // Stores the recent files and stops the update check, waiting for its worker.
     void ExitInstance();
 
     // The start-up step before any window exists: decoder set-up, "BaseDir", the splash and
-    // the update check.
-    bool PrepareStartup();
+    // the update check. False when the program is not to run.
+    virtual bool PrepareStartup();
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
     CMainView* GetMainView() const;
@@ -95,7 +101,8 @@ public:
     // File commands (also run by the command handlers).
     bool OnFileNew();
     void OnFileOpen();
-    // Opens the project (asking first to save a changed one); false when it cannot be read.
+    // Opens the project (asking first to save a changed one); false when it cannot be read,
+    // and the project that was open stays. (Only the start-up falls back to a new one.)
     bool OpenDocumentFile(const QString& path);
     // Asks for a file name; true when the user confirmed (the name is then in fileName).
     bool DoPromptFileName(QString& fileName, unsigned titleId, bool open);
@@ -108,6 +115,7 @@ private:
     SaveAnswer AskSaveChanges(const QString& text) override;
     QString ChooseSavePath(const QString& title) override;
 
+    void StopUpdateCheck();
     bool OpenDocumentFileNoAsk(const QString& path);
     bool NewDocumentNoAsk();
     void CreateFrame();
@@ -127,4 +135,5 @@ private:
     std::unique_ptr<CMainDoc> m_document;
     std::unique_ptr<CDocCommands> m_docCommands;
     std::unique_ptr<CMainFrame> m_frame;
+    bool m_updateCheckStarted = false;
 };

@@ -62,6 +62,18 @@ std::optional<FramePlacement> RestoreFramePlacement(std::span<const int> stored,
     return placement;
 }
 
+QRect DefaultFramePlacement(const QRect& workArea)
+{
+    const QSize least(800, 600);
+    const QSize most(1440, 960);
+    auto side = [](int area, int low, int high) { return std::min(area, std::clamp(area * 4 / 5, low, high)); };
+    const QSize size(side(workArea.width(), least.width(), most.width()),
+                     side(workArea.height(), least.height(), most.height()));
+    QRect placement(QPoint(0, 0), size);
+    placement.moveCenter(workArea.center());
+    return placement;
+}
+
 std::vector<int> StoreFramePlacement(const FramePlacement& placement, const QRect& workArea)
 {
     const int left = placement.normal.x() - workArea.left();
@@ -78,20 +90,24 @@ CMainFrame::~CMainFrame() = default;
 
 std::optional<int> CMainFrame::RestorePlacement()
 {
-    int values[5] = {};
-    if (!ReadProfileInts(QString::fromLatin1(kPlacementKey), values))
-        return std::nullopt;
     QScreen* screen = FrameScreen(this);
     if (!screen)
         return std::nullopt;
+    int values[5] = {};
+    if (!ReadProfileInts(QString::fromLatin1(kPlacementKey), values)) {
+        setGeometry(DefaultFramePlacement(screen->availableGeometry()));
+        return std::nullopt;
+    }
     std::vector<QRect> screens;
     for (const QScreen* s : QGuiApplication::screens())
         screens.push_back(s->availableGeometry());
     const int icon = style()->pixelMetric(QStyle::PM_LargeIconSize);
     const auto placement = RestoreFramePlacement(values, screen->availableGeometry(), screen->geometry().size(),
                                                  QSize(icon, icon), screens);
-    if (!placement)
+    if (!placement) {
+        setGeometry(DefaultFramePlacement(screen->availableGeometry()));
         return std::nullopt;
+    }
     setGeometry(placement->normal);
     return placement->showCmd;
 }

@@ -39,6 +39,9 @@ struct FramePlacement {
 std::optional<FramePlacement> RestoreFramePlacement(std::span<const int> stored, const QRect& workArea,
                                                     const QSize& screenSize, const QSize& iconSize,
                                                     const std::vector<QRect>& screens);
+// The window of a first start (no stored placement): four fifths of the work area, at
+// least 800 x 600 and at most 1440 x 960 while the work area allows, centred in it.
+QRect DefaultFramePlacement(const QRect& workArea);
 // The five numbers of a placement.
 std::vector<int> StoreFramePlacement(const FramePlacement& placement, const QRect& workArea);
 
@@ -53,8 +56,8 @@ public:
     explicit CMainFrame(CCmdTarget* next);
     ~CMainFrame() override;
 
-    // Applies "FrameMain" to the window and gives its show command, or nothing without a
-    // stored placement (the default size and position stay).
+    // Applies "FrameMain" to the window and gives its show command; without a stored
+    // placement the window takes the default placement on its screen and gives nothing.
     std::optional<int> RestorePlacement();
     void StorePlacement();
 

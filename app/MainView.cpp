@@ -189,7 +189,7 @@ void CMainView::OnStartupTips()
             return;
     }
     if (std::unique_ptr<QDialog> dialog = tips->Create(this))
-        dialog->exec();
+        GetAppContext().RunModalPaused(*dialog);
 }
 
 void CMainView::OnPreferences()

@@ -625,7 +625,7 @@ void CPanelMain::OnInsertClipShow()
     if (!clipShow.Open(path))
         return;
     std::unique_ptr<QDialog> wizard = dialogs->CreateTemplateWizard(this, clipShow);
-    if (!wizard || wizard->exec() != kWizardFinished)
+    if (!wizard || GetAppContext().RunSheetModalPaused(*wizard) != kWizardFinished)
         return;
     CAlbum copy;
     clipShow.CopyAlbumTo(copy, false);

@@ -39,8 +39,9 @@ bool IsDigits(const QByteArray& text)
     return true;
 }
 
-// Asks on the GUI thread and returns at once.
-void AskOnGuiThread(const QString& text, const QString& caption, const QString& page)
+} // namespace
+
+void AskToOpenDownloadPage(const QString& text, const QString& caption, const QString& page)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
@@ -53,8 +54,6 @@ void AskOnGuiThread(const QString& text, const QString& caption, const QString& 
         },
         Qt::QueuedConnection);
 }
-
-} // namespace
 
 bool IsNewerVersion(const QByteArray& answer, const std::array<std::uint32_t, 4>& current)
 {
@@ -146,7 +145,7 @@ bool CQtHttpClient::Get(const QString& address, Response& response, const std::f
 
 CUpdateCheckThread::CUpdateCheckThread()
     : CUpdateCheckThread(std::make_unique<CQtHttpClient>(kSilenceTimeout, kTotalTimeout, kMaxAnswerBytes),
-                         AskOnGuiThread)
+                         AskToOpenDownloadPage)
 {
 }
 

@@ -53,6 +53,10 @@ private:
     qint64 m_maxBodyBytes;
 };
 
+// The program's question: queued to the GUI thread (it returns at once), asked there in a
+// message box; Yes opens the download page.
+void AskToOpenDownloadPage(const QString& text, const QString& caption, const QString& page);
+
 class CUpdateCheckThread : public CAsyncThread {
 public:
     // Asks whether to open the download page; called on the worker thread, must not wait

@@ -32,10 +32,7 @@ int main(int argc, char** argv)
     int result = 0;
     {
         CKestrovaApp app;
-        if (!app.InitInstance(QApplication::arguments().mid(1)))
-            return 0;
-        result = QApplication::exec();
-        app.ExitInstance();
+        result = app.Run(QApplication::arguments().mid(1));
     }
     GetFontMgr().Clear();
     return result;

@@ -1,6 +1,7 @@
 #include "controls/FileDialogs.h"
 
 #include "platform/Shell.h"
+#include "util/AppContext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,7 +46,10 @@ void Remember(Kind kind, const QString& folder)
 int Run(QFileDialog& dialog)
 {
     const controls::FileDialogExec& hook = ExecHook();
-    return hook ? hook(dialog) : dialog.exec();
+    if (!hook)
+        return GetAppContext().RunModalPaused(dialog);
+    CModalPause paused;
+    return hook(dialog);
 }
 
 QStringList Patterns(const QString& extensions)
@@ -67,13 +71,16 @@ struct Choice {
     int type = -1;
 };
 
-Choice RunFileDialog(Kind kind, QFileDialog::FileMode mode, const QStringList& filters, const QString& initial)
+Choice RunFileDialog(Kind kind, QFileDialog::FileMode mode, const QStringList& filters, const QString& initial,
+                     const QString& fileName = QString())
 {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setFileMode(mode);
     dialog.setAcceptMode(kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setNameFilters(filters);
     dialog.setDirectory(StartFolder(kind, initial));
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
     if (Run(dialog) != QDialog::Accepted)
         return {};
     Choice choice{dialog.selectedFiles(), int(filters.indexOf(dialog.selectedNameFilter()))};
@@ -213,10 +220,11 @@ int AskOpenFiles(const QStringList& extensions, const QStringList& descriptions,
 }
 
 QString AskSaveFile(const QStringList& extensions, const QStringList& descriptions,
-                    const QStringList& defaultExtensions, const QString& initialFolder)
+                    const QStringList& defaultExtensions, const QString& initialFolder, const QString& fileName)
 {
     const Choice choice = RunFileDialog(Kind::Save, QFileDialog::AnyFile,
-                                        controls::FileTypeFilters(extensions, descriptions, false), initialFolder);
+                                        controls::FileTypeFilters(extensions, descriptions, false), initialFolder,
+                                        fileName);
     const QString path = choice.files.value(0);
     if (path.isEmpty() || choice.type < 0)
         return path;

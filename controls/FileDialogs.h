@@ -89,8 +89,10 @@ QString AskOpenFileOfType(const QString& extensions, const QString& description,
 int AskOpenFiles(const QStringList& extensions, const QStringList& descriptions, QStringList& paths,
                  bool allFiles = true, const QString& initialFolder = QString());
 // The file to save, empty when cancelled; asks before overwriting. With default
-// extensions (one per type), the chosen type's is appended when the name lacks it.
+// extensions (one per type), the chosen type's is appended when the name lacks it. A
+// file name, when given, is suggested in the dialog.
 QString AskSaveFile(const QStringList& extensions, const QStringList& descriptions,
-                    const QStringList& defaultExtensions = QStringList(), const QString& initialFolder = QString());
+                    const QStringList& defaultExtensions = QStringList(), const QString& initialFolder = QString(),
+                    const QString& fileName = QString());
 QString AskSaveFileOfType(const QString& extensions, const QString& description,
                           const QString& defaultExtension = QString(), const QString& initialFolder = QString());

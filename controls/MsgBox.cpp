@@ -1,6 +1,7 @@
 #include "controls/MsgBox.h"
 
 #include "controls/OwnerDrawButton.h"
+#include "util/AppContext.h"
 #include "util/MsgBoxService.h"
 #include "util/UiText.h"
 
@@ -143,7 +144,7 @@ void CCtrlMsgBox::showEvent(QShowEvent* event)
 
 int CCtrlMsgBox::Run()
 {
-    exec();
+    GetAppContext().RunModalPaused(*this);
     auto* pressed = qobject_cast<CCtrlBtnMac*>(clickedButton());
     if (pressed)
         return pressed->GetDlgCtrlID();

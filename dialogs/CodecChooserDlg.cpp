@@ -1,5 +1,6 @@
 #include "dialogs/CodecChooserDlg.h"
 
+#include "util/AppContext.h"
 #include "util/UiText.h"
 
 #include <QDialogButtonBox>
@@ -63,7 +64,7 @@ int CCodecChooserDlg::ChosenBitRate() const
 bool CCodecChooser::Choose(bool video, const std::vector<mcl::CodecInfo>& codecs, uint32_t& id, int& bitRate)
 {
     CCodecChooserDlg dlg(video, codecs, id, bitRate);
-    if (dlg.exec() != QDialog::Accepted || dlg.ChosenId() == 0)
+    if (GetAppContext().RunModalPaused(dlg) != QDialog::Accepted || dlg.ChosenId() == 0)
         return false;
     id = dlg.ChosenId();
     bitRate = dlg.ChosenBitRate();

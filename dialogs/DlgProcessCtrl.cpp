@@ -24,6 +24,7 @@ constexpr unsigned kTextCaption = 10136;
 constexpr unsigned kTextJobQuestionCaption = 10181;
 constexpr unsigned kTextStopQuestion = 10378;
 constexpr unsigned kTextStopQuestionCaption = 10379;
+constexpr unsigned kTextJobNotStarted = 10760;
 
 constexpr int kWidth = 420;
 constexpr int kHeight = 130;
@@ -77,20 +78,29 @@ void CDlgProcessCtrl::setVisible(bool visible)
     if (visible && !m_started) {
         m_started = true;
         // Ended from the modal loop once it runs.
-        if (!StartNextJob())
-            QMetaObject::invokeMethod(this, [this] { EndDialog(kFailed); }, Qt::QueuedConnection);
+        const Next next = StartNextJob();
+        if (next != Next::kStarted)
+            QMetaObject::invokeMethod(
+                this, [this, next] { next == Next::kStartFailed ? FailToStart() : EndDialog(kFailed); },
+                Qt::QueuedConnection);
     }
 }
 
-bool CDlgProcessCtrl::StartNextJob()
+CDlgProcessCtrl::Next CDlgProcessCtrl::StartNextJob()
 {
     ++m_index;
     CAsyncThread* job = RunningJob();
     if (!job)
-        return false;
+        return Next::kNoneLeft;
     job->SetMessageId(kJobMessage);
-    job->Start(this);
-    return true;
+    // A job that does not start never reports: it has failed.
+    return job->Start(this) ? Next::kStarted : Next::kStartFailed;
+}
+
+void CDlgProcessCtrl::FailToStart()
+{
+    MsgBox(this, LoadUiText(kTextJobNotStarted), LoadUiText(kTextError), MB_OK | MB_ICONERROR);
+    EndDialog(kFailed);
 }
 
 CAsyncThread* CDlgProcessCtrl::RunningJob() const
@@ -146,11 +156,18 @@ void CDlgProcessCtrl::OnMessage(const platform::MessageEvent& message)
         m_lastStatus = message.Text();
         m_status->SetText(m_lastStatus);
         break;
-    case CAsyncThread::kCodeDone:
-        if (!m_stop && StartNextJob())
+    case CAsyncThread::kCodeDone: {
+        if (m_stop) {
+            EndDialog(kCancelled);
             break;
-        EndDialog(m_stop ? kCancelled : kAllDone);
+        }
+        const Next next = StartNextJob();
+        if (next == Next::kNoneLeft)
+            EndDialog(kAllDone);
+        else if (next == Next::kStartFailed)
+            FailToStart();
         break;
+    }
     case CAsyncThread::kCodeCancelled:
         EndDialog(kCancelled);
         break;

@@ -55,7 +55,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool StartNextJob();
+    enum class Next { kStarted, kNoneLeft, kStartFailed };
+    Next StartNextJob();
+    void FailToStart();
     CAsyncThread* RunningJob() const;
     void EndDialog(int result);
     QWidget* MainWindow() const;

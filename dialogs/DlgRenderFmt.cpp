@@ -133,6 +133,9 @@ CDlgRenderMpgAvi::CDlgRenderMpgAvi(QWidget* parent)
     ApplyKindRule();
     for (CCtrlComboBox* list : {m_tvList, m_kindList})
         connect(list, &QComboBox::currentIndexChanged, this, [this] { ApplyKindRule(); });
+    // The user's choice comes back next time.
+    connect(m_tvList, &QComboBox::currentIndexChanged, this,
+            [](int index) { WriteSettingInt(QStringLiteral("PAL"), index == 1 ? 1 : 0); });
 }
 
 void CDlgRenderMpgAvi::resizeEvent(QResizeEvent* event)

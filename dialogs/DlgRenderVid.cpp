@@ -17,8 +17,12 @@
 #include "util/PathUtil.h"
 #include "util/UiText.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,12 +40,27 @@ constexpr unsigned kTextCancelled = 10445;
 constexpr unsigned kTextCancelledCaption = 10446;
 constexpr unsigned kTextOpenVideo = 10449;
 constexpr unsigned kTextOpenVideoCaption = 10253;
+constexpr unsigned kTextNoPlayer = 10761;
 
 constexpr int kSideMargin = 70;
 
 const QFont& PageFont()
 {
     return GetFontMgr().GetFont(0, 8, false, false);
+}
+
+// A name fit for a file in any folder: no separators or characters other systems refuse,
+// no leading or trailing blanks or dots.
+QString FileNameOf(const QString& name)
+{
+    QString fit;
+    for (const QChar c : name)
+        fit += c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c) ? QLatin1Char('_') : c;
+    while (!fit.isEmpty() && (fit.front().isSpace() || fit.front() == QLatin1Char('.')))
+        fit.remove(0, 1);
+    while (!fit.isEmpty() && (fit.back().isSpace() || fit.back() == QLatin1Char('.')))
+        fit.chop(1);
+    return fit;
 }
 
 } // namespace
@@ -63,6 +82,8 @@ CDlgRenderVidOut::CDlgRenderVidOut(IExporter* exporter, QWidget* parent)
     m_path = new CCtrlEdit(this);
     m_path->SetDlgCtrlID(kIdOutputPath);
     m_path->setReadOnly(true);
+    // Read-only in look too: Browse is the way to change it.
+    m_path->SetBackgroundColor(QApplication::palette().color(QPalette::Window));
     m_path->setFont(PageFont());
     m_browse = new CCtrlBtnMac(LoadUiText(kTextBrowse, UiTextEllipsis), this);
     m_browse->SetDlgCtrlID(kIdBrowse);
@@ -148,7 +169,12 @@ void CDlgRenderVidOut::OnBrowse()
         extensions << QStringLiteral("mpg") << QStringLiteral("avi");
         descriptions << LoadUiText(kTextMpegType) << LoadUiText(kTextAviType);
     }
-    const QString chosen = AskSaveFile(extensions, descriptions, extensions, GetFolderPart(m_outputPath));
+    // The file chosen before, else the album's name with the first type's extension.
+    QString name = GetFileNamePart(m_outputPath);
+    const QString fit = FileNameOf(m_defaultName);
+    if (name.isEmpty() && !fit.isEmpty())
+        name = fit + (extensions.isEmpty() ? QString() : QLatin1Char('.') + extensions.front().section(QLatin1Char(';'), 0, 0));
+    const QString chosen = AskSaveFile(extensions, descriptions, extensions, GetFolderPart(m_outputPath), name);
     if (chosen.isEmpty())
         return;
     m_path->SetWindowText(chosen);
@@ -184,11 +210,22 @@ CDlgRenderVid::CDlgRenderVid(QWidget* parent, int startPage, const QString& capt
     m_progress->setObjectName(QString::number(kIdProgress));
     m_progress->SetRange(0, 100);
     m_progress->hide();
+    m_percent = new CCtrlLabel(this);
+    m_percent->SetFont(PageFont());
+    m_percent->SetBkColor(Qt::white);
+    m_percent->Create(QString(), SS_LEFT, QRect(), this, 0);
+    m_percent->hide();
     // No close box: the wizard ends through its buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 
 CDlgRenderVid::~CDlgRenderVid() = default;
+
+void CDlgRenderVid::SetDefaultName(const QString& name)
+{
+    m_defaultName = name;
+    m_page->SetDefaultName(name);
+}
 
 void CDlgRenderVid::SetPageText(const QString& text)
 {
@@ -211,6 +248,7 @@ void CDlgRenderVid::OnInitDialog()
 {
     CDlgWizard::OnInitDialog();
     m_progress->setGeometry(20, height() - 30, 220, 12);
+    m_percent->setGeometry(248, height() - 32, 48, 16);
 }
 
 void CDlgRenderVid::OnCommand(int id)
@@ -244,7 +282,7 @@ void CDlgRenderVid::StartRender()
     m_job = CreateEncoder(m_engine.get());
     if (m_audio)
         m_audio->Open();
-    m_progress->SetPos(0);
+    ShowProgress(0);
     SetRendering(true);
     m_job->Start(m_video, m_audio, nullptr, path, this, kJobMessage);
 }
@@ -257,6 +295,13 @@ void CDlgRenderVid::SetRendering(bool rendering)
     GetButton(kIdFinish)->setEnabled(!rendering);
     GetButton(kIdCancel)->setEnabled(true);
     m_progress->setVisible(rendering);
+    m_percent->setVisible(rendering);
+}
+
+void CDlgRenderVid::ShowProgress(int percent)
+{
+    m_progress->SetPos(percent);
+    m_percent->SetText(QString::number(m_progress->GetPos()) + QLatin1Char('%'));
 }
 
 void CDlgRenderVid::OnCancelRender()
@@ -283,12 +328,12 @@ void CDlgRenderVid::OnJobMessage(int code, qint64 value, const QString& text)
 {
     switch (code) {
     case CAsyncThread::kCodeProgress:
-        m_progress->SetPos(static_cast<int>(value));
+        ShowProgress(static_cast<int>(std::clamp<qint64>(value, 0, 100)));
         break;
     case CAsyncThread::kCodeDone:
         if (m_audio)
             m_audio->Close();
-        m_progress->SetPos(100);
+        ShowProgress(100);
         OnRenderDone(GetOutputPath());
         break;
     case CAsyncThread::kCodeCancelled:
@@ -299,7 +344,7 @@ void CDlgRenderVid::OnJobMessage(int code, qint64 value, const QString& text)
     case CAsyncThread::kCodeFailed:
         if (m_audio)
             m_audio->Close();
-        OnRenderError(LoadUiText(kTextRenderFailed, UiTextColon) +
+        OnRenderError(LoadUiText(kTextRenderFailed, UiTextColon) + QLatin1Char(' ') +
                       (text.isEmpty() ? LoadUiText(kTextUnknownError) : text));
         break;
     default:
@@ -337,5 +382,9 @@ bool OfferToOpenVideo(QWidget* parent, const QString& path)
     if (MsgBox(parent, LoadUiText(kTextOpenVideo), LoadUiText(kTextOpenVideoCaption), MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
         return false;
-    return platform::OpenLocalFile(path);
+    if (platform::OpenLocalFile(path))
+        return true;
+    MsgBox(parent, FormatUiText(kTextNoPlayer, QDir::toNativeSeparators(info.absoluteFilePath())),
+           LoadUiText(kTextOpenVideoCaption), MB_OK | MB_ICONINFORMATION);
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The video output wizard: the dialog through which a rendered album becomes a video file.
-// Its one page takes the output file (Browse) and, under a More toggle, the format. Finish
+// Its one page takes the output file (Browse, which suggests the album's name; the field
+// shows the choice and is read-only) and, under a More toggle, the format. Finish
 // asks the format sub-page for an encode engine, starts the encoder job on a worker and
 // shows its progress; the wizard ends with 12325 when the file is written, and reports a
 // cancelled or failed render in a message box while it stays open for another try. Cancel
@@ -48,6 +49,8 @@ public:
     virtual void EnableControls(bool enable);
 
     void SetPageText(const QString& text);
+    // The name Browse suggests for a new file (the album's), made fit for a file name.
+    void SetDefaultName(const QString& name) { m_defaultName = name; }
     const QString& GetOutputPath() const { return m_outputPath; }
     void SetOutputPath(const QString& path) { m_outputPath = path; }
 
@@ -73,6 +76,7 @@ private:
     CDlgRenderFmt* m_format; // owned as a child widget
     IExporter* m_exporter;
     QString m_pageTextString;
+    QString m_defaultName;
     QString m_outputPath;
 };
 
@@ -91,7 +95,7 @@ public:
     CDlgRenderVid(IExporter* exporter, QWidget* parent, int startPage);
     ~CDlgRenderVid() override;
 
-    void SetDefaultName(const QString& name) { m_defaultName = name; }
+    void SetDefaultName(const QString& name);
     void SetVideoSource(IVideoSrc* video) { m_video = video; }
     void SetAudioSource(IAudioSrc* audio) { m_audio = audio; }
     void SetPageText(const QString& text);
@@ -101,6 +105,8 @@ public:
     bool IsRendering() const { return m_rendering; }
     CDlgRenderVidOut* GetOutputPage() const { return m_page; }
     CCtrlProgMac* GetProgressBar() const { return m_progress; }
+    // The percentage beside the bar.
+    CCtrlLabel* GetPercentLabel() const { return m_percent; }
 
     // The wizard's steps; a derived wizard may replace each.
     virtual void OnCancelRender();
@@ -119,9 +125,11 @@ protected:
 private:
     CDlgRenderVid(QWidget* parent, int startPage, const QString& caption, IExporter* exporter);
     void OnJobMessage(int code, qint64 value, const QString& text);
+    void ShowProgress(int percent);
 
     CDlgRenderVidOut* m_page; // owned by the sheet
     CCtrlProgMac* m_progress;
+    CCtrlLabel* m_percent;
     QString m_defaultName;
     // The job runs the engine: it goes first.
     std::unique_ptr<IEncodeEngine> m_engine;
@@ -132,6 +140,7 @@ private:
 };
 
 // After a finished export: asks whether to open the video and opens it as a local file
-// with the desktop's application. Nothing is offered for a path that is no regular file
-// (a pipe). True when the file was handed to the desktop.
+// with the desktop's application; when the desktop has no program for it, says so and
+// where the file is. Nothing is offered for a path that is no regular file (a pipe). True
+// when the file was handed to the desktop.
 bool OfferToOpenVideo(QWidget* parent, const QString& path);

@@ -4,6 +4,7 @@
 #include "controls/OwnerDrawButton.h"
 #include "core/DialogServices.h"
 #include "dialogs/WhiteBackground.h"
+#include "util/AppContext.h"
 #include "util/FontMgr.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
@@ -73,7 +74,7 @@ int CDlgYesNo::Show(const QString& key, const QString& text, const QString& chec
     m_twoButtons = twoButtons;
     m_checked = 0;
     Layout();
-    return exec();
+    return GetAppContext().RunModalPaused(*this);
 }
 
 void CDlgYesNo::Layout()

@@ -6,22 +6,6 @@
 
 #include <QUrl>
 
-namespace {
-
-void Wipe(QByteArray& bytes)
-{
-    bytes.fill('\0');
-    bytes.clear();
-}
-
-void Wipe(QString& text)
-{
-    text.fill(QChar(0));
-    text.clear();
-}
-
-} // namespace
-
 CUploadEngine::CUploadEngine(IUploader* uploader)
     : CAsyncThread(kDefaultMessage), m_uploader(uploader)
 {
@@ -30,15 +14,13 @@ CUploadEngine::CUploadEngine(IUploader* uploader)
 CUploadEngine::~CUploadEngine()
 {
     StopAndWait();
-    Wipe(m_password);
 }
 
 void CUploadEngine::SetUpload(const QString& file, const QString& user, const QString& password)
 {
     m_file = file;
     m_user = user;
-    Wipe(m_password);
-    m_password = password;
+    m_password.Set(password);
 }
 
 QString CUploadEngine::GetResultUrl()
@@ -56,15 +38,15 @@ QString CUploadEngine::GetResultUrl()
 
 int CUploadEngine::Run()
 {
-    if (!m_uploader || m_file.isEmpty() || m_user.isEmpty() || m_password.isEmpty()) {
+    if (!m_uploader || m_file.isEmpty() || m_user.isEmpty() || m_password.IsEmpty()) {
         SetResultCode(kResultFailed);
         return -1;
     }
     const QByteArray file = m_file.toUtf8();
     const QByteArray user = m_user.toUtf8();
-    QByteArray password = m_password.toUtf8();
+    QByteArray password = m_password.ToUtf8();
     const int r = m_uploader->Upload(file.constData(), user.constData(), password.constData(), this);
-    Wipe(password);
+    WipeBytes(password);
     switch (r) {
     case kResultDone: SetResultCode(kResultDone); break;
     case kResultCancelled: SetResultCode(kResultCancelled); break;

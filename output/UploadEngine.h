@@ -1,11 +1,13 @@
 #pragma once
 // The upload job: sends the finished web video to a service through its uploader plug-in
 // on a worker thread, reporting progress, status and the result to the owner with
-// message 1324 (the job protocol of util/AsyncThread.h). The password stays in this
-// object's memory (cleared when it goes) and is handed only to the uploader: it never
-// appears in a status or result text.
+// message 1324 (the job protocol of util/AsyncThread.h). The password is copied into a
+// buffer of this object's own, zeroed when it is replaced and when the job goes; the UTF-8
+// copy handed to the uploader is zeroed when the upload returns. It never appears in a
+// status or result text.
 #include "output/Uploader.h"
 #include "util/AsyncThread.h"
+#include "util/SecretText.h"
 
 #include <QString>
 
@@ -29,7 +31,7 @@ private:
     IUploader* m_uploader;
     QString m_file;
     QString m_user;
-    QString m_password;
+    CSecretText m_password;
     QString m_address;
     bool m_addressRead = false;
 };

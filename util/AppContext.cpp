@@ -11,15 +11,6 @@ bool ValidSlot(int slot)
     return slot >= 0 && slot < CAppContext::kSlotCount;
 }
 
-// Pauses every task for the lifetime of the object; resumes them on every exit path.
-class PausedRegion {
-public:
-    PausedRegion() { PauseAllExcept(nullptr); }
-    ~PausedRegion() { ResumeAll(); }
-    PausedRegion(const PausedRegion&) = delete;
-    PausedRegion& operator=(const PausedRegion&) = delete;
-};
-
 } // namespace
 
 CAppContext& GetAppContext()
@@ -59,15 +50,28 @@ CEffectMgr* CAppContext::GetEffectMgr()
     return m_effectMgr.get();
 }
 
+CModalPause::CModalPause()
+{
+    ++GetAppContext().m_modalDepth;
+    PauseAllExcept(nullptr);
+}
+
+CModalPause::~CModalPause()
+{
+    // An inner run's end leaves the outer window's pause in place.
+    if (--GetAppContext().m_modalDepth == 0)
+        ResumeAll();
+}
+
 int CAppContext::RunModalPaused(QDialog& dialog)
 {
-    PausedRegion paused;
+    CModalPause paused;
     return dialog.exec();
 }
 
 int CAppContext::RunSheetModalPaused(QDialog& sheet)
 {
-    PausedRegion paused;
+    CModalPause paused;
     return sheet.exec();
 }
 

@@ -74,12 +74,18 @@ public:
 
     // Runs the dialog's modal loop with every pausable task paused; resumes them all
     // afterwards, also when an exception leaves the modal run. Returns the modal result.
+    // Every modal window of the program runs this way (or inside a CModalPause). Modal runs
+    // nest: each pauses what plays (a preview started inside the outer window too), and
+    // only the end of the outermost resumes.
     int RunModalPaused(QDialog& dialog);
     // The same for a property sheet (a wizard); returns the sheet's result.
     int RunSheetModalPaused(QDialog& sheet);
+    // How many modal runs are under way.
+    int GetModalDepth() const { return m_modalDepth; }
 
 private:
     friend CAppContext& GetAppContext();
+    friend class CModalPause;
     CAppContext() = default;
 
     QPointer<QWidget> m_windows[kSlotCount];
@@ -89,6 +95,18 @@ private:
     std::unique_ptr<IAppModelHooks> m_hooks;
     std::mutex m_effectLock;
     std::shared_ptr<CEffectMgr> m_effectMgr;
+    int m_modalDepth = 0;
+};
+
+// A modal run that is not a dialog's exec() (a hook that stands in for it, a window with a
+// modal loop of its own): every pausable task is paused for the object's lifetime, as in
+// CAppContext::RunModalPaused. GUI thread only.
+class CModalPause {
+public:
+    CModalPause();
+    ~CModalPause();
+    CModalPause(const CModalPause&) = delete;
+    CModalPause& operator=(const CModalPause&) = delete;
 };
 
 // The one context, built on first use.

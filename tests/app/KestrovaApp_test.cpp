@@ -3,6 +3,9 @@
 #include "AppTestSupport.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
+#include "app/PanelMain.h"
+#include "app/PanelMainList.h"
+#include "app/PanelMgr.h"
 #include "app/StartupSteps.h"
 #include "core/Album.h"
 #include "core/BurnInfo.h"
@@ -117,6 +120,37 @@ TEST(KestrovaApp, StartsWithANewProject)
     EXPECT_EQ(updateChecks, 1);
 }
 
+TEST(KestrovaApp, TheUpdateCheckEndsWithTheApplicationEvenWhenTheStartFails)
+{
+    // A start-up step that refuses: the program ends at once.
+    class RefusedStart : public CKestrovaApp {
+    public:
+        using CKestrovaApp::CKestrovaApp;
+        bool PrepareStartup() override { return CKestrovaApp::PrepareStartup() && false; }
+    };
+    WriteSettingInt(QStringLiteral("CheckUpdate"), 1);
+    for (const bool refused : {true, false}) {
+        auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+        int started = 0;
+        int stopped = 0;
+        CKestrovaApp::Options options = TestOptions(dialog, &started);
+        options.stopUpdateCheck = [&stopped] { ++stopped; };
+        if (refused) {
+            RefusedStart app(std::move(options));
+            EXPECT_EQ(app.Run({}), CKestrovaApp::kStartFailed);
+            EXPECT_EQ(app.GetMainFrame(), nullptr);
+            EXPECT_EQ(stopped, 1) << "the exit steps did not run";
+        } else {
+            // Started, then gone without its exit steps (an exception on the way out).
+            CKestrovaApp app(std::move(options));
+            ASSERT_TRUE(app.InitInstance({}));
+            EXPECT_EQ(stopped, 0);
+        }
+        EXPECT_EQ(started, 1);
+        EXPECT_EQ(stopped, 1);
+    }
+}
+
 TEST(KestrovaApp, OpensTheProjectGivenOnTheCommandLine)
 {
     QTemporaryDir dir;
@@ -190,18 +224,40 @@ TEST(KestrovaApp, OpenDialogStartsInTheRememberedProjectsFolder)
     ASSERT_EQ(dialog->calls.size(), 3u);
     EXPECT_EQ(QDir(dialog->calls[2].startFolder).canonicalPath(), QDir(dir.path()).canonicalPath());
 
-    // A file that cannot be read leaves a new, empty project.
-    QFile junk(dir.filePath(QStringLiteral("junk.ovt")));
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write("junk");
-    junk.close();
-    dialog->answers.push_back(junk.fileName());
-    {
+}
+
+TEST(KestrovaApp, AFileThatCannotBeOpenedKeepsTheOpenProject)
+{
+    QTemporaryDir dir;
+    const QString path = WriteProject(dir);
+    // A damaged project: a real one cut short, and a file that is no project at all.
+    QFile whole(path);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    const std::pair<const char*, QByteArray> damaged[] = {{"cut.ovt", bytes.left(bytes.size() / 2)},
+                                                          {"junk.ovt", "junk"}};
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({path}));
+    for (const auto& [name, content] : damaged) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        dialog->answers.push_back(file.fileName());
         BoxAnswerer boxes(IDOK);
         app.GetMainFrame()->Execute(ID_FILE_OPEN);
+        ASSERT_EQ(boxes.texts.size(), 1u) << name;
+        EXPECT_EQ(boxes.texts[0], LoadUiText(0xF101));
+        EXPECT_EQ(app.GetDocument()->GetPathName(), path) << name;
+        EXPECT_EQ(CurrentAlbumName(app), "Garden") << name;
+        EXPECT_FALSE(app.GetDocument()->IsModified()) << name;
+        // The slide list shows the album put back, not the one that went.
+        CPanelMainList* list = app.GetMainView()->GetPanelMgr()->GetMainPanel()->GetCurrentList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetAlbum(), app.GetDocument()->GetProject().GetAlbum(0)) << name;
     }
-    EXPECT_TRUE(app.GetDocument()->GetPathName().isEmpty());
-    EXPECT_NE(CurrentAlbumName(app), "Garden");
 }
 
 TEST(KestrovaApp, SaveAsksForAFileAndTheRecentListOpensItAgain)

@@ -3,6 +3,8 @@
 #include "util/Settings.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
@@ -70,6 +72,33 @@ TEST(MainFrame, ShowCommandRoundTrip)
     const auto minimised = RestoreFramePlacement(std::array{2, 100, 100, 580, 740}, kWork, kScreen, kIcon, kScreens);
     ASSERT_TRUE(minimised);
     EXPECT_EQ(minimised->showCmd, SW_SHOWNORMAL);
+}
+
+TEST(MainFrame, AFirstStartOpensASensibleWindowCentredOnTheScreen)
+{
+    struct Case {
+        QRect work;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {kWork, QRect(240, 135, 1440, 840)},                 // the width capped on a wide screen
+        {QRect(0, 0, 2560, 1400), QRect(560, 220, 1440, 960)}, // both capped
+        {QRect(0, 0, 1280, 800), QRect(128, 80, 1024, 640)},   // four fifths
+        {QRect(0, 24, 1000, 740), QRect(100, 94, 800, 600)},   // at least 800 x 600
+        {QRect(100, 0, 640, 480), QRect(100, 0, 640, 480)},    // never beyond the work area
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DefaultFramePlacement(c.work), c.expected) << c.work.width() << "x" << c.work.height();
+
+    // No stored placement, or a damaged one: the frame takes that placement on its screen.
+    for (const QString& stored : {QString(), QStringLiteral("1,10,20,"), QStringLiteral("1,10,20,10,20,")}) {
+        WriteSettingString(QStringLiteral("FrameMain"), stored);
+        CMainFrame frame(nullptr);
+        EXPECT_FALSE(frame.RestorePlacement()) << stored.toStdString();
+        const QRect expected = DefaultFramePlacement(QGuiApplication::primaryScreen()->availableGeometry());
+        EXPECT_EQ(frame.geometry(), expected) << stored.toStdString();
+        EXPECT_GE(frame.width(), std::min(800, expected.width()));
+    }
 }
 
 TEST(MainFrame, StoresPlacementEvenWhenTheCloseIsCancelled)

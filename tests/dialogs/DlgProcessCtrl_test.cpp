@@ -267,3 +267,33 @@ TEST(DlgProcessCtrl, ReportsMoveTheBarTheTextAndTheButton)
     EXPECT_EQ(dialog.exec(), CDlgProcessCtrl::kFailed);
     EXPECT_TRUE(mainWindow.isVisible());
 }
+
+TEST(DlgProcessCtrl, AJobThatCannotStartEndsItAsAFailureAndSaysSo)
+{
+    // A job whose start is refused never reports; the dialog must not wait for it.
+    class RefusingJob : public ScriptJob {
+    public:
+        using ScriptJob::ScriptJob;
+        bool Start(QObject*) override { return false; }
+    };
+    for (const bool refusedFirst : {true, false}) {
+        ScriptJob done(Done);
+        RefusingJob refused(Done);
+        ScriptJob never(Done);
+        std::vector<CAsyncThread*> jobs = {&refused, &never};
+        if (!refusedFirst)
+            jobs.insert(jobs.begin(), &done);
+        QString shown;
+        QString caption;
+        Box box([&](CCtrlMsgBox& b) {
+            caption = b.windowTitle();
+            ClickBox(IDOK, &shown)(b);
+        });
+        CDlgProcessCtrl dialog(jobs, nullptr);
+        EXPECT_EQ(dialog.exec(), CDlgProcessCtrl::kFailed) << refusedFirst;
+        EXPECT_EQ(shown, QStringLiteral("The job could not be started.")) << refusedFirst;
+        EXPECT_EQ(caption, QStringLiteral("Error"));
+        EXPECT_EQ(never.runs, 0);
+        EXPECT_EQ(done.runs, refusedFirst ? 0 : 1);
+    }
+}

@@ -158,6 +158,13 @@ TEST(DlgRenderMpgAvi, ListsAndFieldsFollowTheKindRule)
 
     page.GetTvList()->setCurrentIndex(0);
     EXPECT_EQ(page.GetHeightField()->GetValueInt(), 480);
+    // The user's TV system is the one the next page opens with.
+    EXPECT_EQ(GetSettingInt(QStringLiteral("PAL"), -1), 0);
+    EXPECT_EQ(CDlgRenderMpgAvi().GetTvList()->currentIndex(), 0);
+    page.GetTvList()->setCurrentIndex(1);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("PAL"), -1), 1);
+    EXPECT_EQ(CDlgRenderMpgAvi().GetTvList()->currentIndex(), 1);
+    page.GetTvList()->setCurrentIndex(0);
 
     page.GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kCustom);
     EXPECT_TRUE(page.GetWidthField()->isEnabled());

@@ -9,16 +9,19 @@
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/DlgRenderFmt.h"
 #include "output/Exporter.h"
+#include "platform/PostMessage.h"
 #include "platform/Shell.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/dialogs/RenderTestSources.h"
 #include "tests/output/Probe.h"
+#include "util/AsyncThread.h"
 #include "util/Progress.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -56,6 +59,9 @@ public:
         m_previous = controls::SetFileDialogExec([this, path](QFileDialog& dialog) {
             filters = dialog.nameFilters();
             folder = dialog.directory().absolutePath();
+            // Without a suggestion the dialog reports its folder.
+            const QFileInfo selected(dialog.selectedFiles().value(0));
+            suggested = selected.isDir() ? QString() : selected.fileName();
             if (path.isEmpty())
                 return int(QDialog::Rejected);
             dialog.selectFile(path);
@@ -66,6 +72,7 @@ public:
 
     QStringList filters;
     QString folder;
+    QString suggested;
 
 private:
     controls::FileDialogExec m_previous;
@@ -148,6 +155,8 @@ TEST(DlgRenderVid, ThePageAndItsFormatsLookRight)
     CDlgRenderVidOut* page = wizard.GetOutputPage();
     EXPECT_EQ(page->GetPathField()->text(), QStringLiteral("/home/ann/Videos/Summer.mpg"));
     EXPECT_TRUE(page->GetPathField()->isReadOnly());
+    // ... and looks it: not the white of a field that takes typing.
+    EXPECT_NE(page->GetPathField()->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdBack)->isHidden());
     EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdNext)->isHidden());
     EXPECT_FALSE(wizard.GetButton(CDlgWizard::kIdFinish)->isHidden());
@@ -166,7 +175,11 @@ TEST(DlgRenderVid, ThePageAndItsFormatsLookRight)
     dlgtest::SaveReview(wizard, QStringLiteral("render-wizard-more"));
 
     wizard.SetRendering(true);
-    wizard.GetProgressBar()->SetPos(40);
+    platform::PostMessage(&wizard, CDlgRenderVid::kJobMessage, CAsyncThread::kCodeProgress, 40);
+    QTest::qWait(20);
+    EXPECT_EQ(wizard.GetProgressBar()->GetPos(), 40);
+    EXPECT_FALSE(wizard.GetPercentLabel()->isHidden());
+    EXPECT_EQ(wizard.GetPercentLabel()->GetText(), QStringLiteral("40%"));
     EXPECT_FALSE(page->GetBrowseButton()->isEnabled());
     EXPECT_FALSE(static_cast<CDlgRenderMpgAvi*>(page->GetFormatPage())->GetKindList()->isEnabled());
     EXPECT_FALSE(wizard.GetButton(CDlgWizard::kIdFinish)->isEnabled());
@@ -211,6 +224,46 @@ TEST(DlgRenderVid, BrowseOffersTheTypesAndAddsTheExtension)
     ASSERT_GE(answer.filters.size(), 2);
     EXPECT_TRUE(answer.filters[0].startsWith(QStringLiteral("Clip (*.clp"))) << answer.filters[0].toStdString();
     EXPECT_EQ(exporting.GetOutputPath(), dir.path() + QStringLiteral("/clip.clp"));
+}
+
+TEST(DlgRenderVid, BrowseSuggestsTheAlbumsNameUntilAFileIsChosen)
+{
+    struct Case {
+        const char* album;
+        const char* suggested;
+    };
+    const Case cases[] = {
+        {"Summer Trip", "Summer Trip.mpg"},
+        {"Paris/London: day 2?", "Paris_London_ day 2_.mpg"},
+        {" .hidden. ", "hidden.mpg"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+        wizard.SetDefaultName(QString::fromUtf8(c.album));
+        wizard.show();
+        SaveDialogAnswer answer{QString()};
+        wizard.GetOutputPage()->GetBrowseButton()->click();
+        EXPECT_EQ(answer.suggested, QString::fromUtf8(c.suggested)) << c.album;
+    }
+    // A file chosen before is suggested again; an exporter's wizard takes its first type.
+    QTemporaryDir dir;
+    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+    wizard.SetDefaultName(QStringLiteral("Summer Trip"));
+    wizard.SetOutputPath(dir.path() + QStringLiteral("/kept.avi"));
+    wizard.show();
+    {
+        SaveDialogAnswer answer{QString()};
+        wizard.GetOutputPage()->GetBrowseButton()->click();
+        EXPECT_EQ(answer.suggested, QStringLiteral("kept.avi"));
+    }
+    SilentFailExporter exporter;
+    CDlgRenderVid exporting(&exporter, nullptr, 0);
+    exporting.SetDefaultName(QStringLiteral("Summer Trip"));
+    exporting.show();
+    SaveDialogAnswer answer{QString()};
+    exporting.GetOutputPage()->GetBrowseButton()->click();
+    EXPECT_EQ(answer.suggested, QStringLiteral("Summer Trip.clp"));
 }
 
 TEST(DlgRenderVid, FinishWithoutAFileWarnsAndCancelEndsTheIdleWizard)
@@ -330,8 +383,8 @@ TEST(DlgRenderVid, AFailureIsShownAndTheNextTryStartsAfresh)
     wizard.SetOutputPath(locked + QStringLiteral("/first.mpg"));
     EXPECT_EQ(wizard.exec(), CDlgWizard::kIdFinish);
     ::chmod(QFile::encodeName(dir.path() + QStringLiteral("/locked")).constData(), 0700);
-    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("The video could not be made:"))) << seen.text.toStdString();
-    EXPECT_GT(seen.text.size(), QStringLiteral("The video could not be made:").size());
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("The video could not be made: "))) << seen.text.toStdString();
+    EXPECT_GT(seen.text.size(), QStringLiteral("The video could not be made: ").size());
     EXPECT_EQ(seen.caption, QStringLiteral("Video Not Made"));
     EXPECT_TRUE(idleAfterFailure);
     EXPECT_EQ(video.opens, 2) << "each try opens the source for a fresh engine";
@@ -356,7 +409,7 @@ TEST(DlgRenderVid, AFailureWithoutTextSaysSo)
     wizard.SetVideoSource(&video);
     wizard.SetOutputPath(QStringLiteral("/tmp/never.clp"));
     EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
-    EXPECT_EQ(seen.text, QStringLiteral("The video could not be made:an unknown error."));
+    EXPECT_EQ(seen.text, QStringLiteral("The video could not be made: an unknown error."));
     EXPECT_EQ(exporter.engines, 2);
 }
 
@@ -391,7 +444,29 @@ TEST(DlgRenderVid, TheFinishedVideoIsOfferedAsALocalFile)
         EXPECT_FALSE(OfferToOpenVideo(nullptr, fifo));
         EXPECT_FALSE(never.used);
     }
-    platform::SetUrlOpener(previous);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(file));
+
+    // No program on the desktop plays it: the user is told, and where the video is.
+    platform::SetUrlOpener([](const QUrl&) { return false; });
+    {
+        // Yes to the question, then OK to what follows.
+        std::vector<BoxSeen> boxes;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<CCtrlMsgBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes.push_back({box->text(), box->windowTitle()});
+            box->Buttons().front()->click();
+        });
+        answering.start(5);
+        EXPECT_FALSE(OfferToOpenVideo(nullptr, file));
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("No program to play the video was found")))
+            << boxes[1].text.toStdString();
+        EXPECT_TRUE(boxes[1].text.endsWith(file)) << boxes[1].text.toStdString();
+        EXPECT_EQ(boxes[1].caption, QStringLiteral("Video Finished"));
+    }
+    platform::SetUrlOpener(previous);
 }

@@ -157,4 +157,36 @@ TEST(AppContext, ModalRunsPauseEveryTaskAndResumeOnEveryExit)
     }
 }
 
+TEST(AppContext, NestedModalRunsResumeOnlyWhenTheOutermostEnds)
+{
+    struct Counting : CTaskPause {
+        int pauses = 0;
+        int resumes = 0;
+        void Pause() override { ++pauses; }
+        void Resume() override { ++resumes; }
+    };
+    Counting preview;
+    TestDialog outer;
+    TestDialog inner;
+    std::unique_ptr<Counting> startedInside;
+    int resumesAfterInner = -1;
+    outer.body = [&] {
+        // A preview of the outer window plays, then a box comes up over it.
+        startedInside = std::make_unique<Counting>();
+        inner.body = [] { return 1; };
+        EXPECT_EQ(GetAppContext().RunModalPaused(inner), 1);
+        resumesAfterInner = preview.resumes + startedInside->resumes;
+        EXPECT_EQ(startedInside->pauses, 1) << "the inner box left the outer window's preview playing";
+        {
+            CModalPause hook; // a modal run that is no exec()
+            EXPECT_EQ(GetAppContext().GetModalDepth(), 2);
+        }
+        return 2;
+    };
+    EXPECT_EQ(GetAppContext().RunSheetModalPaused(outer), 2);
+    EXPECT_EQ(resumesAfterInner, 0) << "the inner box resumed what the outer window paused";
+    EXPECT_EQ(preview.resumes, 1);
+    EXPECT_EQ(GetAppContext().GetModalDepth(), 0);
+}
+
 } // namespace
