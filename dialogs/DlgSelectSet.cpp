@@ -3,6 +3,7 @@
 #include "controls/CtrlLabel.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/WhiteBackground.h"
+#include "util/AppContext.h"
 #include "util/FontMgr.h"
 #include "util/UiText.h"
 
@@ -95,7 +96,7 @@ void CDlgSelectSet::Create()
 int CDlgSelectSet::DoModal()
 {
     Create();
-    return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
+    return GetAppContext().RunModalPaused(*this) == QDialog::Accepted ? kIdOk : kIdCancel;
 }
 
 void CDlgSelectSet::OnSelectAll()
