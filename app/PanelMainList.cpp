@@ -478,10 +478,10 @@ void CPanelMainList::OnUpdate(int hint, void* sender)
 
 void CPanelMainList::Reload()
 {
-    if (!m_album)
-        return;
     StopThumbnails();
     DeleteAllItems();
+    if (!m_album)
+        return;
     int index = 0;
     for (const auto& slide : m_album->GetSlides())
         if (AddSlide(slide->Clone(), index, false))
@@ -491,9 +491,11 @@ void CPanelMainList::Reload()
 
 void CPanelMainList::SyncFromAlbum()
 {
-    if (!m_album)
-        return;
     StopThumbnails();
+    if (!m_album) {
+        DeleteAllItems();
+        return;
+    }
     const int count = std::min(GetCount(), m_album->GetSlideCount());
     for (int i = 0; i < count; ++i) {
         CSlide* slide = GetItemSlide(i, false);

@@ -18,10 +18,12 @@
 #include "util/UiText.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QDialog>
 #include <QSet>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -331,7 +333,10 @@ TEST_F(PanelTest, MultiPictureSlideTakesThePlaceOfItsPictures)
     GetShellServices().slideDialogs = std::move(dialogs);
     Select({1, 2});
     BoxAnswerer box(IDOK);
+    int slidesWhenTold = -1;
+    box.onBox = [&](const QString&) { slidesWhenTold = Album().GetSlideCount(); };
     panel.OnCmdMsg(32832, nullptr);
+    EXPECT_EQ(slidesWhenTold, 3); // the success is told once the slide is in
     ASSERT_EQ(Album().GetSlideCount(), 3);
     EXPECT_EQ(Album().GetSlide(0)->GetFilePath(), dir.filePath("0.png"));
     EXPECT_EQ(Album().GetSlide(1)->CountItems(), 2);
@@ -389,6 +394,37 @@ TEST_F(PanelTest, ReviewPictureOfThePanel)
     EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("slide_panel_report"), QStringLiteral("app")));
     panel.resize(260, 300); // too narrow for the tool bar: the chevron shows
     EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("slide_panel_narrow"), QStringLiteral("app")));
+}
+
+TEST_F(PanelTest, TheListForgetsAnAlbumThatIsGone)
+{
+    AddPictures(3);
+    // A damaged project: the document cannot read it and puts its own project back, made
+    // anew; the list shows the album that is there now.
+    const QString damaged = dir.filePath("damaged.ovt");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(512, '\x5a'));
+    file.close();
+    EXPECT_FALSE(document.OnOpenDocument(damaged));
+    ASSERT_NE(GetCurrentAlbum(), nullptr);
+    EXPECT_EQ(List().GetAlbum(), GetCurrentAlbum());
+    ASSERT_EQ(List().GetItemCount(), 3);
+    Select({0});
+    List().DeleteSelected();
+    EXPECT_EQ(GetCurrentAlbum()->GetSlideCount(), 2);
+
+    // A project without albums: nothing is shown and the edits of the list go nowhere.
+    document.GetProject().Clear();
+    document.UpdateAllViews(nullptr, kHintReload);
+    EXPECT_EQ(List().GetAlbum(), nullptr);
+    EXPECT_EQ(List().GetItemCount(), 0);
+    EXPECT_EQ(panel.GetCaption(), QString());
+    List().AddEmptySlide(-1, true);
+    Select({0});
+    List().DeleteSelected();
+    List().SortByColumn(CPanelMainThumb::ColName);
+    EXPECT_EQ(GetCurrentAlbum(), nullptr);
 }
 
 // ---- The thumbnail and report view ----
@@ -618,19 +654,24 @@ TEST_F(PanelTest, ARenderedRunBecomesOneVideoSlideWithItsCaptions)
     List().GetItemSlide(2, false)->AddCaption(caption);
     List().Commit();
 
-    // A video that cannot become a slide leaves the run as it was.
+    // A video that cannot become a slide leaves the run as it was, and says so.
     Select({1, 2});
     {
         WizardFinisher finisher(dir.filePath("run.m2v"));
         BoxAnswerer boxes(IDNO);
         panel.OnCmdMsg(32833, nullptr);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], FormatUiText(10581, QDir::toNativeSeparators(dir.filePath("run.m2v"))));
     }
     EXPECT_EQ(Album().GetSlideCount(), 4);
 
     Select({1, 2});
     WizardFinisher finisher(dir.filePath("run.mpg"));
     BoxAnswerer boxes(IDOK);
+    int slidesWhenTold = -1;
+    boxes.onBox = [&](const QString&) { slidesWhenTold = Album().GetSlideCount(); };
     panel.OnCmdMsg(32833, nullptr);
+    EXPECT_EQ(slidesWhenTold, 3); // the success is told once the run was replaced
     ASSERT_EQ(Album().GetSlideCount(), 3);
     EXPECT_EQ(Album().GetSlide(0)->GetFilePath(), dir.filePath("0.png"));
     EXPECT_EQ(Album().GetSlide(1)->GetFilePath(), dir.filePath("run.mpg"));
