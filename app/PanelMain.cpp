@@ -239,7 +239,7 @@ CPanelMain::~CPanelMain() = default;
 
 CPanelMainList* CPanelMain::GetCurrentList() const
 {
-    return m_thumb;
+    return &m_thumb->Slides();
 }
 
 QString CPanelMain::GetCaption() const
@@ -345,7 +345,7 @@ void CPanelMain::SetThumbStyle(bool report)
     if (m_thumb->GetView() == wanted)
         return;
     m_thumb->SetListView(wanted);
-    m_thumb->RefreshThumbnails(true, true);
+    m_thumb->Slides().RefreshThumbnails(true, true);
     m_thumb->viewport()->update();
 }
 

@@ -385,7 +385,7 @@ bool CListCtrl::GetItemRect(int item, QRect& rect, RectPart part) const
         rect = bounds;
         return true;
     }
-    const CImageList* images = m_view == ViewIcon ? m_normalImages : m_smallImages;
+    const IListImages* images = m_view == ViewIcon ? m_normalImages : m_smallImages;
     const QSize image = images ? images->ImageSize() : QSize(0, 0);
     QRect icon;
     QRect label;
@@ -605,13 +605,13 @@ void CListCtrl::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-void CListCtrl::SetImageList(const CImageList* images, ImageListKind kind)
+void CListCtrl::SetImageList(const IListImages* images, ImageListKind kind)
 {
     (kind == ImagesNormal ? m_normalImages : m_smallImages) = images;
     Relayout();
 }
 
-const CImageList* CListCtrl::GetImageList(ImageListKind kind) const
+const IListImages* CListCtrl::GetImageList(ImageListKind kind) const
 {
     return kind == ImagesNormal ? m_normalImages : m_smallImages;
 }
@@ -838,7 +838,7 @@ void CListCtrl::DrawItem(QPainter& p, int item, const QRect& bounds, bool highli
     const QPalette& pal = palette();
     const bool selected = highlight && (it.state & (StateSelected | StateDropHilited));
     const QColor textColour = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
-    const CImageList* images = m_view == ViewIcon ? m_normalImages : m_smallImages;
+    const IListImages* images = m_view == ViewIcon ? m_normalImages : m_smallImages;
     const QRect icon = part(RectIcon);
     const QRect label = part(RectLabel);
     if (images && it.image >= 0)

@@ -14,7 +14,7 @@
 #include <vector>
 
 class CHeaderCtrl;
-class CImageList;
+class IListImages;
 
 class CListCtrl : public QAbstractScrollArea {
     Q_OBJECT
@@ -112,8 +112,8 @@ public:
     int RowHeight() const;
 
     // Image lists (not owned).
-    void SetImageList(const CImageList* images, ImageListKind kind);
-    const CImageList* GetImageList(ImageListKind kind) const;
+    void SetImageList(const IListImages* images, ImageListKind kind);
+    const IListImages* GetImageList(ImageListKind kind) const;
 
     // The item drawn on its own, as the drag image: its bounds' size; transparent around.
     QImage CreateDragImage(int item) const;
@@ -182,8 +182,8 @@ private:
 
     std::vector<Item> m_items;
     CHeaderCtrl* m_header = nullptr;
-    const CImageList* m_normalImages = nullptr;
-    const CImageList* m_smallImages = nullptr;
+    const IListImages* m_normalImages = nullptr;
+    const IListImages* m_smallImages = nullptr;
     View m_view = ViewIcon;
     int m_id = 0;
     bool m_fullRowSelect = false;

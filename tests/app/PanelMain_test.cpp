@@ -63,15 +63,16 @@ protected:
     void OnDocumentUpdate(IDocumentView*, int hint, void* hintObject) override { panel.OnUpdate(hint, hintObject); }
 
     CPanelMainThumb& List() { return *panel.GetThumbView(); }
-    CAlbum& Album() { return *List().GetAlbum(); }
+    CPanelMainList& Slides() { return List().Slides(); }
+    CAlbum& Album() { return *Slides().GetAlbum(); }
     void AddPictures(int count)
     {
         for (int i = 0; i < count; ++i) {
             const QString path = dir.filePath(QStringLiteral("%1.png").arg(i));
             modeltest::WritePicture(path, 40, 30);
-            List().AddFile(path, -1, false);
+            Slides().AddFile(path, -1, false);
         }
-        List().Commit();
+        Slides().Commit();
     }
     void Select(std::initializer_list<int> items)
     {
@@ -225,9 +226,9 @@ TEST_F(PanelTest, ShuffleMovesOnlyTheSelectedSlides)
 TEST_F(PanelTest, RandomMotionFallsBackToEverySlide)
 {
     AddPictures(2);
-    List().AddEmptySlide(-1, true);
+    Slides().AddEmptySlide(-1, true);
     for (int i = 0; i < 3; ++i)
-        if (CAlbumItem* item = List().GetItemSlide(i, false)->GetMainItem())
+        if (CAlbumItem* item = Slides().GetItemSlide(i, false)->GetMainItem())
             item->RemoveKeyframesFrom(0);
     // Only the empty slide selected: the pictures get their motion anyway.
     Select({2});
@@ -275,7 +276,7 @@ TEST_F(PanelTest, ViewsSwitchAndShowTheirCheck)
     panel.OnCmdMsg(32854, nullptr);
     EXPECT_EQ(List().GetView(), CListCtrl::ViewReport);
     EXPECT_TRUE(checked(32854));
-    EXPECT_TRUE(List().IsSelected(1));
+    EXPECT_TRUE(Slides().IsSelected(1));
     // The first column takes what the others leave.
     int others = 0;
     for (int c = 1; c < List().GetColumnCount(); ++c)
@@ -299,18 +300,18 @@ TEST_F(PanelTest, SlideSettingsRefreshThumbnailsOfSlidesThatLookDifferent)
     auto dialogs = std::make_unique<FakeSlideDialogs>();
     FakeSlideDialogs* fake = dialogs.get();
     GetShellServices().slideDialogs = std::move(dialogs);
-    List().RefreshThumbnails(true, true);
+    Slides().RefreshThumbnails(true, true);
     ASSERT_TRUE(apptest::WaitFor([&] { return List().CListCtrl::GetItemImage(2) >= kFirstThumbImage; }));
     fake->editSettings = [this](CSlide&) {
         // The sheet turns the second slide and changes the third's duration.
-        List().GetItemSlide(1, false)->GetMainItem()->m_rotation = 1;
-        List().GetItemSlide(2, false)->SetDisplayDuration(7.5);
+        Slides().GetItemSlide(1, false)->GetMainItem()->m_rotation = 1;
+        Slides().GetItemSlide(2, false)->SetDisplayDuration(7.5);
     };
-    List().StopThumbnails();
+    Slides().StopThumbnails();
     panel.OpenSlideSettings(-3); // an activation below 0 counts as 0
     EXPECT_EQ(fake->settingsRuns, 1);
-    EXPECT_TRUE(List().GetItemSlide(0, false)->GetActivatedFlag());
-    EXPECT_FALSE(List().GetItemSlide(1, false)->GetActivatedFlag());
+    EXPECT_TRUE(Slides().GetItemSlide(0, false)->GetActivatedFlag());
+    EXPECT_FALSE(Slides().GetItemSlide(1, false)->GetActivatedFlag());
     EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_rotation, 1);
     double display = 0.0;
     Album().GetSlide(2)->GetDurations(&display, nullptr, nullptr);
@@ -350,7 +351,7 @@ TEST_F(PanelTest, ClipShowNeedsARunOfPictures)
     AddPictures(4);
     const QString video = dir.filePath("clip.avi");
     if (modeltest::WriteVideo(video, 1.0, false))
-        List().AddFile(video, -1, true);
+        Slides().AddFile(video, -1, true);
     struct SaveServices : IControlServices {
         int asked = 0;
         QString AskSaveFileOfType(const QString&, const QString&, const QString&, unsigned) override
@@ -383,10 +384,10 @@ TEST_F(PanelTest, ClipShowNeedsARunOfPictures)
 TEST_F(PanelTest, ReviewPictureOfThePanel)
 {
     AddPictures(5);
-    List().GetItemSlide(2, false)->AddItem(CImage(dir.filePath("1.png")));
-    List().GetItemSlide(3, false)->AddCaption(CTextCaption());
-    List().Commit();
-    List().RefreshThumbnails(true, true);
+    Slides().GetItemSlide(2, false)->AddItem(CImage(dir.filePath("1.png")));
+    Slides().GetItemSlide(3, false)->AddCaption(CTextCaption());
+    Slides().Commit();
+    Slides().RefreshThumbnails(true, true);
     ASSERT_TRUE(apptest::WaitFor([&] { return List().CListCtrl::GetItemImage(4) >= kFirstThumbImage; }));
     Select({1});
     EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("slide_panel_icons"), QStringLiteral("app")));
@@ -408,7 +409,7 @@ TEST_F(PanelTest, TheListForgetsAnAlbumThatIsGone)
     file.close();
     EXPECT_FALSE(document.OnOpenDocument(damaged));
     ASSERT_NE(GetCurrentAlbum(), nullptr);
-    EXPECT_EQ(List().GetAlbum(), GetCurrentAlbum());
+    EXPECT_EQ(Slides().GetAlbum(), GetCurrentAlbum());
     ASSERT_EQ(List().GetItemCount(), 3);
     Select({0});
     List().DeleteSelected();
@@ -417,10 +418,10 @@ TEST_F(PanelTest, TheListForgetsAnAlbumThatIsGone)
     // A project without albums: nothing is shown and the edits of the list go nowhere.
     document.GetProject().Clear();
     document.UpdateAllViews(nullptr, kHintReload);
-    EXPECT_EQ(List().GetAlbum(), nullptr);
+    EXPECT_EQ(Slides().GetAlbum(), nullptr);
     EXPECT_EQ(List().GetItemCount(), 0);
     EXPECT_EQ(panel.GetCaption(), QString());
-    List().AddEmptySlide(-1, true);
+    Slides().AddEmptySlide(-1, true);
     Select({0});
     List().DeleteSelected();
     List().SortByColumn(CPanelMainThumb::ColName);
@@ -446,7 +447,7 @@ TEST_F(PanelTest, SortingByNameTwiceReversesAndTheAlbumFollows)
     for (const char* name : {"b.png", "c.png", "a.png"})
         modeltest::WritePicture(dir.filePath(name), 8, 8);
     List().DropFiles({dir.filePath("b.png"), dir.filePath("c.png"), dir.filePath("a.png")});
-    List().AddEmptySlide(1, true);
+    Slides().AddEmptySlide(1, true);
     List().SortByColumn(CPanelMainThumb::ColName);
     // Slides without a file come first.
     EXPECT_EQ(AlbumNames(Album()), (QStringList{"", "a.png", "b.png", "c.png"}));
@@ -462,14 +463,14 @@ TEST_F(PanelTest, SortingManyItemsWithMissingValuesIsConsistent)
 {
     for (int i = 0; i < 200; ++i) {
         if (i % 3 == 0) {
-            List().AddEmptySlide(-1, false);
+            Slides().AddEmptySlide(-1, false);
             continue;
         }
         CSlide slide;
         slide.AddItem(CImage(dir.filePath(QStringLiteral("gone/%1.jpg").arg(i % 17))));
-        List().AddSlide(slide.Clone(), -1, false);
+        Slides().AddSlide(slide.Clone(), -1, false);
     }
-    List().Commit();
+    Slides().Commit();
     for (int column : {0, 1, 2, 3, 0})
         List().SortByColumn(column);
     EXPECT_EQ(Album().GetSlideCount(), 200);
@@ -516,7 +517,7 @@ TEST_F(PanelTest, VideoDurationsAreNotEditedAndTheFirstClickSelects)
 {
     AddPictures(1);
     const QString video = dir.filePath("clip.avi");
-    const bool haveVideo = modeltest::WriteVideo(video, 1.0, false) && List().AddFile(video, -1, true);
+    const bool haveVideo = modeltest::WriteVideo(video, 1.0, false) && Slides().AddFile(video, -1, true);
     panel.OnCmdMsg(32854, nullptr);
     EXPECT_TRUE(List().EditCellAt(0, CPanelMainThumb::ColEffect));
     QCoreApplication::processEvents();
@@ -532,7 +533,7 @@ TEST_F(PanelTest, VideoDurationsAreNotEditedAndTheFirstClickSelects)
     QRect cell;
     ASSERT_TRUE(List().GetSubItemRect(0, CPanelMainThumb::ColDuration, cell));
     QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_TRUE(List().IsSelected(0));
+    EXPECT_TRUE(Slides().IsSelected(0));
     EXPECT_EQ(List().viewport()->findChild<QLineEdit*>(), nullptr);
     QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_NE(List().findChild<QLineEdit*>(), nullptr);
@@ -623,7 +624,7 @@ TEST_F(PanelTest, ExportWritesTheAlbumsVideo)
         slide->SetDisplayDuration(0.5);
         slide->SetTransitionDuration(0.2);
     }
-    List().OnUpdate(kHintReload, nullptr);
+    Slides().OnUpdate(kHintReload, nullptr);
     const QString path = dir.filePath("album.mpg");
     WizardFinisher finisher(path);
     BoxAnswerer dontWatch(IDNO); // the offer to watch the video
@@ -645,14 +646,14 @@ TEST_F(PanelTest, ARenderedRunBecomesOneVideoSlideWithItsCaptions)
 {
     AddPictures(4);
     for (int i = 0; i < 4; ++i) {
-        CSlide* slide = List().GetItemSlide(i, false);
+        CSlide* slide = Slides().GetItemSlide(i, false);
         slide->SetDisplayDuration(0.5);
         slide->SetTransitionDuration(0.2);
     }
     CTextCaption caption;
     caption.SetTimes(0.1, 0.3);
-    List().GetItemSlide(2, false)->AddCaption(caption);
-    List().Commit();
+    Slides().GetItemSlide(2, false)->AddCaption(caption);
+    Slides().Commit();
 
     // A video that cannot become a slide leaves the run as it was, and says so.
     Select({1, 2});
