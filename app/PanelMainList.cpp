@@ -2,6 +2,7 @@
 
 #include "app/CmdTarget.h"
 #include "app/MainView.h"
+#include "app/ShellServices.h"
 #include "app/SlideClipboard.h"
 #include "controls/CtrlMenu.h"
 #include "core/Album.h"
@@ -47,6 +48,7 @@ constexpr int kCmdResetPanZoom = 33064;
 constexpr int kCmdRandomPanZoom = 32873;
 constexpr int kCmdMultiPicture = 32832;
 constexpr int kCmdShuffle = 32794;
+constexpr int kCmdSlideSettings = 32855;
 
 // The DVD menu keeps its albums below this count.
 constexpr int kMaxAlbums = 97;
@@ -707,6 +709,11 @@ std::unique_ptr<CCtrlMenu> CPanelMainList::BuildContextMenu(int index)
     }
     if (GetSelectedCount() < 2) {
         grey(kCmdShuffle);
+        grey(kCmdMultiPicture);
+    }
+    // The slide dialogs' commands, while there are none.
+    if (!GetShellServices().slideDialogs) {
+        grey(kCmdSlideSettings);
         grey(kCmdMultiPicture);
     }
     return menu;

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -34,6 +35,11 @@ constexpr unsigned kHeadings[] = {10323, 10324, 10325, 10320, 10322, 10321};
 constexpr int kFormats[] = {CListCtrl::FormatLeft, CListCtrl::FormatRight, CListCtrl::FormatLeft,
                             CListCtrl::FormatLeft, CListCtrl::FormatLeft, CListCtrl::FormatLeft};
 constexpr int kWidths[] = {100, 60, 75, 105, 100, 60};
+// Room around a cell's text and a heading's text with its sort arrow; the name column
+// keeps at least its first width.
+constexpr int kCellRoom = 12;
+constexpr int kHeadingRoom = 30;
+constexpr int kMinNameWidth = 100;
 constexpr int kPictureEmptyIcon = 183;
 constexpr int kSmallIcon = 16;
 constexpr int kTransitionKind = 0;
@@ -149,6 +155,9 @@ public:
     }
     void SetItemSlide(int index, CSlide* slide) override
     {
+        // A slide put in another place (a shuffle) leaves the sorted order; one taken out does not.
+        if (slide && slide != m_view.SlideAt(index))
+            m_view.ClearSortMark();
         m_view.SetItemData(index, reinterpret_cast<quintptr>(slide));
     }
     void SetItemImage(int index, int image) override { m_view.SetItemImage(index, image); }
@@ -168,6 +177,12 @@ public:
         return m_view.IsIconView() ? CPanelMainList::GetEmptySlideImage(hasSound) : m_view.m_emptyIcon;
     }
     QWidget* GetPanelWindow() override { return m_view.parentWidget(); }
+    // The order shown is the album's again: no column sorts it.
+    void Reload() override
+    {
+        m_view.ClearSortMark();
+        CPanelMainList::Reload();
+    }
 
     // Video slides refit their durations first.
     void Commit() override;
@@ -232,7 +247,7 @@ CPanelMainList& CPanelMainThumb::Slides()
 void CPanelMainThumb::SetListView(View view)
 {
     SetView(view);
-    FitFirstColumn();
+    FitColumns();
 }
 
 CSlide* CPanelMainThumb::SlideAt(int index) const
@@ -255,6 +270,7 @@ int CPanelMainThumb::CSlides::InsertItem(CSlide* slide, int index, const QString
     const int item = m_view.InsertItem(index, name, image);
     if (item < 0)
         return -1;
+    m_view.ClearSortMark();
     m_view.SetItemText(item, ColType, type);
     m_view.SetItemData(item, reinterpret_cast<quintptr>(slide));
     if (slide) {
@@ -272,6 +288,7 @@ void CPanelMainThumb::FillFileColumns(int index, const QString& path)
 {
     SetItemText(index, ColSize, path.isEmpty() ? QString() : FormatFileSize(FileSize(path)));
     SetItemText(index, ColDate, DateText(path));
+    ScheduleColumnFit();
 }
 
 void CPanelMainThumb::FillColumns(int index, const CSlide& slide)
@@ -280,6 +297,7 @@ void CPanelMainThumb::FillColumns(int index, const CSlide& slide)
     slide.GetDurations(&display, nullptr, nullptr);
     SetItemText(index, ColDuration, DurationText(display));
     SetItemText(index, ColEffect, EffectText(slide));
+    ScheduleColumnFit();
 }
 
 QString CPanelMainThumb::EffectText(const CSlide& slide) const
@@ -372,6 +390,7 @@ void CPanelMainThumb::CSlides::RefreshThumbnails(bool enable, bool rebuild)
         m_view.SetItemImage(i, path.isEmpty() ? m_view.m_emptyIcon : m_view.SmallIconFor(path));
         m_view.FillFileColumns(i, path);
     }
+    m_view.FitColumns();
 }
 
 // ---- Edit commands ----
@@ -621,8 +640,14 @@ void CPanelMainThumb::dropEvent(QDropEvent* event)
     DropFiles(files);
 }
 
+void CPanelMainThumb::ClearSortMark()
+{
+    m_header->SetSortColumn(-1, true);
+}
+
 void CPanelMainThumb::OnItemsMoved()
 {
+    ClearSortMark();
     // The album takes the new order; the worker knew the items by their old places.
     m_slides->Commit();
     if (IsIconView())
@@ -686,7 +711,40 @@ void CPanelMainThumb::FitFirstColumn()
     int others = 0;
     for (int c = 1; c < GetColumnCount(); ++c)
         others += GetColumnWidth(c);
-    SetColumnWidth(ColName, std::max(20, viewport()->width() - others));
+    SetColumnWidth(ColName, std::max(kMinNameWidth, viewport()->width() - others));
+}
+
+void CPanelMainThumb::FitColumns()
+{
+    m_fitPending = false;
+    if (GetView() != ViewReport)
+        return;
+    // Each column as wide as its heading (with the sort arrow) and its widest cell; the
+    // transition column fits every effect, so choosing one does not cut it.
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics headings(m_header->font());
+    const int count = GetItemCount();
+    for (int c = ColSize; c < ColCount; ++c) {
+        int width = headings.horizontalAdvance(LoadUiText(kHeadings[c])) + kHeadingRoom;
+        if (c == ColEffect)
+            for (const QString& name : m_effectDisplayNames)
+                width = std::max(width, cells.horizontalAdvance(name) + kCellRoom);
+        for (int i = 0; i < count; ++i)
+            width = std::max(width, cells.horizontalAdvance(GetItemText(i, c)) + kCellRoom);
+        SetColumnWidth(c, width);
+    }
+    FitFirstColumn();
+}
+
+void CPanelMainThumb::ScheduleColumnFit()
+{
+    if (m_fitPending || GetView() != ViewReport)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_fitPending)
+            FitColumns();
+    });
 }
 
 void CPanelMainThumb::resizeEvent(QResizeEvent* event)

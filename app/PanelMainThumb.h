@@ -82,6 +82,11 @@ private:
 
     CSlide* SlideAt(int index) const;
     void FitFirstColumn();
+    // Sizes the report columns to their content now, or once the events at hand are done.
+    void FitColumns();
+    void ScheduleColumnFit();
+    // No column shows a sort arrow.
+    void ClearSortMark();
     void FillColumns(int index, const CSlide& slide);
     void FillFileColumns(int index, const QString& path);
     QString EffectText(const CSlide& slide) const;
@@ -96,6 +101,7 @@ private:
     CImageList m_smallImages;
     QHash<QString, int> m_smallIconByType;
     int m_emptyIcon = -1;
+    bool m_fitPending = false;
     QHash<const CSlide*, QString> m_keys; // the media path each item was made for
     std::unique_ptr<CSlides> m_slides;
 };

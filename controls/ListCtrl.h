@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -117,6 +118,10 @@ public:
 
     // The item drawn on its own, as the drag image: its bounds' size; transparent around.
     QImage CreateDragImage(int item) const;
+
+    // The lines of an icon view label: broken between words where it can, at most maxLines,
+    // each at most width wide; the last ends in an ellipsis when the text goes on.
+    static QStringList IconLabelLines(const QString& text, const QFont& font, int width, int maxLines);
 
     // Paints one item (for the drag image and the list's own painting).
     void DrawItem(QPainter& p, int item, const QRect& bounds, bool highlight) const;

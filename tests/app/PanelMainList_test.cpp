@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "FakeSlideList.h"
 #include "app/MainView.h"
+#include "app/ShellServices.h"
 #include "controls/CtrlMenu.h"
 #include "core/Album.h"
 #include "core/Project.h"
@@ -10,6 +11,7 @@
 #include "tests/core/ModelTestSupport.h"
 #include "util/Settings.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -264,7 +266,16 @@ TEST_F(SlideListTest, ContextMenuGreysWhatTheItemCannotDo)
     EXPECT_TRUE(enabled(*picture, 32873));
     EXPECT_FALSE(enabled(*picture, 32784)); // the project has no DVD menu
     EXPECT_FALSE(enabled(*picture, 32794)); // one selected
-    EXPECT_TRUE(enabled(*picture, 32855));
+    EXPECT_FALSE(enabled(*picture, 32855)); // no slide settings sheet
+    {
+        struct NoDialogs : ISlideDialogs {
+            std::unique_ptr<QDialog> CreateSlideSettings(QWidget*, CSlide&) override { return nullptr; }
+            std::unique_ptr<QDialog> CreateMultiPicture(CSlide&, bool) override { return nullptr; }
+        };
+        GetShellServices().slideDialogs = std::make_unique<NoDialogs>();
+        EXPECT_TRUE(enabled(*list.BuildContextMenu(0), 32855));
+        GetShellServices().slideDialogs.reset();
+    }
 
     doc.document.GetProject().GetMenu()->SetFlags(1);
     list.Select({0, 1});

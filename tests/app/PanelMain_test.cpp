@@ -6,6 +6,7 @@
 #include "app/PanelMainThumb.h"
 #include "app/ShellServices.h"
 #include "controls/CtrlLabel.h"
+#include "controls/CtrlListHeader.h"
 #include "dialogs/DlgRenderVid.h"
 #include "core/Album.h"
 #include "core/AppModelHooks.h"
@@ -457,6 +458,43 @@ TEST_F(PanelTest, SortingByNameTwiceReversesAndTheAlbumFollows)
     List().SortByColumn(CPanelMainThumb::ColEffect);
     List().SortByColumn(CPanelMainThumb::ColDuration);
     EXPECT_EQ(AlbumNames(Album()), (QStringList{"c.png", "b.png", "a.png", ""}));
+}
+
+TEST_F(PanelTest, ReportColumnsHoldTheirTextsAndTheSortArrowGoesWithTheSort)
+{
+    AddPictures(3);
+    panel.OnCmdMsg(32854, nullptr);
+    QCoreApplication::processEvents();
+    const QFontMetrics cells = List().fontMetrics();
+    auto* header = static_cast<CCtrlListHeader*>(List().GetHeaderCtrl());
+    const QFontMetrics headings(header->font());
+    int others = 0;
+    for (int c = CPanelMainThumb::ColSize; c < CPanelMainThumb::ColCount; ++c) {
+        const int room = List().GetColumnWidth(c) - 8; // the cell's margins
+        for (int i = 0; i < List().GetItemCount(); ++i)
+            EXPECT_GE(room, cells.horizontalAdvance(List().GetItemText(i, c))) << c;
+        HeaderItem heading;
+        header->GetItem(c, heading);
+        EXPECT_GE(room, headings.horizontalAdvance(heading.text)) << c;
+        others += List().GetColumnWidth(c);
+    }
+    EXPECT_EQ(List().GetColumnWidth(CPanelMainThumb::ColName), List().viewport()->width() - others);
+
+    // The arrow shows the sort while the list is in its order, and goes when it is undone.
+    List().SortByColumn(CPanelMainThumb::ColName);
+    List().SortByColumn(CPanelMainThumb::ColName);
+    bool ascending = true;
+    EXPECT_EQ(header->GetSortColumn(&ascending), CPanelMainThumb::ColName);
+    EXPECT_FALSE(ascending);
+    EXPECT_EQ(AlbumNames(Album()), (QStringList{"2.png", "1.png", "0.png"}));
+    document.OnEditUndo();
+    EXPECT_EQ(AlbumNames(Album()), (QStringList{"0.png", "1.png", "2.png"}));
+    EXPECT_EQ(header->GetSortColumn(), -1);
+    List().SortByColumn(CPanelMainThumb::ColName); // a new sort starts ascending
+    EXPECT_EQ(header->GetSortColumn(&ascending), CPanelMainThumb::ColName);
+    EXPECT_TRUE(ascending);
+    Slides().AddEmptySlide(-1, true);
+    EXPECT_EQ(header->GetSortColumn(), -1);
 }
 
 TEST_F(PanelTest, SortingManyItemsWithMissingValuesIsConsistent)
