@@ -10,9 +10,14 @@
 #include "media/AnyDecoder.h"
 #include "tests/core/ModelTestSupport.h"
 #include "util/Settings.h"
+#include "util/UiText.h"
 
 #include <QDialog>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,6 +222,68 @@ TEST_F(SlideListTest, ThumbnailsArriveFromTheWorker)
     EXPECT_EQ(thumb.size(), QSize(kThumbSize, kThumbSize));
     // The fixed images come first.
     EXPECT_EQ(list.images->Image(kImageSlot).size(), QSize(kThumbSize, kThumbSize));
+}
+
+TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenAreToldInOneMessage)
+{
+    Show();
+    const QString good = Picture("good.png");
+    QFile whole(good);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    auto write = [&](const char* name, const QByteArray& content) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    QByteArray noise(4096, 0);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    const QStringList unreadable{write("empty.jpg", {}), write("noise.png", noise), write("cut.png", bytes.left(80)),
+                                 write("drawing.wmf", noise.left(512))};
+    const QStringList refused{Text("notes.txt"), write("song.xyz", noise.left(64))};
+    QList<QUrl> urls;
+    for (const QString& path : QStringList{good} + unreadable + refused)
+        urls << QUrl::fromLocalFile(path);
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    apptest::BoxAnswerer box(IDOK);
+    list.Paste();
+    // Every file that could be taken is a slide; the message comes once they were read.
+    EXPECT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(doc.Album()->GetSlideCount(), 5);
+    ASSERT_TRUE(apptest::WaitFor([&] { return !box.texts.empty(); }));
+    SlideFileReport expected;
+    expected.unreadable = unreadable;
+    expected.refused = refused;
+    EXPECT_EQ(box.texts.front(), SlideFileReportText(expected));
+    EXPECT_FALSE(box.texts.front().contains(QStringLiteral("good.png")));
+    for (const QString& path : unreadable + refused)
+        EXPECT_TRUE(box.texts.front().contains(path)) << path.toStdString();
+
+    // Good files alone: no word.
+    data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(Picture("fine.png"))});
+    QGuiApplication::clipboard()->setMimeData(data);
+    list.Paste();
+    QTest::qWait(300);
+    EXPECT_EQ(box.texts.size(), 1u);
+}
+
+TEST(SlideFileReport, LongListsNameTheFirstFilesAndCountTheRest)
+{
+    SlideFileReport report;
+    for (int i = 0; i < 30; ++i)
+        report.unreadable << QStringLiteral("/p/%1.jpg").arg(i);
+    const QString text = SlideFileReportText(report);
+    EXPECT_TRUE(text.startsWith(LoadUiText(10583)));
+    EXPECT_TRUE(text.contains(QStringLiteral("/p/11.jpg")));
+    EXPECT_FALSE(text.contains(QStringLiteral("/p/12.jpg")));
+    EXPECT_TRUE(text.endsWith(FormatUiText(10585, QStringLiteral("18"))));
+    EXPECT_EQ(SlideFileReportText({}), QString());
 }
 
 TEST(SlideThumbs, TurnedAndMirroredLikeTheSlide)

@@ -585,15 +585,26 @@ TEST_F(PanelTest, DroppedFilesAndFolders)
     QFile text(dir.filePath("notes.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
+    QFile broken(dir.filePath("Party/broken.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\xff\xd8\xff\xe0 not the rest of a picture");
+    broken.close();
     CAlbum* first = &Album();
+    BoxAnswerer box(IDOK);
     List().DropFiles({dir.filePath("top.png"), dir.filePath("notes.txt"), dir.filePath("Party")});
     EXPECT_EQ(AlbumNames(*first), QStringList{"top.png"});
     // The folder made a group of its own, which is now shown.
     EXPECT_EQ(Album().GetGroup()->GetName(), "Party");
-    EXPECT_EQ(AlbumNames(Album()), QStringList{"p1.png"});
+    EXPECT_EQ(AlbumNames(Album()), (QStringList{"broken.jpg", "p1.png"}));
     QString path;
-    EXPECT_TRUE(List().GetItemPath(0, path));
+    EXPECT_TRUE(List().GetItemPath(1, path));
     EXPECT_EQ(path, dir.filePath("Party/p1.png"));
+    // One message for what could not be read and what was not taken.
+    ASSERT_TRUE(apptest::WaitFor([&] { return !box.texts.empty(); }));
+    SlideFileReport expected;
+    expected.unreadable = QStringList{dir.filePath("Party/broken.jpg")};
+    expected.refused = QStringList{dir.filePath("notes.txt")};
+    EXPECT_EQ(box.texts.front(), SlideFileReportText(expected));
 }
 
 // ---- The export road ----
