@@ -4,6 +4,7 @@
 #include "util/UiText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QObject>
 
 #include <filesystem>
@@ -41,7 +42,7 @@ QString SlideFileReportText(const SlideFileReport& report)
 bool CanReadSlideFile(const QString& path)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path.toStdString()), error))
+    if (!std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()), error))
         return false;
     return !GetExtThumbCache().Get(path).isNull();
 }
