@@ -26,6 +26,7 @@
 #include "util/UiText.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QSet>
@@ -81,6 +82,8 @@ constexpr unsigned kTextRenderRejected = 10301;
 constexpr unsigned kTextRenderPage = 10302;
 constexpr unsigned kTextRenderTitle = 10303;
 constexpr unsigned kTextRenderDone = 10454;
+constexpr unsigned kTextRenderNotASlide = 10581;
+constexpr unsigned kTextMultiPictureFailed = 10582;
 
 // The pictures of a strip, one per command, with the mask colour transparent.
 std::vector<QImage> SliceStrip(const QImage& strip)
@@ -236,7 +239,7 @@ CPanelMain::~CPanelMain() = default;
 
 CPanelMainList* CPanelMain::GetCurrentList() const
 {
-    return m_thumb;
+    return &m_thumb->Slides();
 }
 
 QString CPanelMain::GetCaption() const
@@ -321,12 +324,10 @@ void CPanelMain::OnUpdate(int hint, void* hintObject)
 {
     if (hintObject == static_cast<CPanelMain*>(this))
         return;
-    if (hint == 0 || hint == 8448 || hint == 8450) {
-        CAlbum* album = GetCurrentAlbum();
-        if (!album)
-            return;
-        if (m_caption)
-            m_caption->setText(FormatUiText(kTextCaption, QString::number(album->GetSlideCount())));
+    if ((hint == 0 || hint == 8448 || hint == 8450) && m_caption) {
+        // Without an album the list still hears of it: it must let go of the one it showed.
+        const CAlbum* album = GetCurrentAlbum();
+        m_caption->setText(album ? FormatUiText(kTextCaption, QString::number(album->GetSlideCount())) : QString());
     }
     GetCurrentList()->OnUpdate(hint, hintObject);
 }
@@ -344,7 +345,7 @@ void CPanelMain::SetThumbStyle(bool report)
     if (m_thumb->GetView() == wanted)
         return;
     m_thumb->SetListView(wanted);
-    m_thumb->RefreshThumbnails(true, true);
+    m_thumb->Slides().RefreshThumbnails(true, true);
     m_thumb->viewport()->update();
 }
 
@@ -475,7 +476,6 @@ void CPanelMain::OnMultiPicture()
     std::unique_ptr<QDialog> wizard = dialogs->CreateMultiPicture(built, true);
     if (!wizard || GetAppContext().RunSheetModalPaused(*wizard) != kWizardFinished)
         return;
-    MsgBox(this, LoadUiText(kTextMultiPictureMade), LoadUiText(kTextInfoCaption), MB_OK | MB_ICONINFORMATION);
     const int first = std::max(0, list->GetFirstSelected());
     QSet<QString> paths;
     for (int pos = built.GetFirstItemPos();;) {
@@ -489,8 +489,10 @@ void CPanelMain::OnMultiPicture()
         main->m_fitMode = 1;
     list->FitVideoDuration(*slide, first);
     // The new slide goes in first: the pictures it was made of leave only once it is there.
-    if (!list->AddSlide(std::move(slide), first, false))
+    if (!list->AddSlide(std::move(slide), first, false)) {
+        MsgBox(this, LoadUiText(kTextMultiPictureFailed), LoadUiText(kTextTitle), MB_OK | MB_ICONWARNING);
         return;
+    }
     // The items the slide was made of, where the new slide moved them.
     for (int i = 0; i < list->GetCount(); ++i)
         list->SetSelected(i, false);
@@ -510,6 +512,7 @@ void CPanelMain::OnMultiPicture()
         list->Commit();
         list->RefreshThumbnails(true, true);
     }
+    MsgBox(this, LoadUiText(kTextMultiPictureMade), LoadUiText(kTextInfoCaption), MB_OK | MB_ICONINFORMATION);
 }
 
 void CPanelMain::OnExport(int exporter)
@@ -576,17 +579,21 @@ void CPanelMain::OnRenderRun()
         offset += display + transition;
     }
     // The rendered video goes in first: the run leaves only once it is there. A file that
-    // cannot become a slide (a pipe, another type) leaves the run as it was.
+    // cannot become a slide (a pipe, another type) leaves the run as it was, and says so.
     int inserted = -1;
-    if (!list->AddFile(wizard.GetOutputPath(), run->first, false, &inserted))
+    const QString output = wizard.GetOutputPath();
+    if (!list->AddFile(output, run->first, false, &inserted)) {
+        MsgBox(this, FormatUiText(kTextRenderNotASlide, QDir::toNativeSeparators(output)), LoadUiText(kTextRenderTitle),
+               MB_OK | MB_ICONWARNING);
         return;
-    MsgBox(this, LoadUiText(kTextRenderDone), LoadUiText(kTextInfoCaption), MB_OK | MB_ICONINFORMATION);
+    }
     if (CSlide* added = list->GetItemSlide(inserted, false))
         for (const auto& caption : captions)
             added->AddCaption(*caption);
     for (int i = 0; i < list->GetCount(); ++i)
         list->SetSelected(i, i > inserted && i <= inserted + run->count);
     list->DeleteSelected(); // commits
+    MsgBox(this, LoadUiText(kTextRenderDone), LoadUiText(kTextInfoCaption), MB_OK | MB_ICONINFORMATION);
 }
 
 void CPanelMain::OnSaveClipShow()
