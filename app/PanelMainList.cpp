@@ -1,5 +1,7 @@
 #include "app/PanelMainList.h"
 
+#include "app/ShellServices.h"
+
 #include "app/CmdTarget.h"
 #include "app/MainView.h"
 #include "app/ShellServices.h"
@@ -759,10 +761,11 @@ std::unique_ptr<CCtrlMenu> CPanelMainList::BuildContextMenu(int index)
         grey(kCmdMultiPicture);
     }
     // The slide dialogs' commands, while there are none.
-    if (!GetShellServices().slideDialogs) {
+    const ISlideDialogs* dialogs = GetShellServices().slideDialogs.get();
+    if (!dialogs)
         grey(kCmdSlideSettings);
+    if (!dialogs || !dialogs->HasMultiPicture())
         grey(kCmdMultiPicture);
-    }
     return menu;
 }
 
