@@ -14,6 +14,13 @@ namespace {
 constexpr int kPreviewW = 64;
 constexpr int kPreviewH = 48;
 
+// Row y from the top of a buffer addressed by its lowest byte (negative stride: bottom-up).
+std::uint8_t* Row(std::uint8_t* base, int stride, int height, int y)
+{
+    return stride >= 0 ? base + static_cast<std::ptrdiff_t>(y) * stride
+                       : base + static_cast<std::ptrdiff_t>(height - 1 - y) * -stride;
+}
+
 // Reveals the incoming slide from the left edge as the frames advance.
 class CPickerTransition final : public IEffectTransition {
 public:
@@ -38,9 +45,9 @@ public:
             return 0;
         const int edge = m_frames > 0 ? m_width * frame / m_frames : m_width;
         for (int y = 0; y < m_height; ++y) {
-            auto* dst = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
-            const auto* a = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * fromStride);
-            const auto* b = reinterpret_cast<const std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
+            auto* dst = reinterpret_cast<std::uint32_t*>(Row(pixels, stride, m_height, y));
+            const auto* a = reinterpret_cast<const std::uint32_t*>(Row(from, fromStride, m_height, y));
+            const auto* b = reinterpret_cast<const std::uint32_t*>(Row(to, toStride, m_height, y));
             for (int x = 0; x < m_width; ++x)
                 dst[x] = x < edge ? b[x] : a[x];
         }
