@@ -201,15 +201,24 @@ void CCtrlPicViewCrop::Reexpress()
 {
     if (m_picture.isNull())
         return;
-    double f[4];
-    GetCrop(&f[0], &f[1], &f[2], &f[3]);
-    SetCrop(f[0], f[1], f[2], f[3]);
+    if (!m_exact && !m_reference.isEmpty())
+        m_fractions = cropgeom::ToFractions(m_crop, m_reference.width(), m_reference.height());
+    m_crop = cropgeom::FromFractions(m_fractions, m_picture.width(), m_picture.height());
+    m_reference = m_picture.size();
+    update();
+}
+
+void CCtrlPicViewCrop::RectChanged()
+{
+    m_exact = false;
+    update();
+    emit CropChanged();
 }
 
 void CCtrlPicViewCrop::GetCrop(double* cx, double* cy, double* width, double* height) const
 {
-    const cropgeom::Fractions f = m_reference.isEmpty()
-                                      ? m_unfitted
+    const cropgeom::Fractions f = m_exact || m_reference.isEmpty()
+                                      ? m_fractions
                                       : cropgeom::ToFractions(m_crop, m_reference.width(), m_reference.height());
     *cx = f.cx;
     *cy = f.cy;
@@ -219,14 +228,13 @@ void CCtrlPicViewCrop::GetCrop(double* cx, double* cy, double* width, double* he
 
 void CCtrlPicViewCrop::SetCrop(double cx, double cy, double width, double height)
 {
-    const cropgeom::Fractions f{cx, cy, width, height};
+    m_fractions = cropgeom::Fractions{cx, cy, width, height};
+    m_exact = true;
     if (m_picture.isNull()) {
-        // Kept until a picture gives the fractions a size.
-        m_unfitted = f;
         m_reference = QSize();
         m_crop = {};
     } else {
-        m_crop = cropgeom::FromFractions(f, m_picture.width(), m_picture.height());
+        m_crop = cropgeom::FromFractions(m_fractions, m_picture.width(), m_picture.height());
         m_reference = m_picture.size();
     }
     update();
@@ -239,15 +247,10 @@ void CCtrlPicViewCrop::SetAspect(double aspect)
         return;
     }
     m_aspect = aspect;
-    if (m_reference.isEmpty()) {
-        // No picture yet: the fractions shrink as the rectangle would.
-        constexpr int kUnit = 100000;
-        const cropgeom::Rect r = cropgeom::ShrinkToAspect(cropgeom::FromFractions(m_unfitted, kUnit, kUnit), aspect);
-        m_unfitted = cropgeom::ToFractions(r, kUnit, kUnit);
-        return;
-    }
+    if (m_reference.isEmpty())
+        return; // no rectangle to shrink yet
     m_crop = cropgeom::ShrinkToAspect(m_crop, aspect);
-    update();
+    RectChanged();
 }
 
 QRect CCtrlPicViewCrop::CropRectInWindow() const
@@ -330,8 +333,7 @@ void CCtrlPicViewCrop::SetHandleCursor(int handle)
 void CCtrlPicViewCrop::MoveRect(const QPoint& by)
 {
     m_crop = cropgeom::MoveBy(m_crop, by.x(), by.y(), m_picture.width(), m_picture.height());
-    update();
-    emit CropChanged();
+    RectChanged();
 }
 
 void CCtrlPicViewCrop::mousePressEvent(QMouseEvent* event)
@@ -369,8 +371,7 @@ void CCtrlPicViewCrop::mouseMoveEvent(QMouseEvent* event)
         m_crop = cropgeom::DragHandle(m_crop, m_handle, &dx, &dy, m_aspect, m_minWidth, m_minHeight,
                                       m_picture.width(), m_picture.height());
         d = QPoint(dx, dy);
-        update();
-        emit CropChanged();
+        RectChanged();
     } else if (state == StateMoving) {
         MoveRect(d);
     }

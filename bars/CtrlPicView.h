@@ -106,11 +106,15 @@ private:
     int HitTest(const QPoint& point) const;
     void SetHandleCursor(int handle);
     void MoveRect(const QPoint& by);
+    void RectChanged();
 
     double m_aspect = 0.0;
     cropgeom::Rect m_crop;
     QSize m_reference;            // the picture size the rectangle is expressed in
-    cropgeom::Fractions m_unfitted; // the crop while no picture size is known
+    // The crop as last set, kept exact until the rectangle is changed, so that an untouched
+    // crop is given back as it came and re-fits do not round it to pixels.
+    cropgeom::Fractions m_fractions;
+    bool m_exact = true;
     QImage m_bright;
     int m_minWidth = 10;
     int m_minHeight = 10;

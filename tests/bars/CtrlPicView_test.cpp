@@ -182,6 +182,26 @@ TEST_F(PicViewTest, CropViewDrawsAndDragsTheRectangleInsideThePicture)
     EXPECT_EQ(shown.pixel(100, 100), pic.pixel(100, 50));
 }
 
+TEST_F(PicViewTest, AnUntouchedCropComesBackExactlyAfterRefits)
+{
+    const QString path = MakePicture(dir, QStringLiteral("exact.png"), 800, 600);
+    Window<CCtrlPicViewCrop> w(QSize(400, 400));
+    ASSERT_EQ(w.view->LoadPicture(path), 1);
+    w.view->SetCrop(0.123456, -0.05, 0.333, 0.4);
+    // A tiny window rounds the rectangle to few pixels; the fractions stay as they were set.
+    w.view->resize(40, 40);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w.view->Picture().width() == 40; }, 5000));
+    w.view->resize(400, 400);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w.view->Picture().width() == 400; }, 5000));
+    double f[4];
+    w.view->GetCrop(&f[0], &f[1], &f[2], &f[3]);
+    EXPECT_EQ(f[0], 0.123456);
+    EXPECT_EQ(f[1], -0.05);
+    EXPECT_EQ(f[2], 0.333);
+    EXPECT_EQ(f[3], 0.4);
+    EXPECT_NEAR(w.view->CropRect().Width(), 133, 1);
+}
+
 TEST_F(PicViewTest, PictureDialogFollowsItsSize)
 {
     const QString path = MakePicture(dir, QStringLiteral("dialog.png"), 800, 600);
