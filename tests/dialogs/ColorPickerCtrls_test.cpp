@@ -131,3 +131,15 @@ TEST(ColorPickerControls, PaintedGradientsFollowTheMode)
     EXPECT_EQ(field.pixel(f.left(), f.bottom()) & 0xFFFFFF, 0u); // brightness 0 at the bottom
     dlgtest::SaveReview(*s.window, QStringLiteral("colour-controls-saturation"));
 }
+
+TEST(ColorPickerControls, ATinyFieldAndSliderTakeClicksWithoutHarm)
+{
+    Controls c(ModeHue, 5);
+    c.slider->resize(12, 12);
+    QTest::mouseClick(c.field, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(c.slider, Qt::LeftButton, {}, QPoint(5, 5));
+    c.field->Render();
+    c.slider->Render();
+    EXPECT_EQ(c.field->GetX(), 0);
+    EXPECT_EQ(c.field->GetY(), 0);
+}
