@@ -1,6 +1,8 @@
 #include "dialogs/DialogRegistration.h"
 
 #include "core/DialogServices.h"
+#include "core/WindowServices.h"
+#include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgYesNo.h"
 
 namespace {
@@ -23,7 +25,26 @@ public:
     int RunMissingSearch(QMap<QString, QString>&, QWidget*) override { return kIdCancel; }
 };
 
+class CSlideDialogs : public ISlideDialogs {
+public:
+    std::unique_ptr<QDialog> CreateSlideSettings(QWidget* parent, CSlide& slide) override
+    {
+        auto sheet = std::make_unique<CDlgPicConf>(parent);
+        sheet->SetSlide(&slide);
+        return sheet;
+    }
+
+    // The multi-picture wizard is not part of the program yet: its command stays greyed.
+    bool HasMultiPicture() const override { return false; }
+    std::unique_ptr<QDialog> CreateMultiPicture(CSlide&, bool) override { return nullptr; }
+};
+
 } // namespace
+
+std::unique_ptr<ISlideDialogs> CreateSlideDialogs()
+{
+    return std::make_unique<CSlideDialogs>();
+}
 
 void RegisterDialogServices()
 {

@@ -26,6 +26,11 @@ bool CDlgPicConfPageBase::OnSetActive()
 {
     if (!CDlgWizardPage::OnSetActive())
         return false;
+    // Back and Next walk the slides, also in a sheet of one page.
+    if (CDlgWizard* sheet = GetSheet()) {
+        sheet->GetButton(CDlgWizard::kIdBack)->show();
+        sheet->GetButton(CDlgWizard::kIdNext)->show();
+    }
     PostNavigationState();
     if (CDlgWizard* sheet = GetSheet()) {
         sheet->setWindowTitle(sheet->GetCaption());

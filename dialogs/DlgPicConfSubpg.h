@@ -25,6 +25,24 @@ class CCtrlSlidePreview;
 class CDlgPicConfTimeline;
 class CSlide;
 
+struct CPZKeyframe;
+
+// A sub-page that keeps keyframes (pan-and-zoom): the main page's timeline shows them as
+// markers and a drag in the preview moves the current one.
+class IPicConfKeyframes {
+public:
+    virtual void SelectKeyframe(int index) = 0;
+    // Shows the time; with store, keeps it. True when the stored time changed.
+    virtual bool SetKeyframeTime(int index, double fraction, bool store) = 0;
+    // The record of the edited item's keyframe, or null.
+    virtual const CPZKeyframe* GetKeyframe(int index) const = 0;
+    // Moves the current keyframe by (relative) or to the offsets, in frame fractions.
+    virtual bool MoveCurrentKeyframe(double dx, double dy, bool relative) = 0;
+
+protected:
+    ~IPicConfKeyframes() = default;
+};
+
 class CDlgPicConfPage_subpg : public CCtrlTabPanelPg {
     Q_OBJECT
 public:
