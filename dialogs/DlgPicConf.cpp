@@ -4,6 +4,7 @@
 #include "controls/CtrlLabel.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Slide.h"
+#include "dialogs/DlgPicConfCrop.h"
 #include "dialogs/DlgPicConfPage.h"
 #include "util/FontMgr.h"
 #include "util/UiText.h"
@@ -45,6 +46,9 @@ CDlgPicConf::CDlgPicConf(QWidget* parent)
     m_main->SetPathBox(m_pathBox);
     m_main->CreateSubPages();
     AddPage(std::move(main));
+    auto crop = std::make_unique<CDlgPicConfCrop>();
+    crop->SetPreview(m_main->GetPreview());
+    AddPage(std::move(crop));
 }
 
 CDlgPicConf::~CDlgPicConf()

@@ -8,6 +8,7 @@
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "dialogs/DlgPicConfEff.h"
+#include "dialogs/DlgPicConfPageBkg.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "dialogs/DlgPicConfTrn.h"
@@ -41,6 +42,7 @@ std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
     return {
         [] { return new CDlgPicConfPage_Trn(); },
         [] { return new CDlgPicConfPage_Eff(); },
+        [] { return new CDlgPicConfPage_Bkg(); },
     };
 }
 

@@ -10,7 +10,15 @@
 #include "dialogs/DialogRegistration.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
+#include "dialogs/DlgColorPicker.h"
+#include "dialogs/DlgPicConfCrop.h"
+#include "dialogs/DlgPicConfPageBkg.h"
 #include "dialogs/DlgPicConfTrn.h"
+#include "bars/CtrlPicView.h"
+#include "controls/CtrlEditMasked.h"
+#include "controls/OwnerDrawButton.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "util/Settings.h"
 #include "dialogs/DlgRenderVid.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlTabPanel.h"
@@ -374,6 +382,87 @@ TEST_F(PanelTest, SlideSettingsSheetEditsAreKeptAsOneUndoStep)
     document.OnEditUndo();
     EXPECT_EQ(Album().GetSlide(0)->GetMainItem()->m_rotation, 0);
     EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_rotation, 0);
+}
+
+// A background colour picked in the colour dialog and a crop held to 16:9, both made in the
+// real sheet, reach the album as one undo step.
+TEST_F(PanelTest, SheetBackgroundColourAndCropAreOneUndoStep)
+{
+    WriteSettingInt(QStringLiteral("AspRatio"), 1);
+    AddPictures(3);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    const int steps = document.GetUndoCount();
+    const std::uint32_t colourBefore = Album().GetSlide(0)->m_bkColor;
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] {
+        auto* sheet = qobject_cast<CDlgPicConf*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        CDlgPicConfPage* main = sheet->GetMainPage();
+        CDlgPicConfPage_Bkg* bkg = nullptr;
+        CDlgPicConfPage_Trn* trn = nullptr;
+        int bkgTab = -1;
+        int trnTab = -1;
+        for (int i = 0; i < static_cast<int>(main->GetSubPages().size()); ++i) {
+            CDlgPicConfPage_subpg* page = main->GetSubPages()[std::size_t(i)];
+            if (auto* b = dynamic_cast<CDlgPicConfPage_Bkg*>(page)) {
+                bkg = b;
+                bkgTab = i;
+            } else if (auto* t = dynamic_cast<CDlgPicConfPage_Trn*>(page)) {
+                trn = t;
+                trnTab = i;
+            }
+        }
+        ASSERT_NE(bkg, nullptr);
+        ASSERT_NE(trn, nullptr);
+        main->GetTabPanel()->SetActivePage(bkgTab);
+        main->OnTabChanged(false);
+        QApplication::processEvents();
+        {
+            dlgtest::ModalAnswer<CDlgColorPicker> answer([](CDlgColorPicker& dlg) {
+                dlg.HexField()->setFocus();
+                dlg.HexField()->SetSel(0, -1);
+                QTest::keyClicks(dlg.HexField(), QStringLiteral("336699"));
+                review::Save(review::Grab(dlg), QStringLiteral("sheet-colour-picker"), QStringLiteral("app"));
+                QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(bkg->Panel()->Swatch(), Qt::LeftButton);
+            EXPECT_TRUE(answer.used);
+        }
+        QApplication::processEvents();
+        review::Save(review::Grab(*sheet), QStringLiteral("sheet-background"), QStringLiteral("app"));
+
+        // Transform's crop button leads to the crop page; the aspect box holds 16:9.
+        main->GetTabPanel()->SetActivePage(trnTab);
+        main->OnTabChanged(false);
+        QApplication::processEvents();
+        QTest::mouseClick(trn->CropButton(), Qt::LeftButton);
+        auto* crop = dynamic_cast<CDlgPicConfCrop*>(sheet->GetActivePage());
+        ASSERT_NE(crop, nullptr);
+        ASSERT_TRUE(apptest::WaitFor([crop] { return crop->View()->FittedSize() == crop->View()->size(); }));
+        QTest::mouseClick(crop->AspectBox(), Qt::LeftButton);
+        review::Save(review::Grab(*sheet), QStringLiteral("sheet-crop"), QStringLiteral("app"));
+        QTest::mouseClick(crop->OkButton(), Qt::LeftButton);
+        EXPECT_EQ(sheet->GetActivePage(), main);
+        ran = true;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    });
+    panel.OpenSlideSettings(0);
+    ASSERT_TRUE(ran);
+    CSlide* slide = Album().GetSlide(0);
+    EXPECT_EQ(slide->m_bkMode, 0);
+    EXPECT_EQ(slide->m_bkColor, 0x00996633u);
+    double crop[4];
+    slide->GetMainItem()->GetCrop(&crop[0], &crop[1], &crop[2], &crop[3]);
+    EXPECT_NEAR(crop[2], 1.0, 0.01);
+    EXPECT_NEAR(crop[3], 0.75, 0.01); // 16:9 out of 4:3
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    EXPECT_TRUE(document.IsModified());
+    document.OnEditUndo();
+    slide = Album().GetSlide(0);
+    EXPECT_EQ(slide->m_bkColor, colourBefore);
+    slide->GetMainItem()->GetCrop(&crop[0], &crop[1], &crop[2], &crop[3]);
+    EXPECT_EQ(crop[3], 1.0);
+    WriteSettingInt(QStringLiteral("AspRatio"), 0);
 }
 
 TEST_F(PanelTest, MultiPictureSlideTakesThePlaceOfItsPictures)
