@@ -1,7 +1,9 @@
 #include "dialogs/DialogRegistration.h"
 
+#include "bars/ColourChooser.h"
 #include "core/DialogServices.h"
 #include "core/WindowServices.h"
+#include "dialogs/DlgColorPicker.h"
 #include "dialogs/DlgMissSearch.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgSelectSet.h"
@@ -55,4 +57,11 @@ std::unique_ptr<ISlideDialogs> CreateSlideDialogs()
 void RegisterDialogServices()
 {
     SetDialogServices(std::make_unique<CDialogServices>());
+    SetColourChooser([](std::uint32_t& colour, QWidget* parent) {
+        CDlgColorPicker picker(colour, parent);
+        if (GetAppContext().RunModalPaused(picker) != QDialog::Accepted)
+            return false;
+        colour = picker.GetColor();
+        return true;
+    });
 }
