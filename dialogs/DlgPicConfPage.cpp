@@ -9,6 +9,7 @@
 #include "core/Slide.h"
 #include "dialogs/DlgPicConfEff.h"
 #include "dialogs/DlgPicConfPageBkg.h"
+#include "dialogs/DlgPicConfSubp.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "dialogs/DlgPicConfTrn.h"
@@ -43,6 +44,7 @@ std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
         [] { return new CDlgPicConfPage_Trn(); },
         [] { return new CDlgPicConfPage_Eff(); },
         [] { return new CDlgPicConfPage_Bkg(); },
+        [] { return new CDlgPicConfPage_Subp(); },
     };
 }
 
