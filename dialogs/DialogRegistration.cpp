@@ -1,11 +1,14 @@
 #include "dialogs/DialogRegistration.h"
 
 #include "bars/ColourChooser.h"
+#include "bars/EffectDialogs.h"
 #include "core/DialogServices.h"
 #include "core/WindowServices.h"
 #include "dialogs/DlgColorPicker.h"
+#include "dialogs/DlgEffCustom.h"
 #include "dialogs/DlgMissSearch.h"
 #include "dialogs/DlgPicConf.h"
+#include "dialogs/DlgRndCustom.h"
 #include "dialogs/DlgSelectSet.h"
 #include "dialogs/DlgYesNo.h"
 #include "util/AppContext.h"
@@ -64,4 +67,16 @@ void RegisterDialogServices()
         colour = picker.GetColor();
         return true;
     });
+    EffectDialogs effects;
+    effects.editSettings = [](CEffectSetting* records, int count, const QString& note, QWidget* parent) {
+        CDlgEffCustom dialog(parent);
+        dialog.SetSettings(records, count);
+        dialog.SetNote(note);
+        return dialog.DoModal() == 1;
+    };
+    effects.editRandomSet = [](QWidget* parent) {
+        CDlgRndCustom dialog(parent);
+        dialog.DoModal();
+    };
+    SetEffectDialogs(std::move(effects));
 }
