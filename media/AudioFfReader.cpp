@@ -203,9 +203,9 @@ void CFfAudioReader::SetOutput(int rate, int channels, int bits)
 bool CFfAudioReader::MakeResampler(const AVFrame* frame)
 {
     m_swr.reset();
-    AVChannelLayout outLayout;
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, m_outChannels);
-    AVChannelLayout inLayout;
+    AVChannelLayout inLayout{};
     if (frame->ch_layout.nb_channels > 0)
         av_channel_layout_copy(&inLayout, &frame->ch_layout);
     else
