@@ -13,6 +13,7 @@
 #include "media/FfVideoReader.h"
 #include "media/MovieVidDecoder.h"
 #include "media/MpegVidDecoder.h"
+#include "media/StreamVidDecoder.h"
 #include "output/AviEngine.h"
 #include "output/BufStream.h"
 #include "output/CodecLib.h"
@@ -79,6 +80,8 @@ void Video()
     }
     PLQtVidDecoder movie(true);
     Frames(movie, mp4, 0, 0, "movie back end");
+    PLDxVidDecoder stream;
+    Frames(stream, ps, 96, 96, "streaming back end");
 
     // The reader straight into buffers of just the frame's size, rows either way.
     CFfVideoReader reader;
