@@ -54,6 +54,28 @@ CCtrlComboBox* MakeList(QWidget* parent, int id)
     return list;
 }
 
+// A range option lists every value of a range of up to this many values; a wider range
+// lists values at an even step from its minimum, its maximum and its default among them.
+constexpr qint64 kMaxRangeEntries = 1000;
+
+void AddRangeValues(CCtrlComboBox* list, qint64 low, qint64 high, qint64 def)
+{
+    if (high < low)
+        return;
+    const qint64 step = std::max<qint64>(1, (high - low + kMaxRangeEntries - 1) / kMaxRangeEntries);
+    auto add = [list](qint64 v) { list->addItem(QString::number(v), v); };
+    for (qint64 v = low; v <= high; v += step) {
+        if (def > v - step && def < v && def >= low)
+            add(def);
+        add(v);
+    }
+    const qint64 last = list->itemData(list->count() - 1).toLongLong();
+    if (def > last && def < high)
+        add(def);
+    if (last != high)
+        add(high);
+}
+
 bool IsWide()
 {
     return GetSettingInt(QStringLiteral("AspRatio"), 0) == 1;
@@ -268,10 +290,8 @@ CDlgRenderExport::CDlgRenderExport(IExporter* exporter, QWidget* parent)
             list->setCurrentIndex(option.m_default);
         } else if (option.m_type == CEffectSetting::kRange) {
             list = MakeList(this, id++);
-            if (const std::int32_t* range = option.Range()) {
-                for (qint64 v = range[0]; v <= range[1]; ++v)
-                    list->addItem(QString::asprintf("%lld", v));
-            }
+            if (const std::int32_t* range = option.Range())
+                AddRangeValues(list, range[0], range[1], option.m_default);
             list->setCurrentIndex(-1);
         }
         m_lists.push_back(list);
@@ -329,8 +349,7 @@ std::unique_ptr<IEncodeEngine> CDlgRenderExport::CreateEngine(IVideoSrc* video, 
         if (option.m_type == CEffectSetting::kOptions) {
             option.SetValue(selection);
         } else if (option.m_type == CEffectSetting::kRange) {
-            if (const std::int32_t* range = option.Range(); range && qint64(range[0]) + selection <= range[1])
-                option.SetValue(range[0] + selection);
+            option.SetValue(std::int32_t(list->itemData(selection).toLongLong())); // refused outside the range
         }
     }
     const QByteArray title = defaultName.toUtf8();

@@ -39,7 +39,7 @@ std::vector<QColor> CentreColours(const std::string& path)
     std::vector<uint8_t> rgb;
     probe::ForEachVideoFrame(path, [&](const AVFrame& frame) {
         const int w = frame.width, h = frame.height;
-        rgb.resize(static_cast<size_t>(w) * h * 3);
+        rgb.resize(static_cast<size_t>(w) * h * 3 + 64); // the scaler writes vectors past the last row
         uint8_t* dst[4] = {rgb.data(), nullptr, nullptr, nullptr};
         const int dstStride[4] = {3 * w, 0, 0, 0};
         SwsContext* sws = sws_getContext(w, h, AVPixelFormat(frame.format), w, h, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
