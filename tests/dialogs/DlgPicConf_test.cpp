@@ -163,8 +163,8 @@ TEST_F(SheetTest, TransformStoresAtOnceAndAppliesToOtherSlides)
     ASSERT_TRUE(trn->IsPageShown());
     EXPECT_EQ(trn->RotationBox()->currentIndex(), 2);
     EXPECT_EQ(trn->MirrorH()->GetCheck(), 1);
-    // Without a crop page the crop button stays greyed.
-    EXPECT_FALSE(trn->CropButton()->isEnabled());
+    // The crop page follows the main page: the crop button is alive.
+    EXPECT_TRUE(trn->CropButton()->isEnabled());
 
     // The album reports no selection: the selection commands change nothing.
     controls::SendCommand(&Main(*sheet), CDlgPicConfPage::kApplyPageSelected);
