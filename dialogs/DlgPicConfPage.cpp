@@ -7,6 +7,7 @@
 #include "core/Album.h"
 #include "core/Project.h"
 #include "core/Slide.h"
+#include "dialogs/DlgPicConfPanZoom.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "dialogs/DlgPicConfTrn.h"
@@ -39,6 +40,7 @@ std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
 {
     return {
         [] { return new CDlgPicConfPage_Trn(); },
+        [] { return new CDlgPicConfPage_PanZoom(); },
     };
 }
 
