@@ -8,6 +8,7 @@
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "dialogs/DlgPicConfPageBkg.h"
+#include "dialogs/DlgPicConfPanZoom.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "dialogs/DlgPicConfTrn.h"
@@ -40,6 +41,7 @@ std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
 {
     return {
         [] { return new CDlgPicConfPage_Trn(); },
+        [] { return new CDlgPicConfPage_PanZoom(); },
         [] { return new CDlgPicConfPage_Bkg(); },
     };
 }
