@@ -8,6 +8,8 @@
 namespace {
 
 constexpr unsigned kTextPictureFiles = 10158;
+constexpr unsigned kTextMusicFiles = 10162;
+const char* const kMusicExtensions = "mp3;wav;mpa;mp2;m2a";
 const char* const kPictureExtensions = "jpg;jpeg;gif;bmp;png;tif;tiff;pcx;pgm;pct;pict;tga;wmf;eps";
 
 } // namespace
@@ -39,4 +41,16 @@ QString BrowsePictureFile()
 {
     QStringList paths;
     return BrowsePictureFiles(paths) > 0 ? paths.first() : QString();
+}
+
+int BrowseMusicFiles(QStringList& paths)
+{
+    return BrowseFilesInUserFolder(kUserMusic, {QString::fromLatin1(kMusicExtensions)}, {LoadUiText(kTextMusicFiles)},
+                                   paths);
+}
+
+QString BrowseAudioFile()
+{
+    QStringList paths;
+    return BrowseMusicFiles(paths) > 0 ? paths.first() : QString();
 }

@@ -15,3 +15,8 @@ int BrowseFilesInUserFolder(int kind, const QStringList& extensions, const QStri
 int BrowsePictureFiles(QStringList& paths);
 // The first picture chosen, or the empty text.
 QString BrowsePictureFile();
+
+// Music files, in the remembered music folder.
+int BrowseMusicFiles(QStringList& paths);
+// The first music file chosen, or the empty text.
+QString BrowseAudioFile();

@@ -100,4 +100,22 @@ TEST(BrowseMedia, RemembersTheFolderOfEachKind)
     QStringList music;
     EXPECT_EQ(BrowseFilesInUserFolder(kUserMusic, {QStringLiteral("mp3")}, {QStringLiteral("Music")}, music), 0);
     EXPECT_EQ(driver.starts.back(), QDir::cleanPath(standardMusic));
+    EXPECT_EQ(BrowseAudioFile(), QString());
+
+    // music: the first of several, and the music folder is remembered
+    const QString songs = QDir::cleanPath(dir.filePath(QStringLiteral("Songs")));
+    QDir().mkpath(songs);
+    Touch(songs + QStringLiteral("/one.mp3"));
+    Touch(songs + QStringLiteral("/TWO.WAV"));
+    driver.act = [&](QFileDialog& d) {
+        d.setDirectory(songs);
+        return ChooseAll(d, 2);
+    };
+    EXPECT_EQ(BrowseMusicFiles(music), 2);
+    EXPECT_EQ(BrowseAudioFile(), music.first());
+    EXPECT_EQ(driver.starts.back(), songs);
+    EXPECT_TRUE(driver.filters.value(0).startsWith(QStringLiteral("Music Files (")));
+    EXPECT_TRUE(driver.filters.value(0).contains(QStringLiteral("*.m2a")));
+    BrowsePictureFile();
+    EXPECT_EQ(driver.starts.back(), pics);
 }
