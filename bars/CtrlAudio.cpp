@@ -148,10 +148,11 @@ int CCtrlAudio::LoadFile(const QString& path, IProgress* progress)
     m_cacheReused = reused;
     m_memoryOnly = memoryOnly;
     m_zoom = m_maxZoom = InitialZoom(static_cast<int64_t>(m_pairs.size() / 2));
+    m_loaded = true;
+    m_areaFirst = -1; // drawn before the load finished
+    update();
     if (progress)
         progress->Progress(100);
-    m_loaded = true;
-    update();
     return 1;
 }
 

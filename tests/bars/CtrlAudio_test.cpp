@@ -362,3 +362,30 @@ TEST(CtrlAudio, ReviewPicture)
     EXPECT_GT(green, 500);
     EXPECT_GT(magenta, 50);
 }
+
+// A view painted while it loads (the host's progress sink keeps windows painting) shows the
+// waveform once loaded.
+TEST(CtrlAudio, PaintsTheLoadedWaveformAfterPaintingWhileLoading)
+{
+    Fixture fx;
+    CCtrlAudio view;
+    view.resize(400, 160);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    struct PaintingSink : IProgress {
+        CCtrlAudio* view = nullptr;
+        int Progress(int) override
+        {
+            view->repaint();
+            return 1;
+        }
+    } sink;
+    sink.view = &view;
+    ASSERT_EQ(view.LoadFile(fx.wav, &sink), 1);
+    const QImage picture = review::Grab(view);
+    int green = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            green += picture.pixel(x, y) == qRgb(0, 255, 0);
+    EXPECT_GT(green, 200);
+}
