@@ -40,6 +40,11 @@ void CCtrlAudioBtn::Stop()
     m_player->Pause();
 }
 
+CTaskPause* CCtrlAudioBtn::GetPauseTask() const
+{
+    return m_player.get();
+}
+
 int CCtrlAudioBtn::IsPlaying() const
 {
     return m_player->IsPlaying() ? 1 : 0;

@@ -14,6 +14,7 @@
 class CAudioPlay2;
 class CDirectSound;
 class CMusicFile;
+class CTaskPause;
 
 // The receiver of a button's messages, called on the GUI thread with the player's
 // parameters (position: the seconds from the file's trimmed start as the bit pattern of a
@@ -43,6 +44,8 @@ public:
     CMusicFile* GetMusicFile() const { return m_music; }
     void Stop();
     int IsPlaying() const;
+    // The button's player among the pausable tasks.
+    CTaskPause* GetPauseTask() const;
     // The messages sent to the owner (0: none of that kind).
     void SetNotifyMessages(unsigned started, unsigned stopped, unsigned query, unsigned position);
     // The owner; without one, a parent that is an IAudioBtnOwner receives the messages.

@@ -1,8 +1,11 @@
 #include "dialogs/DialogRegistration.h"
 
+#include "bars/SoundDialogs.h"
 #include "core/DialogServices.h"
+#include "dialogs/DlgAudioTrim.h"
 #include "dialogs/DlgSelectSet.h"
 #include "dialogs/DlgYesNo.h"
+#include "util/AppContext.h"
 
 namespace {
 
@@ -24,9 +27,30 @@ public:
     int RunMissingSearch(QMap<QString, QString>&, QWidget*) override { return kIdCancel; }
 };
 
+class CSoundDialogs : public ISoundDialogs {
+public:
+    bool RunTrim(QWidget* parent, const CMusicFile& music, Trim& result) override
+    {
+        CDlgAudioTrim dialog(parent);
+        dialog.SetMusicFile(&music);
+        if (GetAppContext().RunModalPaused(dialog) != QDialog::Accepted)
+            return false;
+        dialog.GetTrim(&result.start, &result.length);
+        dialog.GetFades(&result.fadeIn, &result.fadeOut);
+        return true;
+    }
+
+    void RunSilenceThreshold(QWidget* parent) override
+    {
+        CDlgAudioTrimSet dialog(parent);
+        dialog.exec();
+    }
+};
+
 } // namespace
 
 void RegisterDialogServices()
 {
     SetDialogServices(std::make_unique<CDialogServices>());
+    SetSoundDialogs(std::make_unique<CSoundDialogs>());
 }
