@@ -1,5 +1,7 @@
 #include "app/PanelMainList.h"
 
+#include "app/ShellServices.h"
+
 #include "app/CmdTarget.h"
 #include "app/MainView.h"
 #include "app/SlideClipboard.h"
@@ -707,6 +709,8 @@ std::unique_ptr<CCtrlMenu> CPanelMainList::BuildContextMenu(int index)
         grey(kCmdShuffle);
         grey(kCmdMultiPicture);
     }
+    if (const ISlideDialogs* dialogs = GetShellServices().slideDialogs.get(); !dialogs || !dialogs->HasMultiPicture())
+        grey(kCmdMultiPicture);
     return menu;
 }
 

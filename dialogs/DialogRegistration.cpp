@@ -2,7 +2,9 @@
 
 #include "bars/SoundDialogs.h"
 #include "core/DialogServices.h"
+#include "core/WindowServices.h"
 #include "dialogs/DlgAudioTrim.h"
+#include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgSelectSet.h"
 #include "dialogs/DlgYesNo.h"
 #include "util/AppContext.h"
@@ -47,7 +49,26 @@ public:
     }
 };
 
+class CSlideDialogs : public ISlideDialogs {
+public:
+    std::unique_ptr<QDialog> CreateSlideSettings(QWidget* parent, CSlide& slide) override
+    {
+        auto sheet = std::make_unique<CDlgPicConf>(parent);
+        sheet->SetSlide(&slide);
+        return sheet;
+    }
+
+    // The multi-picture wizard is not part of the program yet: its command stays greyed.
+    bool HasMultiPicture() const override { return false; }
+    std::unique_ptr<QDialog> CreateMultiPicture(CSlide&, bool) override { return nullptr; }
+};
+
 } // namespace
+
+std::unique_ptr<ISlideDialogs> CreateSlideDialogs()
+{
+    return std::make_unique<CSlideDialogs>();
+}
 
 void RegisterDialogServices()
 {

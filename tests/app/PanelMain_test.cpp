@@ -6,7 +6,13 @@
 #include "app/PanelMainThumb.h"
 #include "app/ShellServices.h"
 #include "controls/CtrlLabel.h"
+#include "dialogs/DialogRegistration.h"
+#include "dialogs/DlgPicConf.h"
+#include "dialogs/DlgPicConfPage.h"
+#include "dialogs/DlgPicConfTrn.h"
 #include "dialogs/DlgRenderVid.h"
+#include "controls/CtrlComboBox.h"
+#include "controls/CtrlTabPanel.h"
 #include "core/Album.h"
 #include "core/AppModelHooks.h"
 #include "core/ControlServices.h"
@@ -115,6 +121,7 @@ public:
                 editSettings(slide);
         });
     }
+    bool HasMultiPicture() const override { return true; }
     std::unique_ptr<QDialog> CreateMultiPicture(CSlide& slide, bool) override
     {
         return std::make_unique<FinishingDialog>([this, &slide] {
@@ -318,6 +325,51 @@ TEST_F(PanelTest, SlideSettingsRefreshThumbnailsOfSlidesThatLookDifferent)
                 List().CListCtrl::GetItemImage(1) >= kFirstThumbImage);
     EXPECT_GE(List().CListCtrl::GetItemImage(2), kFirstThumbImage);
     ASSERT_TRUE(apptest::WaitFor([&] { return List().CListCtrl::GetItemImage(1) >= kFirstThumbImage; }));
+}
+
+// The real sheet writes into the slides and closes with 1 (it has no cancel): what it wrote
+// reaches the album as one undo step; a sheet closed untouched leaves no step.
+TEST_F(PanelTest, SlideSettingsSheetEditsAreKeptAsOneUndoStep)
+{
+    AddPictures(3);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    EXPECT_TRUE(Enabled(32855));
+    EXPECT_FALSE(Enabled(32832)); // no multi-picture wizard yet
+    const int steps = document.GetUndoCount();
+    auto turnAndClose = [](bool edit) {
+        QTimer::singleShot(0, [edit] {
+            auto* sheet = qobject_cast<CDlgPicConf*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            if (edit) {
+                CDlgPicConfPage* main = sheet->GetMainPage();
+                for (int i = 0; i < static_cast<int>(main->GetSubPages().size()); ++i)
+                    if (auto* trn = dynamic_cast<CDlgPicConfPage_Trn*>(main->GetSubPages()[std::size_t(i)])) {
+                        main->GetTabPanel()->SetActivePage(i);
+                        main->OnTabChanged(false);
+                        trn->RotationBox()->setCurrentIndex(1);
+                        emit trn->RotationBox()->activated(1);
+                        // The next slide too, after walking there.
+                        QTest::mouseClick(sheet->GetButton(CDlgWizard::kIdNext), Qt::LeftButton);
+                        trn->RotationBox()->setCurrentIndex(3);
+                        emit trn->RotationBox()->activated(3);
+                    }
+            }
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        });
+    };
+    turnAndClose(false);
+    panel.OpenSlideSettings(0);
+    EXPECT_EQ(document.GetUndoCount(), steps);
+
+    turnAndClose(true);
+    panel.OpenSlideSettings(0);
+    EXPECT_EQ(Album().GetSlide(0)->GetMainItem()->m_rotation, 1);
+    EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_rotation, 2);
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    EXPECT_TRUE(document.IsModified());
+    document.OnEditUndo();
+    EXPECT_EQ(Album().GetSlide(0)->GetMainItem()->m_rotation, 0);
+    EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_rotation, 0);
 }
 
 TEST_F(PanelTest, MultiPictureSlideTakesThePlaceOfItsPictures)
