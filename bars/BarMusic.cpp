@@ -2,7 +2,7 @@
 
 #include "bars/MusicFit.h"
 #include "bars/SoundDialogs.h"
-#include "controls/BrowseMedia.h"
+#include "bars/BrowseMedia.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlSliderMac.h"

@@ -1,7 +1,7 @@
 #include "bars/CtrlAudioSel.h"
 
 #include "bars/SoundDialogs.h"
-#include "controls/BrowseMedia.h"
+#include "bars/BrowseMedia.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlLabel.h"

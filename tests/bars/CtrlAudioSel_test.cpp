@@ -3,7 +3,7 @@
 
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlLabel.h"
-#include "controls/FileDialogs.h"
+#include "core/ControlServices.h"
 #include "core/MusicFile.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/media/AudioTestSources.h"
@@ -11,7 +11,6 @@
 #include "util/UiText.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -113,14 +112,16 @@ TEST(CtrlAudioSel, BrowseClearTrimAndCommit)
     fx.sel.Refresh();
 
     // a cancelled dialog changes nothing
-    QString choose;
-    const auto previous = controls::SetFileDialogExec([&](QFileDialog& d) {
-        if (choose.isEmpty())
-            return int(QDialog::Rejected);
-        d.selectFile(choose);
-        static_cast<QDialog&>(d).accept();
-        return d.result();
-    });
+    struct Browse : ISideBarServices {
+        QString choose;
+        QStringList BrowseFiles(const QString&, const QStringList&, const QStringList&) override
+        {
+            return choose.isEmpty() ? QStringList() : QStringList{choose};
+        }
+    };
+    auto owned = std::make_unique<Browse>();
+    QString& choose = owned->choose;
+    SetSideBarServices(std::move(owned));
     fx.sel.OnCommand(CCtrlAudioSel::kIdBrowse);
     EXPECT_EQ(music.GetPath(), fx.wav);
     EXPECT_TRUE(music.IsTrimmed());
@@ -133,7 +134,7 @@ TEST(CtrlAudioSel, BrowseClearTrimAndCommit)
     EXPECT_EQ(music.GetFade(true), 0.0);
     EXPECT_EQ(fx.sel.PathEdit().text(), fx.other);
     EXPECT_EQ(fx.Changes(), 1);
-    controls::SetFileDialogExec(previous);
+    SetSideBarServices(nullptr);
 
     // trim: fades, then the trim
     fx.dialogs->answer = {0.5, 1.5, 0.25, 0.5};
