@@ -9,6 +9,7 @@
 #include "core/Slide.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
+#include "dialogs/DlgPicConfAud.h"
 #include "dialogs/DlgPicConfTrn.h"
 #include "platform/LangPack.h"
 #include "util/AppContext.h"
@@ -39,6 +40,7 @@ std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
 {
     return {
         [] { return new CDlgPicConfPage_Trn(); },
+        [] { return new CDlgPicConfPage_Aud(); },
     };
 }
 
