@@ -32,6 +32,8 @@ void CCtrlAudioBtn::ShowPicture(bool playing)
 void CCtrlAudioBtn::SetMusicFile(CMusicFile* music)
 {
     Stop();
+    // the player lets go of the old file's sound: its owner may delete it now
+    m_player->Close();
     m_music = music;
 }
 

@@ -38,8 +38,9 @@ public:
     explicit CCtrlAudioBtn(QWidget* parent = nullptr);
     ~CCtrlAudioBtn() override;
 
-    // Stops playback (the stopped message follows when it was playing), then plays this
-    // file (not owned; null: nothing) from now on.
+    // Stops playback (the stopped message follows when it was playing) and lets go of the
+    // old file, then plays this file (not owned; null: nothing) from now on. An owner that
+    // deletes the file first sets another one (or null).
     void SetMusicFile(CMusicFile* music);
     CMusicFile* GetMusicFile() const { return m_music; }
     void Stop();

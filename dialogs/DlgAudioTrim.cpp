@@ -128,7 +128,11 @@ CDlgAudioTrim::CDlgAudioTrim(QWidget* parent) : QDialog(parent)
     resize(600, 360);
 }
 
-CDlgAudioTrim::~CDlgAudioTrim() = default;
+CDlgAudioTrim::~CDlgAudioTrim()
+{
+    // the play button outlives the edited copy it plays
+    m_play->SetMusicFile(nullptr);
+}
 
 void CDlgAudioTrim::SetMusicFile(const CMusicFile* music)
 {

@@ -247,3 +247,15 @@ TEST(DlgAudioTrimSet, ShowsAndStoresThePercentage)
     CDlgAudioTrimSet rounded;
     EXPECT_EQ(rounded.PercentEdit().GetValueInt(), 20);
 }
+
+// The dialog closes while its copy plays: the button lets go of the copy first.
+TEST(DlgAudioTrim, ClosesCleanlyWhilePlaying)
+{
+    Fixture fx;
+    CMusicFile music(fx.wav);
+    auto dlg = std::make_unique<CDlgAudioTrim>();
+    ASSERT_TRUE(Open(*dlg, music));
+    dlg->PlayButton().OnClicked();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return dlg->PlayButton().IsPlaying() != 0; }));
+    dlg.reset();
+}
