@@ -22,7 +22,9 @@
 #include "util/UiText.h"
 #include "util/WaitCursor.h"
 
+#include <QClipboard>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -92,6 +94,18 @@ CCtrlCheckBoxMac* MakeCheck(QWidget* parent, int id, unsigned tip)
     return box;
 }
 
+// The local files (folders skipped) of dropped or pasted data.
+QStringList LocalFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir())
+            paths << url.toLocalFile();
+    return paths;
+}
+
 } // namespace
 
 const char* const CBarMusic::kMusicExtensions = "mp3;wav;mpa;mp2;m2a;mp4;m4v;mov;mpg;3gp";
@@ -151,11 +165,42 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
-            m_bar.RemoveSelected();
-            return;
+        if (state() != QAbstractItemView::EditingState) {
+            if (event->key() == Qt::Key_Delete) {
+                m_bar.RemoveSelected();
+                return;
+            }
+            if (event->matches(QKeySequence::Paste)) {
+                m_bar.AddFiles(LocalFiles(QGuiApplication::clipboard()->mimeData()));
+                return;
+            }
+            if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
+                // the tracks' files, as a file manager takes them; silences have none
+                QList<QUrl> urls;
+                for (const QModelIndex& index : selectionModel()->selectedRows())
+                    if (index.row() < m_bar.GetRowCount() && !m_bar.GetRow(index.row()).IsEmpty())
+                        urls << QUrl::fromLocalFile(m_bar.GetRow(index.row()).GetPath());
+                auto* data = new QMimeData;
+                data->setUrls(urls);
+                QGuiApplication::clipboard()->setMimeData(data);
+                if (event->matches(QKeySequence::Cut))
+                    m_bar.RemoveSelected();
+                return;
+            }
         }
         QTableWidget::keyPressEvent(event);
+    }
+    QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override
+    {
+        // a row dragged out is its file
+        QMimeData* data = QTableWidget::mimeData(items);
+        QList<QUrl> urls;
+        for (const QTableWidgetItem* item : items)
+            if (item->column() == 0 && item->row() < m_bar.GetRowCount() && !m_bar.GetRow(item->row()).IsEmpty())
+                urls << QUrl::fromLocalFile(m_bar.GetRow(item->row()).GetPath());
+        if (data)
+            data->setUrls(urls);
+        return data;
     }
     void dragEnterEvent(QDragEnterEvent* event) override
     {
@@ -183,12 +228,8 @@ protected:
             m_bar.MoveRows(rows, at < 0 ? rowCount() : at);
             return;
         }
-        QStringList paths;
-        for (const QUrl& url : event->mimeData()->urls())
-            if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir())
-                paths << url.toLocalFile();
         event->acceptProposedAction();
-        m_bar.AddFiles(paths);
+        m_bar.AddFiles(LocalFiles(event->mimeData()));
     }
     void paintEvent(QPaintEvent* event) override
     {
@@ -211,6 +252,7 @@ CBarMusic::CBarMusic(QWidget* parent) : platform::MessageHandler<QWidget>(parent
 {
     setObjectName(QStringLiteral("BarMusic"));
     setWindowTitle(QStringLiteral("BarMusic"));
+    setAcceptDrops(true);
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -294,6 +336,18 @@ void CBarMusic::Layout()
     m_fadeOutLabel->setGeometry(cx - 154, cy - 25, 75, 20);
     m_loop->setGeometry(cx - 64, cy - 27, 15, 20);
     m_loopLabel->setGeometry(cx - 46, cy - 25, 40, 20);
+}
+
+void CBarMusic::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CBarMusic::dropEvent(QDropEvent* event)
+{
+    event->acceptProposedAction();
+    AddFiles(LocalFiles(event->mimeData()));
 }
 
 void CBarMusic::resizeEvent(QResizeEvent*)

@@ -20,6 +20,9 @@
 #include "util/TimeText.h"
 #include "util/UiText.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -563,4 +566,29 @@ TEST_F(BarMusicTest, ReviewPictures)
     Select({0});
     bar->List().setFocus();
     review::Save(review::Grab(*bar), QStringLiteral("music-bar"), QStringLiteral("bars"));
+}
+
+TEST_F(BarMusicTest, PastesCutsAndCopiesFiles)
+{
+    const QString a = Wav(dir, QStringLiteral("a.wav"), 2);
+    const QString b = Wav(dir, QStringLiteral("b.wav"), 2);
+    bar->show();
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(b)});
+    QGuiApplication::clipboard()->setMimeData(data);
+    MarkClean();
+    QTest::keySequence(&bar->List(), QKeySequence::Paste);
+    EXPECT_EQ(AlbumPaths(), (std::vector<QString>{a, b})) << "the folder is skipped";
+    ExpectOneStep("paste");
+
+    Select({0});
+    QTest::keySequence(&bar->List(), QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(a)});
+    EXPECT_EQ(AlbumPaths().size(), 2u);
+    Select({1});
+    MarkClean();
+    QTest::keySequence(&bar->List(), QKeySequence::Cut);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(b)});
+    EXPECT_EQ(AlbumPaths(), (std::vector<QString>{a}));
+    ExpectOneStep("cut");
 }
