@@ -58,6 +58,7 @@ CCtrlLabel* MakeLabel(QWidget* parent, unsigned text, int pointSize)
 {
     auto* label = new CCtrlLabel(parent);
     label->SetFont(GetFontMgr().GetFont(2, pointSize, false, false));
+    label->SetStyle(SS_CENTERIMAGE); // level with the edit beside it
     label->SetBkColor(Qt::white);
     label->SetText(LoadUiText(text, UiTextColon));
     return label;
