@@ -9,6 +9,7 @@
 #include "controls/MsgBox.h"
 #include "core/AlbumItem.h"
 #include "core/Slide.h"
+#include "util/AppContext.h"
 #include "util/FontMgr.h"
 #include "util/UiText.h"
 
@@ -326,7 +327,7 @@ CCtrlPanZoom::CCtrlPanZoom(unsigned notifyMessage, QWidget* parent)
 
     askHold = [this](double minimum, double maximum) -> std::optional<double> {
         CDlgPause dialog(minimum, maximum, this);
-        if (dialog.exec() != QDialog::Accepted)
+        if (GetAppContext().RunModalPaused(dialog) != QDialog::Accepted)
             return std::nullopt;
         return dialog.Hold();
     };

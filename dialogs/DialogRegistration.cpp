@@ -1,10 +1,12 @@
 #include "dialogs/DialogRegistration.h"
 
+#include "bars/SoundDialogs.h"
 #include "core/DialogServices.h"
-#include "dialogs/DlgMissSearch.h"
-#include "dialogs/DlgSelectSet.h"
 #include "core/WindowServices.h"
+#include "dialogs/DlgAudioTrim.h"
+#include "dialogs/DlgMissSearch.h"
 #include "dialogs/DlgPicConf.h"
+#include "dialogs/DlgSelectSet.h"
 #include "dialogs/DlgYesNo.h"
 #include "util/AppContext.h"
 
@@ -28,6 +30,26 @@ public:
     {
         CDlgMissSearch search(missing, parent);
         return GetAppContext().RunModalPaused(search) == QDialog::Accepted ? kIdOk : kIdCancel;
+    }
+};
+
+class CSoundDialogs : public ISoundDialogs {
+public:
+    bool RunTrim(QWidget* parent, const CMusicFile& music, Trim& result) override
+    {
+        CDlgAudioTrim dialog(parent);
+        dialog.SetMusicFile(&music);
+        if (GetAppContext().RunModalPaused(dialog) != QDialog::Accepted)
+            return false;
+        dialog.GetTrim(&result.start, &result.length);
+        dialog.GetFades(&result.fadeIn, &result.fadeOut);
+        return true;
+    }
+
+    void RunSilenceThreshold(QWidget* parent) override
+    {
+        CDlgAudioTrimSet dialog(parent);
+        GetAppContext().RunModalPaused(dialog);
     }
 };
 
@@ -55,4 +77,5 @@ std::unique_ptr<ISlideDialogs> CreateSlideDialogs()
 void RegisterDialogServices()
 {
     SetDialogServices(std::make_unique<CDialogServices>());
+    SetSoundDialogs(std::make_unique<CSoundDialogs>());
 }

@@ -11,6 +11,7 @@
 #include "dialogs/DlgPicConfPanZoom.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
+#include "dialogs/DlgPicConfAud.h"
 #include "dialogs/DlgPicConfTrn.h"
 #include "platform/LangPack.h"
 #include "util/AppContext.h"
@@ -43,6 +44,7 @@ std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
         [] { return new CDlgPicConfPage_Trn(); },
         [] { return new CDlgPicConfPage_PanZoom(); },
         [] { return new CDlgPicConfPage_Bkg(); },
+        [] { return new CDlgPicConfPage_Aud(); },
     };
 }
 
