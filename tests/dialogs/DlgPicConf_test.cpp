@@ -279,6 +279,12 @@ TEST_F(SheetTest, TabIsRememberedAndSlidesWithoutItemsHideIt)
         }
     }
     EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 4 of 4:"));
+    EXPECT_EQ(tabs->GetActivePage(), -1);
+    EXPECT_EQ(CDlgPicConfPage::LastTab(), last);
+    // Back on a picture: the remembered tab shows again.
+    Click(*sheet, CDlgWizard::kIdBack);
+    EXPECT_EQ(tabs->GetActivePage(), last);
+    EXPECT_TRUE(tabs->GetPage(last)->isVisible());
 }
 
 TEST_F(SheetTest, SlideWithoutContainerOrPictureStaysEditable)
