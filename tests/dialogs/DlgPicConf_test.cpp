@@ -21,6 +21,7 @@
 #include "dialogs/DlgPicConfTimeline.h"
 #include "dialogs/DlgPicConfTrn.h"
 #include "tests/controls/ReviewPictures.h"
+#include "util/Settings.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -279,6 +280,28 @@ TEST_F(SheetTest, TabIsRememberedAndSlidesWithoutItemsHideIt)
         }
     }
     EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 4 of 4:"));
+    EXPECT_EQ(tabs->GetActivePage(), -1);
+    EXPECT_EQ(CDlgPicConfPage::LastTab(), last);
+    // Back on a picture: the remembered tab shows again.
+    Click(*sheet, CDlgWizard::kIdBack);
+    EXPECT_EQ(tabs->GetActivePage(), last);
+    EXPECT_TRUE(tabs->GetPage(last)->isVisible());
+}
+
+TEST_F(SheetTest, WideProductionsGetTheWidePreview)
+{
+    struct Row {
+        int aspect, previewWidth, timelineWidth;
+    } rows[] = {{1, 480, 450}, {0, 360, 330}, {2, 360, 330}};
+    for (const Row& r : rows) {
+        ASSERT_TRUE(WriteSettingInt(QStringLiteral("AspRatio"), r.aspect));
+        auto sheet = Open(0);
+        EXPECT_EQ(Main(*sheet).GetPreview()->size(), QSize(r.previewWidth, 270)) << r.aspect;
+        EXPECT_EQ(Main(*sheet).GetTimeline()->width(), r.timelineWidth) << r.aspect;
+        if (r.aspect == 1)
+            SaveReview(*sheet, QStringLiteral("sheet_wide"));
+    }
+    DeleteProfileValue(QStringLiteral("Settings"), QStringLiteral("AspRatio"));
 }
 
 TEST_F(SheetTest, SlideWithoutContainerOrPictureStaysEditable)
