@@ -219,7 +219,10 @@ bool CAlbumDirector::BuildTimeline(CAlbum& album, int skip, int count, bool endT
     m_current = 0;
     m_currentDisplay = 1;
     m_currentSlot = 0;
-    return Shift(3, true);
+    // A slide whose media cannot be loaded shows what did load (at least its background),
+    // the first slide as much as any other: the album has its frames all the same.
+    Shift(3, true);
+    return true;
 }
 
 int CAlbumDirector::GetSlideFrame(int i, bool first) const

@@ -102,7 +102,8 @@ public:
     // Lays the album out (skipping the first slides, taking count or all when negative) and
     // loads the first slots. With end transitions the album opens from and closes into
     // transparent black; without, the first slide starts at once and the last one holds
-    // through the closing transition's time. False for an album without slides.
+    // through the closing transition's time. False for an album without slides; slides
+    // whose media cannot be loaded show their background.
     bool SetAlbum(CAlbum* album, IAssetLoader* assets, int skip, int count, bool endTransitions);
     // The frame of the clock's current frame, valid until the next call; null without an
     // album, before the clock's first seek, past the timeline or when composing failed.

@@ -69,6 +69,45 @@ TEST(AlbumFrameSrcTest, OpenLengthsAndFrames)
     EXPECT_EQ(src.GetFrame(0, &stride), nullptr);
 }
 
+TEST(AlbumFrameSrcTest, MissingPhotosShowTheBackgroundFromTheFirstSlideOn)
+{
+    // Slides of 2 s + 3 s with backgrounds of their own; which of them have lost their photo.
+    struct Case {
+        const char* name;
+        bool missing[3];
+    };
+    const Case cases[] = {
+        {"every photo", {true, true, true}},
+        {"the first photo", {true, false, false}},
+        {"a photo further in", {false, true, false}},
+    };
+    const QString there = renderfix::Save(renderfix::Solid(64, 48, Qt::white), QStringLiteral("there.png"));
+    const QString gone = renderfix::Dir() + QStringLiteral("/gone.jpg");
+    const int size[2] = {160, 128};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto album = renderfix::ColourAlbum(3, 2.0, 3.0, 1.0);
+        for (int i = 0; i < 3; ++i)
+            album->GetSlide(i)->AddItem(CImage(c.missing[i] ? gone : there));
+        CAlbumFrameSrc src(true);
+        src.SetAlbum(album.get(), nullptr);
+        ASSERT_EQ(src.Open(size, 1.0, 25.0, 0, nullptr), 1);
+        EXPECT_EQ(src.GetFrameCount(), 400);
+        // Mid display of each slide, and the last frame.
+        const int frames[] = {100, 200, 350, 399};
+        for (int i = 0; i < 4; ++i) {
+            int stride = 0;
+            const uint8_t* p = src.GetFrame(frames[i], &stride);
+            ASSERT_NE(p, nullptr) << frames[i];
+            if (i < 3) {
+                const std::uint32_t want = c.missing[i] ? renderfix::kSlidePixels[i] : 0xFFFFFFFFu;
+                EXPECT_TRUE(Near(At(p, stride, 128, 80, 64), want, 3))
+                    << frames[i] << std::hex << " " << At(p, stride, 128, 80, 64);
+            }
+        }
+    }
+}
+
 // Packaged media: entries of a clip show.
 class FakeAssets : public IAssetLoader {
 public:
