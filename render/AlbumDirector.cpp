@@ -500,7 +500,9 @@ void CAlbumDirector::KeepRunning(bool current, bool previous, bool next)
     const bool need[3] = {current, next, previous}; // by offset from the current slot
     for (int offset = 0; offset < 3; ++offset) {
         Slot& slot = *m_slots[static_cast<size_t>(SlotOf(offset))];
-        if (!slot.slide)
+        // A slot loading on its model's loader keeps showing its last frame; the loader
+        // starts it (a start from here could run both clip sets into one buffer).
+        if (!slot.slide || slot.model->IsLoading())
             continue;
         if (slot.loading.valid()) {
             if (need[offset])
