@@ -6,12 +6,14 @@
 // cross-fade out), pan-and-zoom and a caption on every slide, looped music; from the project
 // to the finished file through the album frame and sound sources, as the video output
 // wizard runs it. The arguments are the number of slides (20, and 60 to show that memory
-// stays flat in the album's length) and the frame source's lanes (frames rendered at the
-// same time; 0: the machine's default, 1: one frame after another). Besides fps and peak_MB
+// stays flat in the album's length; run it alone for its peak) and the frame source's lanes
+// (frames rendered at the same time; 0: as many as the free cores allow now, 1: one frame
+// after another). Besides fps and peak_MB
 // it reports the seconds the engine's thread spent in the frame source ("video_src_s":
 // waiting for the frames) and in the sound source ("audio_src_s"), and the encoder alone in
 // the same run: the same engine and sound on one frame of the album ("encoder_fps"), with
-// the export's speed as a share of it ("x_encoder").
+// the export's speed as a share of it ("x_encoder"). Export and encoder alone run three times
+// in turns; the figures are the medians, fps counting the engine's time.
 //
 // A stand-in source (AlbumLikeSource) renders what an album costs without the rendering
 // engine: photos decoded once at 1600x1200, drawn each frame with a slow pan and zoom
@@ -34,6 +36,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -282,7 +285,7 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
     // The engine writes the album's frames with its sound (with still, one frame of it); the
     // error, or empty with the seconds the engine took added up.
     auto encode = [&](bool still, Clock::duration* took, Clock::duration* waited, Clock::duration* sound) {
-        CAlbumFrameSrc video(true, lanes);
+        CAlbumFrameSrc video(true, still ? 1 : lanes);
         video.SetAlbum(album, nullptr, 0, -1, true);
         if (!video.Open(size, pixelAspect, 25.0, 1, nullptr))
             return std::string("the album did not open");
@@ -307,34 +310,47 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
         frames = video.GetFrameCount();
         return std::string();
     };
-    Clock::duration took{}, waited{}, sound{};
+    // Export and encoder alone in turns, so that both meet the same load on a shared machine;
+    // the medians of the turns.
+    constexpr int kTurns = 3;
+    std::vector<double> exportFps, encoderFps, shares, waits, sounds;
     for (auto _ : state) {
-        const std::string failed = encode(false, &took, &waited, &sound);
-        if (!failed.empty()) {
-            state.SkipWithError(failed.c_str());
-            return;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            Clock::duration took{}, waited{}, sound{}, alone{}, unused{};
+            std::string failed = encode(false, &took, &waited, &sound);
+            if (failed.empty())
+                failed = encode(true, &alone, &unused, &unused);
+            if (!failed.empty()) {
+                state.SkipWithError(failed.c_str());
+                return;
+            }
+            exportFps.push_back(frames / Seconds(took));
+            encoderFps.push_back(frames / Seconds(alone));
+            shares.push_back(exportFps.back() / encoderFps.back());
+            waits.push_back(Seconds(waited));
+            sounds.push_back(Seconds(sound));
         }
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["fps"] = benchmark::Counter(frames * runs, benchmark::Counter::kIsRate);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["fps"] = median(exportFps);
     state.counters["frames"] = frames;
-    state.counters["video_src_s"] = Seconds(waited) / runs;
-    state.counters["audio_src_s"] = Seconds(sound) / runs;
+    state.counters["video_src_s"] = median(waits);
+    state.counters["audio_src_s"] = median(sounds);
     state.counters["lanes_used"] = lanes > 0 ? lanes : CAlbumFrameSrc::DefaultLanes();
+    state.counters["encoder_fps"] = median(encoderFps);
+    state.counters["x_encoder"] = median(shares);
     ReportMemory(state);
-    // After the timed runs: the encoder alone, and the export's speed as a share of it.
-    Clock::duration alone{}, unused{};
-    if (encode(true, &alone, &unused, &unused).empty() && Seconds(alone) > 0.0 && Seconds(took) > 0.0) {
-        const double encoderFps = frames / Seconds(alone);
-        state.counters["encoder_fps"] = encoderFps;
-        state.counters["x_encoder"] = frames * runs / Seconds(took) / encoderFps;
-    }
 }
 BENCHMARK(BM_ExportAlbumDvdPal)
     ->ArgNames({"slides", "lanes"})
     ->Args({20, 0})
     ->Args({20, 1})
-    ->Args({60, 0})
+    ->Args({20, 2})
+    ->Args({20, 3})
+    ->Args({60, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

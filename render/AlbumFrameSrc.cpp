@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -70,6 +71,11 @@ public:
     {
         m_frame = frame;
         m_result = -1;
+        if (m_step == 1) {
+            // One lane: nothing to render ahead, the frame is rendered when it is waited for.
+            m_ready = std::future<bool>();
+            return;
+        }
         m_ready = m_worker->Run([this, frame] { return Render(frame); });
     }
 
@@ -78,6 +84,8 @@ public:
     {
         if (m_ready.valid())
             m_result = m_ready.get() ? 1 : 0;
+        else if (m_result < 0 && m_frame >= 0)
+            m_result = Render(m_frame) ? 1 : 0;
         if (m_result != 1)
             return nullptr;
         if (stride)
@@ -119,11 +127,18 @@ private:
     std::unique_ptr<CLoadWorker> m_worker = std::make_unique<CLoadWorker>();
 };
 
+int CAlbumFrameSrc::LanesFor(int cores, double load)
+{
+    const double free = cores - (std::isfinite(load) ? std::max(load, 0.0) : 0.0);
+    return free >= 8.0 ? 3 : free >= 4.0 ? 2 : 1;
+}
+
 int CAlbumFrameSrc::DefaultLanes()
 {
-    // Two or three frames in flight where the cores allow, next to the encoder's threads.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 6 ? 3 : cores >= 3 ? 2 : 1;
+    double load[1] = {0.0};
+    if (getloadavg(load, 1) != 1)
+        load[0] = 0.0;
+    return LanesFor(static_cast<int>(std::thread::hardware_concurrency()), load[0]);
 }
 
 CAlbumFrameSrc::CAlbumFrameSrc(bool captionLayer, int lanes)

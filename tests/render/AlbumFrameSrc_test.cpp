@@ -70,6 +70,23 @@ TEST(AlbumFrameSrcTest, OpenLengthsAndFrames)
     EXPECT_EQ(src.GetFrame(0, &stride), nullptr);
 }
 
+TEST(AlbumFrameSrcTest, LanesFollowTheFreeCores)
+{
+    struct Case {
+        int cores;
+        double load;
+        int lanes;
+    };
+    const Case cases[] = {
+        {16, 0.0, 3}, {16, 8.0, 3}, {16, 9.5, 2}, {16, 12.5, 1}, {16, 40.0, 1},
+        {4, 0.0, 2},  {2, 0.0, 1},  {8, -1.0, 3}, {8, std::nan(""), 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CAlbumFrameSrc::LanesFor(c.cores, c.load), c.lanes) << c.cores << " cores, load " << c.load;
+    const int lanes = CAlbumFrameSrc::DefaultLanes();
+    EXPECT_TRUE(lanes >= 1 && lanes <= 3) << lanes;
+}
+
 TEST(AlbumFrameSrcTest, MissingPhotosShowTheBackgroundFromTheFirstSlideOn)
 {
     // Slides of 2 s + 3 s with backgrounds of their own; which of them have lost their photo.
