@@ -2,8 +2,9 @@
 // 5120 x 2880 in slides of 6 s with 1 s cross-fades, pan-and-zoom on every slide, one caption
 // per slide, three minutes of looped music. Frames through the album frame source at
 // 720 x 576 and 25 frames a second ("fps"; "peak_MB" is the process's peak resident memory;
-// the argument is the frame source's lanes, 0 for the machine's default, 1 for one frame
-// after another), and the sound at 48 kHz ("x_realtime": seconds of album per second of work).
+// the argument is the frame source's lanes: 1 for one frame after another, 3 for three frames
+// rendered at the same time), and the sound at 48 kHz ("x_realtime": seconds of album per
+// second of work).
 #include "BenchAlbum.h"
 
 #include "render/AlbumAudioSrc.h"
@@ -90,7 +91,7 @@ void BM_AlbumFramesAt720x576(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_AlbumFramesAt720x576)->ArgName("lanes")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AlbumFramesAt720x576)->ArgName("lanes")->Arg(1)->Arg(3)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AlbumSoundAt48k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
