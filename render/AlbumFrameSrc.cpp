@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    // On the worker.
+    // On the worker; with one lane on the caller's thread.
     bool Render(int frame)
     {
         m_pixels = nullptr;
@@ -120,7 +120,7 @@ private:
     int m_frame = -1;
     std::future<bool> m_ready;
     int m_result = -1; // of the frame asked for last: 1 rendered, 0 failed, -1 not known yet
-    // Written by the worker, read once the frame's future is ready.
+    // Written by Render, read once the frame's future is ready.
     const uint8_t* m_pixels = nullptr;
     int m_stride = 0;
     // Goes first: it finishes what is queued while the director is still there.
