@@ -1,7 +1,5 @@
 #include "app/PanelMainList.h"
 
-#include "app/ShellServices.h"
-
 #include "app/CmdTarget.h"
 #include "app/MainView.h"
 #include "app/ShellServices.h"
@@ -760,7 +758,7 @@ std::unique_ptr<CCtrlMenu> CPanelMainList::BuildContextMenu(int index)
         grey(kCmdShuffle);
         grey(kCmdMultiPicture);
     }
-    // The slide dialogs' commands, while there are none.
+    // The slide dialogs' commands, while their windows are missing.
     const ISlideDialogs* dialogs = GetShellServices().slideDialogs.get();
     if (!dialogs)
         grey(kCmdSlideSettings);

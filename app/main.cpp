@@ -4,6 +4,7 @@
 #include "app/ShellServices.h"
 #include "controls/MsgBox.h"
 #include "dialogs/DialogRegistration.h"
+#include "dialogs/ShellDialogRegistration.h"
 #include "dialogs/CodecChooserDlg.h"
 #include "platform/ProgramDir.h"
 #include "util/FontMgr.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     // What the lower layers call of the windows above them.
     RegisterMsgBoxService();
     RegisterDialogServices();
+    GetShellServices().tips = CreateStartupTips();
     GetShellServices().slideDialogs = CreateSlideDialogs();
     InstallFileServices();
     InstallPictureServices();

@@ -2,8 +2,10 @@
 
 #include "bars/ColourChooser.h"
 #include "bars/EffectDialogs.h"
+#include "bars/SoundDialogs.h"
 #include "core/DialogServices.h"
 #include "core/WindowServices.h"
+#include "dialogs/DlgAudioTrim.h"
 #include "dialogs/DlgColorPicker.h"
 #include "dialogs/DlgEffCustom.h"
 #include "dialogs/DlgMissSearch.h"
@@ -36,6 +38,26 @@ public:
     }
 };
 
+class CSoundDialogs : public ISoundDialogs {
+public:
+    bool RunTrim(QWidget* parent, const CMusicFile& music, Trim& result) override
+    {
+        CDlgAudioTrim dialog(parent);
+        dialog.SetMusicFile(&music);
+        if (GetAppContext().RunModalPaused(dialog) != QDialog::Accepted)
+            return false;
+        dialog.GetTrim(&result.start, &result.length);
+        dialog.GetFades(&result.fadeIn, &result.fadeOut);
+        return true;
+    }
+
+    void RunSilenceThreshold(QWidget* parent) override
+    {
+        CDlgAudioTrimSet dialog(parent);
+        GetAppContext().RunModalPaused(dialog);
+    }
+};
+
 class CSlideDialogs : public ISlideDialogs {
 public:
     std::unique_ptr<QDialog> CreateSlideSettings(QWidget* parent, CSlide& slide) override
@@ -60,6 +82,7 @@ std::unique_ptr<ISlideDialogs> CreateSlideDialogs()
 void RegisterDialogServices()
 {
     SetDialogServices(std::make_unique<CDialogServices>());
+    SetSoundDialogs(std::make_unique<CSoundDialogs>());
     SetColourChooser([](std::uint32_t& colour, QWidget* parent) {
         CDlgColorPicker picker(colour, parent);
         if (GetAppContext().RunModalPaused(picker) != QDialog::Accepted)

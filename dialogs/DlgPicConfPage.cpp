@@ -9,9 +9,11 @@
 #include "core/Slide.h"
 #include "dialogs/DlgPicConfEff.h"
 #include "dialogs/DlgPicConfPageBkg.h"
+#include "dialogs/DlgPicConfPanZoom.h"
 #include "dialogs/DlgPicConfSubp.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
+#include "dialogs/DlgPicConfAud.h"
 #include "dialogs/DlgPicConfTrn.h"
 #include "dialogs/DlgPicConfTxt.h"
 #include "platform/LangPack.h"
@@ -43,9 +45,11 @@ std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
 {
     return {
         [] { return new CDlgPicConfPage_Trn(); },
+        [] { return new CDlgPicConfPage_PanZoom(); },
         [] { return new CDlgPicConfPage_Eff(); },
         [] { return new CDlgPicConfPage_Txt(); },
         [] { return new CDlgPicConfPage_Bkg(); },
+        [] { return new CDlgPicConfPage_Aud(); },
         [] { return new CDlgPicConfPage_Subp(); },
     };
 }
@@ -160,15 +164,20 @@ void CDlgPicConfPage::LoadPreview()
 
 void CDlgPicConfPage::OnInitDialog()
 {
-    const int count = static_cast<int>(m_subPages.size());
-    const int tab = s_lastTab >= 0 && s_lastTab < count ? s_lastTab : 0;
     DataToControls();
-    if (count > 0) {
-        m_tabs->SetActivePage(tab);
-        if (m_tabs->GetActivePage() < 0)
-            m_tabs->SetActivePage(m_tabs->TabToPage(0));
+}
+
+void CDlgPicConfPage::ActivateRememberedTab()
+{
+    const int count = static_cast<int>(m_subPages.size());
+    if (count == 0 || m_tabs->GetActivePage() >= 0)
+        return;
+    // The tab shown last when it shows for this slide, else the first one that does.
+    m_tabs->SetActivePage(s_lastTab >= 0 && s_lastTab < count ? s_lastTab : 0);
+    if (m_tabs->GetActivePage() < 0 && m_tabs->GetTabCount() > 0)
+        m_tabs->SetActivePage(m_tabs->TabToPage(0));
+    if (m_tabs->GetActivePage() >= 0)
         OnTabChanged(true);
-    }
 }
 
 void CDlgPicConfPage::DataToControls()
@@ -176,6 +185,7 @@ void CDlgPicConfPage::DataToControls()
     if (!m_slide)
         return;
     m_tabs->UpdatePageVisibility();
+    ActivateRememberedTab();
     m_timeline->SetBandFromSlide(m_slide);
     m_timeline->update();
 }
@@ -200,10 +210,10 @@ void CDlgPicConfPage::OnTabChanged(bool first)
     const int count = static_cast<int>(m_subPages.size());
     if (!first && s_lastTab >= 0 && s_lastTab < count)
         m_subPages[std::size_t(s_lastTab)]->ApplyToSlide(nullptr);
-    s_lastTab = m_tabs->GetActivePage();
     CDlgPicConfPage_subpg* page = GetActiveSubPage();
     if (!page)
-        return;
+        return; // no tab shows for this slide: the remembered one stays
+    s_lastTab = m_tabs->GetActivePage();
     page->IsPageShown();
     OnSubPageActivated(page);
     if (dynamic_cast<IPicConfKeyframes*>(page)) {

@@ -94,6 +94,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void ActivateRememberedTab();
     void SetPlaying(bool playing);
     void SelectNearestMarker();
     void MoveThumb(double fraction);

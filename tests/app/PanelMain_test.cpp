@@ -13,14 +13,17 @@
 #include "dialogs/DlgColorPicker.h"
 #include "dialogs/DlgPicConfCrop.h"
 #include "dialogs/DlgPicConfPageBkg.h"
-#include "dialogs/DlgPicConfTrn.h"
-#include "dialogs/DlgPicConfTxt.h"
+#include "dialogs/DlgPicConfPanZoom.h"
+#include "bars/CtrlPanZoom.h"
 #include "bars/CtrlSlidePreview.h"
-#include "bars/CtrlTxtEdit.h"
-#include "core/Slide.h"
-#include "core/TextCaption.h"
-#include <QAction>
+#include "controls/CtrlCommand.h"
+#include "dialogs/DlgPicConfTrn.h"
 #include <QPlainTextEdit>
+#include <QAction>
+#include "core/TextCaption.h"
+#include "core/Slide.h"
+#include "bars/CtrlTxtEdit.h"
+#include "dialogs/DlgPicConfTxt.h"
 #include "bars/CtrlPicView.h"
 #include "controls/CtrlEditMasked.h"
 #include "controls/OwnerDrawButton.h"
@@ -470,6 +473,76 @@ TEST_F(PanelTest, SheetBackgroundColourAndCropAreOneUndoStep)
     slide->GetMainItem()->GetCrop(&crop[0], &crop[1], &crop[2], &crop[3]);
     EXPECT_EQ(crop[3], 1.0);
     WriteSettingInt(QStringLiteral("AspRatio"), 0);
+}
+
+// A person's round: double-click the first slide, walk to the second, add a keyframe and move
+// it, turn the picture, apply everything to the whole project, close, and undo it all in one
+// step.
+TEST_F(PanelTest, SlideSettingsRoundFromDoubleClickToUndo)
+{
+    AddPictures(3);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    const int steps = document.GetUndoCount();
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<CDlgPicConf*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        CDlgPicConfPage* main = sheet->GetMainPage();
+        EXPECT_EQ(main->GetSlide(), Slides().GetItemSlide(0, false));
+        QTest::mouseClick(sheet->GetButton(CDlgWizard::kIdNext), Qt::LeftButton);
+        CSlide* slide = main->GetSlide();
+        ASSERT_EQ(slide, Slides().GetItemSlide(1, false));
+        auto show = [&](auto* wanted) {
+            const auto& pages = main->GetSubPages();
+            for (int i = 0; i < static_cast<int>(pages.size()); ++i)
+                if (auto* page = dynamic_cast<std::remove_pointer_t<decltype(wanted)>*>(pages[std::size_t(i)])) {
+                    main->GetTabPanel()->SetActivePage(i);
+                    main->OnTabChanged(false);
+                    return page;
+                }
+            return wanted;
+        };
+        // A keyframe added halfway, then moved to 0.3 by its marker.
+        auto* pz = show(static_cast<CDlgPicConfPage_PanZoom*>(nullptr));
+        ASSERT_NE(pz, nullptr);
+        pz->Editor()->OnCommand(CCtrlPanZoom::kCmdInsert);
+        ASSERT_EQ(slide->GetMainItem()->GetKeyframeCount(), 3);
+        platform::PostMessage(main, CDlgPicConfPage::kMsgMarkerDropped, 1, 300);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(slide->GetMainItem()->GetKeyframe(1)->time, 0.3);
+        // Turned a quarter clockwise.
+        auto* trn = show(static_cast<CDlgPicConfPage_Trn*>(nullptr));
+        ASSERT_NE(trn, nullptr);
+        trn->RotationBox()->setCurrentIndex(1);
+        emit trn->RotationBox()->activated(1);
+        EXPECT_EQ(slide->GetMainItem()->m_rotation, 1);
+        // Everything to every slide of the project (here: the album's).
+        controls::SendCommand(main, CDlgPicConfPage::kApplyAllProject);
+        for (int i = 0; i < 3; ++i) {
+            const CAlbumItem* item = Slides().GetItemSlide(i, false)->GetMainItem();
+            EXPECT_EQ(item->m_rotation, 1) << i;
+            EXPECT_EQ(item->GetKeyframeCount(), 3) << i;
+        }
+        ran = true;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    });
+    QRect first;
+    ASSERT_TRUE(List().GetItemRect(0, first));
+    QTest::mouseDClick(List().viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_TRUE(ran);
+    for (int i = 0; i < 3; ++i) {
+        const CAlbumItem* item = Album().GetSlide(i)->GetMainItem();
+        EXPECT_EQ(item->m_rotation, 1) << i;
+        ASSERT_EQ(item->GetKeyframeCount(), 3) << i;
+        EXPECT_DOUBLE_EQ(item->GetKeyframe(1)->time, 0.3) << i;
+    }
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    document.OnEditUndo();
+    for (int i = 0; i < 3; ++i) {
+        const CAlbumItem* item = Album().GetSlide(i)->GetMainItem();
+        EXPECT_EQ(item->m_rotation, 0) << i;
+        EXPECT_EQ(item->GetKeyframeCount(), 2) << i;
+    }
 }
 
 // Captions made in the real sheet: one typed and styled, moved by dragging it in the preview,

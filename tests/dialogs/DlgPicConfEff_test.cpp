@@ -156,6 +156,20 @@ TEST_F(TransitionPageTest, ATransitionThatIsNotInstalledKeepsItsName)
     EXPECT_EQ(page->EffectBox()->currentText(), QStringLiteral("Plain Cut"));
 }
 
+TEST_F(TransitionPageTest, ALibraryNamedByTheProjectIsNeverLoaded)
+{
+    // A project names a transition in a library outside the plug-in folder.
+    const QString outside = QStringLiteral(QUILLARY_TEST_PICKER_DIR "/picker_malformed/picker.so:Sound Records");
+    Slide().SetEffect(outside);
+    const int before = manager.GetSize();
+    page->IsPageShown();
+    EXPECT_EQ(page->EffectBox()->currentText(), outside + QStringLiteral(" (not installed)"));
+    page->ApplyToSlide(nullptr);
+    EXPECT_EQ(Slide().GetEffect(), outside);
+    EXPECT_EQ(manager.FindEffect(kEffectTransition, outside, true), nullptr);
+    EXPECT_EQ(manager.GetSize(), before);
+}
+
 TEST_F(TransitionPageTest, SettingsDialogWritesTheSlideOnlyOnOk)
 {
     Pick(QStringLiteral("Wipe Left"));

@@ -3,6 +3,7 @@
 // the apply-to commands, the tab remembered across openings, closing, and a slide whose
 // picture is missing.
 
+#include "bars/CtrlPanZoom.h"
 #include "bars/CtrlSlidePreview.h"
 #include "controls/CtrlBtnMenu.h"
 #include "controls/CtrlComboBox.h"
@@ -16,9 +17,11 @@
 #include "core/Slide.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
+#include "dialogs/DlgPicConfPanZoom.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "dialogs/DlgPicConfTrn.h"
 #include "tests/controls/ReviewPictures.h"
+#include "util/Settings.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -163,8 +166,8 @@ TEST_F(SheetTest, TransformStoresAtOnceAndAppliesToOtherSlides)
     ASSERT_TRUE(trn->IsPageShown());
     EXPECT_EQ(trn->RotationBox()->currentIndex(), 2);
     EXPECT_EQ(trn->MirrorH()->GetCheck(), 1);
-    // The crop button works only when the sheet has its crop page.
-    EXPECT_EQ(trn->CropButton()->isEnabled(), sheet->GetPageCount() > 1);
+    // The crop page follows the main page: the crop button is alive.
+    EXPECT_TRUE(trn->CropButton()->isEnabled());
 
     // The album reports no selection: the selection commands change nothing.
     controls::SendCommand(&Main(*sheet), CDlgPicConfPage::kApplyPageSelected);
@@ -183,7 +186,75 @@ TEST_F(SheetTest, TransformStoresAtOnceAndAppliesToOtherSlides)
     EXPECT_EQ(trn->RotationBox()->currentIndex(), 2);
 }
 
-TEST_F(SheetTest, TabIsRememberedAndSlidesWithoutItemsHideIt)
+TEST_F(SheetTest, KeyframesMarkersAndPreviewMoveTogether)
+{
+    auto sheet = Open(0);
+    CDlgPicConfPage& main = Main(*sheet);
+    auto* pz = ShowTab<CDlgPicConfPage_PanZoom>(*sheet);
+    ASSERT_NE(pz, nullptr);
+    CDlgPicConfTimeline* timeline = main.GetTimeline();
+    CAlbumItem* item = album.GetSlide(0)->GetMainItem();
+    ASSERT_EQ(item->GetKeyframeCount(), 2);
+    EXPECT_TRUE(timeline->AreMarkersEnabled());
+    EXPECT_EQ(timeline->GetMarkerCount(), 2);
+    EXPECT_EQ(main.GetDragTarget(), CDlgPicConfPage::kDragKeyframe);
+    EXPECT_EQ(main.GetPreview()->GetDragMode(), 1);
+
+    // Add a keyframe: the model, the markers and the navigator follow.
+    pz->Editor()->OnCommand(CCtrlPanZoom::kCmdInsert);
+    QApplication::processEvents();
+    ASSERT_EQ(item->GetKeyframeCount(), 3);
+    EXPECT_DOUBLE_EQ(item->GetKeyframe(1)->time, 0.5);
+    EXPECT_EQ(timeline->GetMarkerCount(), 3);
+    EXPECT_EQ(pz->Editor()->Navigator()->GetCurSel(), 1);
+
+    // Move it by dropping its marker at a quarter: stored, and the thumb and preview go there.
+    platform::PostMessage(&main, CDlgPicConfPage::kMsgMarkerDropped, 1, 250);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(item->GetKeyframe(1)->time, 0.25);
+    EXPECT_EQ(timeline->value(), 250);
+    const int frames = main.GetPreview()->GetFrameCount();
+    EXPECT_EQ(main.GetPreview()->GetCurrentFrame(), static_cast<int>((frames - 1) * 0.25 + 0.5));
+
+    // Zoom the current keyframe out, then drag the picture 36 pixels right and 27 up.
+    pz->Editor()->ZoomField()->SetValue(0.5);
+    controls::SendCtrlMessage(pz->Editor(), CCtrlPanZoom::kMsgField, CCtrlPanZoom::kIdZoom, 0);
+    EXPECT_EQ(item->GetKeyframe(1)->zoom, 0.5);
+    const QImage before = main.GetPreview()->GrabFrame();
+    CCtrlSlidePreview* preview = main.GetPreview();
+    QTest::mousePress(preview, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(preview, QPoint(136, 73));
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, QPoint(136, 73));
+    QApplication::processEvents();
+    EXPECT_NEAR(item->GetKeyframe(1)->x, 36.0 / 360.0, 1e-9);
+    EXPECT_NEAR(item->GetKeyframe(1)->y, 27.0 / 270.0, 1e-9);
+    EXPECT_NE(main.GetPreview()->GrabFrame(), before);
+    SaveReview(*sheet, QStringLiteral("sheet_panzoom"));
+
+    // Apply this page to the album: the same keyframes, times included.
+    controls::SendCommand(&main, CDlgPicConfPage::kApplyPageContainer);
+    for (int i : {1, 2}) {
+        const CAlbumItem* other = album.GetSlide(i)->GetMainItem();
+        ASSERT_EQ(other->GetKeyframeCount(), 3) << i;
+        EXPECT_DOUBLE_EQ(other->GetKeyframe(1)->time, 0.25);
+        EXPECT_DOUBLE_EQ(other->GetKeyframe(1)->x, item->GetKeyframe(1)->x);
+    }
+
+    // Two keyframes at one time show one marker.
+    item->GetKeyframe(1)->time = 0.0;
+    pz->IsPageShown();
+    EXPECT_EQ(timeline->GetMarkerCount(), 2);
+
+    // Playing moves the thumb; stopping selects the nearest marker.
+    main.OnPlayButton();
+    ASSERT_TRUE(main.IsPlaying());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timeline->value() > 0; }, 5000));
+    main.OnPlayButton();
+    EXPECT_FALSE(main.IsPlaying());
+    EXPECT_GE(timeline->GetSelectedMarker(), 0);
+}
+
+TEST_F(SheetTest, TabIsRememberedAndSlidesWithoutItemsHideTheTransformTab)
 {
     {
         auto sheet = Open(0);
@@ -203,12 +274,37 @@ TEST_F(SheetTest, TabIsRememberedAndSlidesWithoutItemsHideIt)
     album.AddSlide(empty);
     auto sheet = Open(3);
     CCtrlTabPanel* tabs = Main(*sheet).GetTabPanel();
+    int transform = -1;
     for (int i = 0; i < tabs->GetPageCount(); ++i) {
-        if (dynamic_cast<CDlgPicConfPage_Trn*>(tabs->GetPageObject(i))) {
-            EXPECT_TRUE(tabs->IsPageHidden(i));
-        }
+        if (dynamic_cast<CDlgPicConfPage_Trn*>(tabs->GetPageObject(i)))
+            transform = i;
     }
+    ASSERT_GE(transform, 0);
+    EXPECT_TRUE(tabs->IsPageHidden(transform));
     EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 4 of 4:"));
+    // Another tab that applies to any slide takes its place.
+    EXPECT_NE(tabs->GetActivePage(), transform);
+    EXPECT_FALSE(tabs->IsPageHidden(tabs->GetActivePage()));
+    // Back on a picture: the transform tab is there again.
+    Click(*sheet, CDlgWizard::kIdBack);
+    EXPECT_FALSE(tabs->IsPageHidden(transform));
+    EXPECT_TRUE(tabs->GetPage(tabs->GetActivePage())->isVisible());
+}
+
+TEST_F(SheetTest, WideProductionsGetTheWidePreview)
+{
+    struct Row {
+        int aspect, previewWidth, timelineWidth;
+    } rows[] = {{1, 480, 450}, {0, 360, 330}, {2, 360, 330}};
+    for (const Row& r : rows) {
+        ASSERT_TRUE(WriteSettingInt(QStringLiteral("AspRatio"), r.aspect));
+        auto sheet = Open(0);
+        EXPECT_EQ(Main(*sheet).GetPreview()->size(), QSize(r.previewWidth, 270)) << r.aspect;
+        EXPECT_EQ(Main(*sheet).GetTimeline()->width(), r.timelineWidth) << r.aspect;
+        if (r.aspect == 1)
+            SaveReview(*sheet, QStringLiteral("sheet_wide"));
+    }
+    DeleteProfileValue(QStringLiteral("Settings"), QStringLiteral("AspRatio"));
 }
 
 TEST_F(SheetTest, SlideWithoutContainerOrPictureStaysEditable)
