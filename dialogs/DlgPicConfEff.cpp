@@ -261,10 +261,11 @@ void CDlgPicConfPage_Eff::resizeEvent(QResizeEvent* event)
     m_effect->setGeometry(L + 120, T + 35, 160, 24);
     m_settings->setGeometry(L + 120, T + 65, 100, 24);
     m_note->setGeometry(L + 120, T + 95, 300, 24);
-    m_transitionLabel->setGeometry(C + 30, T + 35, 100, 24);
+    // The length labels reach further left than the boxes' 100 pixels: their texts need it.
+    m_transitionLabel->setGeometry(C - 10, T + 35, 140, 24);
     m_transition->setGeometry(C + 140, T + 35, 80, 24);
     m_transitionUnit->setGeometry(C + 225, T + 35, 10, 24);
-    m_displayLabel->setGeometry(C + 30, T + 70, 100, 24);
+    m_displayLabel->setGeometry(C - 10, T + 70, 140, 24);
     m_display->setGeometry(C + 140, T + 70, 80, 24);
     m_displayUnit->setGeometry(C + 225, T + 70, 10, 24);
 }
