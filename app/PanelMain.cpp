@@ -10,6 +10,8 @@
 #include "controls/MenuDefinition.h"
 #include "controls/MsgBox.h"
 #include "core/Album.h"
+#include "core/Archive.h"
+#include "core/ArchiveFile.h"
 #include "core/ClipShow.h"
 #include "core/ControlServices.h"
 #include "core/Project.h"
@@ -143,6 +145,18 @@ bool HasOwnSound(const CSlide& slide)
 
 } // namespace
 
+// The album as the project file stores it.
+QByteArray AlbumBytes(CAlbum& album)
+{
+    CMemFile file;
+    {
+        CArchive ar(file, CArchive::store);
+        album.Serialize(ar);
+        ar.Flush();
+    }
+    return file.Data();
+}
+
 bool SlideLooksDifferent(const CSlide& a, const CSlide& b)
 {
     const CAlbumItem* itemA = a.GetMainItem();
@@ -214,7 +228,10 @@ CPanelMain::CPanelMain(QWidget* parent) : QWidget(parent)
     OnCommand(kCmdRandomPanZoom, [this] { OnPanZoom(true); });
     OnCommand(kCmdResetPanZoom, [this] { OnPanZoom(false); });
     OnCommand(kCmdMultiPicture, [this] { OnMultiPicture(); });
-    OnUpdateCommand(kCmdMultiPicture, [](CCmdUI& ui) { ui.Enable(GetShellServices().slideDialogs != nullptr); });
+    OnUpdateCommand(kCmdMultiPicture, [](CCmdUI& ui) {
+        const ISlideDialogs* dialogs = GetShellServices().slideDialogs.get();
+        ui.Enable(dialogs && dialogs->HasMultiPicture());
+    });
     OnCommand(kCmdSaveClipShow, [this] { OnSaveClipShow(); });
     OnUpdateCommand(kCmdSaveClipShow, [](CCmdUI& ui) { ui.Enable(GetControlServices() != nullptr); });
     OnCommand(kCmdInsertClipShow, [this] { OnInsertClipShow(); });
@@ -371,9 +388,25 @@ void CPanelMain::OpenSlideSettings(int index)
     list->WriteToAlbum(before);
     CSlide* slide = list->GetItemSlide(index, false);
     std::unique_ptr<QDialog> sheet = slide ? dialogs->CreateSlideSettings(this, *slide) : nullptr;
-    if (!sheet || GetAppContext().RunSheetModalPaused(*sheet) != kWizardFinished)
+    if (!sheet)
         return;
-    list->Commit();
+    // The sheet writes every change into the slides at once and has no cancel: what it
+    // leaves is kept, whatever it ends with. Changes it makes to other albums and the list's
+    // own commit become one undo step.
+    CProject* project = GetAppContext().GetProject();
+    if (project)
+        project->SuspendNotifications();
+    GetAppContext().RunSheetModalPaused(*sheet);
+    sheet.reset();
+    CAlbum after;
+    list->WriteToAlbum(after);
+    const bool edited = AlbumBytes(after) != AlbumBytes(before);
+    if (edited)
+        list->Commit();
+    if (project)
+        project->ResumeNotifications();
+    if (!edited)
+        return;
     for (int i = 0; i < count; ++i)
         list->UpdateItem(i, false);
     std::vector<int> changed;

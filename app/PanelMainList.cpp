@@ -758,11 +758,12 @@ std::unique_ptr<CCtrlMenu> CPanelMainList::BuildContextMenu(int index)
         grey(kCmdShuffle);
         grey(kCmdMultiPicture);
     }
-    // The slide dialogs' commands, while there are none.
-    if (!GetShellServices().slideDialogs) {
+    // The slide dialogs' commands, while their windows are missing.
+    const ISlideDialogs* dialogs = GetShellServices().slideDialogs.get();
+    if (!dialogs)
         grey(kCmdSlideSettings);
+    if (!dialogs || !dialogs->HasMultiPicture())
         grey(kCmdMultiPicture);
-    }
     return menu;
 }
 

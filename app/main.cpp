@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     RegisterMsgBoxService();
     RegisterDialogServices();
     GetShellServices().tips = CreateStartupTips();
+    GetShellServices().slideDialogs = CreateSlideDialogs();
     InstallFileServices();
     InstallPictureServices();
     CCodecChooser codecChooser;

@@ -337,6 +337,7 @@ TEST_F(SlideListTest, ContextMenuGreysWhatTheItemCannotDo)
     {
         struct NoDialogs : ISlideDialogs {
             std::unique_ptr<QDialog> CreateSlideSettings(QWidget*, CSlide&) override { return nullptr; }
+            bool HasMultiPicture() const override { return false; }
             std::unique_ptr<QDialog> CreateMultiPicture(CSlide&, bool) override { return nullptr; }
         };
         GetShellServices().slideDialogs = std::make_unique<NoDialogs>();

@@ -7,7 +7,25 @@
 #include "app/ShellServices.h"
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlListHeader.h"
+#include "dialogs/DialogRegistration.h"
+#include "dialogs/DlgPicConf.h"
+#include "dialogs/DlgPicConfPage.h"
+#include "dialogs/DlgColorPicker.h"
+#include "dialogs/DlgPicConfCrop.h"
+#include "dialogs/DlgPicConfPageBkg.h"
+#include "dialogs/DlgPicConfPanZoom.h"
+#include "bars/CtrlPanZoom.h"
+#include "bars/CtrlSlidePreview.h"
+#include "controls/CtrlCommand.h"
+#include "dialogs/DlgPicConfTrn.h"
+#include "bars/CtrlPicView.h"
+#include "controls/CtrlEditMasked.h"
+#include "controls/OwnerDrawButton.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "util/Settings.h"
 #include "dialogs/DlgRenderVid.h"
+#include "controls/CtrlComboBox.h"
+#include "controls/CtrlTabPanel.h"
 #include "core/Album.h"
 #include "core/AppModelHooks.h"
 #include "core/ControlServices.h"
@@ -119,6 +137,7 @@ public:
                 editSettings(slide);
         });
     }
+    bool HasMultiPicture() const override { return true; }
     std::unique_ptr<QDialog> CreateMultiPicture(CSlide& slide, bool) override
     {
         return std::make_unique<FinishingDialog>([this, &slide] {
@@ -322,6 +341,202 @@ TEST_F(PanelTest, SlideSettingsRefreshThumbnailsOfSlidesThatLookDifferent)
                 List().CListCtrl::GetItemImage(1) >= kFirstThumbImage);
     EXPECT_GE(List().CListCtrl::GetItemImage(2), kFirstThumbImage);
     ASSERT_TRUE(apptest::WaitFor([&] { return List().CListCtrl::GetItemImage(1) >= kFirstThumbImage; }));
+}
+
+// The real sheet writes into the slides and closes with 1 (it has no cancel): what it wrote
+// reaches the album as one undo step; a sheet closed untouched leaves no step.
+TEST_F(PanelTest, SlideSettingsSheetEditsAreKeptAsOneUndoStep)
+{
+    AddPictures(3);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    EXPECT_TRUE(Enabled(32855));
+    EXPECT_FALSE(Enabled(32832)); // no multi-picture wizard yet
+    const int steps = document.GetUndoCount();
+    auto turnAndClose = [](bool edit) {
+        QTimer::singleShot(0, [edit] {
+            auto* sheet = qobject_cast<CDlgPicConf*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            if (edit) {
+                CDlgPicConfPage* main = sheet->GetMainPage();
+                for (int i = 0; i < static_cast<int>(main->GetSubPages().size()); ++i)
+                    if (auto* trn = dynamic_cast<CDlgPicConfPage_Trn*>(main->GetSubPages()[std::size_t(i)])) {
+                        main->GetTabPanel()->SetActivePage(i);
+                        main->OnTabChanged(false);
+                        trn->RotationBox()->setCurrentIndex(1);
+                        emit trn->RotationBox()->activated(1);
+                        // The next slide too, after walking there.
+                        QTest::mouseClick(sheet->GetButton(CDlgWizard::kIdNext), Qt::LeftButton);
+                        trn->RotationBox()->setCurrentIndex(3);
+                        emit trn->RotationBox()->activated(3);
+                    }
+            }
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        });
+    };
+    turnAndClose(false);
+    panel.OpenSlideSettings(0);
+    EXPECT_EQ(document.GetUndoCount(), steps);
+
+    turnAndClose(true);
+    panel.OpenSlideSettings(0);
+    EXPECT_EQ(Album().GetSlide(0)->GetMainItem()->m_rotation, 1);
+    EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_rotation, 2);
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    EXPECT_TRUE(document.IsModified());
+    document.OnEditUndo();
+    EXPECT_EQ(Album().GetSlide(0)->GetMainItem()->m_rotation, 0);
+    EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_rotation, 0);
+}
+
+// A background colour picked in the colour dialog and a crop held to 16:9, both made in the
+// real sheet, reach the album as one undo step.
+TEST_F(PanelTest, SheetBackgroundColourAndCropAreOneUndoStep)
+{
+    WriteSettingInt(QStringLiteral("AspRatio"), 1);
+    AddPictures(3);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    const int steps = document.GetUndoCount();
+    const std::uint32_t colourBefore = Album().GetSlide(0)->m_bkColor;
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] {
+        auto* sheet = qobject_cast<CDlgPicConf*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        CDlgPicConfPage* main = sheet->GetMainPage();
+        CDlgPicConfPage_Bkg* bkg = nullptr;
+        CDlgPicConfPage_Trn* trn = nullptr;
+        int bkgTab = -1;
+        int trnTab = -1;
+        for (int i = 0; i < static_cast<int>(main->GetSubPages().size()); ++i) {
+            CDlgPicConfPage_subpg* page = main->GetSubPages()[std::size_t(i)];
+            if (auto* b = dynamic_cast<CDlgPicConfPage_Bkg*>(page)) {
+                bkg = b;
+                bkgTab = i;
+            } else if (auto* t = dynamic_cast<CDlgPicConfPage_Trn*>(page)) {
+                trn = t;
+                trnTab = i;
+            }
+        }
+        ASSERT_NE(bkg, nullptr);
+        ASSERT_NE(trn, nullptr);
+        main->GetTabPanel()->SetActivePage(bkgTab);
+        main->OnTabChanged(false);
+        QApplication::processEvents();
+        {
+            dlgtest::ModalAnswer<CDlgColorPicker> answer([](CDlgColorPicker& dlg) {
+                dlg.HexField()->setFocus();
+                dlg.HexField()->SetSel(0, -1);
+                QTest::keyClicks(dlg.HexField(), QStringLiteral("336699"));
+                review::Save(review::Grab(dlg), QStringLiteral("sheet-colour-picker"), QStringLiteral("app"));
+                QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(bkg->Panel()->Swatch(), Qt::LeftButton);
+            EXPECT_TRUE(answer.used);
+        }
+        QApplication::processEvents();
+        review::Save(review::Grab(*sheet), QStringLiteral("sheet-background"), QStringLiteral("app"));
+
+        // Transform's crop button leads to the crop page; the aspect box holds 16:9.
+        main->GetTabPanel()->SetActivePage(trnTab);
+        main->OnTabChanged(false);
+        QApplication::processEvents();
+        QTest::mouseClick(trn->CropButton(), Qt::LeftButton);
+        auto* crop = dynamic_cast<CDlgPicConfCrop*>(sheet->GetActivePage());
+        ASSERT_NE(crop, nullptr);
+        ASSERT_TRUE(apptest::WaitFor([crop] { return crop->View()->FittedSize() == crop->View()->size(); }));
+        QTest::mouseClick(crop->AspectBox(), Qt::LeftButton);
+        review::Save(review::Grab(*sheet), QStringLiteral("sheet-crop"), QStringLiteral("app"));
+        QTest::mouseClick(crop->OkButton(), Qt::LeftButton);
+        EXPECT_EQ(sheet->GetActivePage(), main);
+        ran = true;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    });
+    panel.OpenSlideSettings(0);
+    ASSERT_TRUE(ran);
+    CSlide* slide = Album().GetSlide(0);
+    EXPECT_EQ(slide->m_bkMode, 0);
+    EXPECT_EQ(slide->m_bkColor, 0x00996633u);
+    double crop[4];
+    slide->GetMainItem()->GetCrop(&crop[0], &crop[1], &crop[2], &crop[3]);
+    EXPECT_NEAR(crop[2], 1.0, 0.01);
+    EXPECT_NEAR(crop[3], 0.75, 0.01); // 16:9 out of 4:3
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    EXPECT_TRUE(document.IsModified());
+    document.OnEditUndo();
+    slide = Album().GetSlide(0);
+    EXPECT_EQ(slide->m_bkColor, colourBefore);
+    slide->GetMainItem()->GetCrop(&crop[0], &crop[1], &crop[2], &crop[3]);
+    EXPECT_EQ(crop[3], 1.0);
+    WriteSettingInt(QStringLiteral("AspRatio"), 0);
+}
+
+// A person's round: double-click the first slide, walk to the second, add a keyframe and move
+// it, turn the picture, apply everything to the whole project, close, and undo it all in one
+// step.
+TEST_F(PanelTest, SlideSettingsRoundFromDoubleClickToUndo)
+{
+    AddPictures(3);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    const int steps = document.GetUndoCount();
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<CDlgPicConf*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        CDlgPicConfPage* main = sheet->GetMainPage();
+        EXPECT_EQ(main->GetSlide(), Slides().GetItemSlide(0, false));
+        QTest::mouseClick(sheet->GetButton(CDlgWizard::kIdNext), Qt::LeftButton);
+        CSlide* slide = main->GetSlide();
+        ASSERT_EQ(slide, Slides().GetItemSlide(1, false));
+        auto show = [&](auto* wanted) {
+            const auto& pages = main->GetSubPages();
+            for (int i = 0; i < static_cast<int>(pages.size()); ++i)
+                if (auto* page = dynamic_cast<std::remove_pointer_t<decltype(wanted)>*>(pages[std::size_t(i)])) {
+                    main->GetTabPanel()->SetActivePage(i);
+                    main->OnTabChanged(false);
+                    return page;
+                }
+            return wanted;
+        };
+        // A keyframe added halfway, then moved to 0.3 by its marker.
+        auto* pz = show(static_cast<CDlgPicConfPage_PanZoom*>(nullptr));
+        ASSERT_NE(pz, nullptr);
+        pz->Editor()->OnCommand(CCtrlPanZoom::kCmdInsert);
+        ASSERT_EQ(slide->GetMainItem()->GetKeyframeCount(), 3);
+        platform::PostMessage(main, CDlgPicConfPage::kMsgMarkerDropped, 1, 300);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(slide->GetMainItem()->GetKeyframe(1)->time, 0.3);
+        // Turned a quarter clockwise.
+        auto* trn = show(static_cast<CDlgPicConfPage_Trn*>(nullptr));
+        ASSERT_NE(trn, nullptr);
+        trn->RotationBox()->setCurrentIndex(1);
+        emit trn->RotationBox()->activated(1);
+        EXPECT_EQ(slide->GetMainItem()->m_rotation, 1);
+        // Everything to every slide of the project (here: the album's).
+        controls::SendCommand(main, CDlgPicConfPage::kApplyAllProject);
+        for (int i = 0; i < 3; ++i) {
+            const CAlbumItem* item = Slides().GetItemSlide(i, false)->GetMainItem();
+            EXPECT_EQ(item->m_rotation, 1) << i;
+            EXPECT_EQ(item->GetKeyframeCount(), 3) << i;
+        }
+        ran = true;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    });
+    QRect first;
+    ASSERT_TRUE(List().GetItemRect(0, first));
+    QTest::mouseDClick(List().viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_TRUE(ran);
+    for (int i = 0; i < 3; ++i) {
+        const CAlbumItem* item = Album().GetSlide(i)->GetMainItem();
+        EXPECT_EQ(item->m_rotation, 1) << i;
+        ASSERT_EQ(item->GetKeyframeCount(), 3) << i;
+        EXPECT_DOUBLE_EQ(item->GetKeyframe(1)->time, 0.3) << i;
+    }
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    document.OnEditUndo();
+    for (int i = 0; i < 3; ++i) {
+        const CAlbumItem* item = Album().GetSlide(i)->GetMainItem();
+        EXPECT_EQ(item->m_rotation, 0) << i;
+        EXPECT_EQ(item->GetKeyframeCount(), 2) << i;
+    }
 }
 
 TEST_F(PanelTest, MultiPictureSlideTakesThePlaceOfItsPictures)
