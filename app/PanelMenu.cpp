@@ -165,9 +165,10 @@ void CPanelMenu::OnCommand(int id)
     case kCmdNoMenu: SetMenuFlags(0); break;
     case kCmdMainPages: SetMenuFlags(CProjMenu::HasMainPages); break;
     case kCmdAllPages: SetMenuFlags(CProjMenu::HasMainPages | CProjMenu::HasChapterPages); break;
-    case kCmdSnap: ToggleSnap(); break;
-    default: break;
+    case kCmdSnap: ToggleSnap(); return;
+    default: return;
     }
+    m_menu->NotifyChanged();
 }
 
 void CPanelMenu::SetMenuFlags(int flags)
@@ -286,10 +287,15 @@ void CPanelMenu::OnCanvasNotify(int code)
 {
     if (code != CCtrlCanvas::SelectionChanged && code != CCtrlCanvas::ObjectActivated)
         return;
-    if (m_menu && m_menu->GetOptionFlag()) {
+    if (!m_menu)
+        return;
+    if (m_menu->GetOptionFlag()) {
         CopyLookToPages(CProjMenuPage::MainPage, false, false);
         CopyLookToPages(CProjMenuPage::ChapterPage, false, false);
     }
+    // A finished move, resize or edit is a change of the project: it is saved and undone
+    // like any other.
+    m_menu->NotifyChanged();
 }
 
 void CPanelMenu::OnModifyMenu(int menuId, CCtrlMenu* popup)

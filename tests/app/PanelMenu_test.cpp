@@ -226,9 +226,11 @@ TEST_F(MenuPanelTest, MovesAndResizesGoIntoTheItemsInDesignUnits)
     ASSERT_NE(title, nullptr);
     const MenuRect before = title->GetItem()->GetRect();
     const QPoint from = Centre(title);
+    document.SetModifiedFlag(false);
     QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
     QTest::mouseMove(&canvas(), from + QPoint(0, 53)); // 60 design units down at 530/600
     QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, from + QPoint(0, 53));
+    EXPECT_TRUE(document.IsModified()) << "a finished move is a change of the project";
     const MenuRect after = title->GetItem()->GetRect();
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top + 60);
