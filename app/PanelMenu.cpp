@@ -230,13 +230,12 @@ void CPanelMenu::LoadPageObjects()
         return;
     }
     m_canvas->ShowText(false);
-    // A background that is missing or cannot be read leaves the placeholder; the page
+    // A background that is missing or cannot be read leaves the canvas black; the page
     // stays editable.
     if (!page->GetBackground().isEmpty())
         m_canvas->LoadPicture(page->GetBackground());
     else
         m_canvas->ClearPicture();
-    m_canvas->ShowText(!m_canvas->HasPicture());
     for (const auto& item : page->GetItems()) {
         const MenuRect r = item->GetRect();
         item->InvalidatePicture();

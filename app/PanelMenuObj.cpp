@@ -21,7 +21,7 @@
 namespace {
 
 constexpr unsigned kTextNoTarget = 10197;
-constexpr unsigned kTextTabText = 10434; // 10255 names a slide without a picture
+constexpr unsigned kTextTabText = 10435; // 10255 names a slide without a picture
 constexpr unsigned kTextTabPicture = 10225;
 constexpr unsigned kTextDialogTitle = 10426;
 constexpr unsigned kTextOk = 10217;

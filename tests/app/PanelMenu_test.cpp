@@ -454,7 +454,8 @@ TEST_F(MenuPanelTest, ADoubleClickOpensTheButtonDialogAndAMissingBackgroundKeeps
     menu().GetCurrentPage()->SetBackground(dir.filePath(QStringLiteral("gone.jpg")));
     panel->ReloadPages();
     EXPECT_FALSE(canvas().HasPicture());
-    EXPECT_TRUE(canvas().IsTextShown());
+    EXPECT_FALSE(canvas().IsTextShown()) << "the no-menu text is not for a page";
+    EXPECT_EQ(review::Grab(canvas()).pixelColor(2, 2), QColor(Qt::black));
 
     CPanelMenuObj* title = FirstOfKind(MenuItemTitle);
     const QPoint at = Centre(title);
