@@ -1,5 +1,6 @@
 #include "app/PanelMenuObj.h"
 
+#include "bars/CtrlTxtEdit.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlLabel.h"
@@ -67,6 +68,14 @@ void DrawRectOutline(QPainter& painter, const QRect& r)
 CProject* CurrentProject()
 {
     return GetAppContext().GetProject();
+}
+
+// The tab pages are white, and so are the buttons on them.
+void MakeWhite(QWidget& page)
+{
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    page.setPalette(palette);
 }
 
 } // namespace
@@ -239,6 +248,10 @@ void CPanelMenuObjEdit::done(int result)
 
 CPanelMenuObjEdit::XTabTxt::XTabTxt(QWidget* panel) : MessageHandler(panel)
 {
+    MakeWhite(*this);
+    m_editor = new CCtrlTxtEdit(this);
+    m_editor->Create(CCtrlTxtEdit::kFeatureTextColour | CCtrlTxtEdit::kFeatureVertical, kLabelChanged);
+    m_editor->SetOwner(this);
     const QFont& font = GetFontMgr().GetFont(4, 8, false, false);
     m_numbering = new CCtrlCheckBoxMac(LoadUiText(kTextPageNumber), this);
     m_numbering->setFont(font);
@@ -260,6 +273,7 @@ void CPanelMenuObjEdit::XTabTxt::SetItem(CProjMenuPageItem* item, CCtrlCanvasObj
 {
     m_item = item;
     m_object = object;
+    m_editor->SetStyledString(item ? &item->GetLabel() : nullptr);
     IsPageShown();
 }
 
@@ -281,6 +295,7 @@ void CPanelMenuObjEdit::XTabTxt::resizeEvent(QResizeEvent* event)
 {
     const int w = event->size().width();
     const int h = event->size().height();
+    m_editor->setGeometry(0, 0, w, h - 60);
     m_group->setGeometry(10, h - 50, w - 110, 20);
     m_numbering->setGeometry(10, h - 30, w - 110, 20);
     CCtrlTabPanelPg::resizeEvent(event);
@@ -369,6 +384,7 @@ void CPanelMenuObjEdit::XTabTxt::Invalidate()
 
 CPanelMenuObjEdit::XTabPic::XTabPic(QWidget* panel) : CCtrlTabPanelPg(panel)
 {
+    MakeWhite(*this);
     m_heading = new CCtrlLabel(this);
     m_heading->Create(LoadUiText(kTextPictureHeading) + QLatin1Char(':'), 0, QRect(), this, -1);
     m_heading->SetBkColor(Qt::white);

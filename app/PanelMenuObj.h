@@ -16,6 +16,7 @@
 
 class CCtrlBtnMac;
 class CCtrlBtnMacRadio;
+class CCtrlTxtEdit;
 class CCtrlCheckBoxMac;
 class CCtrlComboBox;
 class CCtrlEdit;
@@ -101,6 +102,8 @@ public:
     CCtrlCheckBoxMac* NumberingBox() const { return m_numbering; }
     // B: the look applies to every item of the same group on the page.
     CCtrlCheckBoxMac* GroupBox() const { return m_group; }
+    // The label's text and look, edited in place.
+    CCtrlTxtEdit* Editor() const { return m_editor; }
 
     // The label was edited: the item takes the text, the group the look when B is checked.
     void OnLabelEdited();
@@ -117,7 +120,8 @@ private:
     CProjMenuPageItem* m_item = nullptr;
     CCtrlCanvasObj* m_object = nullptr;
     std::map<CProjMenuPageItem*, std::unique_ptr<CStyledString2>> m_backups;
-    CCtrlCheckBoxMac* m_numbering = nullptr; // children
+    CCtrlTxtEdit* m_editor = nullptr; // children
+    CCtrlCheckBoxMac* m_numbering = nullptr;
     CCtrlCheckBoxMac* m_group = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "app/PanelMenu.h"
 #include "AppTestSupport.h"
 #include "app/PanelMenuObj.h"
+#include "bars/CtrlTxtEdit.h"
 #include "controls/CtrlCanvasWithGuide.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEdit.h"
@@ -16,12 +17,14 @@
 #include "core/ProjMenu.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "util/AppContext.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -395,6 +398,14 @@ TEST_F(MenuPanelTest, ApplyToGroupCopiesTheLookAndUncheckingRestoresIt)
     for (const auto& [other, font] : GroupFonts(item))
         EXPECT_EQ(font.second, 40u);
 
+    // the label typed in the editor becomes the linked group's menu title
+    tab->Editor()->Edit()->setPlainText(QStringLiteral("Holidays"));
+    MenuLinkTarget target;
+    ASSERT_TRUE(FindMenuLinkTarget(&project(), *item, target));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return target.group->GetMenuTitle() == QStringLiteral("Holidays"); }, 5000));
+    EXPECT_EQ(item->GetLabel().GetText(), QStringLiteral("Holidays"));
+    review::Save(review::Grab(dialog), QStringLiteral("menu-button-text-tab"), QStringLiteral("app"));
+
     // numbering goes to the item (and the group while B is checked)
     const int numbered = item->GetLabelLayout() & 1;
     EXPECT_EQ(tab->NumberingBox()->GetCheck(), numbered);
@@ -437,6 +448,8 @@ TEST_F(MenuPanelTest, PictureTabChoosesTheTargetsPicture)
     Click(tab->AutomaticRadio());
     EXPECT_NE(target.group->GetMenuPicture(), own);
     EXPECT_EQ(item->GetPicture(), target.group->GetMenuPicture());
+
+    review::Save(review::Grab(dialog), QStringLiteral("menu-button-picture-tab"), QStringLiteral("app"));
 
     // the caption position, for one button and then for all
     tab->ShapeCombo()->setCurrentIndex(0);
