@@ -14,6 +14,7 @@
 #include "util/UiText.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
@@ -76,6 +77,7 @@ CPanelMenu::CPanelMenu(QWidget* parent) : MessageHandler(parent)
 
     m_canvas = new CCtrlCanvasWithGuide;
     m_canvas->Create(QRect(), this, LoadUiText(kTextNoPages), kCanvasNotify);
+    m_canvas->installEventFilter(this);
     ToggleSnap();
 
     m_caption = new CCtrlLabel(this);
@@ -123,6 +125,16 @@ void CPanelMenu::resizeEvent(QResizeEvent* event)
         return; // too small for a page
     m_canvas->SetScale(canvas.width() / 800.0, canvas.height() / 600.0);
     m_canvas->setGeometry(canvas);
+}
+
+bool CPanelMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    // The page's buttons follow its layout and the albums: Delete would only take them off
+    // the canvas while the disc keeps them, so the canvas does not get it.
+    if (watched == m_canvas && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
+        return true;
+    return MessageHandler::eventFilter(watched, event);
 }
 
 void CPanelMenu::paintEvent(QPaintEvent*)

@@ -63,6 +63,7 @@ public:
     CCtrlBtnMenu* StructureButton() const { return m_structureButton; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void OnMessage(const platform::MessageEvent& message) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -239,6 +239,12 @@ TEST_F(MenuPanelTest, MovesAndResizesGoIntoTheItemsInDesignUnits)
     EXPECT_EQ(after.top, before.top + 60);
     EXPECT_EQ(after.Height(), before.Height());
 
+    // Delete does not take a button off the page: the disc would keep it
+    const auto count = canvas().Objects().size();
+    canvas().setFocus();
+    QTest::keyClick(&canvas(), Qt::Key_Delete);
+    EXPECT_EQ(canvas().Objects().size(), count);
+
     // at half scale three pixels are six design units
     canvas().SetScale(0.5, 0.5);
     canvas().Select(title, false);
