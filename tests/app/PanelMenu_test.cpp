@@ -1,6 +1,7 @@
 #include "app/PanelMenu.h"
 #include "AppTestSupport.h"
 #include "app/PanelMenuObj.h"
+#include "bars/BarMenu.h"
 #include "bars/CtrlTxtEdit.h"
 #include "controls/CtrlCanvasWithGuide.h"
 #include "controls/CtrlComboBox.h"
@@ -204,6 +205,15 @@ TEST_F(MenuPanelTest, ShowsThePagesOfTheMenuAtTheDesignScale)
     EXPECT_EQ(menu().GetCurrentPageIndex(), mains);
     EXPECT_EQ(navigator->Label()->GetText(), FormatUiText(10427, QStringLiteral("1")));
     EXPECT_EQ(Objects().front()->GetItem()->GetPage(), menu().GetPage(CProjMenuPage::ChapterPage, 0));
+
+    // the menu side bar follows the page the navigator shows
+    {
+        CBarMenu bar;
+        menu().GetCurrentPage()->SetBackground(QStringLiteral("/pictures/chapter.png"));
+        QTest::mouseClick(navigator->PreviousButton(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseClick(navigator->NextButton(), Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_EQ(bar.BackgroundEdit()->text(), QStringLiteral("/pictures/chapter.png"));
+    }
 
     // a view update keeps the page; when it is gone the first page is shown
     panel->OnUpdate(8454, nullptr);
