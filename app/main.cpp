@@ -1,6 +1,7 @@
 #include "app/FileServices.h"
 #include "app/KestrovaApp.h"
 #include "app/PictureServices.h"
+#include "app/ShellServices.h"
 #include "controls/MsgBox.h"
 #include "dialogs/DialogRegistration.h"
 #include "dialogs/CodecChooserDlg.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     // What the lower layers call of the windows above them.
     RegisterMsgBoxService();
     RegisterDialogServices();
+    GetShellServices().preferences = CreatePreferencesDialogs();
     InstallFileServices();
     InstallPictureServices();
     CCodecChooser codecChooser;

@@ -1,6 +1,8 @@
 #include "dialogs/DialogRegistration.h"
 
 #include "core/DialogServices.h"
+#include "core/WindowServices.h"
+#include "dialogs/DlgPref.h"
 #include "dialogs/DlgMissSearch.h"
 #include "dialogs/DlgSelectSet.h"
 #include "dialogs/DlgYesNo.h"
@@ -29,7 +31,20 @@ public:
     }
 };
 
+class CPreferencesDialogs : public IPreferencesDialogs {
+public:
+    std::unique_ptr<QDialog> CreatePreferences(QWidget* parent) override
+    {
+        return std::make_unique<CDlgPrefTSL>(parent);
+    }
+};
+
 } // namespace
+
+std::unique_ptr<IPreferencesDialogs> CreatePreferencesDialogs()
+{
+    return std::make_unique<CPreferencesDialogs>();
+}
 
 void RegisterDialogServices()
 {

@@ -256,6 +256,32 @@ TEST_F(ViewTest, CommandsOfMissingWindowsAreDisabled)
     EXPECT_FALSE(ui.IsEnabled());
 }
 
+// Preferences are registered apart from splash and About: the command follows its own window.
+class FakePreferences : public IPreferencesDialogs {
+public:
+    explicit FakePreferences(int& runs) : m_runs(runs) {}
+    std::unique_ptr<QDialog> CreatePreferences(QWidget*) override
+    {
+        ++m_runs;
+        auto dialog = std::make_unique<QDialog>();
+        QTimer::singleShot(0, dialog.get(), &QDialog::reject);
+        return dialog;
+    }
+
+private:
+    int& m_runs;
+};
+
+TEST_F(ViewTest, PreferencesComeAliveWithTheirOwnRegistration)
+{
+    int runs = 0;
+    GetShellServices().preferences = std::make_unique<FakePreferences>(runs);
+    EXPECT_TRUE(Enabled(32932));
+    EXPECT_EQ(GetShellServices().dialogs, nullptr) << "About stays greyed";
+    view->OnCmdMsg(32932, nullptr);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(ViewTest, UpdateCheckSwitch)
 {
     WriteSettingInt(QStringLiteral("CheckUpdate"), 1);
