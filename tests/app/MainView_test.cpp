@@ -349,10 +349,20 @@ TEST_F(ViewTest, PanelManagerShowsTheMainPanelAndPassesHints)
     EXPECT_EQ(main->geometry(), manager->rect());
     // Panels that are not part of the program keep the current one, placed again.
     manager->ShowPanel(CPanelMgr::kPanelMenu);
-    manager->ShowPanel(CPanelMgr::kPanelWeb);
     manager->ShowPanel(1);
     EXPECT_EQ(manager->GetCurrentPanel(), main);
     EXPECT_TRUE(main->isVisible());
+    // The web panel takes the whole area in place of the slide panel, and gives it back.
+    QWidget* web = GetAppContext().GetWindow(CAppContext::kSlotPanelWeb);
+    ASSERT_NE(web, nullptr);
+    EXPECT_FALSE(web->isVisible());
+    manager->ShowPanel(CPanelMgr::kPanelWeb);
+    EXPECT_EQ(manager->GetCurrentPanel(), web);
+    EXPECT_EQ(web->geometry(), manager->rect());
+    EXPECT_TRUE(web->isVisible());
+    EXPECT_FALSE(main->isVisible());
+    manager->ShowPanel(CPanelMgr::kPanelMain);
+    EXPECT_EQ(manager->GetCurrentPanel(), main);
 
     // Without an overview, a full reload makes the first group's album current.
     CProject& project = document->GetProject();
