@@ -71,7 +71,6 @@ CPanelWeb::CPanelWeb(QWidget* parent, CUploadMgr* uploaders)
     m_password = new QLineEdit(this);
     m_password->setFont(editFont);
     m_password->setEchoMode(QLineEdit::Password);
-    LoadLogin(m_chosen);
 
     m_remember = new CCtrlCheckBoxMac(LoadUiText(kTextRemember), this);
     m_remember->SetDlgCtrlID(kIdRemember);
@@ -86,8 +85,16 @@ CPanelWeb::CPanelWeb(QWidget* parent, CUploadMgr* uploaders)
 
 CPanelWeb::~CPanelWeb() = default;
 
+void CPanelWeb::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loginLoaded)
+        LoadLogin(m_chosen);
+}
+
 void CPanelWeb::LoadLogin(const QString& service)
 {
+    m_loginLoaded = true;
     m_user->clear();
     m_password->clear();
     if (service.isEmpty())

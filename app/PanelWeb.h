@@ -43,12 +43,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The chosen service's stored login is read when the panel is first shown, so that
+    // the keyring is asked only when the user comes to the web panel.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void LoadLogin(const QString& service);
 
     CUploadMgr& m_uploaders;
     QString m_chosen;
+    bool m_loginLoaded = false;
     std::array<CCtrlLabel*, 3> m_captions{};
     CCtrlLabel* m_link;
     CCtrlComboBox* m_service;

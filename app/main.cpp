@@ -6,6 +6,7 @@
 #include "dialogs/DialogRegistration.h"
 #include "dialogs/CodecChooserDlg.h"
 #include "platform/ProgramDir.h"
+#include "platform/SecretStore.h"
 #include "util/FontMgr.h"
 #include "util/QtEnvironment.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
         QIcon::fromTheme(QStringLiteral("quillary"), QIcon(platform::ProgramDir() + QStringLiteral("/quillary.png"))));
     // The movie environment comes up first and goes last.
     GetQuickTimeEnvironment();
+    // Remembered upload passwords live in the desktop keyring.
+    platform::SetCurrentSecretStore(std::make_shared<platform::KeyringSecretStore>(QStringLiteral("Quillary")));
     // What the lower layers call of the windows above them.
     RegisterMsgBoxService();
     RegisterDialogServices();

@@ -71,20 +71,22 @@ protected:
 
 TEST_F(PanelWebTest, ListsTheUploadersAndTakesContextSlotTwo)
 {
+    SaveServiceLogin(QStringLiteral("PhotoShare"), QStringLiteral("anna"), QStringLiteral("s3cret"));
     CPanelWeb panel(nullptr, uploaders.get());
     EXPECT_EQ(GetAppContext().GetWindow(CAppContext::kSlotPanelWeb), &panel);
     EXPECT_EQ(GetAppContext().GetRouteFlag(CAppContext::kSlotPanelWeb), 0);
     ASSERT_EQ(panel.GetServiceList()->count(), 2);
     EXPECT_EQ(panel.GetServiceList()->itemText(1), QStringLiteral("ClipHost"));
     EXPECT_EQ(panel.GetPasswordEdit()->echoMode(), QLineEdit::Password);
-    Type(panel, QStringLiteral("anna"), QStringLiteral("s3cret"));
+    // The stored login is read when the panel first shows.
+    EXPECT_EQ(panel.GetUserEdit()->text(), QString());
+    panel.resize(700, 400);
+    panel.show();
     QString user;
     QString password;
     EXPECT_EQ(panel.GetLogin(&user, &password), QStringLiteral("PhotoShare"));
     EXPECT_EQ(user, QStringLiteral("anna"));
     EXPECT_EQ(password, QStringLiteral("s3cret"));
-    panel.resize(700, 400);
-    panel.show();
     EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("web-panel"), QStringLiteral("app")));
     panel.EnableControls(false);
     EXPECT_FALSE(panel.GetPasswordEdit()->isEnabled());
