@@ -102,6 +102,11 @@ TEST_F(UploadEngineTest, AnUploaderThatFailsSilentlyOrHangsEndsTheJobAsFailedWit
     end = Upload(hang, "hang");
     EXPECT_EQ(end.code, CAsyncThread::kCodeFailed);
     EXPECT_TRUE(end.text.contains(QLatin1String("did not answer"))) << end.text.toStdString();
+    // The abandoned call leaves the library before the library goes.
+    void* handle = ::dlopen(QFile::encodeName(m_library).constData(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    reinterpret_cast<void (*)()>(::dlsym(handle, "EndHang"))();
+    ::dlclose(handle);
 }
 
 TEST_F(UploadEngineTest, AFileLargerThanTheServiceTakesIsNeverSent)

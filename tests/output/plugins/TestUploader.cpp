@@ -4,7 +4,7 @@
 // releases uploaders.
 //
 // Upload answers by user name: "cancel" gives 1, "fail" 2 with an error text, "quiet" 2
-// without one, "hang" sleeps for 20 seconds without a report, "odd" 7,
+// without one, "hang" sleeps for 20 seconds without a report (EndHang ends it), "odd" 7,
 // "stop" reports progress and gives 1 when the sink says stop; anyone else reports 50 and
 // 100 percent and gives 0. The page address is "https://photos.example/v/1" unless the user
 // was "script", whose address is "javascript:alert(1)". "PhotoShare" takes any file and
@@ -13,6 +13,7 @@
 // for GetLastUpload.
 #include "output/Uploader.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,8 @@ namespace {
 
 std::string g_last;
 int g_calls = 0;
+std::atomic<bool> g_hanging{false};
+std::atomic<bool> g_release{false};
 
 class CTestUploader final : public IUploader {
 public:
@@ -48,7 +51,11 @@ public:
         if (m_user == "fail" || m_user == "quiet")
             return 2;
         if (m_user == "hang") {
-            std::this_thread::sleep_for(std::chrono::seconds(20));
+            g_hanging = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!g_release && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            g_hanging = false;
             return 0;
         }
         if (m_user == "odd")
@@ -96,6 +103,15 @@ QUILLARY_UPLOADER_EXPORT const char* GetLastUpload(int* calls)
 {
     *calls = g_calls;
     return g_last.c_str();
+}
+
+// Ends a hanging upload and waits until it has left the library.
+QUILLARY_UPLOADER_EXPORT void EndHang()
+{
+    g_release = true;
+    while (g_hanging)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    g_release = false;
 }
 
 QUILLARY_UPLOADER_EXPORT int GetNumUploaders()
