@@ -7,6 +7,7 @@
 #include "dialogs/ShellDialogRegistration.h"
 #include "dialogs/CodecChooserDlg.h"
 #include "platform/ProgramDir.h"
+#include "platform/SecretStore.h"
 #include "util/FontMgr.h"
 #include "util/QtEnvironment.h"
 
@@ -23,11 +24,14 @@ int main(int argc, char** argv)
         QIcon::fromTheme(QStringLiteral("quillary"), QIcon(platform::ProgramDir() + QStringLiteral("/quillary.png"))));
     // The movie environment comes up first and goes last.
     GetQuickTimeEnvironment();
+    // Remembered upload passwords live in the desktop keyring.
+    platform::SetCurrentSecretStore(std::make_shared<platform::KeyringSecretStore>(QStringLiteral("Quillary")));
     // What the lower layers call of the windows above them.
     RegisterMsgBoxService();
     RegisterDialogServices();
     GetShellServices().tips = CreateStartupTips();
     GetShellServices().slideDialogs = CreateSlideDialogs();
+    GetShellServices().preferences = CreatePreferencesDialogs();
     InstallFileServices();
     InstallPictureServices();
     CCodecChooser codecChooser;
