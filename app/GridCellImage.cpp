@@ -23,8 +23,8 @@ QString CellDurationText(double seconds)
 
 CGridCellImage::CGridCellImage()
 {
-    SetDisplayDuration(GetSettingFloat(QStringLiteral("PicDelay"), 2.0f));
-    SetTransitionDuration(GetSettingFloat(QStringLiteral("EffDelay"), 2.0f));
+    SetDisplayDuration(GetSettingInt(QStringLiteral("PicDelay"), 2));
+    SetTransitionDuration(GetSettingInt(QStringLiteral("EffDelay"), 2));
 }
 
 void CGridCellImage::SetDisplayDuration(double seconds)
