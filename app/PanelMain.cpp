@@ -363,10 +363,9 @@ void CPanelMain::OnUpdate(int hint, void* hintObject)
     if (hintObject == static_cast<CPanelMain*>(this))
         return;
     if (hint == 0 || hint == 8448 || hint == 8450) {
+        // Without a current album the views still hear it: they let go of the one gone.
         CAlbum* album = GetCurrentAlbum();
-        if (!album)
-            return;
-        if (m_caption)
+        if (album && m_caption)
             m_caption->setText(FormatUiText(kTextCaption, QString::number(album->GetSlideCount())));
     }
     if (m_current == m_timeline)

@@ -196,6 +196,13 @@ public:
     void Reload() override
     {
         m_panel.GiveMusicToStrip();
+        if (!GetAlbum()) {
+            // The album is gone: nothing of it stays.
+            m_panel.m_preview->Clear();
+            DeleteAllItems();
+            m_panel.ShowTime(0.0);
+            return;
+        }
         m_panel.m_preview->SetAlbum(GetAlbum(), nullptr);
         Grid().Step(-1, false);
         CPanelMainList::Reload();
@@ -351,6 +358,8 @@ void CPanelMainTL::OnUpdate(int hint, void* sender)
     if (sender == static_cast<CPanelMainList*>(m_slides.get()))
         return;
     m_preview->Stop(true, 0);
+    if ((hint == kHintReload || hint == kHintStructure) && m_preview->GetAlbum() != GetCurrentAlbum())
+        m_preview->Clear(); // the album it showed may be on its way out
     m_preview->update();
     m_slides->OnUpdate(hint, sender);
     Layout();

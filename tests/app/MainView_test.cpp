@@ -4,6 +4,7 @@
 #include "app/PanelMain.h"
 #include "app/PanelMainThumb.h"
 #include "app/PanelMgr.h"
+#include "app/PanelOvervw.h"
 #include "app/ShellServices.h"
 #include "core/Album.h"
 #include "core/AppModelHooks.h"
@@ -320,7 +321,12 @@ TEST_F(ViewTest, PanelManagerShowsTheMainPanelAndPassesHints)
     CPanelMain* main = manager->GetMainPanel();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(manager->GetCurrentPanel(), main);
-    EXPECT_EQ(main->geometry(), manager->rect());
+    // The overview at the left, the current panel fills the rest.
+    const int overview = CPanelMgr::OverviewWidth(manager->width());
+    ASSERT_NE(manager->GetOverview(), nullptr);
+    EXPECT_GT(overview, 0);
+    EXPECT_EQ(manager->GetOverview()->geometry(), QRect(0, 0, overview, manager->height()));
+    EXPECT_EQ(main->geometry(), manager->rect().adjusted(overview, 0, 0, 0));
     // Panels that are not part of the program keep the current one, placed again.
     manager->ShowPanel(CPanelMgr::kPanelMenu);
     manager->ShowPanel(CPanelMgr::kPanelWeb);
@@ -328,7 +334,7 @@ TEST_F(ViewTest, PanelManagerShowsTheMainPanelAndPassesHints)
     EXPECT_EQ(manager->GetCurrentPanel(), main);
     EXPECT_TRUE(main->isVisible());
 
-    // Without an overview, a full reload makes the first group's album current.
+    // On a full reload the overview makes the first group's album current.
     CProject& project = document->GetProject();
     EXPECT_LT(project.GetCurrentAlbumIndex(), 0);
     UpdateAllViews(kHintReload, nullptr);
