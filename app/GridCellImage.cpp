@@ -108,7 +108,9 @@ void CGridCellImage::Draw(QPainter& p, const QRect& rect, const CellPaint& paint
         const QImage thumb = paint.thumbs->Image(image);
         if (!thumb.isNull()) {
             const QRect imageRect(r.topLeft(), metrics.thumb);
-            const QImage fitted = thumb.size() == metrics.thumb ? thumb : thumb.scaled(metrics.thumb, Qt::KeepAspectRatio);
+            // Thumbnails come made to size; only a larger picture is scaled down.
+            const bool fits = thumb.width() <= metrics.thumb.width() && thumb.height() <= metrics.thumb.height();
+            const QImage fitted = fits ? thumb : thumb.scaled(metrics.thumb, Qt::KeepAspectRatio);
             p.drawImage(imageRect.topLeft() + QPoint((metrics.thumb.width() - fitted.width()) / 2,
                                                      (metrics.thumb.height() - fitted.height()) / 2),
                         fitted);
