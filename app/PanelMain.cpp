@@ -12,6 +12,8 @@
 #include "controls/MenuDefinition.h"
 #include "controls/MsgBox.h"
 #include "core/Album.h"
+#include "core/Archive.h"
+#include "core/ArchiveFile.h"
 #include "core/ClipShow.h"
 #include "core/ControlServices.h"
 #include "core/Project.h"
@@ -28,6 +30,7 @@
 #include "util/UiText.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QSet>
@@ -84,6 +87,8 @@ constexpr unsigned kTextRenderRejected = 10301;
 constexpr unsigned kTextRenderPage = 10302;
 constexpr unsigned kTextRenderTitle = 10303;
 constexpr unsigned kTextRenderDone = 10454;
+constexpr unsigned kTextRenderNotASlide = 10581;
+constexpr unsigned kTextMultiPictureFailed = 10582;
 
 // The pictures of a strip, one per command, with the mask colour transparent.
 std::vector<QImage> SliceStrip(const QImage& strip)
@@ -142,6 +147,18 @@ bool HasOwnSound(const CSlide& slide)
 }
 
 } // namespace
+
+// The album as the project file stores it.
+QByteArray AlbumBytes(CAlbum& album)
+{
+    CMemFile file;
+    {
+        CArchive ar(file, CArchive::store);
+        album.Serialize(ar);
+        ar.Flush();
+    }
+    return file.Data();
+}
 
 bool SlideLooksDifferent(const CSlide& a, const CSlide& b)
 {
@@ -224,7 +241,10 @@ CPanelMain::CPanelMain(QWidget* parent) : QWidget(parent)
     OnCommand(kCmdRandomPanZoom, [this] { OnPanZoom(true); });
     OnCommand(kCmdResetPanZoom, [this] { OnPanZoom(false); });
     OnCommand(kCmdMultiPicture, [this] { OnMultiPicture(); });
-    OnUpdateCommand(kCmdMultiPicture, [](CCmdUI& ui) { ui.Enable(GetShellServices().slideDialogs != nullptr); });
+    OnUpdateCommand(kCmdMultiPicture, [](CCmdUI& ui) {
+        const ISlideDialogs* dialogs = GetShellServices().slideDialogs.get();
+        ui.Enable(dialogs && dialogs->HasMultiPicture());
+    });
     OnCommand(kCmdSaveClipShow, [this] { OnSaveClipShow(); });
     OnUpdateCommand(kCmdSaveClipShow, [](CCmdUI& ui) { ui.Enable(GetControlServices() != nullptr); });
     OnCommand(kCmdInsertClipShow, [this] { OnInsertClipShow(); });
@@ -251,7 +271,7 @@ CPanelMainList* CPanelMain::GetCurrentList() const
 {
     if (m_current == m_timeline)
         return &m_timeline->Slides();
-    return m_thumb;
+    return &m_thumb->Slides();
 }
 
 bool CPanelMain::IsTimelineCurrent() const
@@ -274,7 +294,7 @@ void CPanelMain::ShowTimeline()
     m_timeline->show();
     m_thumb->hide();
     m_timeline->Slides().OnUpdate(kHintReload, nullptr);
-    CopySelection(*m_thumb, m_timeline->Slides());
+    CopySelection(m_thumb->Slides(), m_timeline->Slides());
     m_current = m_timeline;
     m_timeline->Grid()->setFocus();
 }
@@ -362,11 +382,10 @@ void CPanelMain::OnUpdate(int hint, void* hintObject)
 {
     if (hintObject == static_cast<CPanelMain*>(this))
         return;
-    if (hint == 0 || hint == 8448 || hint == 8450) {
-        // Without a current album the views still hear it: they let go of the one gone.
-        CAlbum* album = GetCurrentAlbum();
-        if (album && m_caption)
-            m_caption->setText(FormatUiText(kTextCaption, QString::number(album->GetSlideCount())));
+    if ((hint == 0 || hint == 8448 || hint == 8450) && m_caption) {
+        // Without an album the list still hears of it: it must let go of the one it showed.
+        const CAlbum* album = GetCurrentAlbum();
+        m_caption->setText(album ? FormatUiText(kTextCaption, QString::number(album->GetSlideCount())) : QString());
     }
     if (m_current == m_timeline)
         m_timeline->OnUpdate(hint, hintObject);
@@ -391,12 +410,12 @@ void CPanelMain::SetThumbStyle(bool report)
         m_timeline->Grid()->EndEditing();
         m_thumb->show();
         m_timeline->hide();
-        static_cast<CPanelMainList*>(m_thumb)->OnUpdate(kHintReload, nullptr);
-        CopySelection(m_timeline->Slides(), *m_thumb);
+        m_thumb->Slides().OnUpdate(kHintReload, nullptr);
+        CopySelection(m_timeline->Slides(), m_thumb->Slides());
         m_thumb->setFocus();
         m_current = m_thumb;
     }
-    m_thumb->RefreshThumbnails(true, true);
+    m_thumb->Slides().RefreshThumbnails(true, true);
     m_thumb->viewport()->update();
 }
 
@@ -422,9 +441,25 @@ void CPanelMain::OpenSlideSettings(int index)
     list->WriteToAlbum(before);
     CSlide* slide = list->GetItemSlide(index, false);
     std::unique_ptr<QDialog> sheet = slide ? dialogs->CreateSlideSettings(this, *slide) : nullptr;
-    if (!sheet || GetAppContext().RunSheetModalPaused(*sheet) != kWizardFinished)
+    if (!sheet)
         return;
-    list->Commit();
+    // The sheet writes every change into the slides at once and has no cancel: what it
+    // leaves is kept, whatever it ends with. Changes it makes to other albums and the list's
+    // own commit become one undo step.
+    CProject* project = GetAppContext().GetProject();
+    if (project)
+        project->SuspendNotifications();
+    GetAppContext().RunSheetModalPaused(*sheet);
+    sheet.reset();
+    CAlbum after;
+    list->WriteToAlbum(after);
+    const bool edited = AlbumBytes(after) != AlbumBytes(before);
+    if (edited)
+        list->Commit();
+    if (project)
+        project->ResumeNotifications();
+    if (!edited)
+        return;
     for (int i = 0; i < count; ++i)
         list->UpdateItem(i, false);
     std::vector<int> changed;
@@ -527,7 +562,6 @@ void CPanelMain::OnMultiPicture()
     std::unique_ptr<QDialog> wizard = dialogs->CreateMultiPicture(built, true);
     if (!wizard || GetAppContext().RunSheetModalPaused(*wizard) != kWizardFinished)
         return;
-    MsgBox(this, LoadUiText(kTextMultiPictureMade), LoadUiText(kTextInfoCaption), MB_OK | MB_ICONINFORMATION);
     const int first = std::max(0, list->GetFirstSelected());
     QSet<QString> paths;
     for (int pos = built.GetFirstItemPos();;) {
@@ -541,8 +575,10 @@ void CPanelMain::OnMultiPicture()
         main->m_fitMode = 1;
     list->FitVideoDuration(*slide, first);
     // The new slide goes in first: the pictures it was made of leave only once it is there.
-    if (!list->AddSlide(std::move(slide), first, false))
+    if (!list->AddSlide(std::move(slide), first, false)) {
+        MsgBox(this, LoadUiText(kTextMultiPictureFailed), LoadUiText(kTextTitle), MB_OK | MB_ICONWARNING);
         return;
+    }
     // The items the slide was made of, where the new slide moved them.
     for (int i = 0; i < list->GetCount(); ++i)
         list->SetSelected(i, false);
@@ -562,6 +598,7 @@ void CPanelMain::OnMultiPicture()
         list->Commit();
         list->RefreshThumbnails(true, true);
     }
+    MsgBox(this, LoadUiText(kTextMultiPictureMade), LoadUiText(kTextInfoCaption), MB_OK | MB_ICONINFORMATION);
 }
 
 void CPanelMain::OnExport(int exporter)
@@ -628,17 +665,21 @@ void CPanelMain::OnRenderRun()
         offset += display + transition;
     }
     // The rendered video goes in first: the run leaves only once it is there. A file that
-    // cannot become a slide (a pipe, another type) leaves the run as it was.
+    // cannot become a slide (a pipe, another type) leaves the run as it was, and says so.
     int inserted = -1;
-    if (!list->AddFile(wizard.GetOutputPath(), run->first, false, &inserted))
+    const QString output = wizard.GetOutputPath();
+    if (!list->AddFile(output, run->first, false, &inserted)) {
+        MsgBox(this, FormatUiText(kTextRenderNotASlide, QDir::toNativeSeparators(output)), LoadUiText(kTextRenderTitle),
+               MB_OK | MB_ICONWARNING);
         return;
-    MsgBox(this, LoadUiText(kTextRenderDone), LoadUiText(kTextInfoCaption), MB_OK | MB_ICONINFORMATION);
+    }
     if (CSlide* added = list->GetItemSlide(inserted, false))
         for (const auto& caption : captions)
             added->AddCaption(*caption);
     for (int i = 0; i < list->GetCount(); ++i)
         list->SetSelected(i, i > inserted && i <= inserted + run->count);
     list->DeleteSelected(); // commits
+    MsgBox(this, LoadUiText(kTextRenderDone), LoadUiText(kTextInfoCaption), MB_OK | MB_ICONINFORMATION);
 }
 
 void CPanelMain::OnSaveClipShow()

@@ -2,8 +2,10 @@
 
 #include "app/CmdTarget.h"
 #include "app/MainView.h"
+#include "app/ShellServices.h"
 #include "app/SlideClipboard.h"
 #include "controls/CtrlMenu.h"
+#include "controls/MsgBox.h"
 #include "core/Album.h"
 #include "core/Project.h"
 #include "media/ImageFilters.h"
@@ -25,6 +27,7 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
 #include <set>
 
 namespace {
@@ -32,6 +35,7 @@ namespace {
 constexpr unsigned kTextNoMediaName = 10255;
 constexpr unsigned kTextNoMediaType = 10263;
 constexpr unsigned kTextSlot = 10474;
+constexpr unsigned kTextTitle = 0xE000;
 
 constexpr int kPicturePending = 173;
 constexpr int kPictureNoThumb = 206;
@@ -47,6 +51,7 @@ constexpr int kCmdResetPanZoom = 33064;
 constexpr int kCmdRandomPanZoom = 32873;
 constexpr int kCmdMultiPicture = 32832;
 constexpr int kCmdShuffle = 32794;
+constexpr int kCmdSlideSettings = 32855;
 
 // The DVD menu keeps its albums below this count.
 constexpr int kMaxAlbums = 97;
@@ -203,11 +208,44 @@ bool AddAlbumGroupForFolder(const QString& name)
     return true;
 }
 
-CPanelMainList::CPanelMainList() : m_worker(std::make_unique<CExtThumbMgr2>()) {}
+CPanelMainList::CPanelMainList()
+    : m_worker(std::make_unique<CExtThumbMgr2>()),
+      m_fileCheck(std::make_unique<CSlideFileCheck>([this](const SlideFileReport& report) { ReportFiles(report); }))
+{
+}
 
 CPanelMainList::~CPanelMainList()
 {
+    m_fileCheck.reset();
     m_worker->Stop();
+}
+
+// ---- Files added by the user ----
+
+void CPanelMainList::BeginFileBatch()
+{
+    if (m_batchDepth++ == 0) {
+        m_batchAdded.clear();
+        m_batchRefused.clear();
+    }
+}
+
+void CPanelMainList::EndFileBatch()
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return;
+    m_fileCheck->Check(std::exchange(m_batchAdded, {}), std::exchange(m_batchRefused, {}));
+}
+
+void CPanelMainList::RefuseFile(const QString& path)
+{
+    if (m_batchDepth > 0)
+        m_batchRefused << path;
+}
+
+void CPanelMainList::ReportFiles(const SlideFileReport& report)
+{
+    MsgBox(GetPanelWindow(), SlideFileReportText(report), LoadUiText(kTextTitle), MB_OK | MB_ICONWARNING);
 }
 
 const CThumbImageList& CPanelMainList::GetImages() const
@@ -331,7 +369,11 @@ bool CPanelMainList::AddFile(const QString& path, int index, bool commit, int* o
     std::unique_ptr<CSlide> slide = MakeSlideFromFile(info.absoluteFilePath());
     slide->SetContainer(this);
     FitVideoDuration(*slide, index);
-    return AddSlide(std::move(slide), index, commit, outIndex);
+    if (!AddSlide(std::move(slide), index, commit, outIndex))
+        return false;
+    if (m_batchDepth > 0)
+        m_batchAdded << info.absoluteFilePath();
+    return true;
 }
 
 void CPanelMainList::FitVideoDuration(CSlide& slide, int index)
@@ -478,10 +520,10 @@ void CPanelMainList::OnUpdate(int hint, void* sender)
 
 void CPanelMainList::Reload()
 {
-    if (!m_album)
-        return;
     StopThumbnails();
     DeleteAllItems();
+    if (!m_album)
+        return;
     int index = 0;
     for (const auto& slide : m_album->GetSlides())
         if (AddSlide(slide->Clone(), index, false))
@@ -491,9 +533,11 @@ void CPanelMainList::Reload()
 
 void CPanelMainList::SyncFromAlbum()
 {
-    if (!m_album)
-        return;
     StopThumbnails();
+    if (!m_album) {
+        DeleteAllItems();
+        return;
+    }
     const int count = std::min(GetCount(), m_album->GetSlideCount());
     for (int i = 0; i < count; ++i) {
         CSlide* slide = GetItemSlide(i, false);
@@ -609,9 +653,16 @@ void CPanelMainList::Paste()
             if (AddSlide(std::move(slide), -1, false))
                 ++added;
     } else if (data->hasUrls()) {
-        for (const QUrl& url : data->urls())
-            if (url.isLocalFile() && AddFile(url.toLocalFile(), -1, false))
+        const FileBatch batch(*this);
+        for (const QUrl& url : data->urls()) {
+            if (!url.isLocalFile())
+                continue;
+            const QString path = url.toLocalFile();
+            if (AddFile(path, -1, false))
                 ++added;
+            else if (QFileInfo(path).isFile() && !ExtInList(path, QString::fromLatin1(kSlideFileExts)))
+                RefuseFile(path);
+        }
     }
     if (added == 0)
         return;
@@ -707,6 +758,12 @@ std::unique_ptr<CCtrlMenu> CPanelMainList::BuildContextMenu(int index)
         grey(kCmdShuffle);
         grey(kCmdMultiPicture);
     }
+    // The slide dialogs' commands, while their windows are missing.
+    const ISlideDialogs* dialogs = GetShellServices().slideDialogs.get();
+    if (!dialogs)
+        grey(kCmdSlideSettings);
+    if (!dialogs || !dialogs->HasMultiPicture())
+        grey(kCmdMultiPicture);
     return menu;
 }
 

@@ -14,12 +14,14 @@
 // only works on a copy of what it needs of each slide, taken when it starts, so the slides
 // may change while it runs; it is still stopped before items are deleted, reloaded or
 // renumbered, since its keys are item indices.
+#include "app/PanelMainFileCheck.h"
 #include "core/SlideContainer.h"
 #include "media/ThumbMgr.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -139,6 +141,25 @@ public:
     void FitVideoDuration(CSlide& slide, int index);
     void DeleteSelected();
 
+    // A batch of files the user adds (dropped, pasted): the files that became slides are
+    // read on the file checker's thread; once they are, the user is told in one message
+    // which could not be read and which were refused for their kind. Batches nest; the
+    // outermost end starts the check.
+    void BeginFileBatch();
+    void EndFileBatch();
+    // A file of the batch that is not of a kind that becomes a slide.
+    void RefuseFile(const QString& path);
+    class FileBatch {
+    public:
+        explicit FileBatch(CPanelMainList& list) : m_list(list) { m_list.BeginFileBatch(); }
+        ~FileBatch() { m_list.EndFileBatch(); }
+        FileBatch(const FileBatch&) = delete;
+        FileBatch& operator=(const FileBatch&) = delete;
+
+    private:
+        CPanelMainList& m_list;
+    };
+
     // Clipboard: the selected slides in item order; pasting adds after the last item.
     void CopyToClipboard();
     void Paste();
@@ -184,9 +205,16 @@ private:
                        std::vector<QString>& visited);
     void RebuildImageList();
 
+    // Tells the user about the files of a batch that could not be read or were refused.
+    void ReportFiles(const SlideFileReport& report);
+
     CAlbum* m_album = nullptr;
     std::vector<std::unique_ptr<CSlide>> m_slides;
     std::unique_ptr<CExtThumbMgr2> m_worker;
+    int m_batchDepth = 0;
+    QStringList m_batchAdded;
+    QStringList m_batchRefused;
+    std::unique_ptr<CSlideFileCheck> m_fileCheck;
 };
 
 // Asks the overview (context slot 1) for a new album group named after a folder; without

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -34,6 +35,11 @@ constexpr unsigned kHeadings[] = {10323, 10324, 10325, 10320, 10322, 10321};
 constexpr int kFormats[] = {CListCtrl::FormatLeft, CListCtrl::FormatRight, CListCtrl::FormatLeft,
                             CListCtrl::FormatLeft, CListCtrl::FormatLeft, CListCtrl::FormatLeft};
 constexpr int kWidths[] = {100, 60, 75, 105, 100, 60};
+// Room around a cell's text and a heading's text with its sort arrow; the name column
+// keeps at least its first width.
+constexpr int kCellRoom = 12;
+constexpr int kHeadingRoom = 30;
+constexpr int kMinNameWidth = 100;
 constexpr int kPictureEmptyIcon = 183;
 constexpr int kSmallIcon = 16;
 constexpr int kTransitionKind = 0;
@@ -91,7 +97,105 @@ int CompareOptional(const std::optional<T>& a, const std::optional<T>& b)
 
 } // namespace
 
-CPanelMainThumb::CPanelMainThumb(QWidget* panel) : CCtrlListFile(panel), m_header(new CCtrlListHeader(this))
+// The pictures of the icon view: the images of the slide list's thumbnail worker, drawn as
+// they are.
+class CPanelMainThumb::CWorkerImages : public IListImages {
+public:
+    void SetSource(const CThumbImageList* source) { m_source = source; }
+    QSize ImageSize() const override { return QSize(kThumbSize, kThumbSize); }
+    bool Draw(QPainter& painter, int index, QPoint at) const override
+    {
+        const QImage image = m_source ? m_source->Image(index) : QImage();
+        if (image.isNull())
+            return false;
+        painter.drawImage(at, image);
+        return true;
+    }
+
+private:
+    const CThumbImageList* m_source = nullptr;
+};
+
+// The slides of the view: the slide list base over the view's items, whose parameter holds
+// the slide.
+class CPanelMainThumb::CSlides : public CPanelMainList {
+public:
+    explicit CSlides(CPanelMainThumb& view) : m_view(view) {}
+    ~CSlides() override { StopThumbnails(); }
+
+    int GetCount() override { return m_view.GetItemCount(); }
+    int GetSelectedCount() override { return m_view.GetSelectedCount(); }
+    bool UpdateItem(int index, bool force) override;
+    QString GetItemText(int index) override { return m_view.GetItemText(index, ColName); }
+    void SetItemText(int index, const QString& text) override { m_view.SetItemText(index, ColName, text); }
+    void DeleteItem(int index) override
+    {
+        if (const CSlide* slide = m_view.SlideAt(index))
+            m_view.m_keys.remove(slide);
+        m_view.DeleteItem(index);
+    }
+    bool IsSelected(int index) override
+    {
+        return index >= 0 && index < m_view.GetItemCount() && m_view.GetItemState(index, StateSelected);
+    }
+    void SetSelected(int index, bool selected) override
+    {
+        m_view.SetItemState(index, selected ? StateSelected : 0, StateSelected);
+    }
+    void SetImageList(const CThumbImageList* images) override
+    {
+        m_view.m_thumbImages->SetSource(images);
+        m_view.viewport()->update();
+    }
+    CSlide* GetItemSlide(int index, bool pendingOnly) override
+    {
+        if (pendingOnly && index >= 0 && index < m_view.GetItemCount() && m_view.GetItemImage(index) != kImagePending)
+            return nullptr;
+        return m_view.SlideAt(index);
+    }
+    void SetItemSlide(int index, CSlide* slide) override
+    {
+        // A slide put in another place (a shuffle) leaves the sorted order; one taken out does not.
+        if (slide && slide != m_view.SlideAt(index))
+            m_view.ClearSortMark();
+        m_view.SetItemData(index, reinterpret_cast<quintptr>(slide));
+    }
+    void SetItemImage(int index, int image) override { m_view.SetItemImage(index, image); }
+    void DeleteAllItems() override
+    {
+        StopThumbnails();
+        m_view.DeleteAllItems();
+        m_view.m_keys.clear();
+        ForgetAllSlides();
+    }
+    QWidget* GetListWindow() override { return &m_view; }
+    int InsertItem(CSlide* slide, int index, const QString& name, const QString& type, int image) override;
+    QObject* GetOwnerWindow() override { return &m_view; }
+    bool IsThumbnailView() override { return m_view.IsIconView(); }
+    int GetEmptySlideImage(bool hasSound) override
+    {
+        return m_view.IsIconView() ? CPanelMainList::GetEmptySlideImage(hasSound) : m_view.m_emptyIcon;
+    }
+    QWidget* GetPanelWindow() override { return m_view.parentWidget(); }
+    // The order shown is the album's again: no column sorts it.
+    void Reload() override
+    {
+        m_view.ClearSortMark();
+        CPanelMainList::Reload();
+    }
+
+    // Video slides refit their durations first.
+    void Commit() override;
+    // The report view shows each file's small icon.
+    void RefreshThumbnails(bool enable, bool rebuild) override;
+
+private:
+    CPanelMainThumb& m_view;
+};
+
+CPanelMainThumb::CPanelMainThumb(QWidget* panel)
+    : CCtrlListFile(panel), m_header(new CCtrlListHeader(this)), m_thumbImages(std::make_unique<CWorkerImages>()),
+      m_slides(std::make_unique<CSlides>(*this))
 {
     setObjectName(QStringLiteral("PanelMainThumb"));
     SetDlgCtrlID(kId);
@@ -114,14 +218,13 @@ CPanelMainThumb::CPanelMainThumb(QWidget* panel) : CCtrlListFile(panel), m_heade
             }
         }
     }
-    m_thumbImages.Create(kThumbSize, kThumbSize);
     m_smallImages.Create(kSmallIcon, kSmallIcon);
     const QImage empty = platform::LangPack::Instance().Picture(kPictureEmptyIcon);
     m_emptyIcon = m_smallImages.Add(empty.isNull() ? QImage(kSmallIcon, kSmallIcon, QImage::Format_ARGB32_Premultiplied)
                                                    : empty.scaled(kSmallIcon, kSmallIcon, Qt::KeepAspectRatio,
                                                                   Qt::SmoothTransformation));
-    CListCtrl::SetImageList(&m_thumbImages, ImagesNormal);
-    CListCtrl::SetImageList(&m_smallImages, ImagesSmall);
+    SetImageList(m_thumbImages.get(), ImagesNormal);
+    SetImageList(&m_smallImages, ImagesSmall);
 
     connect(this, &CListCtrl::ColumnClick, this, [this](int column) { SortByColumn(column); });
     connect(this, &CListCtrl::Clicked, this, [this](int item, const QPoint&) { OnClicked(item); });
@@ -131,122 +234,70 @@ CPanelMainThumb::CPanelMainThumb(QWidget* panel) : CCtrlListFile(panel), m_heade
 
 CPanelMainThumb::~CPanelMainThumb()
 {
-    StopThumbnails();
-    CListCtrl::DeleteAllItems();
-    ForgetAllSlides();
+    m_slides->StopThumbnails();
+    DeleteAllItems();
+    m_slides.reset();
+}
+
+CPanelMainList& CPanelMainThumb::Slides()
+{
+    return *m_slides;
 }
 
 void CPanelMainThumb::SetListView(View view)
 {
     SetView(view);
-    FitFirstColumn();
+    FitColumns();
 }
 
-// ---- Item operations ----
-
-bool CPanelMainThumb::IsSelected(int index)
-{
-    return index >= 0 && index < GetItemCount() && GetItemState(index, StateSelected);
-}
-
-void CPanelMainThumb::SetSelected(int index, bool selected)
-{
-    SetItemState(index, selected ? StateSelected : 0, StateSelected);
-}
-
-CSlide* CPanelMainThumb::GetItemSlide(int index, bool pendingOnly)
+CSlide* CPanelMainThumb::SlideAt(int index) const
 {
     if (index < 0 || index >= GetItemCount())
-        return nullptr;
-    if (pendingOnly && CListCtrl::GetItemImage(index) != kImagePending)
         return nullptr;
     return reinterpret_cast<CSlide*>(GetItemData(index));
 }
 
-void CPanelMainThumb::SetItemSlide(int index, CSlide* slide)
-{
-    SetItemData(index, reinterpret_cast<quintptr>(slide));
-}
+// ---- Item operations ----
 
-void CPanelMainThumb::SyncThumbImages(int upTo)
+int CPanelMainThumb::CSlides::InsertItem(CSlide* slide, int index, const QString& name, const QString& type, int image)
 {
-    if (!m_thumbSource)
-        return;
-    const int available = m_thumbSource->Count();
-    for (int i = m_thumbImages.GetImageCount(); i <= upTo && i < available; ++i)
-        m_thumbImages.Add(m_thumbSource->Image(i));
-}
-
-void CPanelMainThumb::SetImageList(const CThumbImageList* images)
-{
-    m_thumbSource = images;
-    m_thumbImages.Create(kThumbSize, kThumbSize);
-    SyncThumbImages(kFirstThumbImage - 1);
-    viewport()->update();
-}
-
-void CPanelMainThumb::SetItemImage(int index, int image)
-{
-    if (IsIconView())
-        SyncThumbImages(image);
-    CListCtrl::SetItemImage(index, image);
-}
-
-void CPanelMainThumb::DeleteItem(int index)
-{
-    if (const CSlide* slide = GetItemSlide(index, false))
-        m_keys.remove(slide);
-    CListCtrl::DeleteItem(index);
-}
-
-void CPanelMainThumb::DeleteAllItems()
-{
-    StopThumbnails();
-    CListCtrl::DeleteAllItems();
-    m_keys.clear();
-    ForgetAllSlides();
-}
-
-int CPanelMainThumb::GetEmptySlideImage(bool hasSound)
-{
-    return IsIconView() ? CPanelMainList::GetEmptySlideImage(hasSound) : m_emptyIcon;
-}
-
-int CPanelMainThumb::InsertItem(CSlide* slide, int index, const QString& name, const QString& type, int image)
-{
-    if (index < 0 || index > GetItemCount())
-        index = GetItemCount();
+    const int count = m_view.GetItemCount();
+    if (index < 0 || index > count)
+        index = count;
     const QString path = slide ? slide->GetFilePath() : QString();
-    if (!IsIconView())
-        image = path.isEmpty() ? m_emptyIcon : SmallIconFor(path);
-    const int item = CListCtrl::InsertItem(index, name, image);
+    if (!m_view.IsIconView())
+        image = path.isEmpty() ? m_view.m_emptyIcon : m_view.SmallIconFor(path);
+    const int item = m_view.InsertItem(index, name, image);
     if (item < 0)
         return -1;
-    CListCtrl::SetItemText(item, ColType, type);
-    SetItemData(item, reinterpret_cast<quintptr>(slide));
+    m_view.ClearSortMark();
+    m_view.SetItemText(item, ColType, type);
+    m_view.SetItemData(item, reinterpret_cast<quintptr>(slide));
     if (slide) {
         slide->SetContainer(this);
-        m_keys.insert(slide, path);
+        m_view.m_keys.insert(slide, path);
         // Size and date read the file: only where they are seen.
-        if (!IsIconView())
-            FillFileColumns(item, path);
-        FillColumns(item, *slide);
+        if (!m_view.IsIconView())
+            m_view.FillFileColumns(item, path);
+        m_view.FillColumns(item, *slide);
     }
     return item;
 }
 
 void CPanelMainThumb::FillFileColumns(int index, const QString& path)
 {
-    CListCtrl::SetItemText(index, ColSize, path.isEmpty() ? QString() : FormatFileSize(FileSize(path)));
-    CListCtrl::SetItemText(index, ColDate, DateText(path));
+    SetItemText(index, ColSize, path.isEmpty() ? QString() : FormatFileSize(FileSize(path)));
+    SetItemText(index, ColDate, DateText(path));
+    ScheduleColumnFit();
 }
 
 void CPanelMainThumb::FillColumns(int index, const CSlide& slide)
 {
     double display = 0.0;
     slide.GetDurations(&display, nullptr, nullptr);
-    CListCtrl::SetItemText(index, ColDuration, DurationText(display));
-    CListCtrl::SetItemText(index, ColEffect, EffectText(slide));
+    SetItemText(index, ColDuration, DurationText(display));
+    SetItemText(index, ColEffect, EffectText(slide));
+    ScheduleColumnFit();
 }
 
 QString CPanelMainThumb::EffectText(const CSlide& slide) const
@@ -275,101 +326,134 @@ int CPanelMainThumb::SmallIconFor(const QString& path)
     return index;
 }
 
-bool CPanelMainThumb::UpdateItem(int index, bool force)
+bool CPanelMainThumb::CSlides::UpdateItem(int index, bool force)
 {
-    CSlide* slide = GetItemSlide(index, false);
+    CSlide* slide = m_view.SlideAt(index);
     if (!slide)
         return false;
     const QString path = slide->GetFilePath();
+    const bool iconView = m_view.IsIconView();
     bool needsThumb = false;
-    if (m_keys.value(slide) != path || force) {
-        m_keys.insert(slide, path);
+    if (m_view.m_keys.value(slide) != path || force) {
+        m_view.m_keys.insert(slide, path);
         if (path.isEmpty()) {
-            CListCtrl::SetItemText(index, ColName, LoadUiText(kTextNoMediaName));
-            CListCtrl::SetItemText(index, ColType, LoadUiText(kTextNoMediaType));
-            CListCtrl::SetItemText(index, ColSize, QString());
-            CListCtrl::SetItemImage(index, GetEmptySlideImage(!slide->m_sound.IsEmpty()));
+            m_view.SetItemText(index, ColName, LoadUiText(kTextNoMediaName));
+            m_view.SetItemText(index, ColType, LoadUiText(kTextNoMediaType));
+            m_view.SetItemText(index, ColSize, QString());
+            m_view.SetItemImage(index, GetEmptySlideImage(!slide->m_sound.IsEmpty()));
         } else {
-            CListCtrl::SetItemText(index, ColName, GetFileNamePart(path));
-            CListCtrl::SetItemText(index, ColType, TypeName(path));
-            if (IsIconView()) {
-                CListCtrl::SetItemImage(index, kImagePending);
+            m_view.SetItemText(index, ColName, GetFileNamePart(path));
+            m_view.SetItemText(index, ColType, TypeName(path));
+            if (iconView) {
+                m_view.SetItemImage(index, kImagePending);
                 needsThumb = true;
             } else {
-                CListCtrl::SetItemImage(index, SmallIconFor(path));
+                m_view.SetItemImage(index, m_view.SmallIconFor(path));
             }
         }
-        if (!IsIconView())
-            FillFileColumns(index, path);
+        if (!iconView)
+            m_view.FillFileColumns(index, path);
     }
-    FillColumns(index, *slide);
+    m_view.FillColumns(index, *slide);
     return force || needsThumb;
 }
 
 bool CPanelMainThumb::GetItemPath(int item, QString& path) const
 {
-    const auto* slide = reinterpret_cast<const CSlide*>(GetItemData(item));
+    const CSlide* slide = SlideAt(item);
     path = slide ? slide->GetFilePath() : QString();
     return !path.isEmpty();
 }
 
 // ---- Writing back and thumbnails ----
 
-void CPanelMainThumb::Commit()
+void CPanelMainThumb::CSlides::Commit()
 {
-    const int count = GetItemCount();
+    const int count = m_view.GetItemCount();
     for (int i = 0; i < count; ++i) {
-        CSlide* slide = GetItemSlide(i, false);
+        CSlide* slide = m_view.SlideAt(i);
         if (slide && slide->FitDurationToVideo(-1))
-            FillColumns(i, *slide);
+            m_view.FillColumns(i, *slide);
     }
     CPanelMainList::Commit();
 }
 
-void CPanelMainThumb::RefreshThumbnails(bool enable, bool rebuild)
+void CPanelMainThumb::CSlides::RefreshThumbnails(bool enable, bool rebuild)
 {
     CPanelMainList::RefreshThumbnails(enable, rebuild);
-    if (!enable || IsIconView())
+    if (!enable || m_view.IsIconView())
         return;
-    const int count = GetItemCount();
+    const int count = m_view.GetItemCount();
     for (int i = 0; i < count; ++i) {
-        const CSlide* slide = GetItemSlide(i, false);
+        const CSlide* slide = m_view.SlideAt(i);
         const QString path = slide ? slide->GetFilePath() : QString();
-        CListCtrl::SetItemImage(i, path.isEmpty() ? m_emptyIcon : SmallIconFor(path));
-        FillFileColumns(i, path);
+        m_view.SetItemImage(i, path.isEmpty() ? m_view.m_emptyIcon : m_view.SmallIconFor(path));
+        m_view.FillFileColumns(i, path);
     }
+    m_view.FitColumns();
+}
+
+// ---- Edit commands ----
+
+void CPanelMainThumb::CopyToClipboard()
+{
+    m_slides->CopyToClipboard();
+}
+
+void CPanelMainThumb::Paste()
+{
+    m_slides->Paste();
+}
+
+bool CPanelMainThumb::OnUpdatePaste() const
+{
+    return m_slides->CanPaste();
+}
+
+void CPanelMainThumb::DeleteSelected()
+{
+    m_slides->DeleteSelected();
 }
 
 void CPanelMainThumb::AddFiles(const QStringList& paths)
 {
+    const CPanelMainList::FileBatch batch(*m_slides);
     int added = 0;
-    for (const QString& path : paths)
-        if (ExtInList(path, QString::fromLatin1(kSlideFileExts)) && AddFile(path, -1, false))
+    for (const QString& path : paths) {
+        if (!ExtInList(path, QString::fromLatin1(kSlideFileExts))) {
+            if (QFileInfo(path).isFile())
+                m_slides->RefuseFile(path);
+        } else if (m_slides->AddFile(path, -1, false)) {
             ++added;
+        }
+    }
     if (added == 0)
         return;
-    Commit();
+    m_slides->Commit();
     if (IsIconView())
-        RefreshThumbnails(true, false);
+        m_slides->RefreshThumbnails(true, false);
 }
 
 void CPanelMainThumb::DropFiles(const QStringList& paths)
 {
+    const CPanelMainList::FileBatch batch(*m_slides);
     QStringList folders;
     int added = 0;
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir())
             folders << path;
-        else if (ExtInList(path, QString::fromLatin1(kSlideFileExts)) && AddFile(path, -1, false))
+        else if (!ExtInList(path, QString::fromLatin1(kSlideFileExts)))
+            m_slides->RefuseFile(path);
+        else if (m_slides->AddFile(path, -1, false))
             ++added;
     }
     if (added > 0)
-        Commit();
+        m_slides->Commit();
     for (const QString& folder : folders)
-        AddFolder(folder, 0, true, true);
+        m_slides->AddFolder(folder, 0, true, true);
     if (IsIconView())
-        RefreshThumbnails(true, false);
+        m_slides->RefreshThumbnails(true, false);
 }
 
 // ---- Commands ----
@@ -381,7 +465,7 @@ bool CPanelMainThumb::OnCmdMsg(int id, CCmdUI* ui)
     if (ui)
         ui->Enable(IsCommandEnabled(id));
     else
-        CCtrlListFile::OnCommand(id);
+        RunEditCommand(id);
     return true;
 }
 
@@ -407,9 +491,9 @@ void CPanelMainThumb::SortByColumn(int column)
     std::vector<Row> rows;
     const int count = GetItemCount();
     for (int i = 0; i < count; ++i) {
-        Row row{GetItemSlide(i, false), {}, CListCtrl::GetItemImage(i), {}, {}, {}, {}};
+        Row row{SlideAt(i), {}, GetItemImage(i), {}, {}, {}, {}};
         for (int c = 0; c < ColCount; ++c)
-            row.texts << CListCtrl::GetItemText(i, c);
+            row.texts << GetItemText(i, c);
         const QString path = row.slide ? row.slide->GetFilePath() : QString();
         if (!path.isEmpty()) {
             row.name = GetFileNamePart(path);
@@ -433,30 +517,30 @@ void CPanelMainThumb::SortByColumn(int column)
         const int c = compare(a, b);
         return ascending ? c < 0 : c > 0;
     });
-    StopThumbnails();
-    CListCtrl::DeleteAllItems();
+    m_slides->StopThumbnails();
+    DeleteAllItems();
     for (int i = 0; i < int(rows.size()); ++i) {
         const Row& row = rows[std::size_t(i)];
-        CListCtrl::InsertItem(i, row.texts.value(0), row.image);
+        InsertItem(i, row.texts.value(0), row.image);
         for (int c = 1; c < ColCount; ++c)
-            CListCtrl::SetItemText(i, c, row.texts.value(c));
+            SetItemText(i, c, row.texts.value(c));
         SetItemData(i, reinterpret_cast<quintptr>(row.slide));
     }
     m_header->SetSortColumn(column, ascending);
-    Commit();
+    m_slides->Commit();
     if (IsIconView())
-        StartThumbnails(this);
+        m_slides->StartThumbnails(this);
 }
 
 // ---- In-place editing ----
 
 bool CPanelMainThumb::EditCellAt(int item, int column)
 {
-    const CSlide* slide = GetItemSlide(item, false);
+    const CSlide* slide = SlideAt(item);
     if (!slide || GetView() != ViewReport)
         return false;
     if (column == ColEffect) {
-        const int current = int(m_effectDisplayNames.indexOf(CListCtrl::GetItemText(item, ColEffect)));
+        const int current = int(m_effectDisplayNames.indexOf(GetItemText(item, ColEffect)));
         return EditCellWithComboArray(item, column, m_effectDisplayNames, current, kEffectLines) != nullptr;
     }
     if (column == ColDuration && !slide->IsVideo()) {
@@ -472,10 +556,10 @@ void CPanelMainThumb::OnEndLabelEdit(int item, int column, const QString& text, 
 {
     if (endingKey == 27)
         return;
-    CSlide* slide = GetItemSlide(item, false);
+    CSlide* slide = SlideAt(item);
     if (!slide)
         return;
-    CListCtrl::SetItemText(item, column, text);
+    SetItemText(item, column, text);
     if (column == ColEffect) {
         const qsizetype at = m_effectDisplayNames.indexOf(text);
         if (at >= 0)
@@ -489,7 +573,7 @@ void CPanelMainThumb::OnEndLabelEdit(int item, int column, const QString& text, 
             slide->SetDisplayDuration(seconds);
     }
     FillColumns(item, *slide);
-    Commit();
+    m_slides->Commit();
 }
 
 void CPanelMainThumb::mousePressEvent(QMouseEvent* event)
@@ -514,7 +598,7 @@ void CPanelMainThumb::OnClicked(int item)
         return;
     const int from = std::min(mark, item), to = std::max(mark, item);
     for (int i = 0; i < GetItemCount(); ++i)
-        SetSelected(i, i >= from && i <= to);
+        m_slides->SetSelected(i, i >= from && i <= to);
 }
 
 void CPanelMainThumb::OnRightClicked(int item, const QPoint& point)
@@ -527,18 +611,18 @@ void CPanelMainThumb::OnRightClicked(int item, const QPoint& point)
         if (column != ColName)
             return;
     }
-    if (!IsSelected(item)) {
+    if (!m_slides->IsSelected(item)) {
         SetItemState(-1, 0, StateSelected);
         SetItemState(item, StateSelected | StateFocused, StateSelected | StateFocused);
     }
     setFocus();
-    ShowContextMenu(item, viewport()->mapToGlobal(point));
+    m_slides->ShowContextMenu(item, viewport()->mapToGlobal(point));
 }
 
 void CPanelMainThumb::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
-        CPanelMainList::DeleteSelected();
+        m_slides->DeleteSelected();
         return;
     }
     CCtrlListFile::keyPressEvent(event);
@@ -565,12 +649,18 @@ void CPanelMainThumb::dropEvent(QDropEvent* event)
     DropFiles(files);
 }
 
+void CPanelMainThumb::ClearSortMark()
+{
+    m_header->SetSortColumn(-1, true);
+}
+
 void CPanelMainThumb::OnItemsMoved()
 {
+    ClearSortMark();
     // The album takes the new order; the worker knew the items by their old places.
-    Commit();
+    m_slides->Commit();
     if (IsIconView())
-        RefreshThumbnails(true, false);
+        m_slides->RefreshThumbnails(true, false);
 }
 
 void CPanelMainThumb::OnDropOnTree(CTreeCtrl* tree, QTreeWidgetItem* item)
@@ -583,7 +673,7 @@ bool CPanelMainThumb::event(QEvent* event)
 {
     if (const platform::MessageEvent* message = platform::AsMessage(event)) {
         if (message->Message() == kThumbReadyMessage)
-            OnThumbReady(int(message->WParam()), int(message->LParam()));
+            m_slides->OnThumbReady(int(message->WParam()), int(message->LParam()));
         return true;
     }
     return CCtrlListFile::event(event);
@@ -593,7 +683,7 @@ bool CPanelMainThumb::event(QEvent* event)
 
 void CPanelMainThumb::OnItemPostPaint(QPainter& p, int item)
 {
-    const CSlide* slide = GetItemSlide(item, false);
+    const CSlide* slide = SlideAt(item);
     if (!slide || slide->CountItems() < 2)
         return;
     QRect icon;
@@ -630,7 +720,40 @@ void CPanelMainThumb::FitFirstColumn()
     int others = 0;
     for (int c = 1; c < GetColumnCount(); ++c)
         others += GetColumnWidth(c);
-    SetColumnWidth(ColName, std::max(20, viewport()->width() - others));
+    SetColumnWidth(ColName, std::max(kMinNameWidth, viewport()->width() - others));
+}
+
+void CPanelMainThumb::FitColumns()
+{
+    m_fitPending = false;
+    if (GetView() != ViewReport)
+        return;
+    // Each column as wide as its heading (with the sort arrow) and its widest cell; the
+    // transition column fits every effect, so choosing one does not cut it.
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics headings(m_header->font());
+    const int count = GetItemCount();
+    for (int c = ColSize; c < ColCount; ++c) {
+        int width = headings.horizontalAdvance(LoadUiText(kHeadings[c])) + kHeadingRoom;
+        if (c == ColEffect)
+            for (const QString& name : m_effectDisplayNames)
+                width = std::max(width, cells.horizontalAdvance(name) + kCellRoom);
+        for (int i = 0; i < count; ++i)
+            width = std::max(width, cells.horizontalAdvance(GetItemText(i, c)) + kCellRoom);
+        SetColumnWidth(c, width);
+    }
+    FitFirstColumn();
+}
+
+void CPanelMainThumb::ScheduleColumnFit()
+{
+    if (m_fitPending || GetView() != ViewReport)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_fitPending)
+            FitColumns();
+    });
 }
 
 void CPanelMainThumb::resizeEvent(QResizeEvent* event)

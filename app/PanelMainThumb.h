@@ -4,6 +4,11 @@
 // size, type, date, transition effect, duration) in which the effect and the duration are
 // edited in place. Slides are reordered by drag, dropped on the overview tree, dropped from
 // the desktop as files and folders, copied, cut and pasted.
+//
+// The view is the list control and the command target of its Edit commands; the slides it
+// shows belong to its slide list (Slides()), the slide list base working this control
+// through its item operations. The control draws the thumbnails straight from the list's
+// worker.
 #include "app/CmdTarget.h"
 #include "app/PanelMainList.h"
 #include "controls/CtrlListFile.h"
@@ -12,9 +17,11 @@
 #include <QHash>
 #include <QStringList>
 
+#include <memory>
+
 class CCtrlListHeader;
 
-class CPanelMainThumb : public CCtrlListFile, public CPanelMainList, public CCmdTarget {
+class CPanelMainThumb : public CCtrlListFile, public CCmdTarget {
     Q_OBJECT
 public:
     static constexpr int kId = 4144;
@@ -26,38 +33,17 @@ public:
     explicit CPanelMainThumb(QWidget* panel);
     ~CPanelMainThumb() override;
 
+    // The slides shown, as the panel and the other windows reach them.
+    CPanelMainList& Slides();
+
     // Icon, small icon or report view; the report view's first column fills the rest.
     void SetListView(View view);
 
-    // Item operations.
-    int GetCount() override { return GetItemCount(); }
-    int GetSelectedCount() override { return CCtrlListFile::GetSelectedCount(); }
-    bool UpdateItem(int index, bool force) override;
-    QString GetItemText(int index) override { return CCtrlListFile::GetItemText(index, 0); }
-    void SetItemText(int index, const QString& text) override { CCtrlListFile::SetItemText(index, 0, text); }
-    void DeleteItem(int index) override;
-    bool IsSelected(int index) override;
-    void SetSelected(int index, bool selected) override;
-    void SetImageList(const CThumbImageList* images) override;
-    CSlide* GetItemSlide(int index, bool pendingOnly) override;
-    void SetItemSlide(int index, CSlide* slide) override;
-    void SetItemImage(int index, int image) override;
-    void DeleteAllItems() override;
-    QWidget* GetListWindow() override { return this; }
-    int InsertItem(CSlide* slide, int index, const QString& name, const QString& type, int image) override;
-    QObject* GetOwnerWindow() override { return this; }
-    bool IsThumbnailView() override { return IsIconView(); }
-    int GetEmptySlideImage(bool hasSound) override;
-    QWidget* GetPanelWindow() override { return parentWidget(); }
-
-    void Commit() override;
-    void RefreshThumbnails(bool enable, bool rebuild) override;
-
     // The file-list base's edit commands, on the slides.
-    void CopyToClipboard() override { CPanelMainList::CopyToClipboard(); }
-    void Paste() override { CPanelMainList::Paste(); }
-    bool OnUpdatePaste() const override { return CPanelMainList::CanPaste(); }
-    void DeleteSelected() override { CPanelMainList::DeleteSelected(); }
+    void CopyToClipboard() override;
+    void Paste() override;
+    bool OnUpdatePaste() const override;
+    void DeleteSelected() override;
     bool GetItemPath(int item, QString& path) const override;
     void AddFiles(const QStringList& paths) override;
 
@@ -76,7 +62,6 @@ public:
     void DropFiles(const QStringList& paths);
 
     const QStringList& GetEffectDisplayNames() const { return m_effectDisplayNames; }
-    const CImageList& GetThumbImages() const { return m_thumbImages; }
 
 protected:
     bool event(QEvent* event) override;
@@ -92,22 +77,31 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    class CSlides;
+    class CWorkerImages;
+
+    CSlide* SlideAt(int index) const;
     void FitFirstColumn();
+    // Sizes the report columns to their content now, or once the events at hand are done.
+    void FitColumns();
+    void ScheduleColumnFit();
+    // No column shows a sort arrow.
+    void ClearSortMark();
     void FillColumns(int index, const CSlide& slide);
     void FillFileColumns(int index, const QString& path);
     QString EffectText(const CSlide& slide) const;
     int SmallIconFor(const QString& path);
-    void SyncThumbImages(int upTo);
     void OnClicked(int item);
     void OnRightClicked(int item, const QPoint& point);
 
     CCtrlListHeader* m_header;
     QStringList m_effectNames;
     QStringList m_effectDisplayNames;
-    const CThumbImageList* m_thumbSource = nullptr;
-    CImageList m_thumbImages;
+    std::unique_ptr<CWorkerImages> m_thumbImages;
     CImageList m_smallImages;
     QHash<QString, int> m_smallIconByType;
     int m_emptyIcon = -1;
+    bool m_fitPending = false;
     QHash<const CSlide*, QString> m_keys; // the media path each item was made for
+    std::unique_ptr<CSlides> m_slides;
 };

@@ -1,8 +1,10 @@
 #include "app/FileServices.h"
 #include "app/KestrovaApp.h"
 #include "app/PictureServices.h"
+#include "app/ShellServices.h"
 #include "controls/MsgBox.h"
 #include "dialogs/DialogRegistration.h"
+#include "dialogs/ShellDialogRegistration.h"
 #include "dialogs/CodecChooserDlg.h"
 #include "platform/ProgramDir.h"
 #include "util/FontMgr.h"
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
     // What the lower layers call of the windows above them.
     RegisterMsgBoxService();
     RegisterDialogServices();
+    GetShellServices().tips = CreateStartupTips();
+    GetShellServices().slideDialogs = CreateSlideDialogs();
     InstallFileServices();
     InstallPictureServices();
     CCodecChooser codecChooser;

@@ -1,5 +1,7 @@
-// Saving and opening a project of 1,000 slides, and one undo snapshot of it.
+// Saving and opening a project of 1,000 and 10,000 picture slides (each picture a file of
+// its own), and one undo snapshot of it.
 #include "core/Album.h"
+#include "core/AlbumItem.h"
 #include "core/ArchiveFile.h"
 #include "core/MainDoc.h"
 #include "core/Slide.h"
@@ -7,13 +9,15 @@
 #include "platform/ProgramDir.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-namespace {
+#include <map>
+#include <memory>
 
-constexpr int kSlides = 1000;
+namespace {
 
 // A snapshot taker that exposes the document's own snapshot step.
 class BenchDoc : public CMainDoc {
@@ -22,17 +26,33 @@ public:
     void Snapshot(CMemFile& file) { TakeSnapshot(file); }
 };
 
-bool Fill(CMainDoc& doc)
+// A folder of `count` small picture files (made once per size, kept for the run).
+const QTemporaryDir& Pictures(int count)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto& dir = folders[count];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        for (int i = 0; i < count; ++i) {
+            QFile file(dir->filePath(QStringLiteral("photo%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("\xFF\xD8\xFF\xD9", 4);
+        }
+    }
+    return *dir;
+}
+
+bool Fill(CMainDoc& doc, int slides)
 {
     doc.OnNewDocument();
     CProject& project = doc.GetProject();
     CAlbum* album = project.GetAlbum(0);
     if (!album)
         return false;
+    const QTemporaryDir& pictures = Pictures(slides);
     project.SuspendNotifications();
-    const CSlide slide;
-    for (int i = 0; i < kSlides; ++i)
-        album->AddSlide(slide);
+    for (int i = 0; i < slides; ++i)
+        album->AddItemSlide(CImage(pictures.filePath(QStringLiteral("photo%1.jpg").arg(i, 5, 10, QLatin1Char('0')))));
     project.ResumeNotifications();
     return true;
 }
@@ -41,7 +61,7 @@ void BM_Save(benchmark::State& state)
 {
     QTemporaryDir dir;
     BenchDoc doc;
-    if (!Fill(doc)) {
+    if (!Fill(doc, static_cast<int>(state.range(0)))) {
         state.SkipWithError("no album");
         return;
     }
@@ -51,13 +71,13 @@ void BM_Save(benchmark::State& state)
             state.SkipWithError("save failed");
     }
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Open(benchmark::State& state)
 {
     QTemporaryDir dir;
     BenchDoc doc;
-    if (!Fill(doc)) {
+    if (!Fill(doc, static_cast<int>(state.range(0)))) {
         state.SkipWithError("no album");
         return;
     }
@@ -69,12 +89,12 @@ void BM_Open(benchmark::State& state)
             state.SkipWithError("open failed");
     }
 }
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UndoSnapshot(benchmark::State& state)
 {
     BenchDoc doc;
-    if (!Fill(doc)) {
+    if (!Fill(doc, static_cast<int>(state.range(0)))) {
         state.SkipWithError("no album");
         return;
     }
@@ -84,7 +104,7 @@ void BM_UndoSnapshot(benchmark::State& state)
         benchmark::DoNotOptimize(file.GetLength());
     }
 }
-BENCHMARK(BM_UndoSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoSnapshot)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

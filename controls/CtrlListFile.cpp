@@ -122,7 +122,7 @@ bool CCtrlListFile::IsCommandEnabled(int command) const
     }
 }
 
-bool CCtrlListFile::OnCommand(int command)
+bool CCtrlListFile::RunEditCommand(int command)
 {
     if (!IsCommandEnabled(command))
         return false;
@@ -148,7 +148,7 @@ void CCtrlListFile::keyPressEvent(QKeyEvent* event)
     else if (event->matches(QKeySequence::SelectAll))
         command = kSelectAll;
     if (command) {
-        OnCommand(command);
+        RunEditCommand(command);
         event->accept();
         return;
     }

@@ -40,7 +40,7 @@ public:
 
     // Runs an Edit command when its rule enables it; false for other numbers or when
     // disabled.
-    bool OnCommand(int command);
+    bool RunEditCommand(int command);
     bool IsCommandEnabled(int command) const;
 
     // The clipboard form of a file list, and the local files of one (other addresses are

@@ -8,7 +8,16 @@
 
 class QPainter;
 
-class CImageList {
+// What a list control draws its items' pictures from: images of one size by index.
+class IListImages {
+public:
+    virtual ~IListImages() = default;
+    virtual QSize ImageSize() const = 0;
+    // Draws the image with its top-left corner at the point; false for an unknown index.
+    virtual bool Draw(QPainter& painter, int index, QPoint at) const = 0;
+};
+
+class CImageList : public IListImages {
 public:
     // Empties the list and fixes the image size; false for a size that is not positive.
     bool Create(int width, int height);
@@ -21,11 +30,10 @@ public:
     void RemoveAll() { m_images.clear(); }
 
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
-    QSize ImageSize() const { return m_size; }
+    QSize ImageSize() const override { return m_size; }
     // Null image for an index outside the list.
     QImage Image(int index) const;
-    // Draws the image with its top-left corner at the point; false for an unknown index.
-    bool Draw(QPainter& painter, int index, QPoint at) const;
+    bool Draw(QPainter& painter, int index, QPoint at) const override;
 
 private:
     QSize m_size;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -385,7 +386,7 @@ bool CListCtrl::GetItemRect(int item, QRect& rect, RectPart part) const
         rect = bounds;
         return true;
     }
-    const CImageList* images = m_view == ViewIcon ? m_normalImages : m_smallImages;
+    const IListImages* images = m_view == ViewIcon ? m_normalImages : m_smallImages;
     const QSize image = images ? images->ImageSize() : QSize(0, 0);
     QRect icon;
     QRect label;
@@ -605,13 +606,13 @@ void CListCtrl::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-void CListCtrl::SetImageList(const CImageList* images, ImageListKind kind)
+void CListCtrl::SetImageList(const IListImages* images, ImageListKind kind)
 {
     (kind == ImagesNormal ? m_normalImages : m_smallImages) = images;
     Relayout();
 }
 
-const CImageList* CListCtrl::GetImageList(ImageListKind kind) const
+const IListImages* CListCtrl::GetImageList(ImageListKind kind) const
 {
     return kind == ImagesNormal ? m_normalImages : m_smallImages;
 }
@@ -838,7 +839,7 @@ void CListCtrl::DrawItem(QPainter& p, int item, const QRect& bounds, bool highli
     const QPalette& pal = palette();
     const bool selected = highlight && (it.state & (StateSelected | StateDropHilited));
     const QColor textColour = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
-    const CImageList* images = m_view == ViewIcon ? m_normalImages : m_smallImages;
+    const IListImages* images = m_view == ViewIcon ? m_normalImages : m_smallImages;
     const QRect icon = part(RectIcon);
     const QRect label = part(RectLabel);
     if (images && it.image >= 0)
@@ -871,12 +872,22 @@ void CListCtrl::DrawItem(QPainter& p, int item, const QRect& bounds, bool highli
     }
     const QString& text = it.texts.front();
     if (m_view == ViewIcon) {
-        const QRect wrap = fontMetrics().boundingRect(label, Qt::AlignHCenter | Qt::TextWordWrap, text);
-        const QRect shown = wrap.intersected(label).adjusted(-2, 0, 2, 0);
+        // As many lines as the label holds, broken between words where it can; a name
+        // still longer ends in an ellipsis.
+        const QFontMetrics metrics = fontMetrics();
+        const int room = std::max(0, label.width() - 4);
+        const QStringList lines = IconLabelLines(text, font(), room, std::max(1, label.height() / metrics.lineSpacing()));
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const QRect shown(label.x() + (label.width() - widest) / 2 - 2, label.y(), widest + 4,
+                          int(lines.size()) * metrics.lineSpacing());
         if (selected)
-            p.fillRect(shown, pal.color(QPalette::Highlight));
+            p.fillRect(shown.intersected(label), pal.color(QPalette::Highlight));
         p.setPen(textColour);
-        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+        for (int n = 0; n < lines.size(); ++n)
+            p.drawText(QRect(label.x(), label.y() + n * metrics.lineSpacing(), label.width(), metrics.lineSpacing()),
+                       Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, lines[n]);
         return;
     }
     const QString elided = fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, label.width() - 4));
@@ -885,6 +896,32 @@ void CListCtrl::DrawItem(QPainter& p, int item, const QRect& bounds, bool highli
         p.fillRect(shown, pal.color(QPalette::Highlight));
     p.setPen(textColour);
     p.drawText(shown.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, elided);
+}
+
+QStringList CListCtrl::IconLabelLines(const QString& text, const QFont& font, int width, int maxLines)
+{
+    QStringList lines;
+    if (text.isEmpty() || width <= 0 || maxLines <= 0)
+        return lines;
+    const QFontMetrics metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (int n = 0; n < maxLines; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (n == maxLines - 1) {
+            lines << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void CListCtrl::PaintItems(QPainter& p, const QRect& clip)

@@ -10,11 +10,12 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
 class CHeaderCtrl;
-class CImageList;
+class IListImages;
 
 class CListCtrl : public QAbstractScrollArea {
     Q_OBJECT
@@ -112,11 +113,15 @@ public:
     int RowHeight() const;
 
     // Image lists (not owned).
-    void SetImageList(const CImageList* images, ImageListKind kind);
-    const CImageList* GetImageList(ImageListKind kind) const;
+    void SetImageList(const IListImages* images, ImageListKind kind);
+    const IListImages* GetImageList(ImageListKind kind) const;
 
     // The item drawn on its own, as the drag image: its bounds' size; transparent around.
     QImage CreateDragImage(int item) const;
+
+    // The lines of an icon view label: broken between words where it can, at most maxLines,
+    // each at most width wide; the last ends in an ellipsis when the text goes on.
+    static QStringList IconLabelLines(const QString& text, const QFont& font, int width, int maxLines);
 
     // Paints one item (for the drag image and the list's own painting).
     void DrawItem(QPainter& p, int item, const QRect& bounds, bool highlight) const;
@@ -182,8 +187,8 @@ private:
 
     std::vector<Item> m_items;
     CHeaderCtrl* m_header = nullptr;
-    const CImageList* m_normalImages = nullptr;
-    const CImageList* m_smallImages = nullptr;
+    const IListImages* m_normalImages = nullptr;
+    const IListImages* m_smallImages = nullptr;
     View m_view = ViewIcon;
     int m_id = 0;
     bool m_fullRowSelect = false;

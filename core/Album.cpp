@@ -466,6 +466,7 @@ void CAlbum::Serialize(CArchive& ar)
 void CAlbum::ReadSlides(CArchive& ar, double v)
 {
     m_slides.clear();
+    const CSlide::DefaultsScope defaults;
     if (v < 2.0) {
         // The oldest albums are a list of picture paths (the string-list form: a 16-bit count,
         // 0xFFFF escaping to a 32-bit one); pictures that no longer open are left out.
@@ -476,7 +477,7 @@ void CAlbum::ReadSlides(CArchive& ar, double v)
             throw CArchiveException(CArchiveException::endOfFile);
         for (std::int64_t i = 0; i < count; ++i) {
             const QString path = ar.ReadString();
-            if (!CanOpenFile(path))
+            if (!ar.CanOpenMedia(path))
                 continue;
             CImage picture;
             picture.SetPath(path);

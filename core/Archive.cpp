@@ -1,6 +1,7 @@
 #include "core/Archive.h"
 
 #include "core/ArchiveFile.h"
+#include "util/PathUtil.h"
 
 #include <QStringDecoder>
 #include <QtEndian>
@@ -406,6 +407,16 @@ void CArchive::Flush()
 {
     if (IsStoring() && !m_file.Flush())
         Fail(CArchiveException::genericError);
+}
+
+bool CArchive::CanOpenMedia(const QString& path)
+{
+    const auto known = m_openable.constFind(path);
+    if (known != m_openable.constEnd())
+        return *known;
+    const bool openable = CanOpenFile(path);
+    m_openable.insert(path, openable);
+    return openable;
 }
 
 double GetLoadingVersion(const CArchive& ar)

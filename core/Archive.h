@@ -8,6 +8,7 @@
 #include "core/ClassRegistry.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -127,6 +128,10 @@ public:
     // Writes what is buffered in the file.
     void Flush();
 
+    // Whether a media file opens; the file system is asked once per path and archive (a
+    // read takes each file as it found it first).
+    bool CanOpenMedia(const QString& path);
+
 private:
     struct LoadEntry {
         const CRuntimeClass* cls = nullptr;   // the class, or the object's class
@@ -150,6 +155,7 @@ private:
     std::uint32_t m_storeCount = 1;
     std::vector<LoadEntry> m_loadMap;
     int m_depth = 0;
+    QHash<QString, bool> m_openable;
 };
 
 // The version of the stream being read: the document's header version, or the current

@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Writes to a device go out in blocks of this size.
+constexpr qsizetype kWriteBlock = 64 * 1024;
+
+} // namespace
+
 std::int64_t CArchiveFile::BytesLeft() const
 {
     return std::max<std::int64_t>(0, GetLength() - GetPosition());
@@ -82,29 +89,41 @@ CDeviceFile::CDeviceFile(QIODevice& device, const QString& path)
     : m_device(device)
     , m_path(path.isEmpty() ? path : QFileInfo(path).absoluteFilePath())
 {
+    if (device.isOpen() && !device.isSequential() && !(device.openMode() & QIODevice::WriteOnly))
+        m_readLength = device.size();
+}
+
+CDeviceFile::~CDeviceFile()
+{
+    // A write error here stays in the device's state for its owner to see.
+    Flush();
 }
 
 std::int64_t CDeviceFile::GetLength() const
 {
+    if (m_readLength >= 0)
+        return m_readLength;
     if (m_device.isSequential())
-        return m_device.pos() + m_device.bytesAvailable();
-    return m_device.size();
+        return m_device.pos() + m_pending.size() + m_device.bytesAvailable();
+    return std::max<std::int64_t>(m_device.size(), m_device.pos() + m_pending.size());
 }
 
 std::int64_t CDeviceFile::GetPosition() const
 {
-    return m_device.pos();
+    return m_device.pos() + m_pending.size();
 }
 
 bool CDeviceFile::Seek(std::int64_t position)
 {
-    return position >= 0 && m_device.seek(position);
+    return Flush() && position >= 0 && m_device.seek(position);
 }
 
 std::int64_t CDeviceFile::Read(void* data, std::int64_t size)
 {
     if (size <= 0)
         return 0;
+    if (!Flush())
+        return -1;
     std::int64_t total = 0;
     while (total < size) {
         const qint64 got = m_device.read(static_cast<char*>(data) + total, size - total);
@@ -121,5 +140,20 @@ bool CDeviceFile::Write(const void* data, std::int64_t size)
 {
     if (size <= 0)
         return true;
-    return m_device.write(static_cast<const char*>(data), size) == size;
+    if (size >= kWriteBlock)
+        return Flush() && m_device.write(static_cast<const char*>(data), size) == size;
+    if (m_pending.capacity() < kWriteBlock)
+        m_pending.reserve(kWriteBlock);
+    m_pending.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    return m_pending.size() < kWriteBlock || Flush();
+}
+
+bool CDeviceFile::Flush()
+{
+    if (m_pending.isEmpty())
+        return true;
+    const qint64 size = m_pending.size();
+    const bool ok = m_device.write(m_pending.constData(), size) == size;
+    m_pending.resize(0);
+    return ok;
 }

@@ -58,10 +58,14 @@ private:
 
 // A file over an open Qt device, reporting the given path of the disk file, made absolute
 // (the saving folder of a project and the folder its package paths are relocated to come
-// from it). The device stays the caller's.
+// from it). The device stays the caller's. Writes are gathered and handed to the device
+// in large blocks: by Flush, before any read or seek, and at the latest when the file goes.
 class CDeviceFile : public CArchiveFile {
 public:
     CDeviceFile(QIODevice& device, const QString& path);
+    ~CDeviceFile() override;
+    CDeviceFile(const CDeviceFile&) = delete;
+    CDeviceFile& operator=(const CDeviceFile&) = delete;
 
     QString GetFilePath() const override { return m_path; }
     std::int64_t GetLength() const override;
@@ -69,8 +73,13 @@ public:
     bool Seek(std::int64_t position) override;
     std::int64_t Read(void* data, std::int64_t size) override;
     bool Write(const void* data, std::int64_t size) override;
+    bool Flush() override;
 
 private:
     QIODevice& m_device;
+    QByteArray m_pending; // written, not yet handed to the device
     QString m_path;
+    // The length of a device opened for reading only, asked once: a project read asks for
+    // the bytes left before every value.
+    std::int64_t m_readLength = -1;
 };

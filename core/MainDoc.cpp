@@ -151,6 +151,8 @@ bool CMainDoc::LoadProjectFile(const QString& path)
         m_savedFolder = oldSavedFolder;
         m_version = oldVersion;
         m_replaceMap = oldReplaceMap;
+        // The project was made anew from the copy: views holding parts of the old one let go.
+        UpdateAllViews(nullptr, kHintAll);
         return false;
     }
     SetModifiedFlag(false);

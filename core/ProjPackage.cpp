@@ -8,6 +8,7 @@
 #include "core/Project.h"
 #include "util/Folders.h"
 #include "util/PathUtil.h"
+#include "util/RegularFile.h"
 #include "util/UiText.h"
 #include "util/WaitCursor.h"
 #include "util/ZipWriter.h"
@@ -225,8 +226,9 @@ QString AskProjectFileToImport()
 
 int ImportAlbumsFromFile(CProject& project, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
+    CRegularFile regular; // owns the descriptor the file reads through
+    QFile file;
+    if (!regular.Open(path) || !file.open(regular.Descriptor(), QIODevice::ReadOnly) || file.size() == 0) {
         AfxMsgBox(FormatUiText(kTextImportFailed, path), kMbIconError, 0);
         return 0;
     }

@@ -52,10 +52,10 @@ QString ReadProjPath(CArchive& ar)
         if (!relocated.isEmpty())
             return relocated;
     }
-    if (CanOpenFile(stored))
+    if (ar.CanOpenMedia(stored))
         return stored;
     QString replacement;
-    if (document->LookupReplacement(stored, replacement) && CanOpenFile(replacement))
+    if (document->LookupReplacement(stored, replacement) && ar.CanOpenMedia(replacement))
         return replacement;
     document->AddMissingMedia(stored);
     return stored;

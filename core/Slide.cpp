@@ -45,6 +45,27 @@ constexpr std::int64_t kMinSettingBytes = 5;
 
 ISubtitleColors* g_subtitleColors = nullptr;
 
+// The innermost live defaults scope of this thread.
+thread_local const CSlide::DefaultsScope::Values* t_slideDefaults = nullptr;
+
+CSlide::DefaultsScope::Values ReadSlideDefaults()
+{
+    CSlide::DefaultsScope::Values values;
+    values.display = GetSettingInt(QStringLiteral("PicDelay"), 2);
+    values.transition = GetSettingInt(QStringLiteral("EffDelay"), 2);
+    values.bkColor = static_cast<std::uint32_t>(GetSettingInt(QStringLiteral("ImgBkColor"), 0));
+    values.effect = GetSettingString(QStringLiteral("Effect"), QStringLiteral("Fade Plugin"));
+    return values;
+}
+
+const CSlide::DefaultsScope::Values& SlideDefaults(CSlide::DefaultsScope::Values& fresh)
+{
+    if (t_slideDefaults)
+        return *t_slideDefaults;
+    fresh = ReadSlideDefaults();
+    return fresh;
+}
+
 // The per-slide random number: a counter started from the clock seeds the program's
 // generator for each new slide.
 std::int32_t DrawRandomSeed()
@@ -120,13 +141,24 @@ void CSlide::CSubtitle::SetColorSource(ISubtitleColors* source)
 // ---------------------------------------------------------------------------------------
 // CSlide
 
-CSlide::CSlide()
-    : m_displayDuration(GetSettingInt(QStringLiteral("PicDelay"), 2)),
-      m_transitionDuration(GetSettingInt(QStringLiteral("EffDelay"), 2)),
-      m_randomSeed(DrawRandomSeed()),
-      m_bkColor(static_cast<std::uint32_t>(GetSettingInt(QStringLiteral("ImgBkColor"), 0))),
-      m_effect(GetSettingString(QStringLiteral("Effect"), QStringLiteral("Fade Plugin")))
+CSlide::DefaultsScope::DefaultsScope() : m_values(ReadSlideDefaults()), m_outer(t_slideDefaults)
 {
+    t_slideDefaults = &m_values;
+}
+
+CSlide::DefaultsScope::~DefaultsScope()
+{
+    t_slideDefaults = m_outer;
+}
+
+CSlide::CSlide() : m_randomSeed(DrawRandomSeed())
+{
+    DefaultsScope::Values fresh;
+    const DefaultsScope::Values& defaults = SlideDefaults(fresh);
+    m_displayDuration = defaults.display;
+    m_transitionDuration = defaults.transition;
+    m_bkColor = defaults.bkColor;
+    m_effect = defaults.effect;
 }
 
 CSlide::CSlide(const CSlide& other)
@@ -680,10 +712,10 @@ QString CSlide::ReadEffectName(CArchive& ar) const
             }
         }
     }
-    if (CanOpenFile(library))
+    if (ar.CanOpenMedia(library))
         return name;
     QString replacement;
-    if (document->LookupReplacement(library, replacement) && CanOpenFile(replacement))
+    if (document->LookupReplacement(library, replacement) && ar.CanOpenMedia(replacement))
         CEffectMgr::ReplaceLibraryPath(name, replacement);
     else
         document->AddMissingMedia(library);

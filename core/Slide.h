@@ -60,6 +60,27 @@ public:
     using ItemList = std::vector<std::unique_ptr<CAlbumItem>>;
     using CaptionList = std::vector<std::unique_ptr<CTextCaption>>;
 
+    // While a scope lives, the slides made on its thread start from the one reading of the
+    // settings the scope made (reading an album's slides asks the profile once, not per slide).
+    class DefaultsScope {
+    public:
+        DefaultsScope();
+        ~DefaultsScope();
+        DefaultsScope(const DefaultsScope&) = delete;
+        DefaultsScope& operator=(const DefaultsScope&) = delete;
+
+        struct Values {
+            double display = 0.0;
+            double transition = 0.0;
+            std::uint32_t bkColor = 0;
+            QString effect;
+        };
+
+    private:
+        Values m_values;
+        const Values* m_outer;
+    };
+
     CSlide();
     CSlide(const CSlide& other);
     CSlide& operator=(const CSlide&) = delete;

@@ -54,9 +54,12 @@ public:
 class ISlideDialogs {
 public:
     virtual ~ISlideDialogs() = default;
-    // The slide settings sheet, first showing a slide of a list; ends with kWizardFinished
-    // when the user finished it.
+    // The slide settings sheet on a slide of a container; Back and Next walk the container.
+    // It writes every change into the slides at once and has no cancel: whatever it ends
+    // with, the caller keeps the slides as the sheet left them.
     virtual std::unique_ptr<QDialog> CreateSlideSettings(QWidget* parent, CSlide& slide) = 0;
+    // Whether the multi-picture slide wizard exists.
+    virtual bool HasMultiPicture() const = 0;
     // The multi-picture slide wizard on a slide it fills; ends with kWizardFinished.
     virtual std::unique_ptr<QDialog> CreateMultiPicture(CSlide& slide, bool newSlide) = 0;
 };

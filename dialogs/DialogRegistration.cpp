@@ -1,7 +1,11 @@
 #include "dialogs/DialogRegistration.h"
 
+#include "bars/SoundDialogs.h"
 #include "core/DialogServices.h"
+#include "core/WindowServices.h"
+#include "dialogs/DlgAudioTrim.h"
 #include "dialogs/DlgMissSearch.h"
+#include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgSelectSet.h"
 #include "dialogs/DlgYesNo.h"
 #include "util/AppContext.h"
@@ -29,9 +33,49 @@ public:
     }
 };
 
+class CSoundDialogs : public ISoundDialogs {
+public:
+    bool RunTrim(QWidget* parent, const CMusicFile& music, Trim& result) override
+    {
+        CDlgAudioTrim dialog(parent);
+        dialog.SetMusicFile(&music);
+        if (GetAppContext().RunModalPaused(dialog) != QDialog::Accepted)
+            return false;
+        dialog.GetTrim(&result.start, &result.length);
+        dialog.GetFades(&result.fadeIn, &result.fadeOut);
+        return true;
+    }
+
+    void RunSilenceThreshold(QWidget* parent) override
+    {
+        CDlgAudioTrimSet dialog(parent);
+        GetAppContext().RunModalPaused(dialog);
+    }
+};
+
+class CSlideDialogs : public ISlideDialogs {
+public:
+    std::unique_ptr<QDialog> CreateSlideSettings(QWidget* parent, CSlide& slide) override
+    {
+        auto sheet = std::make_unique<CDlgPicConf>(parent);
+        sheet->SetSlide(&slide);
+        return sheet;
+    }
+
+    // The multi-picture wizard is not part of the program yet: its command stays greyed.
+    bool HasMultiPicture() const override { return false; }
+    std::unique_ptr<QDialog> CreateMultiPicture(CSlide&, bool) override { return nullptr; }
+};
+
 } // namespace
+
+std::unique_ptr<ISlideDialogs> CreateSlideDialogs()
+{
+    return std::make_unique<CSlideDialogs>();
+}
 
 void RegisterDialogServices()
 {
     SetDialogServices(std::make_unique<CDialogServices>());
+    SetSoundDialogs(std::make_unique<CSoundDialogs>());
 }

@@ -25,6 +25,8 @@ constexpr unsigned kTextPal = 10222;
 constexpr unsigned kTextOutputKind = 10235;
 constexpr unsigned kTextKinds[] = {10193, 10254, 10266, 10185};
 constexpr unsigned kTextResolutionWarning = 10455;
+constexpr unsigned kTextSourceRefused = 10790;
+constexpr unsigned kTextExporterRefused = 10791;
 
 constexpr int kAudioRate = 44100;
 constexpr int kDvdAudioRate = 48000;
@@ -52,6 +54,28 @@ CCtrlComboBox* MakeList(QWidget* parent, int id)
     list->setFont(ControlFont());
     list->setMaxVisibleItems(10);
     return list;
+}
+
+// A range option lists every value of a range of up to this many values; a wider range
+// lists values at an even step from its minimum, its maximum and its default among them.
+constexpr qint64 kMaxRangeEntries = 1000;
+
+void AddRangeValues(CCtrlComboBox* list, qint64 low, qint64 high, qint64 def)
+{
+    if (high < low)
+        return;
+    const qint64 step = std::max<qint64>(1, (high - low + kMaxRangeEntries - 1) / kMaxRangeEntries);
+    auto add = [list](qint64 v) { list->addItem(QString::number(v), v); };
+    for (qint64 v = low; v <= high; v += step) {
+        if (def > v - step && def < v && def >= low)
+            add(def);
+        add(v);
+    }
+    const qint64 last = list->itemData(list->count() - 1).toLongLong();
+    if (def > last && def < high)
+        add(def);
+    if (last != high)
+        add(high);
 }
 
 bool IsWide()
@@ -186,6 +210,7 @@ void CDlgRenderMpgAvi::EnableControls(bool enable)
 std::unique_ptr<IEncodeEngine> CDlgRenderMpgAvi::CreateEngine(IVideoSrc* video, IAudioSrc* audio,
                                                               const QString& path, const QString&)
 {
+    SetFailure(QString());
     const int width = m_width->GetValueInt();
     const int height = m_height->GetValueInt();
     const bool pal = m_tvList->currentIndex() == 1;
@@ -230,8 +255,10 @@ std::unique_ptr<IEncodeEngine> CDlgRenderMpgAvi::CreateEngine(IVideoSrc* video, 
         engine = std::move(mpeg);
     }
     const int size[2] = {width, height};
-    if (!video || !video->Open(size, pixelAspect, fps, 1, nullptr))
+    if (!video || !video->Open(size, pixelAspect, fps, 1, nullptr)) {
+        SetFailure(FormatUiText(kTextSourceRefused, QStringLiteral("%1 x %2").arg(width).arg(height)));
         return nullptr;
+    }
     return engine;
 }
 
@@ -268,10 +295,8 @@ CDlgRenderExport::CDlgRenderExport(IExporter* exporter, QWidget* parent)
             list->setCurrentIndex(option.m_default);
         } else if (option.m_type == CEffectSetting::kRange) {
             list = MakeList(this, id++);
-            if (const std::int32_t* range = option.Range()) {
-                for (qint64 v = range[0]; v <= range[1]; ++v)
-                    list->addItem(QString::asprintf("%lld", v));
-            }
+            if (const std::int32_t* range = option.Range())
+                AddRangeValues(list, range[0], range[1], option.m_default);
             list->setCurrentIndex(-1);
         }
         m_lists.push_back(list);
@@ -329,10 +354,11 @@ std::unique_ptr<IEncodeEngine> CDlgRenderExport::CreateEngine(IVideoSrc* video, 
         if (option.m_type == CEffectSetting::kOptions) {
             option.SetValue(selection);
         } else if (option.m_type == CEffectSetting::kRange) {
-            if (const std::int32_t* range = option.Range(); range && qint64(range[0]) + selection <= range[1])
-                option.SetValue(range[0] + selection);
+            option.SetValue(std::int32_t(list->itemData(selection).toLongLong())); // refused outside the range
         }
     }
     const QByteArray title = defaultName.toUtf8();
-    return std::unique_ptr<IEncodeEngine>(m_exporter->CreateEngine(video, audio, nullptr, title.constData()));
+    std::unique_ptr<IEncodeEngine> engine(m_exporter->CreateEngine(video, audio, nullptr, title.constData()));
+    SetFailure(engine ? QString() : FormatUiText(kTextExporterRefused, CExporterMgr::GetName(m_exporter)));
+    return engine;
 }

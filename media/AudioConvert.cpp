@@ -192,7 +192,7 @@ uint8_t* CAudioConvert::ReadByLibrary(int* frames, int srcRate, int srcChannels,
         m_swr.reset();
         m_carry.clear();
         m_sourceEnded = false;
-        AVChannelLayout layout;
+        AVChannelLayout layout{};
         av_channel_layout_default(&layout, srcChannels);
         SwrContext* swr = nullptr;
         const int r = swr_alloc_set_opts2(&swr, &layout, m_bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16, m_rate,

@@ -46,7 +46,6 @@ int64_t TimestampOf(const AVFrame* f)
 
 } // namespace
 
-void CFfAudioReader::FormatCloser::operator()(AVFormatContext* p) const { avformat_close_input(&p); }
 void CFfAudioReader::CodecCloser::operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
 void CFfAudioReader::SwrCloser::operator()(SwrContext* p) const { swr_free(&p); }
 void CFfAudioReader::FrameCloser::operator()(AVFrame* p) const { av_frame_free(&p); }
@@ -81,22 +80,10 @@ bool CFfAudioReader::Open(const QString& path)
     m_info = Info();
     if (path.isEmpty())
         return false;
-    FfInstallLog();
-
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    av_dict_set(&opts, "format_whitelist", kDemuxers, 0);
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    AVFormatContext* fmt = nullptr;
-    const int r = avformat_open_input(&fmt, url.constData(), nullptr, &opts);
-    av_dict_free(&opts);
-    if (r < 0)
+    m_fmt = FfOpenMediaFile(path, nullptr, kDemuxers);
+    if (!m_fmt)
         return false;
-    m_fmt.reset(fmt);
-    if (avformat_find_stream_info(fmt, nullptr) < 0) {
-        Close();
-        return false;
-    }
+    AVFormatContext* fmt = m_fmt.get();
     const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (stream < 0) {
         m_info.hasOtherStreams = fmt->nb_streams > 0;
@@ -203,9 +190,9 @@ void CFfAudioReader::SetOutput(int rate, int channels, int bits)
 bool CFfAudioReader::MakeResampler(const AVFrame* frame)
 {
     m_swr.reset();
-    AVChannelLayout outLayout;
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, m_outChannels);
-    AVChannelLayout inLayout;
+    AVChannelLayout inLayout{};
     if (frame->ch_layout.nb_channels > 0)
         av_channel_layout_copy(&inLayout, &frame->ch_layout);
     else

@@ -3,6 +3,8 @@
 // signed) at a chosen rate and channel count. Files open through the "file" protocol only,
 // with a fixed list of media demuxers. Bad files fail to open or end early; nothing throws.
 
+#include "media/FFmpegSupport.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -53,7 +55,6 @@ public:
     int64_t Position() const { return m_outPos; }
 
 private:
-    struct FormatCloser { void operator()(AVFormatContext* p) const; };
     struct CodecCloser { void operator()(AVCodecContext* p) const; };
     struct SwrCloser { void operator()(SwrContext* p) const; };
     struct FrameCloser { void operator()(AVFrame* p) const; };
@@ -65,7 +66,7 @@ private:
     bool Convert(AVFrame* frame);
     bool MakeResampler(const AVFrame* frame);
 
-    std::unique_ptr<AVFormatContext, FormatCloser> m_fmt;
+    FfFormatPtr m_fmt;
     std::unique_ptr<AVCodecContext, CodecCloser> m_codec;
     std::unique_ptr<SwrContext, SwrCloser> m_swr;
     std::unique_ptr<AVFrame, FrameCloser> m_frame;

@@ -1,14 +1,19 @@
 #include "media/FFmpegSupport.h"
 
+#include "util/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -45,6 +50,51 @@ void LogCallback(void* object, int level, const char* format, va_list args)
     qCDebug(lcFfmpeg, "%s", text.c_str());
 }
 
+// Media files are read through an opened regular file of ours (never a FIFO or a device that
+// would block or never end); the buffer size is that of FFmpeg's own file reading.
+constexpr int kIoBufferBytes = 32768;
+
+int ReadFile(void* opaque, uint8_t* buf, int size)
+{
+    const int64_t n = static_cast<CRegularFile*>(opaque)->Read(buf, size_t(std::max(size, 0)));
+    if (n < 0)
+        return AVERROR(EIO);
+    return n == 0 ? AVERROR_EOF : int(n);
+}
+
+int64_t SeekFile(void* opaque, int64_t offset, int whence)
+{
+    auto* file = static_cast<CRegularFile*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return file->Size() >= 0 ? file->Size() : AVERROR(EIO);
+    const off_t at = ::lseek(file->Descriptor(), off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// FFmpeg's reader over the open file, which it then owns; null (and the file closed) on failure.
+AVIOContext* MakeFileIo(std::unique_ptr<CRegularFile> file)
+{
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+    if (!buffer)
+        return nullptr;
+    AVIOContext* io = avio_alloc_context(buffer, kIoBufferBytes, 0, file.get(), ReadFile, nullptr, SeekFile);
+    if (!io) {
+        av_free(buffer);
+        return nullptr;
+    }
+    file.release();
+    return io;
+}
+
+void FreeFileIo(AVIOContext* io)
+{
+    if (!io)
+        return;
+    delete static_cast<CRegularFile*>(io->opaque);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
 } // namespace
 
 void FfInstallLog()
@@ -64,7 +114,14 @@ int FfDecoderThreads()
     return int(std::clamp(cores / kConcurrentDecoders, 1u, 8u));
 }
 
-void FfFormatCloser::operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+void FfFormatCloser::operator()(AVFormatContext* p) const
+{
+    if (!p)
+        return;
+    AVIOContext* io = (p->flags & AVFMT_FLAG_CUSTOM_IO) ? p->pb : nullptr;
+    avformat_close_input(&p);
+    FreeFileIo(io);
+}
 void FfCodecCloser::operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
 void FfFrameCloser::operator()(AVFrame* p) const { av_frame_free(&p); }
 void FfPacketCloser::operator()(AVPacket* p) const { av_packet_free(&p); }
@@ -99,7 +156,7 @@ std::string FfErrorText(int code)
     return text;
 }
 
-FfFormatPtr FfOpenMediaFile(const QString& path, std::string* error)
+FfFormatPtr FfOpenMediaFile(const QString& path, std::string* error, const char* demuxers)
 {
     auto fail = [error](std::string why) {
         if (error)
@@ -110,12 +167,23 @@ FfFormatPtr FfOpenMediaFile(const QString& path, std::string* error)
         return fail("no file name");
     FfInstallLog();
     FfTakeLastError();
-    // The "file:" prefix keeps names such as "concat:..." or "x:y" from picking a protocol.
+    auto file = std::make_unique<CRegularFile>();
+    if (!file->Open(path))
+        return fail("not a readable file");
+    AVIOContext* io = MakeFileIo(std::move(file));
+    AVFormatContext* raw = io ? avformat_alloc_context() : nullptr;
+    if (!raw) {
+        FreeFileIo(io);
+        return fail("out of memory");
+    }
+    raw->pb = io;
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The name only helps to recognise the format; the "file:" prefix keeps names such as
+    // "concat:..." or "x:y" from picking a protocol for anything the demuxer opens itself.
     const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(QFileInfo(path).absoluteFilePath());
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    av_dict_set(&opts, "format_whitelist", FfMediaDemuxers(), 0);
-    AVFormatContext* raw = nullptr;
+    av_dict_set(&opts, "format_whitelist", demuxers ? demuxers : FfMediaDemuxers(), 0);
     const int r = avformat_open_input(&raw, url.constData(), nullptr, &opts);
     av_dict_free(&opts);
     // The code's text, with what FFmpeg said about it.
@@ -123,8 +191,10 @@ FfFormatPtr FfOpenMediaFile(const QString& path, std::string* error)
         const std::string said = FfTakeLastError();
         return said.empty() ? FfErrorText(code) : FfErrorText(code) + " (" + said + ")";
     };
-    if (r < 0)
+    if (r < 0) {
+        FreeFileIo(io); // a failed open frees the context but not a reader of ours
         return fail(reason(r));
+    }
     FfFormatPtr fmt(raw);
     const int info = avformat_find_stream_info(fmt.get(), nullptr);
     if (info < 0)

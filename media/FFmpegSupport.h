@@ -41,8 +41,10 @@ FfPacketPtr FfMakePacket();
 // Demuxers a media file may be read with (no playlists, no nested or network opens).
 const char* FfMediaDemuxers();
 
-// Opens a local file and reads its stream facts; null with a short reason on failure.
-FfFormatPtr FfOpenMediaFile(const QString& path, std::string* error = nullptr);
+// Opens a local regular file (anything else is refused without blocking) and reads its
+// stream facts, with the given demuxers (null: FfMediaDemuxers()); null with a short reason
+// on failure.
+FfFormatPtr FfOpenMediaFile(const QString& path, std::string* error = nullptr, const char* demuxers = nullptr);
 
 // FFmpeg's text for an error code.
 std::string FfErrorText(int code);

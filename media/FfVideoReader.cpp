@@ -4,6 +4,7 @@
 #include "media/VidInfo.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -34,6 +35,7 @@ CFfVideoReader::~CFfVideoReader() { Close(); }
 void CFfVideoReader::Close()
 {
     m_sws.reset();
+    m_rgb.reset();
     m_codec.reset();
     m_fmt.reset();
     m_frame.reset();
@@ -355,14 +357,35 @@ bool CFfVideoReader::Next()
 bool CFfVideoReader::Convert(uint8_t* lowestRow, int stride, int dw, int dh)
 {
     const AVFrame* f = m_frame.get();
-    if (!f || m_index < 0 || !f->data[0] || f->width <= 0 || f->height <= 0 || dw <= 0 || dh <= 0)
+    if (!f || m_index < 0 || !f->data[0] || f->width <= 0 || f->height <= 0 || dw <= 0 || dh <= 0 || !lowestRow
+        || std::abs(stride) < dw * 4)
         return false;
     SwsContext* sws = sws_getCachedContext(m_sws.release(), f->width, f->height, AVPixelFormat(f->format), dw, dh,
                                            AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     m_sws.reset(sws);
     if (!sws)
         return false;
-    uint8_t* dst[4] = {stride < 0 ? lowestRow + ptrdiff_t(dh - 1) * -stride : lowestRow, nullptr, nullptr, nullptr};
-    const int dstStride[4] = {stride, 0, 0, 0};
-    return sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride) == dh;
+    // The scaler writes whole vectors past the end of a row, so it fills a frame of FFmpeg's
+    // own (padded and aligned); the rows are copied into the caller's memory from there.
+    AVFrame* rgb = m_rgb.get();
+    if (!rgb || rgb->width != dw || rgb->height != dh) {
+        m_rgb = FfMakeFrame();
+        rgb = m_rgb.get();
+        rgb->format = AV_PIX_FMT_BGRA;
+        rgb->width = dw;
+        rgb->height = dh;
+        if (av_frame_get_buffer(rgb, 0) < 0) {
+            m_rgb.reset();
+            return false;
+        }
+    }
+    if (sws_scale(sws, f->data, f->linesize, 0, f->height, rgb->data, rgb->linesize) != dh)
+        return false;
+    const size_t rowBytes = size_t(dw) * 4;
+    for (int y = 0; y < dh; ++y) {
+        const int stored = stride < 0 ? dh - 1 - y : y;
+        std::memcpy(lowestRow + ptrdiff_t(stored) * std::abs(stride), rgb->data[0] + ptrdiff_t(y) * rgb->linesize[0],
+                    rowBytes);
+    }
+    return true;
 }

@@ -76,6 +76,7 @@ private:
     FfFramePtr m_frame; // held frame
     FfFramePtr m_work;
     FfFramePtr m_prev;
+    FfFramePtr m_rgb; // the converted frame, in memory laid out by FFmpeg
     FfPacketPtr m_packet;
     FfSwsPtr m_sws;
     int m_stream = -1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,11 @@ namespace {
 
 // Progressive files with more scans than this are refused (they only serve to stall decoders).
 constexpr int kMaxScans = 1000;
+// A progressive file is decoded from coefficients kept for the whole picture at full size,
+// whatever the output size: at most what a three-component picture of the largest size
+// allowed needs. libjpeg itself may use that and a margin for its other buffers.
+constexpr uint64_t kMaxCoefficientBytes = uint64_t(PL_MAX_PIXELS) * 3 * sizeof(JCOEF);
+constexpr long kMaxLibraryBytes = long(kMaxCoefficientBytes + (uint64_t(64) << 20));
 
 struct JpegError {
     jpeg_error_mgr pub;
@@ -61,7 +67,26 @@ struct Header {
     int width = 0;
     int height = 0;
     int components = 0;
+    uint64_t coefficientBytes = 0; // kept for the whole picture (progressive files)
 };
+
+// Bytes of the whole-picture coefficient buffer libjpeg allocates for a progressive file
+// (component sizes in blocks, rounded up to whole sampling units); 0 for other files.
+uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo)
+{
+    if (!cinfo.progressive_mode)
+        return 0;
+    uint64_t total = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        const uint64_t h = uint64_t(std::max(comp.h_samp_factor, 1));
+        const uint64_t v = uint64_t(std::max(comp.v_samp_factor, 1));
+        const uint64_t wide = (uint64_t(comp.width_in_blocks) + h - 1) / h * h;
+        const uint64_t high = (uint64_t(comp.height_in_blocks) + v - 1) / v * v;
+        total += wide * high * sizeof(JBLOCK);
+    }
+    return total;
+}
 
 // Reads the header; copies the EXIF payload of the first matching APP1 marker into exif.
 // No C++ object with a destructor lives in this frame across the longjmp.
@@ -74,12 +99,14 @@ bool ReadHeader(const uint8_t* data, size_t size, Header* header, std::vector<ui
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxLibraryBytes;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     header->width = int(cinfo.image_width);
     header->height = int(cinfo.image_height);
     header->components = cinfo.num_components;
+    header->coefficientBytes = CoefficientBytes(cinfo);
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
             exif->assign(m->data, m->data + m->data_length);
@@ -145,6 +172,7 @@ bool Decode(const uint8_t* data, size_t size, int factor, uint8_t** rows, int wi
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxLibraryBytes; // beyond it libjpeg fails instead of allocating
     progress.progress_monitor = Progress;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
@@ -234,6 +262,8 @@ void PLJPEGDecoder::Open(PLDataSource& src)
     const int height = (header.height + m_factor - 1) / m_factor;
     try {
         PLCheckPictureSize(width, height);
+        if (header.coefficientBytes > kMaxCoefficientBytes)
+            throw PLTextException(PL_ERRBAD_INPUT, "Picture size out of range.");
     } catch (...) {
         Close();
         throw;

@@ -1,6 +1,6 @@
 #include "media/MpegVidDecoder.h"
 
-#include <QFile>
+#include "util/PathUtil.h"
 
 #include <cstring>
 
@@ -25,10 +25,8 @@ void PLMpgVidDecoder::Open(PLDataSource& src)
     const QString path = src.GetName();
     if (path.isEmpty())
         throw PLTextException(PL_ERRBAD_INPUT, "Empty Filename");
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly))
+    if (!CanOpenFile(path))
         throw PLTextException(PL_ERRDECODER, "McMpeg cannot open");
-    probe.close();
 
     m_reader.SetRequestedSize(m_requestedWidth, m_requestedHeight);
     const CFfVideoReader::OpenResult r = m_reader.Open(path);

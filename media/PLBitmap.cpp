@@ -1,8 +1,7 @@
 #include "media/PLBitmap.h"
 
 #include "media/Vexa.h"
-
-#include <QFile>
+#include "util/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,14 +146,13 @@ void PLWrapBmp::AllocPixels(int width, int height)
 
 PLFileSource::PLFileSource(const QString& path) : PLDataSource(path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    CRegularFile file;
+    if (!file.Open(path))
         throw PLTextException(PL_ERRBAD_INPUT, "File not found.");
-    const qint64 size = file.size();
-    if (size < 0 || size > (qint64(1) << 31))
+    const int64_t size = file.Size();
+    if (size < 0 || size > (int64_t(1) << 31))
         throw PLTextException(PL_ERRBAD_INPUT, "File too large.");
-    m_bytes.resize(size_t(size));
-    if (size > 0 && file.read(reinterpret_cast<char*>(m_bytes.data()), size) != size)
+    if (!file.ReadAll(m_bytes, int64_t(1) << 31))
         throw PLTextException(PL_ERRBAD_INPUT, "File read error.");
 }
 

@@ -203,7 +203,7 @@ struct VideoEncoder {
     int frameCount;
     FfCodecPtr ctx;
     FfFramePtr frame;
-    FfFramePtr input = FfMakeFrame(); // wraps the caller's pixels
+    FfFramePtr input = FfMakeFrame(); // a copy of the caller's pixels
     FfSwsPtr sws;
     int swsWidth = 0, swsHeight = 0;
     AVPixelFormat swsFormat = AV_PIX_FMT_NONE;
@@ -502,27 +502,25 @@ int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, 
             return -1;
         }
     }
-    // The caller's pixels are lent to the conversion as a buffer that frees nothing, so that
-    // it takes a reference to them instead of a copy.
-    const size_t rowBytes = static_cast<size_t>(std::abs(stride));
-    const uint8_t* lowest = stride < 0 ? topRow + static_cast<ptrdiff_t>(stride) * (height - 1) : topRow;
-    AVBufferRef* lent = av_buffer_create(const_cast<uint8_t*>(lowest), rowBytes * static_cast<size_t>(height),
-                                         [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
-    if (!lent) {
-        e->report.Error("Out of memory for the video encoder.");
-        e->failed = true;
-        return -1;
-    }
+    // The scaler reads whole vectors past the end of a row, so the caller's pixels are
+    // copied into a frame of FFmpeg's own (padded and aligned) first.
     AVFrame* in = e->input.get();
-    in->format = fmt;
-    in->width = width;
-    in->height = height;
-    in->data[0] = const_cast<uint8_t*>(topRow);
-    in->linesize[0] = stride;
-    in->buf[0] = lent;
+    if (in->width != width || in->height != height || in->format != fmt || !in->data[0]) {
+        av_frame_unref(in);
+        in->format = fmt;
+        in->width = width;
+        in->height = height;
+        if (av_frame_get_buffer(in, 0) < 0) {
+            av_frame_unref(in);
+            e->report.Error("Out of memory for the video encoder.");
+            e->failed = true;
+            return -1;
+        }
+        std::memset(in->buf[0]->data, 0, in->buf[0]->size); // the padding the scaler reads stays defined
+    }
+    av_image_copy_plane(in->data[0], in->linesize[0], topRow, stride, width * (fmt == AV_PIX_FMT_BGRA ? 4 : 3),
+                        height);
     const int scaled = sws_scale_frame(e->sws.get(), f, in);
-    av_buffer_unref(&in->buf[0]);
-    in->data[0] = nullptr;
     if (scaled < 0) {
         e->report.Error(AvText("The picture could not be converted", scaled));
         e->failed = true;

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -160,6 +161,7 @@ struct Handle {
     FfFramePtr vframe, aframe;
     FfPacketPtr packet;
     FfSwsPtr sws;
+    FfFramePtr vsource; // the source's pixels, copied for the scaler
     int swsW = 0, swsH = 0;
     AVPixelFormat swsFmt = AV_PIX_FMT_NONE;
     std::unique_ptr<SwrContext, SwrCloser> swr;
@@ -513,10 +515,25 @@ void MclSourceSetPixels(Handle* h, const uint8_t* pixels, int stride, int width,
         h->Fail("The pictures cannot be converted.");
         return;
     }
+    // The scaler reads whole vectors past the end of a row: it reads from a padded copy.
+    AVFrame* in = h->vsource.get();
+    if (!in || in->width != width || in->height != rows || in->format != fmt) {
+        h->vsource = FfMakeFrame();
+        in = h->vsource.get();
+        in->format = fmt;
+        in->width = width;
+        in->height = rows;
+        if (av_frame_get_buffer(in, 0) < 0) {
+            h->vsource.reset();
+            h->sourceFailed = true;
+            h->Fail("The pictures cannot be converted.");
+            return;
+        }
+        std::memset(in->buf[0]->data, 0, in->buf[0]->size); // the padding the scaler reads stays defined
+    }
     const uint8_t* top = bottomUp ? pixels + static_cast<ptrdiff_t>(rows - 1) * rowBytes : pixels;
-    const uint8_t* src[4] = {top, nullptr, nullptr, nullptr};
-    const int srcStride[4] = {bottomUp ? -rowBytes : rowBytes, 0, 0, 0};
-    sws_scale(h->sws.get(), src, srcStride, 0, rows, h->vframe->data, h->vframe->linesize);
+    av_image_copy_plane(in->data[0], in->linesize[0], top, bottomUp ? -rowBytes : rowBytes, width * bits / 8, rows);
+    sws_scale(h->sws.get(), in->data, in->linesize, 0, rows, h->vframe->data, h->vframe->linesize);
 }
 
 void MclSourceSetSamples(Handle* h, const uint8_t* samples, int frames, int rate, int channels, int bits)

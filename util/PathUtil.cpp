@@ -1,5 +1,6 @@
 #include "util/PathUtil.h"
 
+#include "util/RegularFile.h"
 #include "util/WaitCursor.h"
 
 #include <QFile>
@@ -73,13 +74,8 @@ QString ToSlashes(const QString& path)
 
 bool CanOpenFile(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    const Fd fd(::open(QFile::encodeName(ToSlashes(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0)
-        return false;
-    struct stat st {};
-    return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+    CRegularFile file;
+    return file.Open(ToSlashes(path));
 }
 
 int GetFileNamePos(const QString& path)

@@ -17,6 +17,7 @@ inline constexpr int kMaxPath = 4096;
 QString ToSlashes(const QString& path);
 
 // The file opens for reading (a regular file; never blocks on a pipe); closed at once.
+// Media is read through CRegularFile (util/RegularFile.h), which applies the same rule.
 bool CanOpenFile(const QString& path);
 
 // Text after the last '.' of the file-name part; empty when the name has no '.'.

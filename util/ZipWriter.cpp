@@ -1,5 +1,7 @@
 #include "util/ZipWriter.h"
 
+#include "util/RegularFile.h"
+
 #include <QFile>
 
 #include <minizip/zip.h>
@@ -34,9 +36,12 @@ FilePtr OpenForReading(const QString& path, struct stat& status)
 {
     if (path.isEmpty())
         return nullptr;
-    FilePtr file(std::fopen(QFile::encodeName(path).constData(), "rb"));
-    if (!file || ::fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode))
+    CRegularFile regular;
+    if (!regular.Open(path) || ::fstat(regular.Descriptor(), &status) != 0)
         return nullptr;
+    FilePtr file(::fdopen(regular.Descriptor(), "rb"));
+    if (file)
+        regular.Release();
     return file;
 }
 

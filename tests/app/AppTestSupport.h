@@ -62,6 +62,8 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<CCtrlMsgBox*>(QApplication::activeModalWidget())) {
                 texts.push_back(box->text());
+                if (onBox)
+                    onBox(box->text());
                 for (CCtrlBtnMac* button : box->Buttons())
                     if (button->GetDlgCtrlID() == m_result) {
                         button->click();
@@ -73,6 +75,8 @@ public:
         m_timer.start();
     }
     std::vector<QString> texts;
+    // Called with the text of each box as it comes up, before it is answered.
+    std::function<void(const QString&)> onBox;
 
 private:
     int m_result;

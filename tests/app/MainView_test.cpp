@@ -339,5 +339,5 @@ TEST_F(ViewTest, PanelManagerShowsTheMainPanelAndPassesHints)
     EXPECT_LT(project.GetCurrentAlbumIndex(), 0);
     UpdateAllViews(kHintReload, nullptr);
     EXPECT_EQ(project.GetCurrentAlbumIndex(), 0);
-    EXPECT_EQ(main->GetThumbView()->GetAlbum(), project.GetAlbum(0));
+    EXPECT_EQ(main->GetThumbView()->Slides().GetAlbum(), project.GetAlbum(0));
 }

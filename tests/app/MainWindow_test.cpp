@@ -72,13 +72,13 @@ TEST(MainWindow, BuildAnAlbumSaveItAndOpenItAgain)
     CPanelMain* panel = MainPanel(*app);
     ASSERT_NE(panel, nullptr);
     CPanelMainThumb* list = panel->GetThumbView();
-    ASSERT_NE(list->GetAlbum(), nullptr);
+    ASSERT_NE(list->Slides().GetAlbum(), nullptr);
     EXPECT_EQ(list->GetItemCount(), 0);
 
     // Three pictures dropped from the file manager: three slides, three thumbnails.
     list->DropFiles(pictures);
     ASSERT_EQ(list->GetItemCount(), 3);
-    EXPECT_EQ(list->GetAlbum()->GetSlideCount(), 3);
+    EXPECT_EQ(list->Slides().GetAlbum()->GetSlideCount(), 3);
     EXPECT_EQ(panel->GetCaption(), FormatUiText(10329, "3"));
     ASSERT_TRUE(apptest::WaitFor([&] { return AllThumbnailsMade(*list); }));
     EXPECT_TRUE(review::Save(review::Grab(*frame), QStringLiteral("main_window_album"), QStringLiteral("app")));
@@ -104,8 +104,8 @@ TEST(MainWindow, BuildAnAlbumSaveItAndOpenItAgain)
     frame->Execute(ID_EDIT_PASTE);
     QCoreApplication::processEvents();
     ASSERT_EQ(list->GetItemCount(), 5);
-    EXPECT_EQ(list->GetAlbum()->GetSlide(3)->GetFilePath(), pictures[0]);
-    EXPECT_EQ(list->GetAlbum()->GetSlide(4)->GetFilePath(), pictures[1]);
+    EXPECT_EQ(list->Slides().GetAlbum()->GetSlide(3)->GetFilePath(), pictures[0]);
+    EXPECT_EQ(list->Slides().GetAlbum()->GetSlide(4)->GetFilePath(), pictures[1]);
 
     // Save, close, and open the project again.
     const QString project = dir.filePath("holiday.ovt");
@@ -122,7 +122,7 @@ TEST(MainWindow, BuildAnAlbumSaveItAndOpenItAgain)
     ASSERT_EQ(reopened->GetItemCount(), 5);
     const QStringList expected{pictures[0], pictures[1], pictures[2], pictures[0], pictures[1]};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(reopened->GetAlbum()->GetSlide(i)->GetFilePath(), expected[i]) << i;
+        EXPECT_EQ(reopened->Slides().GetAlbum()->GetSlide(i)->GetFilePath(), expected[i]) << i;
     EXPECT_EQ(reopened->CListCtrl::GetItemText(0, 0), "beach.png");
 }
 
@@ -139,7 +139,7 @@ TEST(MainWindow, AFolderOfManyPicturesLeavesTheWindowResponsive)
     list->DropFiles({dir.filePath("Many")});
     // One album group for the folder; the slides are there at once, the thumbnails follow.
     EXPECT_EQ(list->GetItemCount(), 300);
-    EXPECT_EQ(list->GetAlbum()->GetGroup()->GetName(), "Many");
+    EXPECT_EQ(list->Slides().GetAlbum()->GetGroup()->GetName(), "Many");
     int events = 0;
     ASSERT_TRUE(apptest::WaitFor([&] { return (++events, AllThumbnailsMade(*list)); }, 120000));
     EXPECT_GT(events, 1); // the window went on handling events meanwhile

@@ -3,14 +3,21 @@
 #include "AppTestSupport.h"
 #include "FakeSlideList.h"
 #include "app/MainView.h"
+#include "app/ShellServices.h"
 #include "controls/CtrlMenu.h"
 #include "core/Album.h"
 #include "core/Project.h"
 #include "media/AnyDecoder.h"
 #include "tests/core/ModelTestSupport.h"
 #include "util/Settings.h"
+#include "util/UiText.h"
 
+#include <QDialog>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,6 +224,68 @@ TEST_F(SlideListTest, ThumbnailsArriveFromTheWorker)
     EXPECT_EQ(list.images->Image(kImageSlot).size(), QSize(kThumbSize, kThumbSize));
 }
 
+TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenAreToldInOneMessage)
+{
+    Show();
+    const QString good = Picture("good.png");
+    QFile whole(good);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    auto write = [&](const char* name, const QByteArray& content) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    QByteArray noise(4096, 0);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    const QStringList unreadable{write("empty.jpg", {}), write("noise.png", noise), write("cut.png", bytes.left(80)),
+                                 write("drawing.wmf", noise.left(512))};
+    const QStringList refused{Text("notes.txt"), write("song.xyz", noise.left(64))};
+    QList<QUrl> urls;
+    for (const QString& path : QStringList{good} + unreadable + refused)
+        urls << QUrl::fromLocalFile(path);
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    apptest::BoxAnswerer box(IDOK);
+    list.Paste();
+    // Every file that could be taken is a slide; the message comes once they were read.
+    EXPECT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(doc.Album()->GetSlideCount(), 5);
+    ASSERT_TRUE(apptest::WaitFor([&] { return !box.texts.empty(); }));
+    SlideFileReport expected;
+    expected.unreadable = unreadable;
+    expected.refused = refused;
+    EXPECT_EQ(box.texts.front(), SlideFileReportText(expected));
+    EXPECT_FALSE(box.texts.front().contains(QStringLiteral("good.png")));
+    for (const QString& path : unreadable + refused)
+        EXPECT_TRUE(box.texts.front().contains(path)) << path.toStdString();
+
+    // Good files alone: no word.
+    data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(Picture("fine.png"))});
+    QGuiApplication::clipboard()->setMimeData(data);
+    list.Paste();
+    QTest::qWait(300);
+    EXPECT_EQ(box.texts.size(), 1u);
+}
+
+TEST(SlideFileReport, LongListsNameTheFirstFilesAndCountTheRest)
+{
+    SlideFileReport report;
+    for (int i = 0; i < 30; ++i)
+        report.unreadable << QStringLiteral("/p/%1.jpg").arg(i);
+    const QString text = SlideFileReportText(report);
+    EXPECT_TRUE(text.startsWith(LoadUiText(10583)));
+    EXPECT_TRUE(text.contains(QStringLiteral("/p/11.jpg")));
+    EXPECT_FALSE(text.contains(QStringLiteral("/p/12.jpg")));
+    EXPECT_TRUE(text.endsWith(FormatUiText(10585, QStringLiteral("18"))));
+    EXPECT_EQ(SlideFileReportText({}), QString());
+}
+
 TEST(SlideThumbs, TurnedAndMirroredLikeTheSlide)
 {
     // 2 x 1: red, blue. A quarter turn with both mirrors is three quarter turns, unmirrored.
@@ -264,7 +333,17 @@ TEST_F(SlideListTest, ContextMenuGreysWhatTheItemCannotDo)
     EXPECT_TRUE(enabled(*picture, 32873));
     EXPECT_FALSE(enabled(*picture, 32784)); // the project has no DVD menu
     EXPECT_FALSE(enabled(*picture, 32794)); // one selected
-    EXPECT_TRUE(enabled(*picture, 32855));
+    EXPECT_FALSE(enabled(*picture, 32855)); // no slide settings sheet
+    {
+        struct NoDialogs : ISlideDialogs {
+            std::unique_ptr<QDialog> CreateSlideSettings(QWidget*, CSlide&) override { return nullptr; }
+            bool HasMultiPicture() const override { return false; }
+            std::unique_ptr<QDialog> CreateMultiPicture(CSlide&, bool) override { return nullptr; }
+        };
+        GetShellServices().slideDialogs = std::make_unique<NoDialogs>();
+        EXPECT_TRUE(enabled(*list.BuildContextMenu(0), 32855));
+        GetShellServices().slideDialogs.reset();
+    }
 
     doc.document.GetProject().GetMenu()->SetFlags(1);
     list.Select({0, 1});

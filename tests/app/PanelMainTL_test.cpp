@@ -177,9 +177,9 @@ TEST_F(TimelinePanelTest, ADurationForThreeCellsReachesTheAlbumAndTheOtherView)
     EXPECT_EQ(thumb.CListCtrl::GetItemText(2, CPanelMainThumb::ColDuration), QLocale().toString(7.0, 'f', 2));
     EXPECT_EQ(thumb.CListCtrl::GetItemText(1, CPanelMainThumb::ColDuration), QLocale().toString(2.0, 'f', 2));
     // The selection came along.
-    EXPECT_TRUE(thumb.IsSelected(0));
-    EXPECT_FALSE(thumb.IsSelected(1));
-    EXPECT_TRUE(thumb.IsSelected(4));
+    EXPECT_TRUE(thumb.Slides().IsSelected(0));
+    EXPECT_FALSE(thumb.Slides().IsSelected(1));
+    EXPECT_TRUE(thumb.Slides().IsSelected(4));
 }
 
 TEST_F(TimelinePanelTest, PlayingMovesTheLabelAndTheSliderThenStops)

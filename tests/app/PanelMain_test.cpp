@@ -6,7 +6,26 @@
 #include "app/PanelMainThumb.h"
 #include "app/ShellServices.h"
 #include "controls/CtrlLabel.h"
+#include "controls/CtrlListHeader.h"
+#include "dialogs/DialogRegistration.h"
+#include "dialogs/DlgPicConf.h"
+#include "dialogs/DlgPicConfPage.h"
+#include "dialogs/DlgColorPicker.h"
+#include "dialogs/DlgPicConfCrop.h"
+#include "dialogs/DlgPicConfPageBkg.h"
+#include "dialogs/DlgPicConfPanZoom.h"
+#include "bars/CtrlPanZoom.h"
+#include "bars/CtrlSlidePreview.h"
+#include "controls/CtrlCommand.h"
+#include "dialogs/DlgPicConfTrn.h"
+#include "bars/CtrlPicView.h"
+#include "controls/CtrlEditMasked.h"
+#include "controls/OwnerDrawButton.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "util/Settings.h"
 #include "dialogs/DlgRenderVid.h"
+#include "controls/CtrlComboBox.h"
+#include "controls/CtrlTabPanel.h"
 #include "core/Album.h"
 #include "core/AppModelHooks.h"
 #include "core/ControlServices.h"
@@ -18,10 +37,12 @@
 #include "util/UiText.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QDialog>
 #include <QSet>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -61,15 +82,16 @@ protected:
     void OnDocumentUpdate(IDocumentView*, int hint, void* hintObject) override { panel.OnUpdate(hint, hintObject); }
 
     CPanelMainThumb& List() { return *panel.GetThumbView(); }
-    CAlbum& Album() { return *List().GetAlbum(); }
+    CPanelMainList& Slides() { return List().Slides(); }
+    CAlbum& Album() { return *Slides().GetAlbum(); }
     void AddPictures(int count)
     {
         for (int i = 0; i < count; ++i) {
             const QString path = dir.filePath(QStringLiteral("%1.png").arg(i));
             modeltest::WritePicture(path, 40, 30);
-            List().AddFile(path, -1, false);
+            Slides().AddFile(path, -1, false);
         }
-        List().Commit();
+        Slides().Commit();
     }
     void Select(std::initializer_list<int> items)
     {
@@ -115,6 +137,7 @@ public:
                 editSettings(slide);
         });
     }
+    bool HasMultiPicture() const override { return true; }
     std::unique_ptr<QDialog> CreateMultiPicture(CSlide& slide, bool) override
     {
         return std::make_unique<FinishingDialog>([this, &slide] {
@@ -223,9 +246,9 @@ TEST_F(PanelTest, ShuffleMovesOnlyTheSelectedSlides)
 TEST_F(PanelTest, RandomMotionFallsBackToEverySlide)
 {
     AddPictures(2);
-    List().AddEmptySlide(-1, true);
+    Slides().AddEmptySlide(-1, true);
     for (int i = 0; i < 3; ++i)
-        if (CAlbumItem* item = List().GetItemSlide(i, false)->GetMainItem())
+        if (CAlbumItem* item = Slides().GetItemSlide(i, false)->GetMainItem())
             item->RemoveKeyframesFrom(0);
     // Only the empty slide selected: the pictures get their motion anyway.
     Select({2});
@@ -273,7 +296,7 @@ TEST_F(PanelTest, ViewsSwitchAndShowTheirCheck)
     panel.OnCmdMsg(32854, nullptr);
     EXPECT_EQ(List().GetView(), CListCtrl::ViewReport);
     EXPECT_TRUE(checked(32854));
-    EXPECT_TRUE(List().IsSelected(1));
+    EXPECT_TRUE(Slides().IsSelected(1));
     // The first column takes what the others leave.
     int others = 0;
     for (int c = 1; c < List().GetColumnCount(); ++c)
@@ -289,9 +312,9 @@ TEST_F(PanelTest, ViewsSwitchAndShowTheirCheck)
     panel.GetCurrentList()->SetSelected(0, true);
     panel.OnCmdMsg(32856, nullptr);
     EXPECT_TRUE(checked(32856));
-    EXPECT_EQ(panel.GetCurrentList(), static_cast<CPanelMainList*>(&List()));
-    EXPECT_TRUE(List().IsSelected(0));
-    EXPECT_TRUE(List().IsSelected(1));
+    EXPECT_EQ(panel.GetCurrentList(), &Slides());
+    EXPECT_TRUE(Slides().IsSelected(0));
+    EXPECT_TRUE(Slides().IsSelected(1));
 }
 
 TEST_F(PanelTest, CommandsOfMissingDialogsAreDisabled)
@@ -309,18 +332,18 @@ TEST_F(PanelTest, SlideSettingsRefreshThumbnailsOfSlidesThatLookDifferent)
     auto dialogs = std::make_unique<FakeSlideDialogs>();
     FakeSlideDialogs* fake = dialogs.get();
     GetShellServices().slideDialogs = std::move(dialogs);
-    List().RefreshThumbnails(true, true);
+    Slides().RefreshThumbnails(true, true);
     ASSERT_TRUE(apptest::WaitFor([&] { return List().CListCtrl::GetItemImage(2) >= kFirstThumbImage; }));
     fake->editSettings = [this](CSlide&) {
         // The sheet turns the second slide and changes the third's duration.
-        List().GetItemSlide(1, false)->GetMainItem()->m_rotation = 1;
-        List().GetItemSlide(2, false)->SetDisplayDuration(7.5);
+        Slides().GetItemSlide(1, false)->GetMainItem()->m_rotation = 1;
+        Slides().GetItemSlide(2, false)->SetDisplayDuration(7.5);
     };
-    List().StopThumbnails();
+    Slides().StopThumbnails();
     panel.OpenSlideSettings(-3); // an activation below 0 counts as 0
     EXPECT_EQ(fake->settingsRuns, 1);
-    EXPECT_TRUE(List().GetItemSlide(0, false)->GetActivatedFlag());
-    EXPECT_FALSE(List().GetItemSlide(1, false)->GetActivatedFlag());
+    EXPECT_TRUE(Slides().GetItemSlide(0, false)->GetActivatedFlag());
+    EXPECT_FALSE(Slides().GetItemSlide(1, false)->GetActivatedFlag());
     EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_rotation, 1);
     double display = 0.0;
     Album().GetSlide(2)->GetDurations(&display, nullptr, nullptr);
@@ -330,6 +353,202 @@ TEST_F(PanelTest, SlideSettingsRefreshThumbnailsOfSlidesThatLookDifferent)
                 List().CListCtrl::GetItemImage(1) >= kFirstThumbImage);
     EXPECT_GE(List().CListCtrl::GetItemImage(2), kFirstThumbImage);
     ASSERT_TRUE(apptest::WaitFor([&] { return List().CListCtrl::GetItemImage(1) >= kFirstThumbImage; }));
+}
+
+// The real sheet writes into the slides and closes with 1 (it has no cancel): what it wrote
+// reaches the album as one undo step; a sheet closed untouched leaves no step.
+TEST_F(PanelTest, SlideSettingsSheetEditsAreKeptAsOneUndoStep)
+{
+    AddPictures(3);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    EXPECT_TRUE(Enabled(32855));
+    EXPECT_FALSE(Enabled(32832)); // no multi-picture wizard yet
+    const int steps = document.GetUndoCount();
+    auto turnAndClose = [](bool edit) {
+        QTimer::singleShot(0, [edit] {
+            auto* sheet = qobject_cast<CDlgPicConf*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            if (edit) {
+                CDlgPicConfPage* main = sheet->GetMainPage();
+                for (int i = 0; i < static_cast<int>(main->GetSubPages().size()); ++i)
+                    if (auto* trn = dynamic_cast<CDlgPicConfPage_Trn*>(main->GetSubPages()[std::size_t(i)])) {
+                        main->GetTabPanel()->SetActivePage(i);
+                        main->OnTabChanged(false);
+                        trn->RotationBox()->setCurrentIndex(1);
+                        emit trn->RotationBox()->activated(1);
+                        // The next slide too, after walking there.
+                        QTest::mouseClick(sheet->GetButton(CDlgWizard::kIdNext), Qt::LeftButton);
+                        trn->RotationBox()->setCurrentIndex(3);
+                        emit trn->RotationBox()->activated(3);
+                    }
+            }
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        });
+    };
+    turnAndClose(false);
+    panel.OpenSlideSettings(0);
+    EXPECT_EQ(document.GetUndoCount(), steps);
+
+    turnAndClose(true);
+    panel.OpenSlideSettings(0);
+    EXPECT_EQ(Album().GetSlide(0)->GetMainItem()->m_rotation, 1);
+    EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_rotation, 2);
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    EXPECT_TRUE(document.IsModified());
+    document.OnEditUndo();
+    EXPECT_EQ(Album().GetSlide(0)->GetMainItem()->m_rotation, 0);
+    EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_rotation, 0);
+}
+
+// A background colour picked in the colour dialog and a crop held to 16:9, both made in the
+// real sheet, reach the album as one undo step.
+TEST_F(PanelTest, SheetBackgroundColourAndCropAreOneUndoStep)
+{
+    WriteSettingInt(QStringLiteral("AspRatio"), 1);
+    AddPictures(3);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    const int steps = document.GetUndoCount();
+    const std::uint32_t colourBefore = Album().GetSlide(0)->m_bkColor;
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] {
+        auto* sheet = qobject_cast<CDlgPicConf*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        CDlgPicConfPage* main = sheet->GetMainPage();
+        CDlgPicConfPage_Bkg* bkg = nullptr;
+        CDlgPicConfPage_Trn* trn = nullptr;
+        int bkgTab = -1;
+        int trnTab = -1;
+        for (int i = 0; i < static_cast<int>(main->GetSubPages().size()); ++i) {
+            CDlgPicConfPage_subpg* page = main->GetSubPages()[std::size_t(i)];
+            if (auto* b = dynamic_cast<CDlgPicConfPage_Bkg*>(page)) {
+                bkg = b;
+                bkgTab = i;
+            } else if (auto* t = dynamic_cast<CDlgPicConfPage_Trn*>(page)) {
+                trn = t;
+                trnTab = i;
+            }
+        }
+        ASSERT_NE(bkg, nullptr);
+        ASSERT_NE(trn, nullptr);
+        main->GetTabPanel()->SetActivePage(bkgTab);
+        main->OnTabChanged(false);
+        QApplication::processEvents();
+        {
+            dlgtest::ModalAnswer<CDlgColorPicker> answer([](CDlgColorPicker& dlg) {
+                dlg.HexField()->setFocus();
+                dlg.HexField()->SetSel(0, -1);
+                QTest::keyClicks(dlg.HexField(), QStringLiteral("336699"));
+                review::Save(review::Grab(dlg), QStringLiteral("sheet-colour-picker"), QStringLiteral("app"));
+                QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(bkg->Panel()->Swatch(), Qt::LeftButton);
+            EXPECT_TRUE(answer.used);
+        }
+        QApplication::processEvents();
+        review::Save(review::Grab(*sheet), QStringLiteral("sheet-background"), QStringLiteral("app"));
+
+        // Transform's crop button leads to the crop page; the aspect box holds 16:9.
+        main->GetTabPanel()->SetActivePage(trnTab);
+        main->OnTabChanged(false);
+        QApplication::processEvents();
+        QTest::mouseClick(trn->CropButton(), Qt::LeftButton);
+        auto* crop = dynamic_cast<CDlgPicConfCrop*>(sheet->GetActivePage());
+        ASSERT_NE(crop, nullptr);
+        ASSERT_TRUE(apptest::WaitFor([crop] { return crop->View()->FittedSize() == crop->View()->size(); }));
+        QTest::mouseClick(crop->AspectBox(), Qt::LeftButton);
+        review::Save(review::Grab(*sheet), QStringLiteral("sheet-crop"), QStringLiteral("app"));
+        QTest::mouseClick(crop->OkButton(), Qt::LeftButton);
+        EXPECT_EQ(sheet->GetActivePage(), main);
+        ran = true;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    });
+    panel.OpenSlideSettings(0);
+    ASSERT_TRUE(ran);
+    CSlide* slide = Album().GetSlide(0);
+    EXPECT_EQ(slide->m_bkMode, 0);
+    EXPECT_EQ(slide->m_bkColor, 0x00996633u);
+    double crop[4];
+    slide->GetMainItem()->GetCrop(&crop[0], &crop[1], &crop[2], &crop[3]);
+    EXPECT_NEAR(crop[2], 1.0, 0.01);
+    EXPECT_NEAR(crop[3], 0.75, 0.01); // 16:9 out of 4:3
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    EXPECT_TRUE(document.IsModified());
+    document.OnEditUndo();
+    slide = Album().GetSlide(0);
+    EXPECT_EQ(slide->m_bkColor, colourBefore);
+    slide->GetMainItem()->GetCrop(&crop[0], &crop[1], &crop[2], &crop[3]);
+    EXPECT_EQ(crop[3], 1.0);
+    WriteSettingInt(QStringLiteral("AspRatio"), 0);
+}
+
+// A person's round: double-click the first slide, walk to the second, add a keyframe and move
+// it, turn the picture, apply everything to the whole project, close, and undo it all in one
+// step.
+TEST_F(PanelTest, SlideSettingsRoundFromDoubleClickToUndo)
+{
+    AddPictures(3);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    const int steps = document.GetUndoCount();
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<CDlgPicConf*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        CDlgPicConfPage* main = sheet->GetMainPage();
+        EXPECT_EQ(main->GetSlide(), Slides().GetItemSlide(0, false));
+        QTest::mouseClick(sheet->GetButton(CDlgWizard::kIdNext), Qt::LeftButton);
+        CSlide* slide = main->GetSlide();
+        ASSERT_EQ(slide, Slides().GetItemSlide(1, false));
+        auto show = [&](auto* wanted) {
+            const auto& pages = main->GetSubPages();
+            for (int i = 0; i < static_cast<int>(pages.size()); ++i)
+                if (auto* page = dynamic_cast<std::remove_pointer_t<decltype(wanted)>*>(pages[std::size_t(i)])) {
+                    main->GetTabPanel()->SetActivePage(i);
+                    main->OnTabChanged(false);
+                    return page;
+                }
+            return wanted;
+        };
+        // A keyframe added halfway, then moved to 0.3 by its marker.
+        auto* pz = show(static_cast<CDlgPicConfPage_PanZoom*>(nullptr));
+        ASSERT_NE(pz, nullptr);
+        pz->Editor()->OnCommand(CCtrlPanZoom::kCmdInsert);
+        ASSERT_EQ(slide->GetMainItem()->GetKeyframeCount(), 3);
+        platform::PostMessage(main, CDlgPicConfPage::kMsgMarkerDropped, 1, 300);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(slide->GetMainItem()->GetKeyframe(1)->time, 0.3);
+        // Turned a quarter clockwise.
+        auto* trn = show(static_cast<CDlgPicConfPage_Trn*>(nullptr));
+        ASSERT_NE(trn, nullptr);
+        trn->RotationBox()->setCurrentIndex(1);
+        emit trn->RotationBox()->activated(1);
+        EXPECT_EQ(slide->GetMainItem()->m_rotation, 1);
+        // Everything to every slide of the project (here: the album's).
+        controls::SendCommand(main, CDlgPicConfPage::kApplyAllProject);
+        for (int i = 0; i < 3; ++i) {
+            const CAlbumItem* item = Slides().GetItemSlide(i, false)->GetMainItem();
+            EXPECT_EQ(item->m_rotation, 1) << i;
+            EXPECT_EQ(item->GetKeyframeCount(), 3) << i;
+        }
+        ran = true;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    });
+    QRect first;
+    ASSERT_TRUE(List().GetItemRect(0, first));
+    QTest::mouseDClick(List().viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_TRUE(ran);
+    for (int i = 0; i < 3; ++i) {
+        const CAlbumItem* item = Album().GetSlide(i)->GetMainItem();
+        EXPECT_EQ(item->m_rotation, 1) << i;
+        ASSERT_EQ(item->GetKeyframeCount(), 3) << i;
+        EXPECT_DOUBLE_EQ(item->GetKeyframe(1)->time, 0.3) << i;
+    }
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    document.OnEditUndo();
+    for (int i = 0; i < 3; ++i) {
+        const CAlbumItem* item = Album().GetSlide(i)->GetMainItem();
+        EXPECT_EQ(item->m_rotation, 0) << i;
+        EXPECT_EQ(item->GetKeyframeCount(), 2) << i;
+    }
 }
 
 TEST_F(PanelTest, MultiPictureSlideTakesThePlaceOfItsPictures)
@@ -343,7 +562,10 @@ TEST_F(PanelTest, MultiPictureSlideTakesThePlaceOfItsPictures)
     GetShellServices().slideDialogs = std::move(dialogs);
     Select({1, 2});
     BoxAnswerer box(IDOK);
+    int slidesWhenTold = -1;
+    box.onBox = [&](const QString&) { slidesWhenTold = Album().GetSlideCount(); };
     panel.OnCmdMsg(32832, nullptr);
+    EXPECT_EQ(slidesWhenTold, 3); // the success is told once the slide is in
     ASSERT_EQ(Album().GetSlideCount(), 3);
     EXPECT_EQ(Album().GetSlide(0)->GetFilePath(), dir.filePath("0.png"));
     EXPECT_EQ(Album().GetSlide(1)->CountItems(), 2);
@@ -357,7 +579,7 @@ TEST_F(PanelTest, ClipShowNeedsARunOfPictures)
     AddPictures(4);
     const QString video = dir.filePath("clip.avi");
     if (modeltest::WriteVideo(video, 1.0, false))
-        List().AddFile(video, -1, true);
+        Slides().AddFile(video, -1, true);
     struct SaveServices : IControlServices {
         int asked = 0;
         QString AskSaveFileOfType(const QString&, const QString&, const QString&, unsigned) override
@@ -390,10 +612,10 @@ TEST_F(PanelTest, ClipShowNeedsARunOfPictures)
 TEST_F(PanelTest, ReviewPictureOfThePanel)
 {
     AddPictures(5);
-    List().GetItemSlide(2, false)->AddItem(CImage(dir.filePath("1.png")));
-    List().GetItemSlide(3, false)->AddCaption(CTextCaption());
-    List().Commit();
-    List().RefreshThumbnails(true, true);
+    Slides().GetItemSlide(2, false)->AddItem(CImage(dir.filePath("1.png")));
+    Slides().GetItemSlide(3, false)->AddCaption(CTextCaption());
+    Slides().Commit();
+    Slides().RefreshThumbnails(true, true);
     ASSERT_TRUE(apptest::WaitFor([&] { return List().CListCtrl::GetItemImage(4) >= kFirstThumbImage; }));
     Select({1});
     EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("slide_panel_icons"), QStringLiteral("app")));
@@ -401,6 +623,37 @@ TEST_F(PanelTest, ReviewPictureOfThePanel)
     EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("slide_panel_report"), QStringLiteral("app")));
     panel.resize(260, 300); // too narrow for the tool bar: the chevron shows
     EXPECT_TRUE(review::Save(review::Grab(panel), QStringLiteral("slide_panel_narrow"), QStringLiteral("app")));
+}
+
+TEST_F(PanelTest, TheListForgetsAnAlbumThatIsGone)
+{
+    AddPictures(3);
+    // A damaged project: the document cannot read it and puts its own project back, made
+    // anew; the list shows the album that is there now.
+    const QString damaged = dir.filePath("damaged.ovt");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(512, '\x5a'));
+    file.close();
+    EXPECT_FALSE(document.OnOpenDocument(damaged));
+    ASSERT_NE(GetCurrentAlbum(), nullptr);
+    EXPECT_EQ(Slides().GetAlbum(), GetCurrentAlbum());
+    ASSERT_EQ(List().GetItemCount(), 3);
+    Select({0});
+    List().DeleteSelected();
+    EXPECT_EQ(GetCurrentAlbum()->GetSlideCount(), 2);
+
+    // A project without albums: nothing is shown and the edits of the list go nowhere.
+    document.GetProject().Clear();
+    document.UpdateAllViews(nullptr, kHintReload);
+    EXPECT_EQ(Slides().GetAlbum(), nullptr);
+    EXPECT_EQ(List().GetItemCount(), 0);
+    EXPECT_EQ(panel.GetCaption(), QString());
+    Slides().AddEmptySlide(-1, true);
+    Select({0});
+    List().DeleteSelected();
+    List().SortByColumn(CPanelMainThumb::ColName);
+    EXPECT_EQ(GetCurrentAlbum(), nullptr);
 }
 
 // ---- The thumbnail and report view ----
@@ -422,7 +675,7 @@ TEST_F(PanelTest, SortingByNameTwiceReversesAndTheAlbumFollows)
     for (const char* name : {"b.png", "c.png", "a.png"})
         modeltest::WritePicture(dir.filePath(name), 8, 8);
     List().DropFiles({dir.filePath("b.png"), dir.filePath("c.png"), dir.filePath("a.png")});
-    List().AddEmptySlide(1, true);
+    Slides().AddEmptySlide(1, true);
     List().SortByColumn(CPanelMainThumb::ColName);
     // Slides without a file come first.
     EXPECT_EQ(AlbumNames(Album()), (QStringList{"", "a.png", "b.png", "c.png"}));
@@ -434,18 +687,55 @@ TEST_F(PanelTest, SortingByNameTwiceReversesAndTheAlbumFollows)
     EXPECT_EQ(AlbumNames(Album()), (QStringList{"c.png", "b.png", "a.png", ""}));
 }
 
+TEST_F(PanelTest, ReportColumnsHoldTheirTextsAndTheSortArrowGoesWithTheSort)
+{
+    AddPictures(3);
+    panel.OnCmdMsg(32854, nullptr);
+    QCoreApplication::processEvents();
+    const QFontMetrics cells = List().fontMetrics();
+    auto* header = static_cast<CCtrlListHeader*>(List().GetHeaderCtrl());
+    const QFontMetrics headings(header->font());
+    int others = 0;
+    for (int c = CPanelMainThumb::ColSize; c < CPanelMainThumb::ColCount; ++c) {
+        const int room = List().GetColumnWidth(c) - 8; // the cell's margins
+        for (int i = 0; i < List().GetItemCount(); ++i)
+            EXPECT_GE(room, cells.horizontalAdvance(List().GetItemText(i, c))) << c;
+        HeaderItem heading;
+        header->GetItem(c, heading);
+        EXPECT_GE(room, headings.horizontalAdvance(heading.text)) << c;
+        others += List().GetColumnWidth(c);
+    }
+    EXPECT_EQ(List().GetColumnWidth(CPanelMainThumb::ColName), List().viewport()->width() - others);
+
+    // The arrow shows the sort while the list is in its order, and goes when it is undone.
+    List().SortByColumn(CPanelMainThumb::ColName);
+    List().SortByColumn(CPanelMainThumb::ColName);
+    bool ascending = true;
+    EXPECT_EQ(header->GetSortColumn(&ascending), CPanelMainThumb::ColName);
+    EXPECT_FALSE(ascending);
+    EXPECT_EQ(AlbumNames(Album()), (QStringList{"2.png", "1.png", "0.png"}));
+    document.OnEditUndo();
+    EXPECT_EQ(AlbumNames(Album()), (QStringList{"0.png", "1.png", "2.png"}));
+    EXPECT_EQ(header->GetSortColumn(), -1);
+    List().SortByColumn(CPanelMainThumb::ColName); // a new sort starts ascending
+    EXPECT_EQ(header->GetSortColumn(&ascending), CPanelMainThumb::ColName);
+    EXPECT_TRUE(ascending);
+    Slides().AddEmptySlide(-1, true);
+    EXPECT_EQ(header->GetSortColumn(), -1);
+}
+
 TEST_F(PanelTest, SortingManyItemsWithMissingValuesIsConsistent)
 {
     for (int i = 0; i < 200; ++i) {
         if (i % 3 == 0) {
-            List().AddEmptySlide(-1, false);
+            Slides().AddEmptySlide(-1, false);
             continue;
         }
         CSlide slide;
         slide.AddItem(CImage(dir.filePath(QStringLiteral("gone/%1.jpg").arg(i % 17))));
-        List().AddSlide(slide.Clone(), -1, false);
+        Slides().AddSlide(slide.Clone(), -1, false);
     }
-    List().Commit();
+    Slides().Commit();
     for (int column : {0, 1, 2, 3, 0})
         List().SortByColumn(column);
     EXPECT_EQ(Album().GetSlideCount(), 200);
@@ -492,7 +782,7 @@ TEST_F(PanelTest, VideoDurationsAreNotEditedAndTheFirstClickSelects)
 {
     AddPictures(1);
     const QString video = dir.filePath("clip.avi");
-    const bool haveVideo = modeltest::WriteVideo(video, 1.0, false) && List().AddFile(video, -1, true);
+    const bool haveVideo = modeltest::WriteVideo(video, 1.0, false) && Slides().AddFile(video, -1, true);
     panel.OnCmdMsg(32854, nullptr);
     EXPECT_TRUE(List().EditCellAt(0, CPanelMainThumb::ColEffect));
     QCoreApplication::processEvents();
@@ -508,7 +798,7 @@ TEST_F(PanelTest, VideoDurationsAreNotEditedAndTheFirstClickSelects)
     QRect cell;
     ASSERT_TRUE(List().GetSubItemRect(0, CPanelMainThumb::ColDuration, cell));
     QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_TRUE(List().IsSelected(0));
+    EXPECT_TRUE(Slides().IsSelected(0));
     EXPECT_EQ(List().viewport()->findChild<QLineEdit*>(), nullptr);
     QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_NE(List().findChild<QLineEdit*>(), nullptr);
@@ -522,15 +812,26 @@ TEST_F(PanelTest, DroppedFilesAndFolders)
     QFile text(dir.filePath("notes.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
+    QFile broken(dir.filePath("Party/broken.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\xff\xd8\xff\xe0 not the rest of a picture");
+    broken.close();
     CAlbum* first = &Album();
+    BoxAnswerer box(IDOK);
     List().DropFiles({dir.filePath("top.png"), dir.filePath("notes.txt"), dir.filePath("Party")});
     EXPECT_EQ(AlbumNames(*first), QStringList{"top.png"});
     // The folder made a group of its own, which is now shown.
     EXPECT_EQ(Album().GetGroup()->GetName(), "Party");
-    EXPECT_EQ(AlbumNames(Album()), QStringList{"p1.png"});
+    EXPECT_EQ(AlbumNames(Album()), (QStringList{"broken.jpg", "p1.png"}));
     QString path;
-    EXPECT_TRUE(List().GetItemPath(0, path));
+    EXPECT_TRUE(List().GetItemPath(1, path));
     EXPECT_EQ(path, dir.filePath("Party/p1.png"));
+    // One message for what could not be read and what was not taken.
+    ASSERT_TRUE(apptest::WaitFor([&] { return !box.texts.empty(); }));
+    SlideFileReport expected;
+    expected.unreadable = QStringList{dir.filePath("Party/broken.jpg")};
+    expected.refused = QStringList{dir.filePath("notes.txt")};
+    EXPECT_EQ(box.texts.front(), SlideFileReportText(expected));
 }
 
 // ---- The export road ----
@@ -599,7 +900,7 @@ TEST_F(PanelTest, ExportWritesTheAlbumsVideo)
         slide->SetDisplayDuration(0.5);
         slide->SetTransitionDuration(0.2);
     }
-    List().OnUpdate(kHintReload, nullptr);
+    Slides().OnUpdate(kHintReload, nullptr);
     const QString path = dir.filePath("album.mpg");
     WizardFinisher finisher(path);
     BoxAnswerer dontWatch(IDNO); // the offer to watch the video
@@ -621,28 +922,33 @@ TEST_F(PanelTest, ARenderedRunBecomesOneVideoSlideWithItsCaptions)
 {
     AddPictures(4);
     for (int i = 0; i < 4; ++i) {
-        CSlide* slide = List().GetItemSlide(i, false);
+        CSlide* slide = Slides().GetItemSlide(i, false);
         slide->SetDisplayDuration(0.5);
         slide->SetTransitionDuration(0.2);
     }
     CTextCaption caption;
     caption.SetTimes(0.1, 0.3);
-    List().GetItemSlide(2, false)->AddCaption(caption);
-    List().Commit();
+    Slides().GetItemSlide(2, false)->AddCaption(caption);
+    Slides().Commit();
 
-    // A video that cannot become a slide leaves the run as it was.
+    // A video that cannot become a slide leaves the run as it was, and says so.
     Select({1, 2});
     {
         WizardFinisher finisher(dir.filePath("run.m2v"));
         BoxAnswerer boxes(IDNO);
         panel.OnCmdMsg(32833, nullptr);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], FormatUiText(10581, QDir::toNativeSeparators(dir.filePath("run.m2v"))));
     }
     EXPECT_EQ(Album().GetSlideCount(), 4);
 
     Select({1, 2});
     WizardFinisher finisher(dir.filePath("run.mpg"));
     BoxAnswerer boxes(IDOK);
+    int slidesWhenTold = -1;
+    boxes.onBox = [&](const QString&) { slidesWhenTold = Album().GetSlideCount(); };
     panel.OnCmdMsg(32833, nullptr);
+    EXPECT_EQ(slidesWhenTold, 3); // the success is told once the run was replaced
     ASSERT_EQ(Album().GetSlideCount(), 3);
     EXPECT_EQ(Album().GetSlide(0)->GetFilePath(), dir.filePath("0.png"));
     EXPECT_EQ(Album().GetSlide(1)->GetFilePath(), dir.filePath("run.mpg"));

@@ -54,7 +54,7 @@ TEST(CtrlListFile, CopyPutsTheSelectedFilesOnTheClipboardInOrder)
 
     for (int item : {1, 2, 3}) // the last has no path and is left out
         f.list->SetItemState(item, CListCtrl::StateSelected, CListCtrl::StateSelected);
-    EXPECT_TRUE(f.list->OnCommand(CCtrlListFile::kCopy));
+    EXPECT_TRUE(f.list->RunEditCommand(CCtrlListFile::kCopy));
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(data->hasUrls());
     const QList<QUrl> urls = data->urls();
@@ -79,7 +79,7 @@ TEST(CtrlListFile, PasteHandsOverLocalFilesOnly)
     Fixture f({QStringLiteral("/tmp/a.jpg")});
     QApplication::clipboard()->setText(QStringLiteral("/tmp/not-a-file-list.jpg"));
     EXPECT_FALSE(f.list->IsCommandEnabled(CCtrlListFile::kPaste));
-    EXPECT_FALSE(f.list->OnCommand(CCtrlListFile::kPaste));
+    EXPECT_FALSE(f.list->RunEditCommand(CCtrlListFile::kPaste));
 
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(QStringLiteral("/srv/pictures/one.jpg")), QUrl(QStringLiteral("https://example.com/x.jpg")),

@@ -278,3 +278,50 @@ TEST(CtrlList, IconViewKeepsPlacesWhenItemsMove)
     }
     review::Save(review::Grab(f.window), QStringLiteral("list-icons"));
 }
+
+TEST(CtrlList, LongIconLabelsEndInAnEllipsisInsideTheirPlace)
+{
+    const QString names[] = {QStringLiteral("IMG_20240612_153012_holiday_in_the_mountains_above_the_lake.jpg"),
+                             QStringLiteral("a walk along the river on a very long summer evening with friends.png"),
+                             QStringLiteral("short.png")};
+    Fixture f(0, CListCtrl::ViewIcon);
+    for (int i = 0; i < 3; ++i)
+        f.list->InsertItem(i, names[i], -1);
+    QCoreApplication::processEvents();
+    const QImage shot = f.list->viewport()->grab().toImage();
+    const QColor ink = f.list->palette().color(QPalette::Text);
+    auto inkIn = [&](int x, const QRect& rows) {
+        for (int y = rows.top(); y <= rows.bottom(); ++y)
+            if (qGray(shot.pixel(x, y)) < (qGray(ink.rgb()) + 255) / 2)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QRect label;
+        ASSERT_TRUE(f.list->GetItemRect(i, label, CListCtrl::RectLabel));
+        // Nothing cut at either edge, and the text is there.
+        EXPECT_FALSE(inkIn(label.left(), label));
+        EXPECT_FALSE(inkIn(label.right(), label));
+        bool any = false;
+        for (int x = label.left(); x <= label.right() && !any; ++x)
+            any = inkIn(x, label);
+        EXPECT_TRUE(any);
+    }
+    review::Save(shot, QStringLiteral("list_icon_labels"));
+
+    // The lines: between words where possible, each within the width, the cut marked at the end.
+    const QFont font = f.list->font();
+    const QFontMetrics metrics(font);
+    for (const QString& name : names) {
+        const QStringList lines = CListCtrl::IconLabelLines(name, font, 70, 2);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_LE(lines.size(), 2);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), 70) << line.toStdString();
+        EXPECT_TRUE(name.startsWith(lines.front()));
+        const bool cut = metrics.horizontalAdvance(name) > 140;
+        EXPECT_EQ(lines.back().endsWith(QChar(0x2026)), cut) << name.toStdString();
+    }
+    EXPECT_EQ(CListCtrl::IconLabelLines(QStringLiteral("a b"), font, 200, 2), QStringList{QStringLiteral("a b")});
+}

@@ -3,6 +3,9 @@
 #include "core/MemFile2.h"
 #include "tests/core/ArchiveTestClasses.h"
 
+#include <QBuffer>
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -313,6 +316,64 @@ TEST_F(ArchiveTest, ReadOnlyMemoryFileRefusesWriting)
     CArchive ar(file, CArchive::store);
     try {
         ar.WriteInt32(1);
+        FAIL() << "no exception";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.GetCause(), CArchiveException::genericError);
+    }
+}
+
+TEST_F(ArchiveTest, DeviceFileWritesEverythingInOrder)
+{
+    // Small values, a block larger than the write gathering, then small values again; the
+    // position and length count what is written but not yet on the device.
+    const QByteArray big(200 * 1024, 'b');
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+    {
+        CDeviceFile file(buffer, QString());
+        CArchive ar(file, CArchive::store);
+        for (int i = 0; i < 30000; ++i)
+            ar.WriteInt32(i);
+        EXPECT_EQ(file.GetPosition(), 120000);
+        EXPECT_EQ(file.GetLength(), 120000);
+        ar.WriteRaw(big.constData(), static_cast<std::size_t>(big.size()));
+        ar.WriteInt32(-7);
+        EXPECT_EQ(file.GetPosition(), 120004 + big.size());
+        // A seek hands the gathered bytes over first; reading back finds them.
+        ASSERT_TRUE(file.Seek(119996));
+        std::int32_t last = 0;
+        ASSERT_EQ(file.Read(&last, 4), 4);
+        EXPECT_EQ(last, 29999);
+        ASSERT_TRUE(file.Seek(120004 + big.size()));
+        ar.WriteInt32(42); // left for the file to hand over when it goes
+    }
+    const QByteArray& data = buffer.data();
+    ASSERT_EQ(data.size(), 120008 + big.size());
+    EXPECT_EQ(qFromLittleEndian<std::int32_t>(data.constData() + 4 * 12345), 12345);
+    EXPECT_EQ(data.mid(120000, big.size()), big);
+    EXPECT_EQ(qFromLittleEndian<std::int32_t>(data.constData() + 120000 + big.size()), -7);
+    EXPECT_EQ(qFromLittleEndian<std::int32_t>(data.constData() + 120004 + big.size()), 42);
+
+    // A file read back sees the device's whole length from the start.
+    buffer.close();
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    CDeviceFile reader(buffer, QString());
+    EXPECT_EQ(reader.GetLength(), data.size());
+    CArchive in(reader, CArchive::load);
+    EXPECT_EQ(in.ReadInt32(), 0);
+    EXPECT_EQ(in.BytesLeft(), data.size() - 4);
+}
+
+TEST_F(ArchiveTest, DeviceFileWriteFailureReachesTheArchive)
+{
+    // Gathered writes that the device refuses still end the archive in an error.
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    CDeviceFile file(buffer, QString());
+    CArchive ar(file, CArchive::store);
+    try {
+        ar.WriteInt32(1);
+        ar.Flush();
         FAIL() << "no exception";
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.GetCause(), CArchiveException::genericError);

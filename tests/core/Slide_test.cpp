@@ -191,6 +191,26 @@ TEST_F(SlideTest, DefaultsComeFromTheSettings)
     EXPECT_EQ(custom.GetSubtitle().GetSize(), 24u);
     EXPECT_EQ(custom.GetSubtitle().GetStyle(), 546u);
 
+    // Within a defaults scope the slides share the reading the scope made; nested scopes
+    // read afresh, and once the scopes end every new slide reads the settings again.
+    {
+        const CSlide::DefaultsScope outer;
+        WriteSettingInt(QStringLiteral("PicDelay"), 9);
+        WriteSettingString(QStringLiteral("Effect"), QStringLiteral("Wipe"));
+        const CSlide first;
+        EXPECT_EQ(first.GetTotalDuration(), 8);
+        EXPECT_EQ(first.GetEffect(), QStringLiteral("Twin"));
+        EXPECT_EQ(first.m_bkColor, 0x112233u);
+        {
+            const CSlide::DefaultsScope inner;
+            EXPECT_EQ(CSlide().GetTotalDuration(), 12);
+        }
+        EXPECT_EQ(CSlide().GetTotalDuration(), 8);
+    }
+    const CSlide after;
+    EXPECT_EQ(after.GetTotalDuration(), 12);
+    EXPECT_EQ(after.GetEffect(), QStringLiteral("Wipe"));
+
     WriteSettingFloat(QStringLiteral("AudioFade"), 1.5f);
     custom.EnableAudioFade(true);
     custom.EnableMusicFade(true);

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 
 namespace {
@@ -350,6 +352,48 @@ TEST(DlgRenderExport, OptionsBecomeListsLaidOutInAGrid)
     page.EnableControls(false);
     EXPECT_FALSE(page.GetLabel(2)->isEnabled());
     EXPECT_FALSE(page.GetList(4)->isEnabled());
+}
+
+// A range option lists at most about a thousand values, in order, with the range's ends and
+// the exporter's default among them; the value chosen is the one the entry shows.
+TEST(DlgRenderExport, AWideRangeListsValuesAtAStep)
+{
+    const struct {
+        std::int32_t low, high, def;
+        int entries; // every value when the range is narrow; at most ~1000 otherwise
+    } table[] = {
+        {0, 2000000, 7, -1},
+        {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 12345, -1},
+        {1, 1000, 3, 1000},
+        {-5, -5, -5, 1},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.high);
+        FakeExporter exporter(1);
+        exporter.options[0].SetNames("Bit rate", "rate");
+        exporter.options[0].SetRange(row.low, row.high, row.def);
+        CDlgRenderExport page(&exporter);
+        CCtrlComboBox* list = page.GetList(0);
+        ASSERT_NE(list, nullptr);
+        if (row.entries > 0) {
+            EXPECT_EQ(list->count(), row.entries);
+        }
+        ASSERT_GE(list->count(), 1);
+        ASSERT_LE(list->count(), 1002);
+        EXPECT_EQ(list->itemText(0), QString::number(row.low));
+        EXPECT_EQ(list->itemText(list->count() - 1), QString::number(row.high));
+        for (int i = 1; i < list->count(); ++i)
+            ASSERT_LT(list->itemText(i - 1).toLongLong(), list->itemText(i).toLongLong()) << i;
+        const int def = list->findText(QString::number(row.def));
+        ASSERT_GE(def, 0) << "the default is listed";
+
+        BarsVideoSrc video(10);
+        for (const int chosen : {list->count() - 1, def, 0}) {
+            list->setCurrentIndex(chosen);
+            ASSERT_NE(page.CreateEngine(&video, nullptr, QString(), QStringLiteral("x")), nullptr);
+            EXPECT_EQ(QString::number(exporter.options[0].m_value), list->itemText(chosen));
+        }
+    }
 }
 
 TEST(DlgRenderExport, TheResolutionWarningAsksOnceUnlessSilenced)

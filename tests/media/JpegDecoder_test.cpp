@@ -164,6 +164,50 @@ TEST(JpegDecoder, BrokenFilesFailWithDecoderCode)
     }
 }
 
+// A progressive file is decoded from coefficients kept for the whole picture at full size,
+// whatever the requested size: a small file whose header declares a huge picture is refused
+// on opening, before anything is allocated for it; the largest picture allowed still opens.
+TEST(JpegDecoder, ProgressiveHeadersBeyondTheCoefficientLimitAreRefused)
+{
+    const auto declare = [](Bytes bytes, int width, int height) {
+        for (size_t i = 0; i + 9 < bytes.size(); ++i) {
+            if (bytes[i] == 0xFF && bytes[i + 1] == 0xC2) {
+                bytes[i + 5] = uint8_t(height >> 8), bytes[i + 6] = uint8_t(height);
+                bytes[i + 7] = uint8_t(width >> 8), bytes[i + 8] = uint8_t(width);
+                return bytes;
+            }
+        }
+        ADD_FAILURE() << "no progressive frame header";
+        return bytes;
+    };
+    const Bytes colour = EncodeJpeg(Quadrants(16, 16), 75, {}, true);
+    const Bytes grey = EncodeJpeg(Grey(16, 16, 90), 75, {}, true);
+    const struct {
+        const Bytes* file;
+        int width, height, requested;
+        bool opens;
+    } table[] = {
+        {&colour, 64000, 64000, 96, false}, {&colour, 64000, 64000, 0, false}, {&grey, 64384, 24576, 96, false},
+        {&colour, 16384, 8200, 96, false},  {&colour, 16384, 8192, 96, true},  {&colour, 16384, 8192, 0, true},
+        {&grey, 30000, 13000, 160, true},
+    };
+    for (const auto& row : table) {
+        const Bytes file = declare(*row.file, row.width, row.height);
+        EXPECT_LT(file.size(), 1024u);
+        PLMemSource src(file.data(), file.size());
+        PLJPEGDecoder dec;
+        dec.SetRequestedSize(row.requested, row.requested);
+        bool opened = false;
+        try {
+            dec.Open(src);
+            opened = true;
+        } catch (const PLTextException& e) {
+            EXPECT_EQ(e.GetCode(), PL_ERRBAD_INPUT) << e.what();
+        }
+        EXPECT_EQ(opened, row.opens) << row.width << "x" << row.height << " for " << row.requested;
+    }
+}
+
 TEST(JpegDecoder, CapturesExif)
 {
     const Bytes exif = MakeExif("2021:07:04 15:30:45", "2022:01:01 00:00:00", 6, "Beach");

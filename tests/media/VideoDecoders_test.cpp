@@ -590,6 +590,44 @@ TEST(VideoFfmpeg, MessagesReachTheErrorTextsNotTheTerminal)
     EXPECT_EQ(captured.readAll(), QByteArray());
 }
 
+// Conversions write only inside the caller's frame: guard bytes around it stay untouched,
+// for rows stored either way and for sizes whose rows are no multiple of the vector width.
+TEST(VideoFfmpeg, ConversionWritesOnlyInsideTheFrame)
+{
+    vidfix::Shape shape;
+    shape.width = 720;
+    shape.height = 576;
+    shape.seconds = 0.4;
+    const QString path = vidfix::Make("pal.mpg", shape, vidfix::Mpeg2Ps());
+    ASSERT_FALSE(path.isEmpty());
+    constexpr size_t kGuard = 4096;
+    constexpr uint8_t kMark = 0xA5;
+    struct {
+        int request, dw, dh;
+    } const table[] = {{96, 360, 288}, {0, 720, 576}, {0, 161, 119}, {96, 45, 37}, {0, 1, 1}};
+    for (const auto& row : table) {
+        for (const bool bottomUp : {true, false}) {
+            CFfVideoReader reader;
+            reader.SetRequestedSize(row.request, row.request);
+            ASSERT_EQ(reader.Open(path), CFfVideoReader::OpenResult::Ok);
+            const size_t rowBytes = size_t(row.dw) * 4, frameBytes = rowBytes * size_t(row.dh);
+            std::vector<uint8_t> block(kGuard + frameBytes + kGuard, kMark);
+            uint8_t* frame = block.data() + kGuard;
+            const int stride = bottomUp ? -int(rowBytes) : int(rowBytes);
+            ASSERT_TRUE(reader.Convert(frame, stride, row.dw, row.dh));
+            const auto untouched = [&](size_t from, size_t to) {
+                return std::all_of(block.begin() + ptrdiff_t(from), block.begin() + ptrdiff_t(to),
+                                   [](uint8_t b) { return b == kMark; });
+            };
+            EXPECT_TRUE(untouched(0, kGuard)) << row.dw << "x" << row.dh << " bottom-up " << bottomUp;
+            EXPECT_TRUE(untouched(kGuard + frameBytes, block.size())) << row.dw << "x" << row.dh << " bottom-up "
+                                                                       << bottomUp;
+            EXPECT_EQ(frame[3], 255);
+            EXPECT_EQ(frame[frameBytes - 1], 255);
+        }
+    }
+}
+
 TEST(VideoFfmpeg, DecodersUseABoundedNumberOfThreads)
 {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

@@ -39,7 +39,7 @@ std::vector<QColor> CentreColours(const std::string& path)
     std::vector<uint8_t> rgb;
     probe::ForEachVideoFrame(path, [&](const AVFrame& frame) {
         const int w = frame.width, h = frame.height;
-        rgb.resize(static_cast<size_t>(w) * h * 3);
+        rgb.resize(static_cast<size_t>(w) * h * 3 + 64); // the scaler writes vectors past the last row
         uint8_t* dst[4] = {rgb.data(), nullptr, nullptr, nullptr};
         const int dstStride[4] = {3 * w, 0, 0, 0};
         SwsContext* sws = sws_getContext(w, h, AVPixelFormat(frame.format), w, h, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
@@ -211,6 +211,19 @@ TEST_F(WebEngineTest, TheCurrentAlbumBecomesAWebVideoByTheRoadOfItsExtension)
         EXPECT_TRUE(Near(colours[65], kBlue)) << colours[65].name().toStdString();
         EXPECT_TRUE(Near(colours[45], QColor(125, 30, 125))) << colours[45].name().toStdString();
     }
+}
+
+TEST_F(WebEngineTest, AnAlbumWhosePhotosAreGoneStillBecomesAVideoOfItsLength)
+{
+    // The slides keep their backgrounds (black): the video is as long as the album.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("photo%1.png").arg(i))));
+    const QString path = Output(QStringLiteral("gone.mpg"));
+    const Msg end = Render();
+    ASSERT_EQ(end.code, CAsyncThread::kCodeDone) << end.text.toStdString();
+    const std::vector<QColor> colours = CentreColours(QFile::encodeName(path).toStdString());
+    ASSERT_EQ(colours.size(), 90u);
+    EXPECT_TRUE(Near(colours[25], Qt::black)) << colours[25].name().toStdString();
 }
 
 TEST_F(WebEngineTest, ACancelEndsTheRunAsCancelled)

@@ -163,6 +163,87 @@ TEST_F(AlbumAudioTest, SlideSoundDucksTheMusic)
         EXPECT_NEAR(At(track, p.at), p.expected, 3) << p.at;
 }
 
+// A gain curve through (seconds, gain) points, linear between them, `outside` before the
+// first and after the last.
+struct GainCurve {
+    std::vector<std::pair<double, double>> points;
+    double outside;
+
+    double At(double t) const
+    {
+        if (points.empty() || t < points.front().first || t > points.back().first)
+            return outside;
+        for (size_t i = 1; i < points.size(); ++i) {
+            const auto& [t0, g0] = points[i - 1];
+            const auto& [t1, g1] = points[i];
+            if (t <= t1)
+                return t1 > t0 ? g0 + (t - t0) / (t1 - t0) * (g1 - g0) : g1;
+        }
+        return points.back().second;
+    }
+};
+
+TEST_F(AlbumAudioTest, SlideSoundAndDuckingFollowTheirEnvelopes)
+{
+    // Three 10 s slides; constant music and a constant sound on the middle slide (from 10 s)
+    // make the track music level x music gain + sound level x sound gain, sample by sample.
+    constexpr int kMusic = 4000;
+    constexpr int kSound = 12000;
+    const QString music = Wav("music.wav", 40.0, [](int) { return kMusic; });
+    struct Case {
+        const char* what;
+        double soundSeconds, offset, volume, fadeIn, fadeOut;
+        int musicVolume;
+        double musicLevel, rampDown, rampUp;
+        GainCurve sound, musicGain;
+    } cases[] = {
+        {"uneven fades at half volume", 6.0, 1.0, 0.5, 1.0, 3.0, 100, 1.0, 0.0, 0.0,
+         {{{11.0, 0.0}, {12.0, 0.5}, {14.0, 0.5}, {17.0, 0.0}}, 0.0}, {{}, 1.0}},
+        {"fades longer than half the sound meet in the middle", 4.0, 0.0, 1.0, 3.0, 1.0, 100, 1.0, 0.0, 0.0,
+         {{{10.0, 0.0}, {12.0, 1.0}, {13.0, 1.0}, {14.0, 0.0}}, 0.0}, {{}, 1.0}},
+        {"volume without fades", 5.0, 2.0, 0.25, 0.0, 0.0, 100, 1.0, 0.0, 0.0,
+         {{{12.0, 0.25}, {17.0, 0.25}}, 0.0}, {{}, 1.0}},
+        {"sound cut at the slide's end fades out before it", 15.0, 2.0, 1.0, 0.0, 2.0, 100, 1.0, 0.0, 0.0,
+         {{{12.0, 1.0}, {18.0, 1.0}, {20.0, 0.0}}, 0.0}, {{}, 1.0}},
+        {"quick duck, slow return", 6.0, 1.0, 1.0, 0.0, 0.0, 50, 0.4, 0.5, 2.0,
+         {{{11.0, 1.0}, {17.0, 1.0}}, 0.0}, {{{11.0, 0.5}, {11.5, 0.2}, {15.0, 0.2}, {17.0, 0.5}}, 0.5}},
+        {"ramps capped at half the sound, unset ramp 0.1 s", 2.0, 1.0, 1.0, 0.0, 0.0, 100, 0.0, 3.0, 0.0,
+         {{{11.0, 1.0}, {13.0, 1.0}}, 0.0}, {{{11.0, 1.0}, {12.0, 0.0}, {12.9, 0.0}, {13.0, 1.0}}, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto album = MakeAlbum({10.0, 10.0, 10.0});
+        AddMusic(*album, music);
+        album->SetMusicFlags(0, 7);
+        album->SetMusicVolume(c.musicVolume);
+        CSlide& slide = *album->GetSlide(1);
+        SetSound(slide, Wav(QStringLiteral("sound%1.wav").arg(c.soundSeconds), c.soundSeconds,
+                            [](int) { return kSound; }),
+                 c.offset);
+        slide.SetAudioVolume(c.volume);
+        slide.SetAudioFade(true, c.fadeIn);
+        slide.SetAudioFade(false, c.fadeOut);
+        slide.SetMusicLevel(c.musicLevel);
+        slide.SetMusicFade(false, c.rampDown);
+        slide.SetMusicFade(true, c.rampUp);
+
+        CAlbumAudioSrc src(kRate, 1, 16);
+        src.BuildAlbumAudio(*album);
+        const auto track = Track(src);
+        ASSERT_EQ(track.size(), size_t(30 * kRate));
+        int wrong = 0;
+        for (int step = 0; step < 3000; ++step) {
+            // Between the points, so a step in the curve is never sampled on its edge.
+            const double t = step * 0.01 + 0.005;
+            const double expected = kMusic * c.musicGain.At(t) + kSound * c.sound.At(t);
+            const int got = At(track, t);
+            if (std::abs(got - expected) > 4 && ++wrong <= 5)
+                ADD_FAILURE() << "at " << t << " s: " << got << ", expected " << expected;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(AlbumAudioTest, OverlappingDuckingKeepsTheLowerLevel)
 {
     const double t1[4] = {0.0, 1.0, 9.0, 10.0};

@@ -1,0 +1,336 @@
+// The slide settings sheet driven as a person would on a three-slide album: walking the
+// album with Back and Next, the preview following, the transform tab storing into the slide,
+// the apply-to commands, the tab remembered across openings, closing, and a slide whose
+// picture is missing.
+
+#include "bars/CtrlPanZoom.h"
+#include "bars/CtrlSlidePreview.h"
+#include "controls/CtrlBtnMenu.h"
+#include "controls/CtrlComboBox.h"
+#include "controls/CtrlCommand.h"
+#include "controls/CtrlEdit.h"
+#include "controls/CtrlLabel.h"
+#include "controls/CtrlTabPanel.h"
+#include "controls/OwnerDrawButton.h"
+#include "core/Album.h"
+#include "core/AppModelHooks.h"
+#include "core/Slide.h"
+#include "dialogs/DlgPicConf.h"
+#include "dialogs/DlgPicConfPage.h"
+#include "dialogs/DlgPicConfPanZoom.h"
+#include "dialogs/DlgPicConfTimeline.h"
+#include "dialogs/DlgPicConfTrn.h"
+#include "tests/controls/ReviewPictures.h"
+#include "util/Settings.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kColours[3] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 230)};
+
+bool Near(const QColor& a, const QColor& b, int tolerance = 8)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+class SheetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallAppModelHooks(); }
+
+    SheetTest()
+    {
+        CDlgPicConfPage::ResetLastTab();
+        for (int i = 0; i < 3; ++i) {
+            QImage picture(160, 120, QImage::Format_RGB32);
+            picture.fill(kColours[i]);
+            // A white band along the top shows which way the picture is turned.
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 160; ++x)
+                    picture.setPixelColor(x, y, Qt::white);
+            const QString path = dir.filePath(QStringLiteral("picture%1.png").arg(i));
+            picture.save(path);
+            CSlide slide;
+            slide.SetDisplayDuration(4.0);
+            slide.SetTransitionDuration(1.0);
+            slide.AddItem(CImage(path));
+            album.AddSlide(slide);
+        }
+    }
+
+    // The sheet on the album's slide, shown as the panel shows it.
+    std::unique_ptr<CDlgPicConf> Open(int index)
+    {
+        auto sheet = std::make_unique<CDlgPicConf>();
+        sheet->SetSlide(album.GetSlide(index));
+        sheet->show();
+        QApplication::processEvents();
+        return sheet;
+    }
+
+    static CDlgPicConfPage& Main(CDlgPicConf& sheet) { return *sheet.GetMainPage(); }
+    static void Click(CDlgPicConf& sheet, int id) { QTest::mouseClick(sheet.GetButton(id), Qt::LeftButton); }
+    static QColor PreviewCentre(CDlgPicConf& sheet)
+    {
+        const QImage frame = Main(sheet).GetPreview()->GrabFrame();
+        return frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    }
+    template <class Page>
+    static Page* ShowTab(CDlgPicConf& sheet)
+    {
+        CDlgPicConfPage& main = Main(sheet);
+        const auto& pages = main.GetSubPages();
+        for (int i = 0; i < static_cast<int>(pages.size()); ++i)
+            if (auto* page = dynamic_cast<Page*>(pages[std::size_t(i)])) {
+                main.GetTabPanel()->SetActivePage(i);
+                main.OnTabChanged(false);
+                return page;
+            }
+        return nullptr;
+    }
+    static void SaveReview(CDlgPicConf& sheet, const QString& name)
+    {
+        QApplication::processEvents();
+        review::Save(review::Grab(sheet), name, QStringLiteral("dialogs"));
+    }
+
+    QTemporaryDir dir;
+    CAlbum album;
+};
+
+TEST_F(SheetTest, BackAndNextWalkTheAlbumAndThePreviewFollows)
+{
+    auto sheet = Open(0);
+    CCtrlBtnMac* back = sheet->GetButton(CDlgWizard::kIdBack);
+    CCtrlBtnMac* next = sheet->GetButton(CDlgWizard::kIdNext);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Slide Settings"));
+    EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 1 of 3:"));
+    EXPECT_EQ(sheet->GetPathBox()->text(), album.GetSlide(0)->GetFilePath());
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_TRUE(Near(PreviewCentre(*sheet), kColours[0]));
+    SaveReview(*sheet, QStringLiteral("sheet_transform"));
+
+    Click(*sheet, CDlgWizard::kIdNext);
+    EXPECT_EQ(Main(*sheet).GetSlide(), album.GetSlide(1));
+    EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 2 of 3:"));
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_TRUE(Near(PreviewCentre(*sheet), kColours[1]));
+    Click(*sheet, CDlgWizard::kIdNext);
+    EXPECT_EQ(Main(*sheet).GetSlide(), album.GetSlide(2));
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(Near(PreviewCentre(*sheet), kColours[2]));
+    Click(*sheet, CDlgWizard::kIdBack);
+    EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 2 of 3:"));
+    EXPECT_EQ(sheet->GetActiveIndex(), 0); // Back and Next never leave the page
+
+    // The band marks the slide after its transition: 1 s of 5.
+    const double total = album.GetSlide(1)->GetTotalDuration();
+    EXPECT_DOUBLE_EQ(Main(*sheet).GetTimeline()->GetBandStart(), 1.0 / total);
+    EXPECT_DOUBLE_EQ(Main(*sheet).GetTimeline()->GetBandLength(), 4.0 / total);
+
+    // Closing (Escape) ends with 1: there is nothing to cancel.
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_EQ(sheet->result(), CDlgPicConf::kResultClosed);
+}
+
+TEST_F(SheetTest, TransformStoresAtOnceAndAppliesToOtherSlides)
+{
+    auto sheet = Open(1);
+    auto* trn = ShowTab<CDlgPicConfPage_Trn>(*sheet);
+    ASSERT_NE(trn, nullptr);
+    CAlbumItem* item = album.GetSlide(1)->GetMainItem();
+    const QImage upright = Main(*sheet).GetPreview()->GrabFrame();
+
+    // Rotation entries as the list reads them, counter-clockwise stored as three quarter turns.
+    EXPECT_EQ(trn->RotationBox()->count(), 4);
+    EXPECT_EQ(trn->RotationBox()->itemText(2), QStringLiteral("90° counter-clockwise"));
+    trn->RotationBox()->setCurrentIndex(2);
+    emit trn->RotationBox()->activated(2);
+    EXPECT_EQ(item->m_rotation, 3);
+    QTest::mouseClick(trn->MirrorH(), Qt::LeftButton);
+    EXPECT_EQ(item->m_flipH, 1);
+    trn->FitBox()->setCurrentIndex(1);
+    emit trn->FitBox()->activated(1);
+    EXPECT_EQ(item->m_fitMode, 1);
+    EXPECT_NE(Main(*sheet).GetPreview()->GrabFrame(), upright);
+    SaveReview(*sheet, QStringLiteral("sheet_transform_turned"));
+
+    // Shown again from the model.
+    ASSERT_TRUE(trn->IsPageShown());
+    EXPECT_EQ(trn->RotationBox()->currentIndex(), 2);
+    EXPECT_EQ(trn->MirrorH()->GetCheck(), 1);
+    // The crop page follows the main page: the crop button is alive.
+    EXPECT_TRUE(trn->CropButton()->isEnabled());
+
+    // The album reports no selection: the selection commands change nothing.
+    controls::SendCommand(&Main(*sheet), CDlgPicConfPage::kApplyPageSelected);
+    EXPECT_EQ(album.GetSlide(0)->GetMainItem()->m_rotation, 0);
+    // This page to every slide of the album.
+    controls::SendCommand(&Main(*sheet), CDlgPicConfPage::kApplyPageContainer);
+    for (int i : {0, 2}) {
+        const CAlbumItem* other = album.GetSlide(i)->GetMainItem();
+        EXPECT_EQ(other->m_rotation, 3) << i;
+        EXPECT_EQ(other->m_flipH, 1) << i;
+        EXPECT_EQ(other->m_flipV, 0) << i;
+        EXPECT_EQ(other->m_fitMode, 1) << i;
+    }
+    // Walking on shows the next slide's own (now copied) values.
+    Click(*sheet, CDlgWizard::kIdNext);
+    EXPECT_EQ(trn->RotationBox()->currentIndex(), 2);
+}
+
+TEST_F(SheetTest, KeyframesMarkersAndPreviewMoveTogether)
+{
+    auto sheet = Open(0);
+    CDlgPicConfPage& main = Main(*sheet);
+    auto* pz = ShowTab<CDlgPicConfPage_PanZoom>(*sheet);
+    ASSERT_NE(pz, nullptr);
+    CDlgPicConfTimeline* timeline = main.GetTimeline();
+    CAlbumItem* item = album.GetSlide(0)->GetMainItem();
+    ASSERT_EQ(item->GetKeyframeCount(), 2);
+    EXPECT_TRUE(timeline->AreMarkersEnabled());
+    EXPECT_EQ(timeline->GetMarkerCount(), 2);
+    EXPECT_EQ(main.GetDragTarget(), CDlgPicConfPage::kDragKeyframe);
+    EXPECT_EQ(main.GetPreview()->GetDragMode(), 1);
+
+    // Add a keyframe: the model, the markers and the navigator follow.
+    pz->Editor()->OnCommand(CCtrlPanZoom::kCmdInsert);
+    QApplication::processEvents();
+    ASSERT_EQ(item->GetKeyframeCount(), 3);
+    EXPECT_DOUBLE_EQ(item->GetKeyframe(1)->time, 0.5);
+    EXPECT_EQ(timeline->GetMarkerCount(), 3);
+    EXPECT_EQ(pz->Editor()->Navigator()->GetCurSel(), 1);
+
+    // Move it by dropping its marker at a quarter: stored, and the thumb and preview go there.
+    platform::PostMessage(&main, CDlgPicConfPage::kMsgMarkerDropped, 1, 250);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(item->GetKeyframe(1)->time, 0.25);
+    EXPECT_EQ(timeline->value(), 250);
+    const int frames = main.GetPreview()->GetFrameCount();
+    EXPECT_EQ(main.GetPreview()->GetCurrentFrame(), static_cast<int>((frames - 1) * 0.25 + 0.5));
+
+    // Zoom the current keyframe out, then drag the picture 36 pixels right and 27 up.
+    pz->Editor()->ZoomField()->SetValue(0.5);
+    controls::SendCtrlMessage(pz->Editor(), CCtrlPanZoom::kMsgField, CCtrlPanZoom::kIdZoom, 0);
+    EXPECT_EQ(item->GetKeyframe(1)->zoom, 0.5);
+    const QImage before = main.GetPreview()->GrabFrame();
+    CCtrlSlidePreview* preview = main.GetPreview();
+    QTest::mousePress(preview, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(preview, QPoint(136, 73));
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, QPoint(136, 73));
+    QApplication::processEvents();
+    EXPECT_NEAR(item->GetKeyframe(1)->x, 36.0 / 360.0, 1e-9);
+    EXPECT_NEAR(item->GetKeyframe(1)->y, 27.0 / 270.0, 1e-9);
+    EXPECT_NE(main.GetPreview()->GrabFrame(), before);
+    SaveReview(*sheet, QStringLiteral("sheet_panzoom"));
+
+    // Apply this page to the album: the same keyframes, times included.
+    controls::SendCommand(&main, CDlgPicConfPage::kApplyPageContainer);
+    for (int i : {1, 2}) {
+        const CAlbumItem* other = album.GetSlide(i)->GetMainItem();
+        ASSERT_EQ(other->GetKeyframeCount(), 3) << i;
+        EXPECT_DOUBLE_EQ(other->GetKeyframe(1)->time, 0.25);
+        EXPECT_DOUBLE_EQ(other->GetKeyframe(1)->x, item->GetKeyframe(1)->x);
+    }
+
+    // Two keyframes at one time show one marker.
+    item->GetKeyframe(1)->time = 0.0;
+    pz->IsPageShown();
+    EXPECT_EQ(timeline->GetMarkerCount(), 2);
+
+    // Playing moves the thumb; stopping selects the nearest marker.
+    main.OnPlayButton();
+    ASSERT_TRUE(main.IsPlaying());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timeline->value() > 0; }, 5000));
+    main.OnPlayButton();
+    EXPECT_FALSE(main.IsPlaying());
+    EXPECT_GE(timeline->GetSelectedMarker(), 0);
+}
+
+TEST_F(SheetTest, TabIsRememberedAndSlidesWithoutItemsHideTheTransformTab)
+{
+    {
+        auto sheet = Open(0);
+        EXPECT_EQ(CDlgPicConfPage::LastTab(), 0); // the first opening shows the first tab
+        ASSERT_NE(ShowTab<CDlgPicConfPage_Trn>(*sheet), nullptr);
+        QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    }
+    const int last = CDlgPicConfPage::LastTab();
+    EXPECT_GE(last, 0);
+    {
+        auto sheet = Open(2);
+        EXPECT_EQ(Main(*sheet).GetTabPanel()->GetActivePage(), last);
+    }
+    // An empty slide has nothing to transform.
+    CSlide empty;
+    empty.SetDisplayDuration(3.0);
+    album.AddSlide(empty);
+    auto sheet = Open(3);
+    CCtrlTabPanel* tabs = Main(*sheet).GetTabPanel();
+    int transform = -1;
+    for (int i = 0; i < tabs->GetPageCount(); ++i) {
+        if (dynamic_cast<CDlgPicConfPage_Trn*>(tabs->GetPageObject(i)))
+            transform = i;
+    }
+    ASSERT_GE(transform, 0);
+    EXPECT_TRUE(tabs->IsPageHidden(transform));
+    EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 4 of 4:"));
+    // Another tab that applies to any slide takes its place.
+    EXPECT_NE(tabs->GetActivePage(), transform);
+    EXPECT_FALSE(tabs->IsPageHidden(tabs->GetActivePage()));
+    // Back on a picture: the transform tab is there again.
+    Click(*sheet, CDlgWizard::kIdBack);
+    EXPECT_FALSE(tabs->IsPageHidden(transform));
+    EXPECT_TRUE(tabs->GetPage(tabs->GetActivePage())->isVisible());
+}
+
+TEST_F(SheetTest, WideProductionsGetTheWidePreview)
+{
+    struct Row {
+        int aspect, previewWidth, timelineWidth;
+    } rows[] = {{1, 480, 450}, {0, 360, 330}, {2, 360, 330}};
+    for (const Row& r : rows) {
+        ASSERT_TRUE(WriteSettingInt(QStringLiteral("AspRatio"), r.aspect));
+        auto sheet = Open(0);
+        EXPECT_EQ(Main(*sheet).GetPreview()->size(), QSize(r.previewWidth, 270)) << r.aspect;
+        EXPECT_EQ(Main(*sheet).GetTimeline()->width(), r.timelineWidth) << r.aspect;
+        if (r.aspect == 1)
+            SaveReview(*sheet, QStringLiteral("sheet_wide"));
+    }
+    DeleteProfileValue(QStringLiteral("Settings"), QStringLiteral("AspRatio"));
+}
+
+TEST_F(SheetTest, SlideWithoutContainerOrPictureStaysEditable)
+{
+    CSlide lone;
+    lone.SetDisplayDuration(3.0);
+    lone.AddItem(CImage(dir.filePath(QStringLiteral("gone.jpg"))));
+    auto sheet = std::make_unique<CDlgPicConf>();
+    sheet->SetSlide(&lone);
+    sheet->show();
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 1 of 0:"));
+    EXPECT_FALSE(sheet->GetButton(CDlgWizard::kIdBack)->isEnabled());
+    EXPECT_FALSE(sheet->GetButton(CDlgWizard::kIdNext)->isEnabled());
+    auto* trn = ShowTab<CDlgPicConfPage_Trn>(*sheet);
+    ASSERT_NE(trn, nullptr);
+    trn->RotationBox()->setCurrentIndex(3);
+    emit trn->RotationBox()->activated(3);
+    EXPECT_EQ(lone.GetMainItem()->m_rotation, 2);
+    SaveReview(*sheet, QStringLiteral("sheet_missing_picture"));
+    // Playing, then closing while it plays.
+    Main(*sheet).OnPlayButton();
+    EXPECT_TRUE(Main(*sheet).IsPlaying());
+    QTest::qWait(150);
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    sheet.reset();
+}
+
+} // namespace

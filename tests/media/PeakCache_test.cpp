@@ -1,0 +1,98 @@
+#include "media/PeakCache.h"
+#include "tests/media/AudioTestSources.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using audiotest::GenSource;
+
+TEST(PeakCache, CachePathReplacesTheFileNamesExtensionOnly)
+{
+    struct Case {
+        const char* audio;
+        const char* cache;
+    };
+    for (const Case c : {Case{"/m/song.mp3", "/m/song.mpk"}, Case{"/m/song.backup.wav", "/m/song.backup.mpk"},
+                         Case{"/m/a.b/song", "/m/a.b/song.mpk"}, Case{"/m/song.", "/m/song.mpk"},
+                         Case{"song", "song.mpk"}, Case{"C:\\m.x\\song", "C:\\m.x\\song.mpk"}})
+        EXPECT_EQ(peaks::CachePath(QString::fromUtf8(c.audio)), QString::fromUtf8(c.cache)) << c.audio;
+}
+
+TEST(PeakCache, EightBitSamplesAreScaledTowardZero)
+{
+    struct Case {
+        int in;
+        int out;
+    };
+    for (const Case c : {Case{128, 0}, Case{255, 32767}, Case{1, -32767}, Case{0, -32768}, Case{129, 258}, Case{127, -258}})
+        EXPECT_EQ(peaks::SampleValue8(static_cast<uint8_t>(c.in)), c.out) << c.in;
+}
+
+// Each pair is the last frame of its group of 128; a trailing part group gives none.
+TEST(PeakCache, PairsAreTheLastFrameOfEveryGroup)
+{
+    struct Case {
+        int channels;
+        int bits;
+        int64_t frames;
+        int rate;
+    };
+    for (const Case c : {Case{2, 16, 128 * 10, 8000}, Case{1, 16, 128 * 10 + 127, 8000}, Case{2, 8, 128 * 3, 1000},
+                         Case{1, 8, 128 * 700 + 5, 22050}, Case{2, 16, 127, 8000}}) {
+        auto gen = [&](int64_t frame, int channel) {
+            const int v = static_cast<int>((frame * 37 + channel * 1000) % 60000) - 30000;
+            return c.bits == 16 ? v : (v >> 8) + 128;
+        };
+        GenSource src(c.rate, c.channels, c.bits, c.frames, gen);
+        ASSERT_TRUE(src.Open());
+        std::vector<int16_t> pairs;
+        ASSERT_TRUE(peaks::BuildPairs(src, c.frames, pairs, nullptr));
+        ASSERT_EQ(static_cast<int64_t>(pairs.size()), peaks::PairCount(c.frames) * 2) << c.frames;
+        for (size_t k = 0; k < pairs.size() / 2; ++k) {
+            const int64_t frame = static_cast<int64_t>(k) * 128 + 127;
+            for (int ch = 0; ch < 2; ++ch) {
+                const int raw = gen(frame, c.channels == 2 ? ch : 0);
+                const int want = c.bits == 16 ? raw : peaks::SampleValue8(static_cast<uint8_t>(raw));
+                ASSERT_EQ(pairs[2 * k + ch], want) << "pair " << k << " channel " << ch;
+            }
+        }
+    }
+}
+
+TEST(PeakCache, UnsupportedFormatsAndCancelFail)
+{
+    std::vector<int16_t> pairs;
+    GenSource six(8000, 6, 16, 4096, [](int64_t, int) { return 0; });
+    ASSERT_TRUE(six.Open());
+    EXPECT_FALSE(peaks::BuildPairs(six, 4096, pairs, nullptr));
+    GenSource wide(8000, 2, 24, 4096, [](int64_t, int) { return 0; });
+    ASSERT_TRUE(wide.Open());
+    EXPECT_FALSE(peaks::BuildPairs(wide, 4096, pairs, nullptr));
+
+    GenSource tone(8000, 2, 16, 8000 * 5, [](int64_t f, int) { return static_cast<int>(f % 100); });
+    ASSERT_TRUE(tone.Open());
+    int calls = 0;
+    EXPECT_FALSE(peaks::BuildPairs(tone, 8000 * 5, pairs, [&](int percent) { return ++calls < 3 && percent < 100; }));
+    EXPECT_EQ(calls, 3);
+    std::atomic<bool> cancel{true};
+    ASSERT_TRUE(tone.Open());
+    EXPECT_FALSE(peaks::BuildPairs(tone, 8000 * 5, pairs, nullptr, &cancel));
+}
+
+TEST(PeakCache, ParseAcceptsOnlyTheExactLength)
+{
+    const std::vector<int16_t> pairs{1, -1, 32767, -32768, 258, -258};
+    const QByteArray bytes = peaks::SerializeCache(pairs);
+    EXPECT_EQ(bytes, QByteArray::fromHex("0100ffffff7f00800201fefe"));
+    std::vector<int16_t> back;
+    EXPECT_TRUE(peaks::ParseCache(bytes, 3, back));
+    EXPECT_EQ(back, pairs);
+    for (const QByteArray& bad : {bytes.left(11), bytes.left(8), bytes + QByteArray(1, 'x'), bytes + bytes, QByteArray()}) {
+        EXPECT_FALSE(peaks::ParseCache(bad, 3, back)) << bad.size();
+        EXPECT_TRUE(back.empty());
+    }
+    EXPECT_FALSE(peaks::ParseCache(QByteArray(), 0, back));
+    EXPECT_FALSE(peaks::ParseCache(bytes, -1, back));
+}
