@@ -1,6 +1,7 @@
 #include "app/PanelMgr.h"
 
 #include "app/PanelMain.h"
+#include "app/PanelMainThumb.h"
 #include "app/PanelOvervw.h"
 #include "util/AppContext.h"
 
@@ -15,6 +16,8 @@ CPanelMgr::CPanelMgr(QWidget* parent) : QWidget(parent)
     m_overview = new CPanelOvervw(this);
     m_overview->setProperty("controlId", kOverviewId);
     m_main = new CPanelMain(this);
+    // Slides dragged from the thumbnail view may land on the overview.
+    m_main->GetThumbView()->SetDragHost(this);
     m_main->setProperty("controlId", kMainId);
     m_current = m_main;
 }

@@ -12,6 +12,7 @@
 #include "core/MainDoc.h"
 #include "core/Project.h"
 #include "core/Slide.h"
+#include "tests/controls/ListTestSupport.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -223,6 +224,32 @@ TEST_F(OverviewTest, SlidesDroppedOnTheirOwnAlbumStay)
     }
     QTest::qWait(20);
     EXPECT_EQ(own->GetSlideCount(), 2);
+}
+
+TEST_F(OverviewTest, SlidesDraggedFromTheThumbnailsOntoAnAlbumMoveThere)
+{
+    AddPictures(3);
+    CAlbum* from = GetCurrentAlbum();
+    ASSERT_TRUE(tree->NewAlbum());
+    CAlbum* to = GetCurrentAlbum();
+    Choose(from);
+    CPanelMainThumb& thumbs = *panels.GetMainPanel()->GetThumbView();
+    List().SetSelected(0, true);
+    List().SetSelected(2, true);
+    QRect item;
+    ASSERT_TRUE(thumbs.GetItemRect(0, item));
+    QRect target;
+    ASSERT_TRUE(tree->GetItemRect(tree->ItemOf(to), target, true));
+    const QPoint over = thumbs.viewport()->mapFromGlobal(tree->viewport()->mapToGlobal(target.center()));
+    QWidget* v = thumbs.viewport();
+    listtest::Press(v, item.center());
+    listtest::MoveHeld(v, item.center() + QPoint(0, QApplication::startDragDistance() + 2));
+    listtest::MoveHeld(v, over);
+    EXPECT_EQ(tree->GetDropHilightItem(), tree->ItemOf(to));
+    listtest::Release(v, over);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return to->GetSlideCount() == 2; }, 5000));
+    EXPECT_EQ(from->GetSlideCount(), 1);
+    EXPECT_EQ(List().GetCount(), 1);
 }
 
 TEST_F(OverviewTest, RefusedEditsChangeNothing)
