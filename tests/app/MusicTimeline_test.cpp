@@ -10,7 +10,11 @@
 #include "tests/support/TestSupport.h"
 #include "util/Settings.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -165,8 +169,16 @@ TEST_F(MusicTest, DroppedAudioIsAppendedThroughTheDocument)
     EXPECT_FALSE(document.IsModified());
     EXPECT_EQ(album->GetMusicCount(), 0);
 
+    // Dropped from the file manager onto the strip.
     const int undo = document.GetUndoCount();
-    EXPECT_EQ(strip->DropFiles({mp3}), 1);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(mp3)});
+    const QPoint at = strip->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &drop);
     ASSERT_EQ(album->GetMusicCount(), 1);
     EXPECT_EQ(album->GetMusicList().front().GetPath(), mp3);
     EXPECT_TRUE(document.IsModified());
