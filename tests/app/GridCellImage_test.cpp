@@ -51,8 +51,9 @@ TEST(GridCellImage, PartRectanglesFollowTheIconsAndTheThumbnail)
     for (const Case& c : cases) {
         QRect rect;
         EXPECT_EQ(cell.GetPartRect(inner, c.part, Metrics(c.icons), rect), c.exists) << c.part;
-        if (c.exists)
+        if (c.exists) {
             EXPECT_EQ(rect, c.rect) << c.icons << " part " << c.part;
+        }
     }
     EXPECT_EQ(Metrics(true).TransitionBoxWidth(), 39);
     EXPECT_EQ(Metrics(false).TransitionBoxWidth(), 0);
