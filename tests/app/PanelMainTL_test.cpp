@@ -16,7 +16,11 @@
 #include "tests/core/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -215,4 +219,29 @@ TEST_F(TimelinePanelTest, MusicDroppedOnTheStripIsShown)
     ShowTimeline();
     AddPictures(2);
     EXPECT_EQ(grid->MusicStrip()->GetAlbum(), &Album());
+}
+
+TEST_F(TimelinePanelTest, FilesDroppedOnTheGridGoInAtTheMark)
+{
+    AddPictures(3);
+    ShowTimeline();
+    const QString extra = dir.filePath(QStringLiteral("x.png"));
+    modeltest::WritePicture(extra, 64, 48);
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    QFile(text).open(QIODevice::WriteOnly);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(extra), QUrl::fromLocalFile(text)});
+    const QRect cell = grid->CellRect(1);
+    const QPoint at(cell.right() - 5, cell.center().y()); // right half of slide 1
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    EXPECT_EQ(grid->DropMarkColumn(), 1);
+    EXPECT_EQ(grid->DropSide(), 1);
+    QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &drop);
+    EXPECT_EQ(AlbumOrder(), QStringLiteral("01x2")); // the text file is no slide
+    EXPECT_EQ(grid->GetColumnCount(), 5);
+    EXPECT_EQ(grid->DropMarkColumn(), -1);
 }
