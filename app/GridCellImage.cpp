@@ -1,6 +1,6 @@
 #include "app/GridCellImage.h"
 
-#include "app/EffectIcons.h"
+#include "bars/CtrlEffectCombo.h"
 #include "core/Slide.h"
 #include "media/ThumbMgr.h"
 #include "util/Settings.h"
@@ -141,7 +141,7 @@ void CGridCellImage::DrawSlideContent(QPainter& p, QRect& r, const CellPaint& pa
 {
     const CellMetrics& metrics = *paint.metrics;
     const QRect inner = r;
-    const int icon = m_imageOverride >= 0 ? m_imageOverride : CEffectIcons::Instance().GetEffectImage(m_effect);
+    const int icon = m_imageOverride >= 0 ? m_imageOverride : CCtrlEffectImgLst::GetInstance().GetEffectImage(m_effect);
     QRect part;
     if (GetPartRect(inner, 1, metrics, part)) {
         p.setPen(kFrameGrey);

@@ -2,6 +2,7 @@
 
 #include "app/PanelMain.h"
 #include "app/PanelMainThumb.h"
+#include "app/PanelMenu.h"
 #include "app/PanelOvervw.h"
 #include "util/AppContext.h"
 
@@ -13,6 +14,9 @@ CPanelMgr::CPanelMgr(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PanelMgr"));
     GetAppContext().SetWindow(CAppContext::kSlotPanelMgr, this, 0);
+    m_menu = new CPanelMenu(this);
+    m_menu->setProperty("controlId", kMenuId);
+    m_menu->hide();
     m_overview = new CPanelOvervw(this);
     m_overview->setProperty("controlId", kOverviewId);
     m_main = new CPanelMain(this);
@@ -23,6 +27,11 @@ CPanelMgr::CPanelMgr(QWidget* parent) : QWidget(parent)
 }
 
 CPanelMgr::~CPanelMgr() = default;
+
+CPanelMenu* CPanelMgr::GetMenuPanel() const
+{
+    return static_cast<CPanelMenu*>(m_menu);
+}
 
 QWidget* CPanelMgr::PanelFor(int which) const
 {

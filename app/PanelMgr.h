@@ -17,6 +17,7 @@ public:
 };
 
 class CPanelMain;
+class CPanelMenu;
 class CPanelOvervw;
 
 class CPanelMgr : public QWidget {
@@ -42,7 +43,11 @@ public:
     // whole area and shown.
     void ShowPanel(int which);
     QWidget* GetCurrentPanel() const { return m_current; }
+    bool HasPanel(int which) const { return PanelFor(which) != nullptr; }
+    // The panel of that number, or null.
+    QWidget* PanelFor(int which) const;
     CPanelMain* GetMainPanel() const { return m_main; }
+    CPanelMenu* GetMenuPanel() const;
     CPanelOvervw* GetOverview() const { return m_overview; }
     // The overview's width beside the panels: a quarter of the width, at most 220 pixels.
     static constexpr int kOverviewWidth = 220;
@@ -54,7 +59,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* PanelFor(int which) const;
     QRect PanelRect(const QSize& size) const;
     void PlaceCurrent();
 

@@ -1,6 +1,6 @@
 #include "app/TimeLineGrid.h"
 
-#include "app/EffectIcons.h"
+#include "bars/CtrlEffectCombo.h"
 #include "app/InPlaceList.h"
 #include "app/MusicTimeline.h"
 #include "controls/CtrlSliderMac.h"
@@ -74,12 +74,12 @@ CTimeLineGrid::CTimeLineGrid(QWidget* parent, ITimeLineGridOwner* owner) : QAbst
     m_defaultDisplay = GetSettingInt(QStringLiteral("PicDelay"), 2);
     m_defaultTransition = GetSettingInt(QStringLiteral("EffDelay"), 2);
 
-    const CEffectIcons& icons = CEffectIcons::Instance();
+    const CCtrlEffectImgLst& icons = CCtrlEffectImgLst::GetInstance();
     CellMetrics metrics;
-    metrics.icon = icons.Images().GetImageCount() > 0 ? icons.IconSize() : QSize();
+    metrics.icon = icons.GetImageCount() > 0 ? icons.ImageSize() : QSize();
     metrics.textHeight = QFontMetrics(font()).height();
     metrics.defaultWidth = metrics.icon.width() + 1 + 4 * metrics.margin + metrics.thumb.width();
-    m_paint.effectIcons = &icons.Images();
+    m_paint.effectIcons = &icons;
     SetMetrics(metrics);
 
     m_music = new CMusicTimeline(viewport(), this);
@@ -921,9 +921,9 @@ bool CTimeLineGrid::EditCellPart(int column, int part, int firstKey)
         const qsizetype at = m_effectNames.indexOf(cell->GetEffect());
         current = at >= 0 ? m_effectDisplayNames[at] : m_effectDisplayNames.value(0);
         options.dropList = true;
-        options.images = &CEffectIcons::Instance().Images();
+        options.images = &CCtrlEffectImgLst::GetInstance();
         for (const QString& name : m_effectNames)
-            options.imageIndices.push_back(CEffectIcons::Instance().GetEffectImage(name));
+            options.imageIndices.push_back(CCtrlEffectImgLst::GetInstance().GetEffectImage(name));
         rect.setWidth(rect.width() + kEffectWiden);
     }
     EndEditing();

@@ -1,6 +1,6 @@
 #include "app/GridCellImage.h"
 
-#include "app/EffectIcons.h"
+#include "bars/CtrlEffectCombo.h"
 #include "core/AlbumItem.h"
 #include "core/AppModelHooks.h"
 #include "core/Slide.h"
@@ -143,7 +143,7 @@ TEST(GridCellImage, DrawsTransitionNameThumbnailAndStackBadge)
 
     CellPaint paint;
     paint.metrics = &m;
-    paint.effectIcons = &CEffectIcons::Instance().Images();
+    paint.effectIcons = &CCtrlEffectImgLst::GetInstance();
     paint.thumbs = &thumbs;
     QImage picture(2 * 141, 126, QImage::Format_RGB32);
     picture.fill(Qt::white);
