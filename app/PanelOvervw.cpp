@@ -846,12 +846,12 @@ bool CPanelOvervwTree::event(QEvent* event)
 CPanelOvervw::CPanelOvervw(QWidget* parent) : QWidget(parent), m_tree(new CPanelOvervwTree(this))
 {
     setObjectName(QStringLiteral("PanelOvervw"));
-    struct Spec {
+    struct ButtonDef {
         int command;
         QStyle::StandardPixmap icon;
         unsigned tip;
     };
-    const Spec specs[kButtonCount] = {
+    const ButtonDef buttons[kButtonCount] = {
         {kCmdAdd, QStyle::SP_FileDialogNewFolder, 10300},
         {CPanelOvervwTree::kCmdDelete, QStyle::SP_TrashIcon, 10305},
         {CPanelOvervwTree::kCmdLoop, QStyle::SP_BrowserReload, 10326},
@@ -861,13 +861,13 @@ CPanelOvervw::CPanelOvervw(QWidget* parent) : QWidget(parent), m_tree(new CPanel
     };
     for (int i = 0; i < kButtonCount; ++i) {
         auto* button = new QToolButton(this);
-        button->setIcon(style()->standardIcon(specs[i].icon));
+        button->setIcon(style()->standardIcon(buttons[i].icon));
         button->setIconSize(QSize(16, 16));
         button->setFixedSize(24, 24);
         button->setAutoRaise(true);
-        button->setToolTip(LoadUiText(specs[i].tip));
-        button->setProperty("command", specs[i].command);
-        const int command = specs[i].command;
+        button->setToolTip(LoadUiText(buttons[i].tip));
+        button->setProperty("command", buttons[i].command);
+        const int command = buttons[i].command;
         connect(button, &QToolButton::clicked, this, [this, command] { RunCommand(command); });
         m_buttons[std::size_t(i)] = button;
     }
