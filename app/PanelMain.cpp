@@ -1,7 +1,9 @@
 #include "app/PanelMain.h"
 
 #include "app/MainFrame.h"
+#include "app/MainView.h"
 #include "app/PanelMainThumb.h"
+#include "app/PanelMainTL.h"
 #include "app/ShellServices.h"
 #include "app/WebLinks.h"
 #include "controls/CtrlChevBar.h"
@@ -53,6 +55,7 @@ constexpr int kCmdEmptySlide = 32846;
 constexpr int kCmdSlideSettings = 32855;
 constexpr int kCmdIconView = 32856;
 constexpr int kCmdReportView = 32854;
+constexpr int kCmdTimeline = 32857;
 constexpr int kCmdShuffle = 32794;
 constexpr int kCmdRandomTransitions = 32874;
 constexpr int kCmdRandomPanZoom = 32873;
@@ -175,6 +178,11 @@ CPanelMain::CPanelMain(QWidget* parent) : QWidget(parent)
     m_thumb = new CPanelMainThumb(this);
     m_thumb->SetListView(CListCtrl::ViewIcon);
     connect(m_thumb, &CListCtrl::DoubleClicked, this, [this](int item, const QPoint&) { OpenSlideSettings(item); });
+    m_timeline = new CPanelMainTL(this);
+    m_timeline->setProperty("controlId", kTimelineId);
+    m_timeline->hide();
+    connect(m_timeline, &CPanelMainTL::DoubleClicked, this, [this](int column) { OpenSlideSettings(column); });
+    m_current = m_thumb;
     Layout();
 
     OnCommand(kCmdDelete, [this] { GetCurrentList()->DeleteSelected(); });
@@ -186,12 +194,17 @@ CPanelMain::CPanelMain(QWidget* parent) : QWidget(parent)
     OnCommand(kCmdIconView, [this] { SetThumbStyle(false); });
     OnUpdateCommand(kCmdIconView, [this](CCmdUI& ui) {
         ui.Enable(true);
-        ui.SetCheck(m_thumb->GetView() == CListCtrl::ViewIcon);
+        ui.SetCheck(m_current == m_thumb && m_thumb->GetView() == CListCtrl::ViewIcon);
     });
     OnCommand(kCmdReportView, [this] { SetThumbStyle(true); });
     OnUpdateCommand(kCmdReportView, [this](CCmdUI& ui) {
         ui.Enable(true);
-        ui.SetCheck(m_thumb->GetView() == CListCtrl::ViewReport);
+        ui.SetCheck(m_current == m_thumb && m_thumb->GetView() == CListCtrl::ViewReport);
+    });
+    OnCommand(kCmdTimeline, [this] { ShowTimeline(); });
+    OnUpdateCommand(kCmdTimeline, [this](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(m_current == m_timeline);
     });
     OnCommand(kCmdShuffle, [this] { OnShuffle(); });
     OnCommand(kCmdRandomTransitions, [this] { OnRandomTransitions(); });
@@ -226,7 +239,34 @@ CPanelMain::~CPanelMain() = default;
 
 CPanelMainList* CPanelMain::GetCurrentList() const
 {
+    if (m_current == m_timeline)
+        return &m_timeline->Slides();
     return &m_thumb->Slides();
+}
+
+bool CPanelMain::IsTimelineCurrent() const
+{
+    return m_current == m_timeline;
+}
+
+// The selection of one view copied item by item onto the other.
+static void CopySelection(CPanelMainList& from, CPanelMainList& to)
+{
+    const int count = std::min(from.GetCount(), to.GetCount());
+    for (int i = 0; i < count; ++i)
+        to.SetSelected(i, from.IsSelected(i));
+}
+
+void CPanelMain::ShowTimeline()
+{
+    if (m_current == m_timeline)
+        return;
+    m_timeline->show();
+    m_thumb->hide();
+    m_timeline->Slides().OnUpdate(kHintReload, nullptr);
+    CopySelection(m_thumb->Slides(), m_timeline->Slides());
+    m_current = m_timeline;
+    m_timeline->Grid()->setFocus();
 }
 
 QString CPanelMain::GetCaption() const
@@ -278,6 +318,7 @@ void CPanelMain::Layout()
     const int bar = m_chevron->sizeHint().height();
     m_chevron->setGeometry(0, 0, width(), bar);
     m_thumb->setGeometry(0, bar, width(), std::max(0, height() - bar));
+    m_timeline->setGeometry(m_thumb->geometry());
 }
 
 void CPanelMain::resizeEvent(QResizeEvent* event)
@@ -316,7 +357,10 @@ void CPanelMain::OnUpdate(int hint, void* hintObject)
         const CAlbum* album = GetCurrentAlbum();
         m_caption->setText(album ? FormatUiText(kTextCaption, QString::number(album->GetSlideCount())) : QString());
     }
-    GetCurrentList()->OnUpdate(hint, hintObject);
+    if (m_current == m_timeline)
+        m_timeline->OnUpdate(hint, hintObject);
+    else
+        GetCurrentList()->OnUpdate(hint, hintObject);
 }
 
 bool CPanelMain::OnCmdMsg(int id, CCmdUI* ui)
@@ -329,9 +373,18 @@ bool CPanelMain::OnCmdMsg(int id, CCmdUI* ui)
 void CPanelMain::SetThumbStyle(bool report)
 {
     const CListCtrl::View wanted = report ? CListCtrl::ViewReport : CListCtrl::ViewIcon;
-    if (m_thumb->GetView() == wanted)
+    if (m_current == m_thumb && m_thumb->GetView() == wanted)
         return;
     m_thumb->SetListView(wanted);
+    if (m_current == m_timeline) {
+        m_timeline->Grid()->EndEditing();
+        m_thumb->show();
+        m_timeline->hide();
+        m_thumb->Slides().OnUpdate(kHintReload, nullptr);
+        CopySelection(m_timeline->Slides(), m_thumb->Slides());
+        m_thumb->setFocus();
+        m_current = m_thumb;
+    }
     m_thumb->Slides().RefreshThumbnails(true, true);
     m_thumb->viewport()->update();
 }

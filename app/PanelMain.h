@@ -17,6 +17,7 @@
 class CCtrlChevBar;
 class CPanelMainList;
 class CPanelMainThumb;
+class CPanelMainTL;
 class CSlide;
 class QLabel;
 class QToolBar;
@@ -49,6 +50,10 @@ public:
 
     CPanelMainList* GetCurrentList() const;
     CPanelMainThumb* GetThumbView() const { return m_thumb; }
+    CPanelMainTL* GetTimeline() const { return m_timeline; }
+    bool IsTimelineCurrent() const;
+    // The timeline instead of the thumbnail view, reloaded, with the same selection.
+    void ShowTimeline();
     QToolBar* GetToolBar() const { return m_toolBar; }
     CCtrlChevBar* GetChevronBar() const { return m_chevron; }
     QString GetCaption() const;
@@ -86,4 +91,6 @@ private:
     QToolBar* m_toolBar = nullptr;
     QLabel* m_caption = nullptr;
     CPanelMainThumb* m_thumb = nullptr;
+    CPanelMainTL* m_timeline = nullptr;
+    QWidget* m_current = nullptr;
 };

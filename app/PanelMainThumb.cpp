@@ -1,5 +1,6 @@
 #include "app/PanelMainThumb.h"
 
+#include "app/PanelOvervw.h"
 #include "controls/CtrlListHeader.h"
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
@@ -665,8 +666,9 @@ void CPanelMainThumb::OnItemsMoved()
 
 void CPanelMainThumb::OnDropOnTree(CTreeCtrl* tree, QTreeWidgetItem* item)
 {
-    platform::PostMessage(reinterpret_cast<QObject*>(tree), kSlidesDroppedMessage,
-                          static_cast<qint64>(reinterpret_cast<quintptr>(item)), 0);
+    // The overview takes the album the item names now; the move runs once the drag is over.
+    if (auto* overview = qobject_cast<CPanelOvervwTree*>(tree))
+        overview->PostSlidesDropped(item);
 }
 
 bool CPanelMainThumb::event(QEvent* event)

@@ -25,8 +25,6 @@ class CPanelMainThumb : public CCtrlListFile, public CCmdTarget {
     Q_OBJECT
 public:
     static constexpr int kId = 4144;
-    // Posted to the overview tree when slides are dropped on one of its items.
-    static constexpr unsigned kSlidesDroppedMessage = 1045;
     // Report columns.
     enum Column { ColName, ColSize, ColType, ColDate, ColEffect, ColDuration, ColCount };
 

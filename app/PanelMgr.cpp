@@ -1,12 +1,16 @@
 #include "app/PanelMgr.h"
 
 #include "app/PanelMain.h"
+#include "app/PanelMainThumb.h"
 #include "app/PanelMenu.h"
+#include "app/PanelOvervw.h"
 #include "app/PanelWeb.h"
 #include "core/Project.h"
 #include "util/AppContext.h"
 
 #include <QResizeEvent>
+
+#include <algorithm>
 
 CPanelMgr::CPanelMgr(QWidget* parent) : QWidget(parent)
 {
@@ -15,7 +19,11 @@ CPanelMgr::CPanelMgr(QWidget* parent) : QWidget(parent)
     m_menu = new CPanelMenu(this);
     m_menu->setProperty("controlId", kMenuId);
     m_menu->hide();
+    m_overview = new CPanelOvervw(this);
+    m_overview->setProperty("controlId", kOverviewId);
     m_main = new CPanelMain(this);
+    // Slides dragged from the thumbnail view may land on the overview.
+    m_main->GetThumbView()->SetDragHost(this);
     m_main->setProperty("controlId", kMainId);
     m_current = m_main;
     m_web = new CPanelWeb(this);
@@ -56,37 +64,37 @@ void CPanelMgr::PlaceCurrent()
 {
     if (!m_current)
         return;
-    m_current->setGeometry(rect());
+    m_current->setGeometry(PanelRect(size()));
     m_current->raise();
     m_current->show();
 }
 
 void CPanelMgr::OnUpdate(int hint, void* hintObject)
 {
-    // The overview chooses the current album when the tree is rebuilt; without one the
-    // current group's (the first group's) album is chosen here in the same way.
-    if (!m_overview && (hint == 0 || hint == 8448))
-        if (CProject* project = GetAppContext().GetProject())
-            SelectDefaultAlbum(*project);
-    for (QWidget* panel : {m_overview, static_cast<QWidget*>(m_main), m_menu, m_web})
+    for (QWidget* panel : {static_cast<QWidget*>(m_overview), static_cast<QWidget*>(m_main), m_menu, m_web})
         if (auto* receiver = dynamic_cast<IViewPanel*>(panel))
             receiver->OnUpdate(hint, hintObject);
 }
 
+int CPanelMgr::OverviewWidth(int width)
+{
+    return std::clamp(width / 4, 0, kOverviewWidth);
+}
+
+QRect CPanelMgr::PanelRect(const QSize& size) const
+{
+    const int overview = m_overview ? OverviewWidth(size.width()) : 0;
+    return QRect(overview, 0, size.width() - overview, size.height());
+}
+
 void CPanelMgr::resizeEvent(QResizeEvent* event)
 {
+    if (m_overview)
+        m_overview->setGeometry(0, 0, OverviewWidth(event->size().width()), event->size().height());
     if (m_current) {
-        m_current->setGeometry(QRect(QPoint(0, 0), event->size()));
+        m_current->setGeometry(PanelRect(event->size()));
         m_current->update();
     }
     QWidget::resizeEvent(event);
 }
 
-void SelectDefaultAlbum(CProject& project)
-{
-    if (project.GetCurrentAlbumIndex() >= 0 || project.GetGroupCount() == 0)
-        return;
-    CAlbumGrp* group = project.GetGroup(std::max(0, project.GetCurrentGroupIndex()));
-    if (group && group->GetAlbumCount() > 0)
-        project.SetCurrentAlbum(group->GetCurrentAlbum());
-}

@@ -1,7 +1,8 @@
 #pragma once
-// The panel manager: the upper part of the main view. It owns the panels of the shell and
-// shows one of the exchangeable ones at a time (the main slide panel, the DVD menu page
-// editor, the web panel) over its whole area; the side bars switch between them. Every
+// The panel manager: the upper part of the main view. It owns the panels of the shell: the
+// project overview stands at the left; of the exchangeable ones (the main slide panel, the
+// DVD menu page editor, the web panel) one at a time fills the rest; the side bars switch
+// between them. Every
 // view-update hint goes to each panel in a fixed order: overview, main slide panel, DVD
 // menu page editor, web panel.
 #include <QWidget>
@@ -17,6 +18,7 @@ public:
 
 class CPanelMain;
 class CPanelMenu;
+class CPanelOvervw;
 
 class CPanelMgr : public QWidget {
     Q_OBJECT
@@ -46,6 +48,10 @@ public:
     QWidget* PanelFor(int which) const;
     CPanelMain* GetMainPanel() const { return m_main; }
     CPanelMenu* GetMenuPanel() const;
+    CPanelOvervw* GetOverview() const { return m_overview; }
+    // The overview's width beside the panels: a quarter of the width, at most 220 pixels.
+    static constexpr int kOverviewWidth = 220;
+    static int OverviewWidth(int width);
 
     void OnUpdate(int hint, void* hintObject);
 
@@ -53,17 +59,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QRect PanelRect(const QSize& size) const;
     void PlaceCurrent();
 
     // In hint order; null where a panel is not part of this program yet.
-    QWidget* m_overview = nullptr;
+    CPanelOvervw* m_overview = nullptr;
     CPanelMain* m_main = nullptr;
     QWidget* m_menu = nullptr;
     QWidget* m_web = nullptr;
     QWidget* m_current = nullptr;
 };
 
-class CProject;
-// Makes the current group's current album (the first group's when none is current) the
-// project's current album, when it has none.
-void SelectDefaultAlbum(CProject& project);

@@ -74,6 +74,24 @@ void CCtrlPreviewAlbum::Load(CAlbum* album, IAssetLoader* assets, bool sound)
     ShowFrame(true);
 }
 
+void CCtrlPreviewAlbum::Clear()
+{
+    Stop(false, 0);
+    if (m_player)
+        m_player->Close();
+    {
+        std::lock_guard<std::mutex> hold(RendererLock());
+        DropDirector();
+        m_album = nullptr;
+        m_assets = nullptr;
+    }
+    m_albumSound.reset();
+    m_duration = 0.0;
+    m_soundStale = true;
+    PositionClock().SetFrameCount(0);
+    update();
+}
+
 void CCtrlPreviewAlbum::PrepareSound()
 {
     if (!m_soundStale || !m_album)

@@ -32,6 +32,9 @@ public:
     // album's sound is built again at the next Play.
     void Load(CAlbum* album, IAssetLoader* assets, bool sound);
 
+    // Stops and lets go of the album (one that is about to go away) and its sound.
+    void Clear();
+
     bool Play() override;
     CAlbum* GetAlbum() const { return m_album; }
     double GetDuration() const { return m_duration; }

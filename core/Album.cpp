@@ -12,11 +12,18 @@
 #include "util/Settings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 const CRuntimeClass CAlbum::classCAlbum = {"CAlbum", kModelClassSchema, &CreateObjectOf<CAlbum>, nullptr};
 
 namespace {
+
+std::uint64_t NextSerial()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 [[maybe_unused]] const bool registered = CClassRegistry::Instance().Register(CAlbum::classCAlbum);
 
@@ -66,7 +73,8 @@ CaptionFrame FrameOfPicture(const QString& path)
 } // namespace
 
 CAlbum::CAlbum()
-    : m_effect(DefaultEffect()),
+    : m_serial(NextSerial()),
+      m_effect(DefaultEffect()),
       m_effectDuration(DefaultEffectDuration()),
       m_musicFadeOut(DefaultMusicFadeOut())
 {

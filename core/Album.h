@@ -42,6 +42,9 @@ public:
 
     const CRuntimeClass* GetRuntimeClass() const override { return &classCAlbum; }
     void Serialize(CArchive& ar) override;
+    // A number no other album of this run has (copies get their own); not stored. Windows
+    // name an album by it in messages that may arrive after the album is gone.
+    std::uint64_t GetSerial() const { return m_serial; }
     // A slide changed: tells the album's parent listener, with the album as the item.
     void OnItemChanged(CProjItem* item) override;
 
@@ -126,6 +129,7 @@ private:
     void ReadItemSlides(CArchive& ar, double version);
     void ConvertVideoDurations();
 
+    std::uint64_t m_serial;
     QString m_name;
     mutable QString m_shortName;
     QString m_menuPicture;

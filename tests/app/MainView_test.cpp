@@ -4,6 +4,7 @@
 #include "app/PanelMain.h"
 #include "app/PanelMainThumb.h"
 #include "app/PanelMgr.h"
+#include "app/PanelOvervw.h"
 #include "app/ShellServices.h"
 #include "core/Album.h"
 #include "core/AppModelHooks.h"
@@ -362,33 +363,38 @@ TEST_F(ViewTest, PanelManagerShowsTheMainPanelAndPassesHints)
     CPanelMain* main = manager->GetMainPanel();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(manager->GetCurrentPanel(), main);
-    EXPECT_EQ(main->geometry(), manager->rect());
-    // The DVD menu page editor takes the whole area in place of the main panel.
+    // The overview at the left, the current panel fills the rest.
+    const int overview = CPanelMgr::OverviewWidth(manager->width());
+    ASSERT_NE(manager->GetOverview(), nullptr);
+    EXPECT_GT(overview, 0);
+    EXPECT_EQ(manager->GetOverview()->geometry(), QRect(0, 0, overview, manager->height()));
+    EXPECT_EQ(main->geometry(), manager->rect().adjusted(overview, 0, 0, 0));
+    // The DVD menu page editor takes the main panel's place beside the overview.
     manager->ShowPanel(CPanelMgr::kPanelMenu);
     QWidget* menu = manager->GetCurrentPanel();
     ASSERT_EQ(menu, manager->PanelFor(CPanelMgr::kPanelMenu));
     EXPECT_TRUE(menu->isVisible());
     EXPECT_FALSE(main->isVisible());
-    EXPECT_EQ(menu->geometry(), manager->rect());
+    EXPECT_EQ(menu->geometry(), manager->rect().adjusted(overview, 0, 0, 0));
     // A panel that is not part of the program keeps the current one.
     manager->ShowPanel(1);
     EXPECT_EQ(manager->GetCurrentPanel(), menu);
     manager->ShowPanel(CPanelMgr::kPanelMain);
     EXPECT_EQ(manager->GetCurrentPanel(), main);
     EXPECT_TRUE(main->isVisible());
-    // The web panel takes the whole area in place of the slide panel, and gives it back.
+    // The web panel takes the main panel's place beside the overview, and gives it back.
     QWidget* web = GetAppContext().GetWindow(CAppContext::kSlotPanelWeb);
     ASSERT_NE(web, nullptr);
     EXPECT_FALSE(web->isVisible());
     manager->ShowPanel(CPanelMgr::kPanelWeb);
     EXPECT_EQ(manager->GetCurrentPanel(), web);
-    EXPECT_EQ(web->geometry(), manager->rect());
+    EXPECT_EQ(web->geometry(), manager->rect().adjusted(overview, 0, 0, 0));
     EXPECT_TRUE(web->isVisible());
     EXPECT_FALSE(main->isVisible());
     manager->ShowPanel(CPanelMgr::kPanelMain);
     EXPECT_EQ(manager->GetCurrentPanel(), main);
 
-    // Without an overview, a full reload makes the first group's album current.
+    // On a full reload the overview makes the first group's album current.
     CProject& project = document->GetProject();
     EXPECT_LT(project.GetCurrentAlbumIndex(), 0);
     UpdateAllViews(kHintReload, nullptr);

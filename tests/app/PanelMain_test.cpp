@@ -308,7 +308,19 @@ TEST_F(PanelTest, ViewsSwitchAndShowTheirCheck)
     for (int c = 1; c < List().GetColumnCount(); ++c)
         others += List().GetColumnWidth(c);
     EXPECT_EQ(List().GetColumnWidth(0), List().viewport()->width() - others);
-    EXPECT_FALSE(Enabled(32857)); // no timeline in this program yet
+    // To the timeline and back to the icons: the selection carries over item by item.
+    EXPECT_TRUE(Enabled(32857));
+    panel.OnCmdMsg(32857, nullptr);
+    EXPECT_TRUE(checked(32857));
+    EXPECT_FALSE(checked(32854));
+    EXPECT_TRUE(panel.GetCurrentList()->IsSelected(1));
+    EXPECT_FALSE(panel.GetCurrentList()->IsSelected(0));
+    panel.GetCurrentList()->SetSelected(0, true);
+    panel.OnCmdMsg(32856, nullptr);
+    EXPECT_TRUE(checked(32856));
+    EXPECT_EQ(panel.GetCurrentList(), &Slides());
+    EXPECT_TRUE(Slides().IsSelected(0));
+    EXPECT_TRUE(Slides().IsSelected(1));
 }
 
 TEST_F(PanelTest, CommandsOfMissingDialogsAreDisabled)

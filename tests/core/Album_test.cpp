@@ -433,3 +433,13 @@ TEST(AlbumTest, ItemSlideTakesOldSlideSettings)
 }
 
 } // namespace
+
+TEST(AlbumTest, EveryAlbumHasASerialOfItsOwn)
+{
+    CAlbum a;
+    CAlbum b;
+    const CAlbum copy(a);
+    EXPECT_NE(a.GetSerial(), b.GetSerial());
+    EXPECT_NE(copy.GetSerial(), a.GetSerial());
+    EXPECT_NE(copy.GetSerial(), 0u);
+}
