@@ -52,7 +52,9 @@ public:
             for (int y = 0; y < 120; ++y)
                 for (int x = 0; x < 160; ++x)
                     image.setPixelColor(x, y, colours[i].lighter(100 + x / 2));
-            const QString path = QDir(m_folder).filePath(QStringLiteral("zz-bar-test-%1.jpg").arg(i));
+            // Named per process: the tests of this file run side by side in one folder.
+            const QString path = QDir(m_folder).filePath(
+                QStringLiteral("zz-bar-test-%1-%2.jpg").arg(QCoreApplication::applicationPid()).arg(i));
             EXPECT_TRUE(image.save(path));
             paths << path;
         }
