@@ -1,5 +1,7 @@
 #include "dialogs/DlgPrefGen.h"
 
+#include "bars/ColourChooser.h"
+
 #include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlLabel.h"
 #include "controls/OwnerDrawButton.h"
@@ -89,8 +91,11 @@ CDlgPrefGen::CDlgPrefGen(QWidget* parent)
     m_rndEff->SetDlgCtrlID(kIdRndEffConf);
     m_bkColor = new CCtrlBtnMac(this);
     m_bkColor->SetDlgCtrlID(kIdBkColor);
-    // The colour picker is not part of the program yet: the button shows the colour only.
-    m_bkColor->setEnabled(false);
+    connect(m_bkColor, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) {
+        std::uint32_t colour = ToColorRef(m_bkColor->GetColor());
+        if (ChooseColour(colour, this))
+            m_bkColor->SetColor(FromColorRef(colour));
+    });
     m_picDelay = MakeEdit(this, kIdPicDelay, small);
     m_effDelay = MakeEdit(this, kIdEffDelay, small);
     m_audioFade = MakeEdit(this, kIdAudioFade, small);

@@ -1,5 +1,8 @@
 #include "dialogs/DlgPrefVid.h"
 
+#include "bars/ColourChooser.h"
+#include "core/DialogServices.h"
+
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlLabel.h"
 #include "controls/FileDialogs.h"
@@ -21,6 +24,9 @@ constexpr unsigned kLabelTexts[5] = {10399, 10516, 10270, 10227, 10494};
 constexpr unsigned kTextPcm = 10401;
 constexpr unsigned kTextMp2 = 10400;
 constexpr unsigned kColorTexts[4] = {10488, 10489, 10490, 10491};
+constexpr unsigned kTextWarnSubColour = 10411;
+// The colour kinds from here on are the subtitle's.
+constexpr int kFirstSubtitleColour = 2;
 constexpr unsigned kLogoTexts[2] = {10409, 10410};
 constexpr unsigned kCornerTexts[5] = {10178, 10258, 10259, 10175, 10176};
 constexpr unsigned kTextBuiltIn = 10492;
@@ -94,8 +100,7 @@ CDlgPrefVid::CDlgPrefVid(QWidget* parent)
     m_color = new CCtrlBtnMac(this);
     m_color->SetDlgCtrlID(kIdColor);
     m_color->SetGroupStart(true);
-    // The colour picker is not part of the program yet: the button shows the colour only.
-    m_color->setEnabled(false);
+    connect(m_color, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) { OnColor(); });
     m_logoKind = MakeList(this, kIdLogoKind, small);
     for (unsigned text : kLogoTexts)
         m_logoKind->addItem(LoadUiText(text));
@@ -163,6 +168,22 @@ void CDlgPrefVid::OnColorKindChanged()
     const int kind = m_colorKind->currentIndex();
     if (kind >= 0)
         m_color->SetColor(FromColorRef(m_colorKind->itemData(kind).toUInt()));
+}
+
+void CDlgPrefVid::OnColor()
+{
+    const int kind = m_colorKind->currentIndex();
+    if (kind < 0)
+        return;
+    if (kind >= kFirstSubtitleColour &&
+        AskYesNo(QStringLiteral("WarnSubClr"), LoadUiText(kTextWarnSubColour), QString(), QString(), true, this) ==
+            kIdNo)
+        return;
+    std::uint32_t colour = m_colorKind->itemData(kind).toUInt();
+    if (!ChooseColour(colour, this))
+        return;
+    m_colorKind->setItemData(kind, colour);
+    m_color->SetColor(FromColorRef(colour));
 }
 
 void CDlgPrefVid::OnLogoKindChanged()

@@ -65,6 +65,8 @@ public:
 
     // The commands of the page's controls.
     void OnColorKindChanged();
+    // The colour picker on the selected colour; the subtitle colours ask first.
+    void OnColor();
     void OnLogoKindChanged();
     void OnCornerChanged();
     void OnLogoBrowse();

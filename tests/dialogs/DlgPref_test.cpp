@@ -1,3 +1,6 @@
+#include "bars/ColourChooser.h"
+#include "core/DialogServices.h"
+#include "core/ProjPath.h"
 #include "dialogs/DlgPref.h"
 #include "dialogs/DlgPrefBurn.h"
 #include "dialogs/DlgPrefGen.h"
@@ -366,6 +369,68 @@ TEST_F(PrefTest, VideoPageKeepsEachLogoKindAndTellsWhetherTheLogoChanged)
     EXPECT_EQ(GetSettingString(QStringLiteral("WmWide")), QString());
     EXPECT_EQ(GetSettingString(QStringLiteral("WmStd")), QStringLiteral("/pics/std.png"));
     EXPECT_EQ(view.hints, (Hints{kHintPrefSlides}));
+}
+
+TEST_F(PrefTest, ColourButtonsOpenThePickerAndTheSubtitleColoursAskFirst)
+{
+    std::vector<std::uint32_t> offered;
+    SetColourChooser([&](std::uint32_t& colour, QWidget*) {
+        offered.push_back(colour);
+        colour = 0x3366CC;
+        return true;
+    });
+    {
+        CDlgPrefGen page;
+        page.GetColorButton()->click();
+        page.Save();
+    }
+    EXPECT_EQ(GetSettingInt(QStringLiteral("ImgBkColor"), -1), 0x3366CC);
+    // The subtitle colour: No leaves it, Yes opens the picker; the menu colours never ask.
+    int questions = 0;
+    struct Answers : IDialogServices {
+        int& questions;
+        int answer = kIdNo;
+        explicit Answers(int& q) : questions(q) {}
+        int ShowQuestion(const QString& key, const QString&, const QString&, const QString&, bool,
+                         QWidget*) override
+        {
+            EXPECT_EQ(key, QStringLiteral("WarnSubClr"));
+            ++questions;
+            return answer;
+        }
+        std::unique_ptr<CSelectSetBase> CreateSelectSet(const QString&, const QString&, QWidget*, bool) override
+        {
+            return nullptr;
+        }
+        int RunMissingSearch(CReplaceMap&, QWidget*) override { return kIdCancel; }
+    };
+    auto answers = std::make_unique<Answers>(questions);
+    Answers* script = answers.get();
+    SetDialogServices(std::move(answers));
+    offered.clear();
+    {
+        CDlgPrefVid page;
+        const struct {
+            int kind, answer;
+            bool picked;
+        } cases[] = {{0, kIdNo, true}, {2, kIdNo, false}, {3, kIdYes, true}};
+        for (const auto& c : cases) {
+            script->answer = c.answer;
+            page.GetColorKindList()->setCurrentIndex(c.kind);
+            page.OnColorKindChanged();
+            const std::size_t before = offered.size();
+            page.GetColorButton()->click();
+            EXPECT_EQ(offered.size() - before, c.picked ? 1u : 0u) << c.kind;
+        }
+        page.Save();
+    }
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(offered, (std::vector<std::uint32_t>{0x1212D4, 0}));
+    EXPECT_EQ(GetSettingInt(QStringLiteral("MenuClrSel"), -1), 0x3366CC);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("SubClr"), -1), 0xFFFFFF);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("SubOutClr"), -1), 0x3366CC);
+    SetDialogServices(nullptr);
+    SetColourChooser({});
 }
 
 TEST_F(PrefTest, ChoosingTheExternalEncoderWithoutAPathBrowsesAndCancelFallsBack)
