@@ -11,15 +11,14 @@
 // preview's first frame composed (the photo's decoded size already in the file cache: the
 // first run is not timed).
 #include "BenchPhoto.h"
+#include "BenchSheet.h"
 
 #include "bars/CtrlSlidePreview.h"
 #include "core/Album.h"
-#include "core/AppModelHooks.h"
 #include "core/Slide.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
 #include "media/Vexa.h"
-#include "platform/ProgramDir.h"
 #include "render/AlbumDirector.h"
 #include "render/AlbumTextBuilder.h"
 #include "render/FrameClock.h"
@@ -245,14 +244,5 @@ BENCHMARK(BM_SheetOpens)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
-        qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication app(argc, argv);
-    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
-    InstallAppModelHooks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsheet::RunBenchmarks(argc, argv);
 }
