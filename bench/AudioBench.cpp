@@ -1,10 +1,11 @@
 // Decoding a 3-minute compressed sound file and resampling it to 44.1 kHz stereo, as an
 // export does; the counter "x_realtime" is seconds of sound per second of work.
+#include "BenchFfmpeg.h"
+
 #include "media/AudioConvert.h"
 #include "media/AudioDecoders.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,13 +20,10 @@ const QString& Fixture()
     static QString path;
     if (path.isEmpty() && dir.isValid()) {
         const QString file = dir.filePath(QStringLiteral("music.mp3"));
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-                {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("sine=frequency=440:sample_rate=48000:duration=180"), QStringLiteral("-ac"),
-                 QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("192k"), file});
-        if (p.waitForFinished(300000) && p.exitCode() == 0)
+        if (RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("sine=frequency=440:sample_rate=48000:duration=180"), QStringLiteral("-ac"),
+                       QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("192k"), file},
+                      300000))
             path = file;
     }
     return path;

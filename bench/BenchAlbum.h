@@ -3,6 +3,7 @@
 // written as JPEG files, pan-and-zoom on every slide, 1 s cross-fades, one caption per
 // slide, and three minutes of music looped to the album's length. Made once per process in
 // a temporary folder.
+#include "BenchFfmpeg.h"
 #include "BenchPhoto.h"
 
 #include "core/Album.h"
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -41,13 +41,10 @@ inline const QString& Music()
     static QString path;
     if (path.isEmpty() && FixtureDir().isValid()) {
         const QString file = FixtureDir().filePath(QStringLiteral("music.mp3"));
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-                {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("sine=frequency=440:sample_rate=44100:duration=180"), QStringLiteral("-ac"),
-                 QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("192k"), file});
-        if (p.waitForFinished(300000) && p.exitCode() == 0)
+        if (RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("sine=frequency=440:sample_rate=44100:duration=180"), QStringLiteral("-ac"),
+                       QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("192k"), file},
+                      300000))
             path = file;
     }
     return path;

@@ -2,20 +2,20 @@
 // text, the editor's change message handled at once (instead of after the editor's 200 ms
 // pause) and the preview's next frame composed with the new text. Target: within 50 ms per
 // keystroke, on a slide of a 1920 x 1080 photo with a caption of two lines.
+#include "BenchSheet.h"
+
 #include "bars/CtrlSlidePreview.h"
 #include "bars/CtrlTxtEdit.h"
 #include "controls/CtrlTabPanel.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
 #include "core/AlbumItem.h"
-#include "core/AppModelHooks.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
 #include "dialogs/DlgPicConfTxt.h"
 #include "platform/PostMessage.h"
-#include "platform/ProgramDir.h"
 
 #include <QApplication>
 #include <QImage>
@@ -87,14 +87,5 @@ BENCHMARK(BM_CaptionKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Mi
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
-        qputenv("SDL_AUDIODRIVER", "dummy"); // the sheet's preview plays without a sound card
-    QApplication app(argc, argv);
-    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
-    InstallAppModelHooks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsheet::RunBenchmarks(argc, argv);
 }

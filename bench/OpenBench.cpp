@@ -3,11 +3,12 @@
 // 720x576 MPEG-2 stream with sound, copied end to end to 1 GB) is made with the ffmpeg tool
 // when the program starts.
 
+#include "BenchFfmpeg.h"
+
 #include "media/MpegVidDecoder.h"
 #include "media/VidInfo.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -16,14 +17,8 @@
 
 namespace {
 
-bool RunFfmpeg(const QStringList& args)
-{
-    QProcess p;
-    p.start("ffmpeg", QStringList{"-v", "error", "-nostdin", "-y"} + args);
-    return p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 struct LargeStream {
+    static constexpr int kLimitMs = 1800000;
     QTemporaryDir dir;
     QString path;
     LargeStream()
@@ -32,8 +27,10 @@ struct LargeStream {
         const QString whole = dir.filePath("large.mpg");
         if (RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=10", "-f", "lavfi", "-i",
                        "sine=frequency=440:duration=10", "-c:v", "mpeg2video", "-b:v", "8M", "-maxrate", "8M",
-                       "-bufsize", "1835k", "-g", "12", "-c:a", "mp2", "-f", "vob", piece})
-            && RunFfmpeg({"-stream_loop", "-1", "-i", piece, "-c", "copy", "-fs", "1073741824", "-f", "vob", whole}))
+                       "-bufsize", "1835k", "-g", "12", "-c:a", "mp2", "-f", "vob", piece},
+                      kLimitMs)
+            && RunFfmpeg({"-stream_loop", "-1", "-i", piece, "-c", "copy", "-fs", "1073741824", "-f", "vob", whole},
+                         kLimitMs))
             path = whole;
     }
 };

@@ -15,15 +15,14 @@
 // the crop changed, until the preview's composed frame shows it; "changed" counts the edits
 // whose frame differs from the one before, which must be all of them.
 #include "BenchPhoto.h"
+#include "BenchSheet.h"
 
 #include "bars/CtrlSlidePreview.h"
 #include "core/Album.h"
-#include "core/AppModelHooks.h"
 #include "core/Slide.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
 #include "media/Vexa.h"
-#include "platform/ProgramDir.h"
 #include "render/AlbumDirector.h"
 #include "render/AlbumTextBuilder.h"
 #include "render/FrameClock.h"
@@ -292,14 +291,5 @@ BENCHMARK(BM_EditShowsInPreview)->ArgName("crop")->Arg(0)->Arg(1)->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
-        qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication app(argc, argv);
-    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
-    InstallAppModelHooks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsheet::RunBenchmarks(argc, argv);
 }

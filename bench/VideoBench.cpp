@@ -2,6 +2,8 @@
 // movie (MPEG-4 part 2 without an H.264 encoder) and a 720x576 MPEG-2 program stream.
 // The inputs are made with the ffmpeg tool when the program starts.
 
+#include "BenchFfmpeg.h"
+
 #include "media/MovieVidDecoder.h"
 #include "media/MpegVidDecoder.h"
 #include "media/StreamVidDecoder.h"
@@ -33,14 +35,9 @@ bool HasEncoder(const char* name)
 QString Make(const QString& name, const QString& size, const QStringList& codec)
 {
     const QString path = Dir().path() + "/" + name;
-    QStringList args{"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                     "testsrc2=size=" + size + ":rate=25:duration=10"};
+    QStringList args{"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25:duration=10"};
     args << codec << path;
-    QProcess p;
-    p.start("ffmpeg", args);
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        return {};
-    return path;
+    return RunFfmpeg(args, 600000) ? path : QString();
 }
 
 const QString& Movie720p()

@@ -5,6 +5,8 @@
 // less). BM_CachedLoad loads the waveform from its cache file (target: 50 ms or less);
 // BM_RepaintScroll and BM_RepaintZoom paint the view after a scroll or a zoom (target:
 // 16 ms or less each).
+#include "BenchFfmpeg.h"
+
 #include "bars/CtrlAudio.h"
 #include "media/AudioDecoders.h"
 #include "media/PeakCache.h"
@@ -28,16 +30,14 @@ const QString& Mp3()
     static QString path;
     if (path.isEmpty() && dir.isValid()) {
         const QString file = dir.filePath(QStringLiteral("music.mp3"));
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-                {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(kSeconds),
-                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("anoisesrc=color=pink:sample_rate=44100:amplitude=0.3:duration=%1").arg(kSeconds),
-                 QStringLiteral("-filter_complex"), QStringLiteral("[0:a][1:a]amerge=inputs=2[a]"),
-                 QStringLiteral("-map"), QStringLiteral("[a]"), QStringLiteral("-b:a"), QStringLiteral("192k"), file});
-        if (p.waitForFinished(600000) && p.exitCode() == 0) {
+        if (RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(kSeconds),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("anoisesrc=color=pink:sample_rate=44100:amplitude=0.3:duration=%1").arg(kSeconds),
+                       QStringLiteral("-filter_complex"), QStringLiteral("[0:a][1:a]amerge=inputs=2[a]"),
+                       QStringLiteral("-map"), QStringLiteral("[a]"), QStringLiteral("-b:a"), QStringLiteral("192k"),
+                       file},
+                      600000)) {
             path = file;
             // old enough for every cache written afterwards to be newer
             std::filesystem::last_write_time(std::filesystem::path(file.toStdString()),

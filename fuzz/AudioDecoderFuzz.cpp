@@ -2,13 +2,9 @@
 // picks the extension, the rest is the file. Opening, reading and seeking must fail cleanly.
 #include "media/AudioDecoders.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
+#include "NamedScratchFile.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <unistd.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -20,18 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     av_log_set_level(AV_LOG_QUIET);
-    const char* dir = std::getenv("TMPDIR");
-    QByteArray tmpl = QByteArray(dir && *dir ? dir : "/tmp") + "/audiofuzz-XXXXXX";
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0)
-        return 0;
-    const ssize_t wrote = write(fd, data + 1, size - 1);
-    close(fd);
-    const QString raw = QFile::decodeName(tmpl);
-    const QString path = raw + QLatin1Char('.') + QLatin1String(kExts[data[0] % 4]);
-    if (wrote == static_cast<ssize_t>(size - 1) && QFile::rename(raw, path)) {
+    const NamedScratchFile file("audiofuzz", kExts[data[0] % 4], data + 1, size - 1);
+    if (!file.Path().isEmpty()) {
         CAnyAudioDec dec;
-        if (dec.OpenFile(path)) {
+        if (dec.OpenFile(file.Path())) {
             int64_t total = 0;
             for (int i = 0; i < 64 && total < (1 << 20); ++i) {
                 int n = 4096;
@@ -43,8 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int n = 512;
             dec.Read(&n);
         }
-        QFile::remove(path);
     }
-    QFile::remove(raw);
     return 0;
 }

@@ -10,13 +10,10 @@
 #include "media/VidInfo.h"
 #include "media/VideoBackends.h"
 
-#include <QByteArray>
-#include <QFile>
+#include "NamedScratchFile.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -82,17 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)once;
-    const char* dir = std::getenv("TMPDIR");
-    QByteArray tmpl = QByteArray(dir && *dir ? dir : "/tmp") + "/videofuzz-XXXXXX";
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0)
-        return 0;
-    const ssize_t wrote = write(fd, data + 1, size - 1);
-    close(fd);
-    const QString raw = QFile::decodeName(tmpl);
-    const QString path = raw + QLatin1Char('.') + QLatin1String(kExts[data[0] % kKinds]);
+    const NamedScratchFile file("videofuzz", kExts[data[0] % kKinds], data + 1, size - 1);
+    const QString& path = file.Path();
     const int request = (data[0] / kKinds) % 2 ? 16 : 0;
-    if (wrote == static_cast<ssize_t>(size - 1) && QFile::rename(raw, path)) {
+    if (!path.isEmpty()) {
         Reader(path, request);
         PLMpgVidDecoder mpeg;
         Backend(mpeg, path, request);
@@ -102,8 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Backend(stream, path, request);
         Timed(path, request);
         GetVidInfoCache().Get(path);
-        QFile::remove(path);
     }
-    QFile::remove(raw);
     return 0;
 }

@@ -208,12 +208,7 @@ int CAnyAudioDec::OpenFile(const QString& path)
 
 int64_t CAudioSilence::Seek(int64_t offset, int origin)
 {
-    int64_t target = offset;
-    if (origin == 2)
-        target = m_pos + offset;
-    else if (origin == 1)
-        target = m_length + offset;
-    m_pos = std::clamp<int64_t>(target, 0, std::max<int64_t>(m_length, 0));
+    m_pos = std::clamp<int64_t>(SeekTarget(offset, origin, m_pos, m_length), 0, std::max<int64_t>(m_length, 0));
     return m_pos;
 }
 

@@ -170,11 +170,7 @@ uint8_t* CAudioLoop::Read(int* frames)
 int64_t CAudioLoop::Seek(int64_t offset, int origin)
 {
     const int64_t length = GetLength();
-    int64_t target = offset;
-    if (origin == 2)
-        target = m_pos + offset;
-    else if (origin == 1)
-        target = length + offset;
+    int64_t target = SeekTarget(offset, origin, m_pos, length);
     if (length >= 0 && target > length)
         target = length;
     target = std::max<int64_t>(target, 0);

@@ -92,12 +92,7 @@ int64_t CAudioSeq::GetLength()
 int64_t CAudioSeq::Seek(int64_t offset, int origin)
 {
     const int64_t length = GetLength();
-    int64_t target = offset;
-    if (origin == 1)
-        target = length + offset;
-    else if (origin == 2)
-        target = m_pos + offset;
-    target = std::max<int64_t>(target, 0);
+    const int64_t target = std::max<int64_t>(SeekTarget(offset, origin, m_pos, length), 0);
     if (length >= 0 && target >= length)
         return -1;
     int64_t before = 0;

@@ -17,9 +17,6 @@ public:
     int Open() override;
     void Close() override;
     void SetFormat(int rate, int channels, int bits) override;
-    int GetRate() override { return m_rate; }
-    int GetChannels() override { return m_channels; }
-    int GetBits() override { return m_bits; }
     int64_t GetLength() override;
     int64_t Seek(int64_t offset, int origin) override;
     int64_t GetPosition() override { return m_pos; }
@@ -69,9 +66,6 @@ public:
     int Open() override;
     void Close() override;
     void SetFormat(int rate, int channels, int bits) override;
-    int GetRate() override { return m_rate; }
-    int GetChannels() override { return m_channels; }
-    int GetBits() override { return m_bits; }
     int64_t GetLength() override;
     int64_t Seek(int64_t offset, int origin) override;
     int64_t GetPosition() override;

@@ -34,6 +34,15 @@ public:
     // origin 0: from the first frame, 1: from the end, 2: from the current position.
     // Returns the new position or -1 when the seek failed.
     virtual int64_t Seek(int64_t offset, int origin) = 0;
+    // The frame Seek(offset, origin) aims at, before a source applies its own limits.
+    static int64_t SeekTarget(int64_t offset, int origin, int64_t position, int64_t length)
+    {
+        if (origin == 1)
+            return length + offset;
+        if (origin == 2)
+            return position + offset;
+        return offset;
+    }
     // Seeks to trunc(rate x seconds + 0.5); the reached time in seconds, or -1.0.
     virtual double SeekTime(double seconds)
     {

@@ -166,19 +166,17 @@ bool PLPicDecoder::GetExif(PLExif&)
 void PLPicDecoder::MakeBmpFromFile(const QString& path, PLBmp& bmp, int bpp)
 {
     PLFileSource src(path);
-    Open(src);
-    try {
-        MakeBmp(bmp, bpp);
-    } catch (...) {
-        Close();
-        throw;
-    }
-    Close();
+    MakeBmpFromSource(src, bmp, bpp);
 }
 
 void PLPicDecoder::MakeBmpFromMemory(const uint8_t* data, size_t size, PLBmp& bmp, int bpp)
 {
     PLMemSource src(data, size);
+    MakeBmpFromSource(src, bmp, bpp);
+}
+
+void PLPicDecoder::MakeBmpFromSource(PLDataSource& src, PLBmp& bmp, int bpp)
+{
     Open(src);
     try {
         MakeBmp(bmp, bpp);

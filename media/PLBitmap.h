@@ -220,6 +220,10 @@ protected:
 
     int m_requestedWidth = 0;
     int m_requestedHeight = 0;
+
+private:
+    // Opens src, decodes it into bmp and closes, also when decoding throws.
+    void MakeBmpFromSource(PLDataSource& src, PLBmp& bmp, int bpp);
 };
 
 // Filter base: every filter overrides one of the two operations.

@@ -228,22 +228,24 @@ void CDShowGraph::Run()
 
 void CDShowGraph::Pause()
 {
-    std::unique_lock<std::mutex> lock(m_cs);
-    if (m_mode == Mode::Quit)
-        return;
-    m_grabber->Pause();
-    m_mode = Mode::Paused;
-    m_cond.notify_all();
-    m_cond.wait(lock, [this] { return m_parked; });
+    Park(Mode::Paused);
 }
 
 void CDShowGraph::Stop()
 {
+    Park(Mode::Stopped);
+}
+
+void CDShowGraph::Park(Mode mode)
+{
     std::unique_lock<std::mutex> lock(m_cs);
     if (m_mode == Mode::Quit)
         return;
-    m_grabber->Stop();
-    m_mode = Mode::Stopped;
+    if (mode == Mode::Paused)
+        m_grabber->Pause();
+    else
+        m_grabber->Stop();
+    m_mode = mode;
     m_cond.notify_all();
     m_cond.wait(lock, [this] { return m_parked; });
 }

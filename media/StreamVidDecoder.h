@@ -134,6 +134,8 @@ public:
 
 private:
     enum class Mode { Stopped, Paused, Running, Quit };
+    // Pauses or stops (mode) the grabber and the streaming thread; returns once the thread is parked.
+    void Park(Mode mode);
     void StreamingThread();
     bool Deliver();
 

@@ -241,12 +241,7 @@ int64_t CAlbumAudioSrc::GetLength()
 int64_t CAlbumAudioSrc::Seek(int64_t offset, int origin)
 {
     const int64_t length = GetLength();
-    int64_t target = offset;
-    if (origin == 1)
-        target = length + offset;
-    else if (origin == 2)
-        target = m_pos + offset;
-    target = std::clamp<int64_t>(target, 0, length);
+    const int64_t target = std::clamp<int64_t>(SeekTarget(offset, origin, m_pos, length), 0, length);
     m_mix.Seek(target, 0);
     m_pos = target;
     return target;

@@ -28,6 +28,7 @@ extern "C" {
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -93,6 +94,28 @@ protected:
     QString path;
     std::unique_ptr<PLVidDecoder> dec;
 };
+
+struct StepRow {
+    int frame, steps, seeks;
+};
+
+std::pair<int, int> Counts(const PLMpgVidDecoder& dec) { return {dec.GetStats().steps, dec.GetStats().seeks}; }
+std::pair<int, int> Counts(const PLDxVidDecoder& dec) { return {dec.GetStepCount(), dec.GetSeekCount()}; }
+
+// After asking for each row's frame in turn: the frame shown and the decoder's step and seek counts.
+template <class Decoder>
+void ExpectStepsAndSeeks(Decoder& dec, std::initializer_list<StepRow> rows)
+{
+    int stride = 0;
+    for (const StepRow& row : rows) {
+        const uint8_t* f = dec.GetFrame(row.frame, &stride);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), row.frame);
+        const auto [steps, seeks] = Counts(dec);
+        EXPECT_EQ(steps, row.steps) << "after frame " << row.frame;
+        EXPECT_EQ(seeks, row.seeks) << "after frame " << row.frame;
+    }
+}
 
 TEST_P(VideoBackend, ReportsTheFactsOfTheFile)
 {
@@ -309,17 +332,7 @@ TEST(VideoMpeg, StepsShortDistancesAfterTheFirstFrameAndPositionsOtherwise)
     const QString path = vidfix::Make("ps.mpg", shape, vidfix::Mpeg2Ps());
     PLMpgVidDecoder dec;
     ASSERT_TRUE(dec.OpenFile2(path));
-    int stride = 0;
-    struct {
-        int frame, steps, seeks;
-    } const table[] = {{0, 0, 1}, {1, 0, 2}, {5, 4, 2}, {5, 4, 2}, {14, 13, 2}, {26, 13, 3}, {20, 13, 4}};
-    for (const auto& row : table) {
-        const uint8_t* f = dec.GetFrame(row.frame, &stride);
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), row.frame);
-        EXPECT_EQ(dec.GetStats().steps, row.steps) << "after frame " << row.frame;
-        EXPECT_EQ(dec.GetStats().seeks, row.seeks) << "after frame " << row.frame;
-    }
+    ExpectStepsAndSeeks(dec, {{0, 0, 1}, {1, 0, 2}, {5, 4, 2}, {5, 4, 2}, {14, 13, 2}, {26, 13, 3}, {20, 13, 4}});
 }
 
 TEST(VideoMpeg, AspectCodesOfBothStreamKinds)
@@ -396,17 +409,7 @@ TEST(VideoStream, FrameFormatStepsUpToTenFramesAndSeeksOtherwise)
     PLDxVidDecoder dec;
     ASSERT_TRUE(dec.OpenFile2(path));
     ASSERT_TRUE(dec.UsesFrameFormat());
-    int stride = 0;
-    struct {
-        int frame, steps, seeks;
-    } const table[] = {{0, 0, 0}, {10, 10, 0}, {21, 10, 1}, {21, 10, 1}, {31, 20, 1}, {5, 20, 2}, {60, 20, 3}};
-    for (const auto& row : table) {
-        const uint8_t* f = dec.GetFrame(row.frame, &stride);
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), row.frame);
-        EXPECT_EQ(dec.GetStepCount(), row.steps) << "after frame " << row.frame;
-        EXPECT_EQ(dec.GetSeekCount(), row.seeks) << "after frame " << row.frame;
-    }
+    ExpectStepsAndSeeks(dec, {{0, 0, 0}, {10, 10, 0}, {21, 10, 1}, {21, 10, 1}, {31, 20, 1}, {5, 20, 2}, {60, 20, 3}});
 }
 
 TEST(VideoStream, TimeFormatSeeksFarTargetsAndStepsNearOnes)
@@ -417,18 +420,10 @@ TEST(VideoStream, TimeFormatSeeksFarTargetsAndStepsNearOnes)
     PLDxVidDecoder dec;
     ASSERT_TRUE(dec.OpenFile2(path));
     ASSERT_FALSE(dec.UsesFrameFormat());
-    int stride = 0;
-    struct {
-        int frame, steps, seeks;
-    } const table[] = {{30, 0, 1}, {35, 5, 1}, {35, 5, 1}, {44, 14, 1}, {45, 15, 1}, {55, 15, 2}, {2, 15, 3}};
-    for (const auto& row : table) {
-        const uint8_t* f = dec.GetFrame(row.frame, &stride);
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), row.frame);
-        EXPECT_EQ(dec.GetStepCount(), row.steps) << "after frame " << row.frame;
-        EXPECT_EQ(dec.GetSeekCount(), row.seeks) << "after frame " << row.frame;
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectStepsAndSeeks(dec, {{30, 0, 1}, {35, 5, 1}, {35, 5, 1}, {44, 14, 1}, {45, 15, 1}, {55, 15, 2}, {2, 15, 3}}));
     // A time lookup leaves the decoder on the frame it delivered: the next frame is one step.
+    int stride = 0;
     const uint8_t* f = dec.GetFrameAtTime(2.59, &stride);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(vidfix::FrameNumber(f, stride, 160, 120), 64);

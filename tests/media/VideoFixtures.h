@@ -88,6 +88,16 @@ inline QStringList Mp4(const QString& muxer = QStringLiteral("mp4"))
 }
 inline QStringList Avi() { return {"-c:v", "mpeg4", "-q:v", "2", "-g", "12", "-c:a", "mp2", "-f", "avi"}; }
 
+// A small silent AVI of 64 x 48 at 25 frames a second, as clips and layers play it.
+inline QString SmallAvi(const QString& name, double seconds = 4.0)
+{
+    Shape shape;
+    shape.width = 64;
+    shape.height = 48;
+    shape.seconds = seconds;
+    return Make(name, shape, Avi());
+}
+
 } // namespace vidfix
 
 namespace vidfix {

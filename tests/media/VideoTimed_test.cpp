@@ -16,11 +16,7 @@ protected:
 
     void SetUp() override
     {
-        vidfix::Shape shape;
-        shape.width = 64;
-        shape.height = 48;
-        shape.seconds = 10.0;
-        path = vidfix::Make("ten.avi", shape, vidfix::Avi());
+        path = vidfix::SmallAvi("ten.avi", 10.0);
         ASSERT_FALSE(path.isEmpty());
     }
 

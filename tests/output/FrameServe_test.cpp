@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 using testsupport::ChildProcess;
@@ -35,6 +38,33 @@ int FrameNumberOf(const std::vector<uint8_t>& picture, int width, int height)
     return synth::FrameNumberOfRow(top, width, 3);
 }
 
+// Sets the server up on the channel, starts it and waits until a client may come.
+::testing::AssertionResult Serve(CFrameServe& server, const std::string& name, IVideoSrc* video, IAudioSrc* audio,
+                                 IProgress* sink)
+{
+    server.Setup(name, video, audio, sink);
+    if (!server.Start(nullptr))
+        return ::testing::AssertionFailure() << "the server did not start";
+    if (!server.WaitReady())
+        return ::testing::AssertionFailure() << "the server did not get ready";
+    return ::testing::AssertionSuccess();
+}
+
+// A client in a child process on the channel: its exit code is 10 when the channel does not
+// open, else what body returns.
+int RunClient(const std::string& name, const std::function<int(CIPC&, std::vector<uint8_t>&)>& body,
+              std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    ChildProcess client([&] {
+        CIPC c;
+        if (!c.Open(name.c_str(), CFrameServe::kPayloadSize, false))
+            return 10;
+        std::vector<uint8_t> a;
+        return body(c, a);
+    });
+    return client.Wait(limit);
+}
+
 TEST(FrameServe, AnswersPicturesSoundAndInformation)
 {
     const std::string name = UniqueName("frameserve");
@@ -44,15 +74,9 @@ TEST(FrameServe, AnswersPicturesSoundAndInformation)
     audio.Open();
     Sink sink;
     CFrameServe server;
-    server.Setup(name, &video, &audio, &sink);
-    ASSERT_TRUE(server.Start(nullptr));
-    ASSERT_TRUE(server.WaitReady());
+    ASSERT_TRUE(Serve(server, name, &video, &audio, &sink));
 
-    ChildProcess client([&] {
-        CIPC c;
-        if (!c.Open(name.c_str(), CFrameServe::kPayloadSize, false))
-            return 10;
-        std::vector<uint8_t> a;
+    EXPECT_EQ(RunClient(name, [](CIPC& c, std::vector<uint8_t>& a) {
         if (Ask(c, 2, 0, 0, a) != 0 || a.size() != 32 || GetLE32(&a[0]) != 32 || GetLE32(&a[4]) != 12 ||
             GetLE32(&a[12]) != 25 || GetLE32(&a[16]) != 1 || GetLE32(&a[20]) != 50 || GetLE32(&a[24]) != 20 ||
             GetLE32(&a[28]) != 24)
@@ -75,8 +99,7 @@ TEST(FrameServe, AnswersPicturesSoundAndInformation)
         if (Ask(c, 1, 0, 1000, a) != 0 || !a.empty() || Ask(c, 1, 0, -5, a) != 0 || !a.empty())
             return 18;
         return 0;
-    });
-    EXPECT_EQ(client.Wait(), 0);
+    }), 0);
     server.Stop();
     EXPECT_FALSE(server.WasCancelled());
     EXPECT_EQ(sink.calls.load(), 3); // one per picture request
@@ -101,21 +124,14 @@ TEST(FrameServe, ThirtyTwoBitFramesAndNtscInformation)
     const std::string name = UniqueName("frameserve32");
     synth::FrameSource video(64, 16, 25.0, 10, 32);
     CFrameServe server;
-    server.Setup(name, &video, nullptr, nullptr);
-    ASSERT_TRUE(server.Start(nullptr));
-    ASSERT_TRUE(server.WaitReady());
-    ChildProcess client([&] {
-        CIPC c;
-        if (!c.Open(name.c_str(), CFrameServe::kPayloadSize, false))
-            return 10;
-        std::vector<uint8_t> a;
+    ASSERT_TRUE(Serve(server, name, &video, nullptr, nullptr));
+    EXPECT_EQ(RunClient(name, [](CIPC& c, std::vector<uint8_t>& a) {
         if (Ask(c, 0, 9, 0, a) != 0 || a.size() != 64u * 16 * 3 || FrameNumberOf(a, 64, 16) != 9)
             return 11;
         if (Ask(c, 1, 0, 100, a) != 0 || !a.empty()) // no sound source: empty answers
             return 12;
         return 0;
-    });
-    EXPECT_EQ(client.Wait(), 0);
+    }), 0);
 }
 
 TEST(FrameServe, CancelFromTheSinkAbortsTheChannel)
@@ -125,20 +141,13 @@ TEST(FrameServe, CancelFromTheSinkAbortsTheChannel)
     Sink sink;
     sink.stopAtCall = 2;
     CFrameServe server;
-    server.Setup(name, &video, nullptr, &sink);
-    ASSERT_TRUE(server.Start(nullptr));
-    ASSERT_TRUE(server.WaitReady());
-    ChildProcess client([&] {
-        CIPC c;
-        if (!c.Open(name.c_str(), CFrameServe::kPayloadSize, false))
-            return 10;
-        std::vector<uint8_t> a;
+    ASSERT_TRUE(Serve(server, name, &video, nullptr, &sink));
+    EXPECT_EQ(RunClient(name, [](CIPC& c, std::vector<uint8_t>& a) {
         if (Ask(c, 0, 0, 0, a) != 0 || Ask(c, 0, 1, 0, a) != 0)
             return 11;
         // The sink said stop after the second picture: no more answers.
         return Ask(c, 0, 2, 0, a) == framerequest::kEnded ? 0 : 12;
-    });
-    EXPECT_EQ(client.Wait(), 0);
+    }), 0);
     server.Stop();
     EXPECT_TRUE(server.WasCancelled());
 }
@@ -149,14 +158,8 @@ TEST(FrameServe, PeerMessageCodesDoNotEndTheService)
     const std::string name = UniqueName("frameserve-codes");
     synth::FrameSource video(16, 8, 25.0, 4);
     CFrameServe server;
-    server.Setup(name, &video, nullptr, nullptr);
-    ASSERT_TRUE(server.Start(nullptr));
-    ASSERT_TRUE(server.WaitReady());
-    ChildProcess client([&] {
-        CIPC c;
-        if (!c.Open(name.c_str(), CFrameServe::kPayloadSize, false))
-            return 10;
-        std::vector<uint8_t> a;
+    ASSERT_TRUE(Serve(server, name, &video, nullptr, nullptr));
+    const auto client = [](CIPC& c, std::vector<uint8_t>& a) {
         int picture = 0;
         for (const int code : {-1, 7, -2, 0, -1}) {
             if (Ask(c, 0, picture % 4, 0, a, code) != 0 || FrameNumberOf(a, 16, 8) != picture % 4)
@@ -164,8 +167,8 @@ TEST(FrameServe, PeerMessageCodesDoNotEndTheService)
             ++picture;
         }
         return Ask(c, 2, 0, 0, a, -1) == 0 && a.size() == 32 ? 0 : 20;
-    });
-    EXPECT_EQ(client.Wait(std::chrono::seconds(10)), 0);
+    };
+    EXPECT_EQ(RunClient(name, client, std::chrono::seconds(10)), 0);
     server.Stop();
     EXPECT_FALSE(server.WasCancelled());
 }
@@ -197,9 +200,7 @@ TEST(FrameServe, StopEndsAServerWhoseClientNeverCame)
 {
     synth::FrameSource video(16, 8, 25.0, 5);
     auto server = std::make_unique<CFrameServe>();
-    server->Setup(UniqueName("frameserve-idle"), &video, nullptr, nullptr);
-    ASSERT_TRUE(server->Start(nullptr));
-    ASSERT_TRUE(server->WaitReady());
+    ASSERT_TRUE(Serve(*server, UniqueName("frameserve-idle"), &video, nullptr, nullptr));
     server.reset(); // cancels, aborts the blocked wait and joins
     SUCCEED();
 }

@@ -277,11 +277,7 @@ protected:
     static void SetUpTestSuite() { RegisterVideoBackends(); }
     void SetUp() override
     {
-        vidfix::Shape shape;
-        shape.width = 64;
-        shape.height = 48;
-        shape.seconds = 4.0;
-        path = vidfix::Make("numbers.avi", shape, vidfix::Avi());
+        path = vidfix::SmallAvi("numbers.avi");
         ASSERT_FALSE(path.isEmpty());
     }
     // The number shown in the clip's layer.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -110,13 +111,24 @@ TEST(KeyChannel, StructuralRules)
     EXPECT_DOUBLE_EQ(channel.Evaluate(4), 9.0);
 }
 
-TEST(ClipPZ, ChannelsChangeTogetherOrNotAtAll)
+// A placed pan-and-zoom clip of 80 x 60 over a red picture of 40 x 30.
+class ClipPZ : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_src.OpenData(m_png.data(), m_png.size(), 0, 0, false, 0, 0));
+        m_clip = std::make_unique<CClipPZBase>(80, 60, true, 1.0, &m_src, 1, 0, 0);
+        m_clip->GetPlacement().Update();
+    }
+
+    const renderfix::Bytes m_png = renderfix::Encode(renderfix::Solid(40, 30, Qt::red), "PNG");
+    CFrameSrcImage m_src;
+    std::unique_ptr<CClipPZBase> m_clip;
+};
+
+TEST_F(ClipPZ, ChannelsChangeTogetherOrNotAtAll)
 {
-    const auto png = renderfix::Encode(renderfix::Solid(40, 30, Qt::red), "PNG");
-    CFrameSrcImage src;
-    ASSERT_TRUE(src.OpenData(png.data(), png.size(), 0, 0, false, 0, 0));
-    CClipPZBase clip(80, 60, true, 1.0, &src, 1, 0, 0);
-    clip.GetPlacement().Update();
+    CClipPZBase& clip = *m_clip;
     CClipKeyframe a, b, c;
     b.frame = 10;
     b.params = {0.5, 0.0, 2.0, 2.0, 1.0, 0.0};
@@ -139,13 +151,9 @@ TEST(ClipPZ, ChannelsChangeTogetherOrNotAtAll)
     EXPECT_FALSE(clip.SetKeyframes({}));
 }
 
-TEST(ClipPZ, OpacityRunsLinearlyWhateverTheEasing)
+TEST_F(ClipPZ, OpacityRunsLinearlyWhateverTheEasing)
 {
-    const auto png = renderfix::Encode(renderfix::Solid(40, 30, Qt::red), "PNG");
-    CFrameSrcImage src;
-    ASSERT_TRUE(src.OpenData(png.data(), png.size(), 0, 0, false, 0, 0));
-    CClipPZBase clip(80, 60, true, 1.0, &src, 1, 0, 0);
-    clip.GetPlacement().Update();
+    CClipPZBase& clip = *m_clip;
     CClipKeyframe from, to;
     from.easing = 2;
     to.frame = 10;

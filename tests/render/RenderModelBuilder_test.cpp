@@ -185,10 +185,7 @@ TEST_F(BuilderTest, PictureSlideWithPanAndZoom)
 
 TEST_F(BuilderTest, VideoItemPlaysItsTrim)
 {
-    vidfix::Shape shape;
-    shape.width = 64;
-    shape.height = 48;
-    const QString path = vidfix::Make("numbers.avi", shape, vidfix::Avi());
+    const QString path = vidfix::SmallAvi("numbers.avi");
     ASSERT_FALSE(path.isEmpty());
     renderfix::Frames small(64, 48);
     CRenderModelBuilder videoBuilder(&small.target, 1.0, &clock);

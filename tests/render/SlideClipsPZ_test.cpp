@@ -213,11 +213,7 @@ protected:
 
 TEST_F(VideoClipTest, VideoStartsWhenItComesIntoView)
 {
-    vidfix::Shape shape;
-    shape.width = 64;
-    shape.height = 48;
-    shape.seconds = 4.0;
-    const QString path = vidfix::Make("numbers.avi", shape, vidfix::Avi());
+    const QString path = vidfix::SmallAvi("numbers.avi");
     ASSERT_FALSE(path.isEmpty());
     ASSERT_EQ(set.AddVideo(path, {0.0, -1.0, 0.0, -1.0, false, true}, {}, 0, 3, false), 0);
     ASSERT_TRUE(set.SetKeyframe(0, Key(0.5, 0, 0, 1)));
