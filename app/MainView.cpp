@@ -59,7 +59,7 @@ CMainView::CMainView(CMainFrame* frame, CCmdTarget* docTarget) : m_frame(frame),
             if (m_barMgr)
                 m_barMgr->SendBarCommand(bar);
         });
-        OnUpdateCommand(menuCommand, [this](CCmdUI& ui) { ui.Enable(m_barMgr != nullptr); });
+        OnUpdateCommand(menuCommand, [this, bar](CCmdUI& ui) { ui.Enable(m_barMgr && m_barMgr->HasBar(bar)); });
     }
     OnCommand(ID_EDIT_UNDO, [this] {
         if (m_document)

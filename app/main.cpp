@@ -2,6 +2,7 @@
 #include "app/KestrovaApp.h"
 #include "app/PictureServices.h"
 #include "app/ShellServices.h"
+#include "app/SideBars.h"
 #include "controls/MsgBox.h"
 #include "dialogs/DialogRegistration.h"
 #include "dialogs/ShellDialogRegistration.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     RegisterDialogServices();
     GetShellServices().tips = CreateStartupTips();
     GetShellServices().slideDialogs = CreateSlideDialogs();
+    InstallSideBars();
     InstallFileServices();
     InstallPictureServices();
     CCodecChooser codecChooser;

@@ -1,0 +1,109 @@
+// The side-bar band in the main window: files added from the import bar's browser become
+// slides of the album the main panel shows; the bar menu commands follow the bars there are.
+#include "AppTestSupport.h"
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/PanelMain.h"
+#include "app/PanelMainThumb.h"
+#include "app/PanelMgr.h"
+#include "app/ShellServices.h"
+#include "app/SideBars.h"
+#include "bars/BarMgr.h"
+#include "bars/BarMusic.h"
+#include "bars/CtrlShell.h"
+#include "core/Album.h"
+#include "core/Slide.h"
+#include "tests/controls/ReviewPictures.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using apptest::ScriptedFileDialog;
+using apptest::TestOptions;
+
+namespace {
+
+QString MakePicture(const QTemporaryDir& dir, const QString& name, QColor colour)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    p.fillRect(0, 160, 320, 80, colour.darker(160));
+    p.end();
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+bool Enabled(CMainView& view, int id)
+{
+    CCmdUI ui(id);
+    return view.OnCmdMsg(id, &ui) && ui.IsEnabled();
+}
+
+} // namespace
+
+TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
+{
+    InstallSideBars();
+    QTemporaryDir dir;
+    const QStringList pictures{MakePicture(dir, "beach.png", QColor(0x3a, 0x8f, 0xd0)),
+                               MakePicture(dir, "forest.png", QColor(0x3b, 0x9a, 0x4b)),
+                               MakePicture(dir, "sunset.jpg", QColor(0xe0, 0x70, 0x30))};
+    MakePicture(dir, "zebra.png", Qt::gray);
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    {
+        auto app = std::make_unique<CKestrovaApp>(TestOptions(dialog));
+        ASSERT_TRUE(app->InitInstance({}));
+        CMainFrame* frame = app->GetMainFrame();
+        frame->resize(1100, 760);
+        CMainView* view = app->GetMainView();
+        auto* band = dynamic_cast<CBarMgr*>(view->GetBarMgr());
+        ASSERT_NE(band, nullptr);
+        EXPECT_EQ(band->geometry().bottom(), view->height() - 1);
+
+        // The bar menu commands: import and music are there, the others greyed.
+        EXPECT_TRUE(Enabled(*view, 32780));
+        EXPECT_TRUE(Enabled(*view, 32781));
+        for (int id : {32803, 32793, 32786})
+            EXPECT_FALSE(Enabled(*view, id)) << id;
+
+        CCtrlShell& shell = band->ImportBar().Shell();
+        shell.ShowFolder(dir.path());
+        CCtrlShellFile& files = shell.File();
+        ASSERT_EQ(files.Entries().size(), 4u);
+        files.SelectRows({0, 1, 2});
+        EXPECT_EQ(files.AddToSlides(), 3);
+
+        CPanelMainThumb* list = view->GetPanelMgr()->GetMainPanel()->GetThumbView();
+        CAlbum* album = list->Slides().GetAlbum();
+        ASSERT_NE(album, nullptr);
+        ASSERT_EQ(album->GetSlideCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(album->GetSlide(i)->GetFilePath(), pictures[i]);
+        EXPECT_EQ(list->GetItemCount(), 3);
+        // One change of the document: one undo takes all three out.
+        frame->Execute(ID_EDIT_UNDO);
+        EXPECT_EQ(list->Slides().GetAlbum()->GetSlideCount(), 0);
+        frame->Execute(ID_EDIT_REDO);
+        EXPECT_EQ(list->Slides().GetAlbum()->GetSlideCount(), 3);
+
+        // The menu command shows the music bar.
+        frame->Execute(32781);
+        EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->MusicBar()));
+        frame->Execute(32780);
+        EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->ImportBar()));
+        ASSERT_TRUE(apptest::WaitFor([&] {
+            QApplication::processEvents();
+            for (int i = 0; i < list->GetItemCount(); ++i)
+                if (list->CListCtrl::GetItemImage(i) < kFirstThumbImage)
+                    return false;
+            return true;
+        }));
+        review::Save(review::Grab(*frame), "main_window_band", "app");
+        app->GetDocument()->SetModifiedFlag(false);
+    }
+    GetShellServices() = CShellServices();
+}
