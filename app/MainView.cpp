@@ -74,7 +74,10 @@ CMainView::CMainView(CMainFrame* frame, CCmdTarget* docTarget) : m_frame(frame),
     OnCommand(kCmdStartupTips, [this] { OnStartupTips(); });
     OnUpdateCommand(kCmdStartupTips, [](CCmdUI& ui) { ui.Enable(GetShellServices().tips != nullptr); });
     OnCommand(kCmdPreferences, [this] { OnPreferences(); });
-    OnUpdateCommand(kCmdPreferences, [](CCmdUI& ui) { ui.Enable(GetShellServices().dialogs != nullptr); });
+    OnUpdateCommand(kCmdPreferences, [](CCmdUI& ui) {
+        const IShellDialogs* dialogs = GetShellServices().dialogs.get();
+        ui.Enable(dialogs && dialogs->HasPreferences());
+    });
     OnCommand(kCmdCheckUpdate, [] {
         const QString key = QStringLiteral("CheckUpdate");
         WriteSettingInt(key, GetSettingInt(key, 1) == 0 ? 1 : 0);

@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     RegisterMsgBoxService();
     RegisterDialogServices();
     GetShellServices().tips = CreateStartupTips();
+    GetShellServices().dialogs = CreateShellDialogs();
     GetShellServices().slideDialogs = CreateSlideDialogs();
     InstallSideBars();
     InstallFileServices();

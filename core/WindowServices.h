@@ -55,6 +55,8 @@ public:
     virtual std::unique_ptr<QDialog> CreateSplash(const QImage& logo) = 0;
     virtual std::unique_ptr<QDialog> CreateAbout(QWidget* parent, const QImage& logo) = 0;
     virtual std::unique_ptr<QDialog> CreatePreferences(QWidget* parent) = 0;
+    // Whether CreatePreferences makes a window (its command is greyed otherwise).
+    virtual bool HasPreferences() const { return true; }
 };
 
 class ISlideDialogs {
