@@ -391,7 +391,9 @@ void CCtrlShellFile::BuildToolBar()
             icon = QIcon(QPixmap::fromImage(strip.copy(picture * kToolButtonSize, 0, kToolButtonSize, kToolButtonSize)));
         ++picture;
         QAction* action = m_toolBar->addAction(icon, QString());
-        action->setData(command);
+        // Handled here: no command id in the action's data, which the frame's command
+        // updates would disable as nobody's command.
+        action->setProperty("commandId", command);
         action->setToolTip(LoadUiText(unsigned(command)).left(79));
         connect(action, &QAction::triggered, this, [this, command] {
             if (command == kCmdToggleView)
@@ -525,10 +527,29 @@ void CCtrlShellFile::SetTileView(bool tiles)
     if (m_tiles == tiles)
         return;
     m_tiles = tiles;
+    const std::vector<std::uint32_t> selected = SelectedIds();
     m_stack->setCurrentWidget(tiles ? static_cast<QWidget*>(m_tileView) : m_details);
     TilePass();
     if (!tiles)
         m_model->Reset();
+    SelectIds(selected);
+}
+
+std::vector<std::uint32_t> CCtrlShellFile::SelectedIds() const
+{
+    std::vector<std::uint32_t> ids;
+    for (int row : SelectedRows())
+        ids.push_back(m_entries[size_t(row)].id);
+    return ids;
+}
+
+void CCtrlShellFile::SelectIds(const std::vector<std::uint32_t>& ids)
+{
+    std::vector<int> rows;
+    for (size_t row = 0; row < m_entries.size(); ++row)
+        if (std::find(ids.begin(), ids.end(), m_entries[row].id) != ids.end())
+            rows.push_back(int(row));
+    SelectRows(rows);
 }
 
 void CCtrlShellFile::SortBy(int column)
@@ -537,9 +558,7 @@ void CCtrlShellFile::SortBy(int column)
         return;
     m_ascending = column == m_sortColumn ? !m_ascending : true;
     m_sortColumn = column;
-    std::vector<std::uint32_t> selected;
-    for (int row : SelectedRows())
-        selected.push_back(m_entries[size_t(row)].id);
+    const std::vector<std::uint32_t> selected = SelectedIds();
     std::vector<std::pair<std::uint32_t, int>> images;
     for (size_t row = 0; row < m_entries.size(); ++row)
         images.emplace_back(m_entries[row].id, m_images[row]);
@@ -550,11 +569,7 @@ void CCtrlShellFile::SortBy(int column)
         m_images[row] = it->second;
     }
     m_model->Reset();
-    std::vector<int> rows;
-    for (size_t row = 0; row < m_entries.size(); ++row)
-        if (std::find(selected.begin(), selected.end(), m_entries[row].id) != selected.end())
-            rows.push_back(int(row));
-    SelectRows(rows);
+    SelectIds(selected);
     m_details->header()->setSortIndicatorShown(true);
     m_details->header()->setSortIndicator(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

@@ -137,6 +137,8 @@ private:
     void TilePass();
     void OnThumbReady(std::uint32_t id, int image);
     void UpdateStatus();
+    std::vector<std::uint32_t> SelectedIds() const;
+    void SelectIds(const std::vector<std::uint32_t>& ids);
     QImage IconTile(const CShellEntry& entry) const;
 
     QToolBar* m_toolBar;

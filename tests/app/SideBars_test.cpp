@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QToolBar>
+#include <QWidgetAction>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -71,6 +73,17 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
             EXPECT_FALSE(Enabled(*view, id)) << id;
 
         CCtrlShell& shell = band->ImportBar().Shell();
+        // The browser's own tool bar buttons stay usable through the frame's command updates.
+        frame->UpdateCommandStates();
+        const QList<QToolBar*> bars = shell.File().findChildren<QToolBar*>();
+        ASSERT_EQ(bars.size(), 1);
+        int buttons = 0;
+        for (QAction* action : bars[0]->actions())
+            if (!action->isSeparator() && !qobject_cast<QWidgetAction*>(action)) {
+                ++buttons;
+                EXPECT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+            }
+        EXPECT_EQ(buttons, 4);
         shell.ShowFolder(dir.path());
         CCtrlShellFile& files = shell.File();
         ASSERT_EQ(files.Entries().size(), 4u);

@@ -200,7 +200,10 @@ TEST(CtrlShellFile, TilesKeepThreePlaceholdersAndReceiveThumbnails)
     CCtrlShellFile pane;
     pane.resize(600, 300);
     pane.SetFolder(tree.dir.path());
+    pane.SelectRows({RowOf(pane, "b.png")});
     pane.SetTileView(true);
+    // The selection stays through the change of view.
+    EXPECT_EQ(pane.SelectedRows(), std::vector<int>({RowOf(pane, "b.png")}));
     ASSERT_TRUE(WaitFor([&] {
         QApplication::processEvents();
         return pane.TileImage(RowOf(pane, "a.jpg")) > CCtrlShellFile::kImageFailed &&
