@@ -76,6 +76,30 @@ public:
     }
 };
 
+class CSlideContainer : public ISlideContainer {
+public:
+    double GetNextTransition(const CSlide* slide) override
+    {
+        CPanelMainList* list = CurrentList();
+        return list ? list->GetNextTransition(slide) : 0.0;
+    }
+    void GetSlides(std::vector<CSlide*>& slides, bool selectedOnly) override
+    {
+        if (CPanelMainList* list = CurrentList())
+            list->GetSlides(slides, selectedOnly);
+    }
+    int IndexOf(const CSlide* slide) override
+    {
+        CPanelMainList* list = CurrentList();
+        return list ? list->IndexOf(slide) : -1;
+    }
+    int GetCount() override
+    {
+        CPanelMainList* list = CurrentList();
+        return list ? list->GetCount() : 0;
+    }
+};
+
 class CSideBarHost : public ISideBarHost {
 public:
     void ShowPanel(int which) override
@@ -85,6 +109,7 @@ public:
     }
     IMusicSlideList* GetMusicSlideList() override { return &m_music; }
     IShellSlideTarget* GetSlideTarget() override { return CurrentList() ? &m_target : nullptr; }
+    ISlideContainer* GetSlideContainer() override { return &m_slides; }
     // The DVD menu preview is not part of the program yet.
     bool CanPreviewAlbum() const override { return false; }
     bool PreviewAlbum(QWidget*) override { return false; }
@@ -92,6 +117,7 @@ public:
 private:
     CMusicSlides m_music;
     CSlideTarget m_target;
+    CSlideContainer m_slides;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "bars/BarMgr.h"
 
+#include "bars/BarEffects.h"
 #include "bars/BarMusic.h"
 #include "bars/BarSize.h"
 #include "bars/CtrlShell.h"
@@ -95,6 +96,11 @@ CBarMgr::CBarMgr(std::unique_ptr<ISideBarHost> host, QWidget* parent)
     m_music->setProperty("controlId", int(kIdMusic));
     m_music->SetSlideList(m_host.GetMusicSlideList());
     m_music->hide();
+    m_effects = new CBarEffects(this);
+    m_effects->setProperty("controlId", int(kIdEffects));
+    m_effects->SetSlideList(m_host.GetSlideContainer());
+    m_effects->setGeometry(0, 0, 0, kExpandedHeight);
+    m_effects->hide();
     m_current = m_import;
 
     m_size = new CBarSize(this);
@@ -109,7 +115,7 @@ CBarMgr::CBarMgr(std::unique_ptr<ISideBarHost> host, QWidget* parent)
     m_link->SetTextColor(QColor(136, 136, 136));
 
     Button(kCmdImport).SetSelected(true);
-    for (int command : {int(kCmdEffects), int(kCmdMenu), int(kCmdWeb)})
+    for (int command : {int(kCmdMenu), int(kCmdWeb)})
         Button(command).setEnabled(false); // their bars are not part of this band yet
     Button(kCmdPreview).setEnabled(m_host.CanPreviewAlbum());
 }
@@ -128,6 +134,8 @@ QWidget* CBarMgr::Bar(int command) const
         return m_import;
     case kCmdMusic:
         return m_music;
+    case kCmdEffects:
+        return m_effects;
     default:
         return nullptr;
     }
@@ -141,6 +149,7 @@ bool CBarMgr::HasBar(int command) const
 void CBarMgr::OnUpdate(int hint, void* hintObject)
 {
     m_music->OnUpdate(hint, hintObject);
+    m_effects->OnUpdate(hint, hintObject);
     m_size->OnUpdate(hint, hintObject);
 }
 

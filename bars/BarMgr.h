@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class CBarEffects;
 class CBarMusic;
 class CBarSize;
 class CCtrlBtnHover;
@@ -55,7 +56,8 @@ public:
         kCmdPreview = 4181,
         kCmdToggle = 4182,
     };
-    static constexpr int kExpandedHeight = 270;
+    // Tall enough for the effects bar's rows inside the frame.
+    static constexpr int kExpandedHeight = 310;
     static constexpr int kCollapsedHeight = 73;
 
     CBarMgr(std::unique_ptr<ISideBarHost> host, QWidget* parent);
@@ -79,6 +81,7 @@ public:
     QFrame& Frame() const { return *m_frame; }
     CBarImport& ImportBar() const { return *m_import; }
     CBarMusic& MusicBar() const { return *m_music; }
+    CBarEffects& EffectsBar() const { return *m_effects; }
     CBarSize& SizeBar() const { return *m_size; }
     CCtrlLabel& LinkLabel() const { return *m_link; }
 
@@ -98,6 +101,7 @@ private:
     QWidget* m_current = nullptr;
     CBarImport* m_import;
     CBarMusic* m_music;
+    CBarEffects* m_effects;
     CBarSize* m_size;
     CCtrlLabel* m_link;
     std::array<CCtrlBtnHover*, 7> m_buttons{};

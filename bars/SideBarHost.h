@@ -7,6 +7,7 @@
 class CBarMusic;
 class IMusicSlideList;
 class IShellSlideTarget;
+class ISlideContainer;
 class QWidget;
 
 class ISideBarHost {
@@ -18,6 +19,8 @@ public:
     // adds to it (each follows whichever list is current when it is used).
     virtual IMusicSlideList* GetMusicSlideList() = 0;
     virtual IShellSlideTarget* GetSlideTarget() = 0;
+    // The same list as the effects bar follows its selection.
+    virtual ISlideContainer* GetSlideContainer() = 0;
     // Whether the DVD menu preview exists, and running it on the current album (copied into
     // a project of its own) with previews paused; false when there is no current album.
     virtual bool CanPreviewAlbum() const = 0;

@@ -9,6 +9,7 @@
 #include "app/ShellServices.h"
 #include "app/SideBars.h"
 #include "bars/BarMgr.h"
+#include "bars/BarEffects.h"
 #include "bars/BarMusic.h"
 #include "bars/CtrlShell.h"
 #include "core/Album.h"
@@ -66,10 +67,10 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
         ASSERT_NE(band, nullptr);
         EXPECT_EQ(band->geometry().bottom(), view->height() - 1);
 
-        // The bar menu commands: import and music are there, the others greyed.
-        EXPECT_TRUE(Enabled(*view, 32780));
-        EXPECT_TRUE(Enabled(*view, 32781));
-        for (int id : {32803, 32793, 32786})
+        // The bar menu commands: import, music and effects are there, the others greyed.
+        for (int id : {32780, 32781, 32803})
+            EXPECT_TRUE(Enabled(*view, id)) << id;
+        for (int id : {32793, 32786})
             EXPECT_FALSE(Enabled(*view, id)) << id;
 
         CCtrlShell& shell = band->ImportBar().Shell();
@@ -106,6 +107,8 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
         // The menu command shows the music bar.
         frame->Execute(32781);
         EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->MusicBar()));
+        frame->Execute(32803);
+        EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->EffectsBar()));
         frame->Execute(32780);
         EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->ImportBar()));
         ASSERT_TRUE(apptest::WaitFor([&] {

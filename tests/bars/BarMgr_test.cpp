@@ -1,5 +1,6 @@
 #include "bars/BarMgr.h"
 
+#include "bars/BarEffects.h"
 #include "bars/BarMusic.h"
 #include "bars/BarSize.h"
 #include "bars/CtrlShell.h"
@@ -26,6 +27,7 @@ public:
     void ShowPanel(int which) override { m_panels.push_back(which); }
     IMusicSlideList* GetMusicSlideList() override { return nullptr; }
     IShellSlideTarget* GetSlideTarget() override { return nullptr; }
+    ISlideContainer* GetSlideContainer() override { return nullptr; }
     bool CanPreviewAlbum() const override { return false; }
     bool PreviewAlbum(QWidget*) override { return false; }
 
@@ -70,11 +72,11 @@ TEST(BarMgr, LaysOutButtonsFrameBarAndLinkLine)
     const QRect preview = band.Button(CBarMgr::kCmdPreview).geometry();
     EXPECT_EQ(preview.right(), 1000 - 4 - 1);
     EXPECT_EQ(band.Button(CBarMgr::kCmdToggle).geometry().topLeft(), QPoint(2, tallest + 5));
-    const QRect frame(2, tallest + 20, 996, 270 - tallest - 52);
+    const QRect frame(2, tallest + 20, 996, CBarMgr::kExpandedHeight - tallest - 52);
     EXPECT_EQ(band.Frame().geometry(), frame);
     EXPECT_EQ(band.CurrentBar(), &band.ImportBar());
     EXPECT_EQ(band.CurrentBar()->geometry(), frame.adjusted(1, 1, -1, -1));
-    EXPECT_EQ(band.LinkLabel().geometry().top(), 270 - 22);
+    EXPECT_EQ(band.LinkLabel().geometry().top(), CBarMgr::kExpandedHeight - 22);
     EXPECT_TRUE(band.LinkLabel().IsLinkMode());
     // The gauge sits beside the link line, under the frame.
     EXPECT_GT(band.SizeBar().geometry().left(), band.LinkLabel().geometry().right());
@@ -82,7 +84,7 @@ TEST(BarMgr, LaysOutButtonsFrameBarAndLinkLine)
     EXPECT_TRUE(band.Button(CBarMgr::kCmdImport).IsLatched());
 
     // Resizing keeps the bar one pixel inside the frame.
-    band.resize(1200, 270);
+    band.resize(1200, CBarMgr::kExpandedHeight);
     EXPECT_EQ(band.CurrentBar()->geometry(), band.Frame().geometry().adjusted(1, 1, -1, -1));
 }
 
@@ -102,8 +104,16 @@ TEST(BarMgr, SwitchesBarsAndPanelsCollapsesAndBlinks)
     // The shown bar again: no window changes, but the button and panel are set again.
     band.OnCommand(CBarMgr::kCmdMusic);
     EXPECT_EQ(v.shown, std::vector<int>({0, 0}));
+    v.shown.clear();
+    band.OnCommand(CBarMgr::kCmdEffects);
+    EXPECT_EQ(band.CurrentBar(), static_cast<QWidget*>(&band.EffectsBar()));
+    EXPECT_TRUE(band.EffectsBar().isVisible());
+    EXPECT_FALSE(band.MusicBar().isVisible());
+    EXPECT_EQ(band.CurrentBar()->geometry(), band.Frame().geometry().adjusted(1, 1, -1, -1));
+    review::Save(review::Grab(band), "band_effects", "bars");
+    band.OnCommand(CBarMgr::kCmdMusic);
     // Bars that are not in the band: nothing changes, their commands are greyed.
-    for (int c : {int(CBarMgr::kCmdEffects), int(CBarMgr::kCmdMenu), int(CBarMgr::kCmdWeb)}) {
+    for (int c : {int(CBarMgr::kCmdMenu), int(CBarMgr::kCmdWeb)}) {
         EXPECT_FALSE(band.HasBar(c));
         band.OnCommand(c);
         EXPECT_EQ(band.CurrentBar(), &band.MusicBar());
@@ -126,7 +136,7 @@ TEST(BarMgr, SwitchesBarsAndPanelsCollapsesAndBlinks)
     band.OnCommand(CBarMgr::kCmdToggle);
     EXPECT_FALSE(band.IsCollapsed());
     EXPECT_FALSE(band.Button(CBarMgr::kCmdToggle).IsAttention());
-    EXPECT_EQ(band.geometry(), QRect(0, 700 - 270, 1000, 270));
+    EXPECT_EQ(band.geometry(), QRect(0, 700 - CBarMgr::kExpandedHeight, 1000, CBarMgr::kExpandedHeight));
     EXPECT_TRUE(band.MusicBar().isVisible());
     EXPECT_EQ(band.CurrentBar()->geometry(), band.Frame().geometry().adjusted(1, 1, -1, -1));
 }
