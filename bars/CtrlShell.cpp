@@ -261,6 +261,14 @@ bool CCtrlShellTree::SelectChild(const QString& path)
     return false;
 }
 
+void CCtrlShellTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::SelectAll)
+        emit SelectAllRequested();
+    else
+        QTreeWidget::keyPressEvent(event);
+}
+
 bool CCtrlShellTree::SelectParent()
 {
     QTreeWidgetItem* current = currentItem();
@@ -756,6 +764,7 @@ CCtrlShell::CCtrlShell(QWidget* parent) : QWidget(parent)
     connect(m_tree, &CCtrlShellTree::FolderSelected, m_file, &CCtrlShellFile::SetFolder);
     connect(m_file, &CCtrlShellFile::OpenFolder, this, &CCtrlShell::ShowFolder);
     connect(m_file, &CCtrlShellFile::Command, this, &CCtrlShell::OnCommand);
+    connect(m_tree, &CCtrlShellTree::SelectAllRequested, m_file, &CCtrlShellFile::SelectAll);
     if (QTreeWidgetItem* first = m_tree->topLevelItem(0))
         m_tree->setCurrentItem(first);
 }

@@ -54,6 +54,11 @@ public:
 
 signals:
     void FolderSelected(const QString& path);
+    // Select All in the tree selects every item of the file pane.
+    void SelectAllRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTreeWidgetItem* AddFolderItem(QTreeWidgetItem* parent, const QString& path, const QString& text);

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -305,5 +306,12 @@ TEST(CtrlShell, FoldersOpenThroughTheTreeAndUpGoesBack)
     EXPECT_EQ(browser.File().GetFolder(), tree.Path("sub"));
     emit browser.File().Command(CCtrlShellFile::kCmdUp);
     EXPECT_EQ(browser.File().GetFolder(), tree.dir.path());
+    // Select All in the tree selects the file pane's items; Copy in the pane copies them.
+    QTest::keyClick(&browser.Tree(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(browser.File().SelectedRows().size(), browser.File().Entries().size());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(browser.File().DetailsView(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls().size(), 5);
     review::Save(review::Grab(browser), "shell_details", "bars");
 }
