@@ -45,9 +45,9 @@ std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
 {
     return {
         [] { return new CDlgPicConfPage_Trn(); },
-        [] { return new CDlgPicConfPage_PanZoom(); },
-        [] { return new CDlgPicConfPage_Eff(); },
         [] { return new CDlgPicConfPage_Txt(); },
+        [] { return new CDlgPicConfPage_Eff(); },
+        [] { return new CDlgPicConfPage_PanZoom(); },
         [] { return new CDlgPicConfPage_Bkg(); },
         [] { return new CDlgPicConfPage_Aud(); },
         [] { return new CDlgPicConfPage_Subp(); },
