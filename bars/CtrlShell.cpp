@@ -185,12 +185,6 @@ CCtrlShellTree::CCtrlShellTree(QWidget* parent) : QTreeWidget(parent)
     setColumnCount(1);
     setRootIsDecorated(true);
     setFocusPolicy(Qt::StrongFocus);
-    const QString home = QDir::homePath();
-    QTreeWidgetItem* homeItem = AddFolderItem(nullptr, home, QStandardPaths::displayName(QStandardPaths::HomeLocation));
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!desktop.isEmpty() && desktop != home && QFileInfo(desktop).isDir())
-        AddFolderItem(nullptr, desktop, QStandardPaths::displayName(QStandardPaths::DesktopLocation));
-    AddFolderItem(nullptr, QDir::rootPath(), QDir::rootPath());
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Fill(item); });
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!item)
@@ -198,7 +192,23 @@ CCtrlShellTree::CCtrlShellTree(QWidget* parent) : QTreeWidget(parent)
         emit FolderSelected(PathOf(item));
         Refill(item);
     });
-    Q_UNUSED(homeItem);
+}
+
+void CCtrlShellTree::Init(const QString& root)
+{
+    clear();
+    if (!root.isEmpty()) {
+        AddFolderItem(nullptr, root, QFileInfo(root).fileName());
+    } else {
+        const QString home = QDir::homePath();
+        AddFolderItem(nullptr, home, QStandardPaths::displayName(QStandardPaths::HomeLocation));
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        if (!desktop.isEmpty() && desktop != home && QFileInfo(desktop).isDir())
+            AddFolderItem(nullptr, desktop, QStandardPaths::displayName(QStandardPaths::DesktopLocation));
+        AddFolderItem(nullptr, QDir::rootPath(), QDir::rootPath());
+    }
+    if (QTreeWidgetItem* first = topLevelItem(0))
+        setCurrentItem(first);
 }
 
 QString CCtrlShellTree::PathOf(const QTreeWidgetItem* item)
@@ -247,13 +257,15 @@ bool CCtrlShellTree::SelectChild(const QString& path)
     QTreeWidgetItem* current = currentItem();
     if (!current)
         return false;
-    if (current->childCount() == 0)
+    // Expanding fills the children anew, so they are looked at only afterwards.
+    if (current->isExpanded())
         Fill(current);
+    else
+        current->setExpanded(true);
     const QString wanted = QDir::cleanPath(path);
     for (int i = 0; i < current->childCount(); ++i) {
         QTreeWidgetItem* child = current->child(i);
         if (QDir::cleanPath(PathOf(child)) == wanted) {
-            current->setExpanded(true);
             setCurrentItem(child);
             return true;
         }
@@ -765,8 +777,7 @@ CCtrlShell::CCtrlShell(QWidget* parent) : QWidget(parent)
     connect(m_file, &CCtrlShellFile::OpenFolder, this, &CCtrlShell::ShowFolder);
     connect(m_file, &CCtrlShellFile::Command, this, &CCtrlShell::OnCommand);
     connect(m_tree, &CCtrlShellTree::SelectAllRequested, m_file, &CCtrlShellFile::SelectAll);
-    if (QTreeWidgetItem* first = m_tree->topLevelItem(0))
-        m_tree->setCurrentItem(first);
+    m_tree->Init();
 }
 
 CCtrlShell::~CCtrlShell() = default;

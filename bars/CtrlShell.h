@@ -43,6 +43,9 @@ class CCtrlShellTree : public QTreeWidget {
 public:
     explicit CCtrlShellTree(QWidget* parent = nullptr);
 
+    // The top level: one folder, or (empty) the home folder, the desktop folder and the
+    // file system's root. The first top-level item becomes current.
+    void Init(const QString& root = QString());
     static QString PathOf(const QTreeWidgetItem* item);
     // Selects the child of the selected item with that path (filling it first); false when
     // there is none.

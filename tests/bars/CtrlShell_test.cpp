@@ -290,6 +290,33 @@ TEST(CtrlShellFile, FolderWithoutReadPermissionIsNamed)
     ::chmod(QFile::encodeName(locked).constData(), 0755);
 }
 
+TEST(CtrlShell, FoldersOpenedInThePaneAreSelectedInTheTree)
+{
+    Tree tree;
+    QDir(tree.dir.path()).mkpath("sub/deeper");
+    CCtrlShell browser;
+    browser.resize(700, 260);
+    browser.show();
+    browser.Tree().Init(tree.dir.path());
+    EXPECT_EQ(browser.File().GetFolder(), tree.dir.path());
+    // Twice down through activation, each time through the tree, then up twice.
+    browser.File().Activate(RowOf(browser.File(), "sub"));
+    EXPECT_EQ(CCtrlShellTree::PathOf(browser.Tree().currentItem()), tree.Path("sub"));
+    EXPECT_EQ(browser.File().GetFolder(), tree.Path("sub"));
+    browser.File().Activate(RowOf(browser.File(), "deeper"));
+    EXPECT_EQ(CCtrlShellTree::PathOf(browser.Tree().currentItem()), tree.Path("sub/deeper"));
+    EXPECT_EQ(browser.File().GetFolder(), tree.Path("sub/deeper"));
+    emit browser.File().Command(CCtrlShellFile::kCmdUp);
+    emit browser.File().Command(CCtrlShellFile::kCmdUp);
+    EXPECT_EQ(CCtrlShellTree::PathOf(browser.Tree().currentItem()), tree.dir.path());
+    EXPECT_EQ(browser.File().GetFolder(), tree.dir.path());
+    // At the top, up goes nowhere; refresh keeps the folder.
+    emit browser.File().Command(CCtrlShellFile::kCmdUp);
+    emit browser.File().Command(CCtrlShellFile::kCmdRefresh);
+    EXPECT_EQ(browser.File().GetFolder(), tree.dir.path());
+    EXPECT_EQ(browser.File().Entries().size(), 5u);
+}
+
 TEST(CtrlShell, FoldersOpenThroughTheTreeAndUpGoesBack)
 {
     Tree tree;
