@@ -8,6 +8,10 @@
 #include "bars/BarMusic.h"
 #include "bars/CtrlShell.h"
 #include "bars/SideBarHost.h"
+#include "core/Album.h"
+#include "core/ProjMenu.h"
+#include "core/Project.h"
+#include "dialogs/DlgPreview.h"
 #include "util/AppContext.h"
 
 namespace {
@@ -110,9 +114,26 @@ public:
     IMusicSlideList* GetMusicSlideList() override { return &m_music; }
     IShellSlideTarget* GetSlideTarget() override { return CurrentList() ? &m_target : nullptr; }
     ISlideContainer* GetSlideContainer() override { return &m_slides; }
-    // The DVD menu preview is not part of the program yet.
-    bool CanPreviewAlbum() const override { return false; }
-    bool PreviewAlbum(QWidget*) override { return false; }
+    bool CanPreviewAlbum() const override { return true; }
+    // The current album, copied into a project of its own without DVD menus, plays in the
+    // menu preview. Without a current album there is nothing to play.
+    bool PreviewAlbum(QWidget* parent) override
+    {
+        const CAlbum* current = GetCurrentAlbum();
+        if (!current)
+            return false;
+        CProject project;
+        project.GetMenu()->SetFlags(0);
+        CAlbum* album = project.AddNewGroupAlbum();
+        if (!album)
+            return false;
+        CAlbumGrp* group = album->GetGroup();
+        album->CopyFrom(*current);
+        album->SetGroup(group); // the copy belongs to the temporary project
+        CDlgPreview preview(&project, parent);
+        GetAppContext().RunModalPaused(preview);
+        return true;
+    }
 
 private:
     CMusicSlides m_music;

@@ -1,6 +1,7 @@
 #include "bars/BarMgr.h"
 
 #include "bars/BarEffects.h"
+#include "bars/BarMenu.h"
 #include "bars/BarMusic.h"
 #include "bars/BarSize.h"
 #include "bars/CtrlShell.h"
@@ -96,6 +97,9 @@ CBarMgr::CBarMgr(std::unique_ptr<ISideBarHost> host, QWidget* parent)
     m_music->setProperty("controlId", int(kIdMusic));
     m_music->SetSlideList(m_host.GetMusicSlideList());
     m_music->hide();
+    m_menu = new CBarMenu(this);
+    m_menu->setProperty("controlId", int(kIdMenu));
+    m_menu->hide();
     m_effects = new CBarEffects(this);
     m_effects->setProperty("controlId", int(kIdEffects));
     m_effects->SetSlideList(m_host.GetSlideContainer());
@@ -115,8 +119,7 @@ CBarMgr::CBarMgr(std::unique_ptr<ISideBarHost> host, QWidget* parent)
     m_link->SetTextColor(QColor(136, 136, 136));
 
     Button(kCmdImport).SetSelected(true);
-    for (int command : {int(kCmdMenu), int(kCmdWeb)})
-        Button(command).setEnabled(false); // their bars are not part of this band yet
+    Button(kCmdWeb).setEnabled(false); // the web bar is not part of this band yet
     Button(kCmdPreview).setEnabled(m_host.CanPreviewAlbum());
 }
 
@@ -136,6 +139,8 @@ QWidget* CBarMgr::Bar(int command) const
         return m_music;
     case kCmdEffects:
         return m_effects;
+    case kCmdMenu:
+        return m_menu;
     default:
         return nullptr;
     }
@@ -150,6 +155,7 @@ void CBarMgr::OnUpdate(int hint, void* hintObject)
 {
     m_music->OnUpdate(hint, hintObject);
     m_effects->OnUpdate(hint, hintObject);
+    m_menu->OnUpdate(hint, hintObject);
     m_size->OnUpdate(hint, hintObject);
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CBarEffects;
+class CBarMenu;
 class CBarMusic;
 class CBarSize;
 class CCtrlBtnHover;
@@ -82,6 +83,7 @@ public:
     CBarImport& ImportBar() const { return *m_import; }
     CBarMusic& MusicBar() const { return *m_music; }
     CBarEffects& EffectsBar() const { return *m_effects; }
+    CBarMenu& MenuBar() const { return *m_menu; }
     CBarSize& SizeBar() const { return *m_size; }
     CCtrlLabel& LinkLabel() const { return *m_link; }
 
@@ -102,6 +104,7 @@ private:
     CBarImport* m_import;
     CBarMusic* m_music;
     CBarEffects* m_effects;
+    CBarMenu* m_menu;
     CBarSize* m_size;
     CCtrlLabel* m_link;
     std::array<CCtrlBtnHover*, 7> m_buttons{};

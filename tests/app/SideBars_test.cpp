@@ -13,11 +13,14 @@
 #include "bars/BarMusic.h"
 #include "bars/CtrlShell.h"
 #include "core/Album.h"
+#include "dialogs/DlgPreview.h"
+#include "controls/CtrlBtnHover.h"
 #include "core/Slide.h"
 #include "tests/controls/ReviewPictures.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
 #include <QTemporaryDir>
@@ -67,11 +70,10 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
         ASSERT_NE(band, nullptr);
         EXPECT_EQ(band->geometry().bottom(), view->height() - 1);
 
-        // The bar menu commands: import, music and effects are there, the others greyed.
-        for (int id : {32780, 32781, 32803})
+        // The bar menu commands: all bars but the web bar are there.
+        for (int id : {32780, 32781, 32803, 32793})
             EXPECT_TRUE(Enabled(*view, id)) << id;
-        for (int id : {32793, 32786})
-            EXPECT_FALSE(Enabled(*view, id)) << id;
+        EXPECT_FALSE(Enabled(*view, 32786));
 
         CCtrlShell& shell = band->ImportBar().Shell();
         // The browser's own tool bar buttons stay usable through the frame's command updates.
@@ -109,6 +111,28 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
         EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->MusicBar()));
         frame->Execute(32803);
         EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->EffectsBar()));
+        // The album plays in the menu preview, as a copy in a project of its own.
+        bool previewed = false;
+        QTimer::singleShot(300, [&] {
+            auto* preview = qobject_cast<CDlgPreview*>(QApplication::activeModalWidget());
+            if (preview) {
+                previewed = true;
+                // No menu pages: the preview offers to play all, which is the copy alone.
+                review::Save(review::Grab(*preview), "album_preview", "app");
+                preview->Navigate(CDlgPreview::kPlayAll, 0);
+                CAlbum* playing = preview->GetPlayingAlbum();
+                EXPECT_NE(playing, nullptr);
+                if (playing) {
+                    EXPECT_NE(playing, album);
+                    EXPECT_EQ(playing->GetSlideCount(), 3);
+                }
+                EXPECT_EQ(preview->Queue().size(), 1u);
+                preview->reject();
+            }
+        });
+        band->Button(CBarMgr::kCmdPreview).click();
+        EXPECT_TRUE(previewed);
+        EXPECT_EQ(album->GetSlideCount(), 3);
         frame->Execute(32780);
         EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->ImportBar()));
         ASSERT_TRUE(apptest::WaitFor([&] {

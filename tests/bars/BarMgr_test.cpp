@@ -1,6 +1,7 @@
 #include "bars/BarMgr.h"
 
 #include "bars/BarEffects.h"
+#include "bars/BarMenu.h"
 #include "bars/BarMusic.h"
 #include "bars/BarSize.h"
 #include "bars/CtrlShell.h"
@@ -28,8 +29,12 @@ public:
     IMusicSlideList* GetMusicSlideList() override { return nullptr; }
     IShellSlideTarget* GetSlideTarget() override { return nullptr; }
     ISlideContainer* GetSlideContainer() override { return nullptr; }
-    bool CanPreviewAlbum() const override { return false; }
-    bool PreviewAlbum(QWidget*) override { return false; }
+    bool CanPreviewAlbum() const override { return true; }
+    bool PreviewAlbum(QWidget*) override
+    {
+        m_panels.push_back(-1);
+        return true;
+    }
 
 private:
     std::vector<int>& m_panels;
@@ -112,14 +117,26 @@ TEST(BarMgr, SwitchesBarsAndPanelsCollapsesAndBlinks)
     EXPECT_EQ(band.CurrentBar()->geometry(), band.Frame().geometry().adjusted(1, 1, -1, -1));
     review::Save(review::Grab(band), "band_effects", "bars");
     band.OnCommand(CBarMgr::kCmdMusic);
-    // Bars that are not in the band: nothing changes, their commands are greyed.
-    for (int c : {int(CBarMgr::kCmdMenu), int(CBarMgr::kCmdWeb)}) {
+    // The menu bar has no visible button, but its command shows it with the menu panel.
+    band.OnCommand(CBarMgr::kCmdMenu);
+    EXPECT_EQ(band.CurrentBar(), static_cast<QWidget*>(&band.MenuBar()));
+    EXPECT_TRUE(band.MenuBar().isVisible());
+    EXPECT_EQ(band.CurrentBar()->geometry(), band.Frame().geometry().adjusted(1, 1, -1, -1));
+    EXPECT_EQ(v.shown.back(), 2);
+    review::Save(review::Grab(band), "band_menu", "bars");
+    // The album preview goes to the host.
+    EXPECT_TRUE(band.Button(CBarMgr::kCmdPreview).isEnabled());
+    band.Button(CBarMgr::kCmdPreview).click();
+    EXPECT_EQ(v.shown.back(), -1);
+    band.OnCommand(CBarMgr::kCmdMusic);
+    v.shown.clear();
+    // The web bar is not in the band: nothing changes, its command is greyed.
+    for (int c : {int(CBarMgr::kCmdWeb)}) {
         EXPECT_FALSE(band.HasBar(c));
         band.OnCommand(c);
         EXPECT_EQ(band.CurrentBar(), &band.MusicBar());
     }
     EXPECT_TRUE(band.HasBar(CBarMgr::kCmdImport));
-    EXPECT_FALSE(band.Button(CBarMgr::kCmdPreview).isEnabled());
 
     // Collapse: the panels take the room; the music bar makes the toggle blink.
     band.OnCommand(CBarMgr::kCmdToggle);
