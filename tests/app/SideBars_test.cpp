@@ -104,7 +104,9 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
         frame->Execute(ID_EDIT_UNDO);
         EXPECT_EQ(list->Slides().GetAlbum()->GetSlideCount(), 0);
         frame->Execute(ID_EDIT_REDO);
-        EXPECT_EQ(list->Slides().GetAlbum()->GetSlideCount(), 3);
+        album = list->Slides().GetAlbum(); // undo and redo bring the album back anew
+        ASSERT_NE(album, nullptr);
+        EXPECT_EQ(album->GetSlideCount(), 3);
 
         // The menu command shows the music bar.
         frame->Execute(32781);
