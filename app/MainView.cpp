@@ -86,10 +86,7 @@ CMainView::CMainView(CMainFrame* frame, CCmdTarget* docTarget) : m_frame(frame),
     OnCommand(kCmdStartupTips, [this] { OnStartupTips(); });
     OnUpdateCommand(kCmdStartupTips, [](CCmdUI& ui) { ui.Enable(GetShellServices().tips != nullptr); });
     OnCommand(kCmdPreferences, [this] { OnPreferences(); });
-    OnUpdateCommand(kCmdPreferences, [](CCmdUI& ui) {
-        const IShellDialogs* dialogs = GetShellServices().dialogs.get();
-        ui.Enable(dialogs && dialogs->HasPreferences());
-    });
+    OnUpdateCommand(kCmdPreferences, [](CCmdUI& ui) { ui.Enable(GetShellServices().preferences != nullptr); });
     OnCommand(kCmdCheckUpdate, [] {
         const QString key = QStringLiteral("CheckUpdate");
         WriteSettingInt(key, GetSettingInt(key, 1) == 0 ? 1 : 0);
@@ -209,10 +206,10 @@ void CMainView::OnStartupTips()
 
 void CMainView::OnPreferences()
 {
-    IShellDialogs* dialogs = GetShellServices().dialogs.get();
-    if (!dialogs)
+    IPreferencesDialogs* preferences = GetShellServices().preferences.get();
+    if (!preferences)
         return;
-    if (std::unique_ptr<QDialog> dialog = dialogs->CreatePreferences(this))
+    if (std::unique_ptr<QDialog> dialog = preferences->CreatePreferences(this))
         GetAppContext().RunModalPaused(*dialog);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/PanelMain.h"
 #include "app/PanelMenu.h"
+#include "app/PanelWeb.h"
 #include "core/Project.h"
 #include "util/AppContext.h"
 
@@ -17,6 +18,8 @@ CPanelMgr::CPanelMgr(QWidget* parent) : QWidget(parent)
     m_main = new CPanelMain(this);
     m_main->setProperty("controlId", kMainId);
     m_current = m_main;
+    m_web = new CPanelWeb(this);
+    m_web->setProperty("controlId", kWebId);
 }
 
 CPanelMgr::~CPanelMgr() = default;

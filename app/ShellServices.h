@@ -14,6 +14,7 @@ struct CShellServices {
     std::function<IBarManager*(QWidget* view)> createBarManager;
     std::unique_ptr<IStartupTips> tips;
     std::unique_ptr<IShellDialogs> dialogs;
+    std::unique_ptr<IPreferencesDialogs> preferences;
     std::unique_ptr<ISlideDialogs> slideDialogs;
     std::unique_ptr<IClipShowDialogs> clipShowDialogs;
 };

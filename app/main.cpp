@@ -8,6 +8,7 @@
 #include "dialogs/ShellDialogRegistration.h"
 #include "dialogs/CodecChooserDlg.h"
 #include "platform/ProgramDir.h"
+#include "platform/SecretStore.h"
 #include "util/FontMgr.h"
 #include "util/QtEnvironment.h"
 
@@ -24,12 +25,15 @@ int main(int argc, char** argv)
         QIcon::fromTheme(QStringLiteral("quillary"), QIcon(platform::ProgramDir() + QStringLiteral("/quillary.png"))));
     // The movie environment comes up first and goes last.
     GetQuickTimeEnvironment();
+    // Remembered upload passwords live in the desktop keyring.
+    platform::SetCurrentSecretStore(std::make_shared<platform::KeyringSecretStore>(QStringLiteral("Quillary")));
     // What the lower layers call of the windows above them.
     RegisterMsgBoxService();
     RegisterDialogServices();
     GetShellServices().tips = CreateStartupTips();
     GetShellServices().dialogs = CreateShellDialogs();
     GetShellServices().slideDialogs = CreateSlideDialogs();
+    GetShellServices().preferences = CreatePreferencesDialogs();
     InstallSideBars();
     InstallFileServices();
     InstallPictureServices();

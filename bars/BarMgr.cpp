@@ -4,6 +4,7 @@
 #include "bars/BarMenu.h"
 #include "bars/BarMusic.h"
 #include "bars/BarSize.h"
+#include "bars/BarWeb.h"
 #include "bars/CtrlShell.h"
 #include "bars/SideBarHost.h"
 #include "controls/CtrlBtnHover.h"
@@ -100,6 +101,9 @@ CBarMgr::CBarMgr(std::unique_ptr<ISideBarHost> host, QWidget* parent)
     m_menu = new CBarMenu(this);
     m_menu->setProperty("controlId", int(kIdMenu));
     m_menu->hide();
+    m_web = new CBarWeb(this);
+    m_web->setProperty("controlId", int(kIdWeb));
+    m_web->hide();
     m_effects = new CBarEffects(this);
     m_effects->setProperty("controlId", int(kIdEffects));
     m_effects->SetSlideList(m_host.GetSlideContainer());
@@ -119,7 +123,6 @@ CBarMgr::CBarMgr(std::unique_ptr<ISideBarHost> host, QWidget* parent)
     m_link->SetTextColor(QColor(136, 136, 136));
 
     Button(kCmdImport).SetSelected(true);
-    Button(kCmdWeb).setEnabled(false); // the web bar is not part of this band yet
     Button(kCmdPreview).setEnabled(m_host.CanPreviewAlbum());
 }
 
@@ -141,6 +144,8 @@ QWidget* CBarMgr::Bar(int command) const
         return m_effects;
     case kCmdMenu:
         return m_menu;
+    case kCmdWeb:
+        return m_web;
     default:
         return nullptr;
     }
@@ -156,6 +161,7 @@ void CBarMgr::OnUpdate(int hint, void* hintObject)
     m_music->OnUpdate(hint, hintObject);
     m_effects->OnUpdate(hint, hintObject);
     m_menu->OnUpdate(hint, hintObject);
+    m_web->OnUpdate(hint, hintObject);
     m_size->OnUpdate(hint, hintObject);
 }
 
@@ -166,7 +172,7 @@ void CBarMgr::SendBarCommand(int command)
 
 void CBarMgr::SelectWebOutputType()
 {
-    // The web bar's output type; there is no web bar in this band.
+    m_web->OnMode(CBarWeb::kIdUploadOnly);
 }
 
 void CBarMgr::OnCommand(int command)

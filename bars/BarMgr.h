@@ -14,6 +14,7 @@
 class CBarEffects;
 class CBarMenu;
 class CBarMusic;
+class CBarWeb;
 class CBarSize;
 class CCtrlBtnHover;
 class CCtrlLabel;
@@ -84,6 +85,7 @@ public:
     CBarMusic& MusicBar() const { return *m_music; }
     CBarEffects& EffectsBar() const { return *m_effects; }
     CBarMenu& MenuBar() const { return *m_menu; }
+    CBarWeb& WebBar() const { return *m_web; }
     CBarSize& SizeBar() const { return *m_size; }
     CCtrlLabel& LinkLabel() const { return *m_link; }
 
@@ -105,6 +107,7 @@ private:
     CBarMusic* m_music;
     CBarEffects* m_effects;
     CBarMenu* m_menu;
+    CBarWeb* m_web;
     CBarSize* m_size;
     CCtrlLabel* m_link;
     std::array<CCtrlBtnHover*, 7> m_buttons{};

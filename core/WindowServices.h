@@ -54,9 +54,14 @@ public:
     // The splash, which closes itself; the branding logo may be null.
     virtual std::unique_ptr<QDialog> CreateSplash(const QImage& logo) = 0;
     virtual std::unique_ptr<QDialog> CreateAbout(QWidget* parent, const QImage& logo) = 0;
+};
+
+// The preferences dialog of the main view's command, registered on its own so that the
+// command follows this window alone.
+class IPreferencesDialogs {
+public:
+    virtual ~IPreferencesDialogs() = default;
     virtual std::unique_ptr<QDialog> CreatePreferences(QWidget* parent) = 0;
-    // Whether CreatePreferences makes a window (its command is greyed otherwise).
-    virtual bool HasPreferences() const { return true; }
 };
 
 class ISlideDialogs {

@@ -8,6 +8,7 @@
 #include "dialogs/DlgAudioTrim.h"
 #include "dialogs/DlgColorPicker.h"
 #include "dialogs/DlgEffCustom.h"
+#include "dialogs/DlgPref.h"
 #include "dialogs/DlgMissSearch.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgRndCustom.h"
@@ -72,11 +73,24 @@ public:
     std::unique_ptr<QDialog> CreateMultiPicture(CSlide&, bool) override { return nullptr; }
 };
 
+class CPreferencesDialogs : public IPreferencesDialogs {
+public:
+    std::unique_ptr<QDialog> CreatePreferences(QWidget* parent) override
+    {
+        return std::make_unique<CDlgPrefTSL>(parent);
+    }
+};
+
 } // namespace
 
 std::unique_ptr<ISlideDialogs> CreateSlideDialogs()
 {
     return std::make_unique<CSlideDialogs>();
+}
+
+std::unique_ptr<IPreferencesDialogs> CreatePreferencesDialogs()
+{
+    return std::make_unique<CPreferencesDialogs>();
 }
 
 void RegisterDialogServices()

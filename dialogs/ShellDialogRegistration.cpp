@@ -35,8 +35,6 @@ public:
         about->SetLogo(logo);
         return about;
     }
-    std::unique_ptr<QDialog> CreatePreferences(QWidget*) override { return nullptr; }
-    bool HasPreferences() const override { return false; }
 };
 
 } // namespace

@@ -7,5 +7,5 @@
 // The start-up tips from the tips file beside the program.
 std::unique_ptr<IStartupTips> CreateStartupTips();
 
-// The splash and the About box (the preferences are not among them: HasPreferences is false).
+// The splash and the About box.
 std::unique_ptr<IShellDialogs> CreateShellDialogs();

@@ -13,4 +13,7 @@ enum OutputText : unsigned {
     kTextWebNoProject = 0xE504,
     kTextWebNoAlbum = 0xE505,
     kTextWebBadFileType = 0xE506,      // %s: the path
+    kTextUploadFailed = 0xE507,
+    kTextUploadNoAnswer = 0xE508,      // %d: seconds
+    kTextUploadTooLarge = 0xE509,      // %s: the path
 };

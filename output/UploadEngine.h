@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 class CUploadEngine : public CAsyncThread {
 public:
     // The uploader is not owned and may be null (the job then fails).
@@ -23,6 +25,11 @@ public:
     // without an uploader and for any address that is not http or https, so that only a
     // web page is ever opened from it.
     QString GetResultUrl();
+    // How long the uploader may go without a sign of life (a progress or status report)
+    // before the job gives it up and fails; the uploader's call is then left to end on its
+    // own, its reports no longer heard.
+    void SetTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    static constexpr std::chrono::milliseconds kDefaultTimeout{std::chrono::minutes(2)};
 
 protected:
     int Run() override;
@@ -34,4 +41,5 @@ private:
     CSecretText m_password;
     QString m_address;
     bool m_addressRead = false;
+    std::chrono::milliseconds m_timeout = kDefaultTimeout;
 };

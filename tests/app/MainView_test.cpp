@@ -272,6 +272,32 @@ TEST_F(ViewTest, CommandsOfMissingWindowsAreDisabled)
     EXPECT_EQ(manager->GetCurrentPanel(), manager->GetMainPanel());
 }
 
+// Preferences are registered apart from splash and About: the command follows its own window.
+class FakePreferences : public IPreferencesDialogs {
+public:
+    explicit FakePreferences(int& runs) : m_runs(runs) {}
+    std::unique_ptr<QDialog> CreatePreferences(QWidget*) override
+    {
+        ++m_runs;
+        auto dialog = std::make_unique<QDialog>();
+        QTimer::singleShot(0, dialog.get(), &QDialog::reject);
+        return dialog;
+    }
+
+private:
+    int& m_runs;
+};
+
+TEST_F(ViewTest, PreferencesComeAliveWithTheirOwnRegistration)
+{
+    int runs = 0;
+    GetShellServices().preferences = std::make_unique<FakePreferences>(runs);
+    EXPECT_TRUE(Enabled(32932));
+    EXPECT_EQ(GetShellServices().dialogs, nullptr) << "About stays greyed";
+    view->OnCmdMsg(32932, nullptr);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(ViewTest, UpdateCheckSwitch)
 {
     WriteSettingInt(QStringLiteral("CheckUpdate"), 1);
@@ -337,11 +363,6 @@ TEST_F(ViewTest, PanelManagerShowsTheMainPanelAndPassesHints)
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(manager->GetCurrentPanel(), main);
     EXPECT_EQ(main->geometry(), manager->rect());
-    // Panels that are not part of the program keep the current one, placed again.
-    manager->ShowPanel(CPanelMgr::kPanelWeb);
-    manager->ShowPanel(1);
-    EXPECT_EQ(manager->GetCurrentPanel(), main);
-    EXPECT_TRUE(main->isVisible());
     // The DVD menu page editor takes the whole area in place of the main panel.
     manager->ShowPanel(CPanelMgr::kPanelMenu);
     QWidget* menu = manager->GetCurrentPanel();
@@ -349,6 +370,21 @@ TEST_F(ViewTest, PanelManagerShowsTheMainPanelAndPassesHints)
     EXPECT_TRUE(menu->isVisible());
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(menu->geometry(), manager->rect());
+    // A panel that is not part of the program keeps the current one.
+    manager->ShowPanel(1);
+    EXPECT_EQ(manager->GetCurrentPanel(), menu);
+    manager->ShowPanel(CPanelMgr::kPanelMain);
+    EXPECT_EQ(manager->GetCurrentPanel(), main);
+    EXPECT_TRUE(main->isVisible());
+    // The web panel takes the whole area in place of the slide panel, and gives it back.
+    QWidget* web = GetAppContext().GetWindow(CAppContext::kSlotPanelWeb);
+    ASSERT_NE(web, nullptr);
+    EXPECT_FALSE(web->isVisible());
+    manager->ShowPanel(CPanelMgr::kPanelWeb);
+    EXPECT_EQ(manager->GetCurrentPanel(), web);
+    EXPECT_EQ(web->geometry(), manager->rect());
+    EXPECT_TRUE(web->isVisible());
+    EXPECT_FALSE(main->isVisible());
     manager->ShowPanel(CPanelMgr::kPanelMain);
     EXPECT_EQ(manager->GetCurrentPanel(), main);
 

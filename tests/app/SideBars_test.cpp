@@ -70,10 +70,9 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
         ASSERT_NE(band, nullptr);
         EXPECT_EQ(band->geometry().bottom(), view->height() - 1);
 
-        // The bar menu commands: all bars but the web bar are there.
-        for (int id : {32780, 32781, 32803, 32793})
+        // The bar menu commands: every bar is there.
+        for (int id : {32780, 32781, 32803, 32793, 32786})
             EXPECT_TRUE(Enabled(*view, id)) << id;
-        EXPECT_FALSE(Enabled(*view, 32786));
 
         CCtrlShell& shell = band->ImportBar().Shell();
         // The browser's own tool bar buttons stay usable through the frame's command updates.

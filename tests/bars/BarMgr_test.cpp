@@ -4,6 +4,7 @@
 #include "bars/BarMenu.h"
 #include "bars/BarMusic.h"
 #include "bars/BarSize.h"
+#include "bars/BarWeb.h"
 #include "bars/CtrlShell.h"
 #include "bars/SideBarHost.h"
 #include "controls/CtrlBtnHover.h"
@@ -128,15 +129,18 @@ TEST(BarMgr, SwitchesBarsAndPanelsCollapsesAndBlinks)
     EXPECT_TRUE(band.Button(CBarMgr::kCmdPreview).isEnabled());
     band.Button(CBarMgr::kCmdPreview).click();
     EXPECT_EQ(v.shown.back(), -1);
+    // The web bar with the web panel; the burn start selects its third output type.
+    band.OnCommand(CBarMgr::kCmdWeb);
+    EXPECT_EQ(band.CurrentBar(), static_cast<QWidget*>(&band.WebBar()));
+    EXPECT_EQ(v.shown.back(), 3);
+    band.SelectWebOutputType();
+    EXPECT_EQ(band.WebBar().GetMode(), CBarWeb::kModeUpload);
+    review::Save(review::Grab(band), "band_web", "bars");
     band.OnCommand(CBarMgr::kCmdMusic);
     v.shown.clear();
-    // The web bar is not in the band: nothing changes, its command is greyed.
-    for (int c : {int(CBarMgr::kCmdWeb)}) {
-        EXPECT_FALSE(band.HasBar(c));
-        band.OnCommand(c);
-        EXPECT_EQ(band.CurrentBar(), &band.MusicBar());
-    }
-    EXPECT_TRUE(band.HasBar(CBarMgr::kCmdImport));
+    for (int c = CBarMgr::kCmdImport; c <= CBarMgr::kCmdWeb; ++c)
+        EXPECT_TRUE(band.HasBar(c)) << c;
+    EXPECT_FALSE(band.HasBar(CBarMgr::kCmdPreview));
 
     // Collapse: the panels take the room; the music bar makes the toggle blink.
     band.OnCommand(CBarMgr::kCmdToggle);

@@ -81,8 +81,6 @@ TEST(DlgAbout, TitleVersionLinksAndBrandedLook)
     const QSize picture = PictureSize();
     {
         auto dialogs = CreateShellDialogs();
-        EXPECT_FALSE(dialogs->HasPreferences());
-        EXPECT_EQ(dialogs->CreatePreferences(nullptr), nullptr);
         std::unique_ptr<QDialog> dialog = dialogs->CreateAbout(nullptr, QImage());
         auto* about = dynamic_cast<CDlgAbout*>(dialog.get());
         ASSERT_NE(about, nullptr);

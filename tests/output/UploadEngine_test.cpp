@@ -90,6 +90,47 @@ TEST_F(UploadEngineTest, AnswersOtherThanDoneEndAsCancelledOrFailed)
     EXPECT_TRUE(end.text.contains(QLatin1String("(7)"))) << end.text.toStdString();
 }
 
+TEST_F(UploadEngineTest, AnUploaderThatFailsSilentlyOrHangsEndsTheJobAsFailedWithAText)
+{
+    CUploadEngine quiet(m_mgr->GetUploader(0));
+    Msg end = Upload(quiet, "quiet");
+    EXPECT_EQ(end.code, CAsyncThread::kCodeFailed);
+    EXPECT_TRUE(end.text.contains(QLatin1String("no reason"))) << end.text.toStdString();
+
+    CUploadEngine hang(m_mgr->GetUploader(0));
+    hang.SetTimeout(std::chrono::milliseconds(300));
+    end = Upload(hang, "hang");
+    EXPECT_EQ(end.code, CAsyncThread::kCodeFailed);
+    EXPECT_TRUE(end.text.contains(QLatin1String("did not answer"))) << end.text.toStdString();
+    // The abandoned call leaves the library before the library goes.
+    void* handle = ::dlopen(QFile::encodeName(m_library).constData(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    reinterpret_cast<void (*)()>(::dlsym(handle, "EndHang"))();
+    ::dlclose(handle);
+}
+
+TEST_F(UploadEngineTest, AFileLargerThanTheServiceTakesIsNeverSent)
+{
+    const QString big = m_dir.filePath(QStringLiteral("big.mpg"));
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2001, 'x'));
+    file.close();
+    int before = 0;
+    LastUpload(&before);
+    CUploadEngine job(m_mgr->FindUploader(QStringLiteral("ClipHost")));
+    job.SetUpload(big, QStringLiteral("anna"), QStringLiteral("pw"));
+    Owner owner;
+    ASSERT_TRUE(job.Start(&owner.sink));
+    ASSERT_TRUE(owner.WaitForEnd());
+    const Msg end = owner.Finals().back();
+    EXPECT_EQ(end.code, CAsyncThread::kCodeFailed);
+    EXPECT_TRUE(end.text.contains(big)) << end.text.toStdString();
+    int after = 0;
+    LastUpload(&after);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(UploadEngineTest, AMissingLoginOrUploaderFailsWithoutCallingIt)
 {
     int before = 0;

@@ -1,0 +1,183 @@
+#include "dialogs/DlgPrefBurn.h"
+
+#include "controls/CtrlComboBox.h"
+#include "controls/CtrlEditMasked.h"
+#include "controls/CtrlLabel.h"
+#include "controls/FileDialogs.h"
+#include "controls/OwnerDrawButton.h"
+#include "core/BurnInfo.h"
+#include "core/Project.h"
+#include "output/BurnMgr.h"
+#include "util/AppContext.h"
+#include "util/Folders.h"
+#include "util/FontMgr.h"
+#include "util/PathUtil.h"
+#include "util/Settings.h"
+#include "util/UiText.h"
+
+#include <QLineEdit>
+
+namespace {
+
+constexpr unsigned kTextTitle = 10014;
+constexpr unsigned kLabelTexts[3] = {10396, 10397, 10220};
+constexpr unsigned kTextNoDriver = 10214;
+constexpr int kFamilyVerdana = 0;
+
+const QString kNativeDriver = QStringLiteral("Native");
+const QString kDefaultLabel = QStringLiteral("ORVANTEX");
+
+QString StoredDriver()
+{
+    const QString stored = GetSettingString(QStringLiteral("BurnDriver"));
+    return stored.isEmpty() ? kNativeDriver : stored;
+}
+
+QString UserOutputFolder(bool useRemembered)
+{
+    QString folder;
+    GetUserFolder(kUserOutput, folder, useRemembered);
+    return folder;
+}
+
+} // namespace
+
+QString CDlgPrefBurn::ForbiddenLabelCharacters()
+{
+    return QStringLiteral("~!@#$%^&*()+`-=\\[]|{};':\",./<>?");
+}
+
+CDlgPrefBurn::CDlgPrefBurn(QWidget* parent, CBurnMgr* drivers)
+    : CDlgPrefPage(LoadUiText(kTextTitle), parent), m_drivers(drivers ? *drivers : GetBurnMgr())
+{
+    const QFont& small = GetFontMgr().GetFont(kFamilyVerdana, 8, false, false);
+    for (std::size_t i = 0; i < m_labels.size(); ++i) {
+        m_labels[i] = new CCtrlLabel(this);
+        m_labels[i]->SetStyle(SS_RIGHT);
+        m_labels[i]->SetBkColor(Qt::white);
+        m_labels[i]->SetText(LoadUiText(kLabelTexts[i], UiTextColon));
+    }
+    m_driver = new CCtrlComboBox(this);
+    m_driver->setFont(small);
+    m_volLabel = new CCtrlEditAlphanumeric(this, 0, ForbiddenLabelCharacters());
+    m_volLabel->SetDlgCtrlID(kIdVolLabel);
+    m_volLabel->setFont(small);
+    m_volLabel->setMaxLength(kVolLabelLength);
+    // Typed letters show in upper case.
+    connect(m_volLabel, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int cursor = m_volLabel->cursorPosition();
+        m_volLabel->SetWindowText(upper);
+        m_volLabel->setCursorPosition(cursor);
+    });
+    connect(m_volLabel, &CCtrlEdit::EditNotify, this, [this](int, int) {
+        if (m_volLabel->text().isEmpty())
+            m_volLabel->SetWindowText(m_lastLabel);
+    });
+    m_folder = new QLineEdit(this);
+    m_folder->setReadOnly(true);
+    m_folder->setFont(small);
+    m_browse = new CCtrlBtnMac(QStringLiteral("..."), this);
+    m_browse->SetDlgCtrlID(kIdBrowse);
+    connect(m_browse, &QAbstractButton::clicked, this, &CDlgPrefBurn::OnBrowse);
+
+    Load(GetSettingString(QStringLiteral("BurnDriver")), GetSettingString(QStringLiteral("VolLabel"), kDefaultLabel),
+         UserOutputFolder(true));
+}
+
+void CDlgPrefBurn::Load(const QString& driver, const QString& label, const QString& folder)
+{
+    m_driver->clear();
+    CBurnMgr& drivers = m_drivers;
+    if (drivers.GetCount() > 0) {
+        m_driver->setEnabled(true);
+        const QString wanted = driver.isEmpty() ? kNativeDriver : driver;
+        for (int i = 0; i < drivers.GetCount(); ++i)
+            m_driver->addItem(drivers.GetDriverName(i), i + 1);
+        // The first match, else the first driver.
+        int selected = 0;
+        for (int i = 0; i < m_driver->count(); ++i) {
+            if (m_driver->itemText(i).compare(wanted, Qt::CaseInsensitive) == 0) {
+                selected = i;
+                break;
+            }
+        }
+        m_driver->setCurrentIndex(selected);
+    } else {
+        m_driver->setEnabled(false);
+        m_driver->addItem(LoadUiText(kTextNoDriver));
+        m_driver->setCurrentIndex(0);
+    }
+    // A hand-edited label loses the characters the field refuses.
+    QString clean;
+    const QString forbidden = ForbiddenLabelCharacters();
+    for (QChar c : label) {
+        if (!forbidden.contains(c) && c.isPrint() && !c.isSpace())
+            clean += c.toUpper();
+    }
+    m_lastLabel = clean.left(kVolLabelLength);
+    if (m_lastLabel.isEmpty())
+        m_lastLabel = kDefaultLabel;
+    m_volLabel->SetWindowText(m_lastLabel);
+    m_folder->setText(folder);
+}
+
+void CDlgPrefBurn::OnBrowse()
+{
+    CDlgFolder picker(QString(), m_folder->text(), this, BIF_RETURNONLYFSDIRS);
+    if (picker.DoModal() != 1)
+        return;
+    const QString path = picker.GetFolderPath();
+    if (!path.isEmpty())
+        m_folder->setText(EnsureTrailingBackslash(ToSlashes(path)));
+}
+
+void CDlgPrefBurn::Save()
+{
+    // Without drivers the list shows a note, not a driver: nothing is written then.
+    if (m_driver->isEnabled() && m_driver->currentIndex() >= 0) {
+        const QString name = m_driver->currentText();
+        if (name.compare(StoredDriver(), Qt::CaseInsensitive) != 0) {
+            WriteSettingString(QStringLiteral("BurnDriver"), name);
+            SendPrefHint(kHintPrefBurnDriver);
+        }
+    }
+    const QString label = m_volLabel->text().toUpper();
+    if (!label.isEmpty())
+        WriteSettingString(QStringLiteral("VolLabel"), label);
+
+    const QString old = UserOutputFolder(true);
+    const QString folder = m_folder->text();
+    SetUserFolder(kUserOutput, folder);
+    if (CProject* project = GetAppContext().GetProject()) {
+        CBurnInfo* info = project->GetBurnInfo();
+        int isDefault = 0;
+        const QString current = info->GetOutputFolder(&isDefault);
+        // A project on the default folder follows the user's folder by itself.
+        if (!isDefault && !folder.isEmpty() &&
+            EnsureTrailingBackslash(current).compare(EnsureTrailingBackslash(old), Qt::CaseInsensitive) == 0) {
+            info->SetOutputFolder(folder);
+            info->NotifyChanged();
+        }
+    }
+    SendPrefHint(kHintPrefSettings);
+}
+
+void CDlgPrefBurn::SetDefaults()
+{
+    Load(QString(), kDefaultLabel, UserOutputFolder(false));
+}
+
+void CDlgPrefBurn::resizeEvent(QResizeEvent* event)
+{
+    CDlgPrefPage::resizeEvent(event);
+    m_labels[0]->setGeometry(0, 30, 180, 20);
+    m_driver->setGeometry(190, 30, 150, 22);
+    m_labels[1]->setGeometry(0, 95, 180, 20);
+    m_volLabel->setGeometry(190, 95, 80, 22);
+    m_labels[2]->setGeometry(0, 160, 180, 20);
+    m_folder->setGeometry(190, 160, 300, 22);
+    m_browse->setGeometry(500, 160, 23, 23);
+}

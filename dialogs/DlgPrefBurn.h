@@ -1,0 +1,53 @@
+#pragma once
+// The Output page of the preferences: the burn driver, the disc's volume label and the
+// user's output folder. Moving the output folder moves the current project's output
+// folder with it when the project still used the old one.
+#include "dialogs/DlgPref.h"
+
+#include <array>
+
+class CBurnMgr;
+class CCtrlBtnMac;
+class CCtrlComboBox;
+class CCtrlEditAlphanumeric;
+class CCtrlLabel;
+class QLineEdit;
+
+class CDlgPrefBurn : public CDlgPrefPage {
+    Q_OBJECT
+public:
+    enum Id { kIdVolLabel = 4096, kIdDriver = 4097, kIdFolder = 4098, kIdBrowse = 4099 };
+    static constexpr int kVolLabelLength = 8;
+
+    // The drivers listed are those of the process's burn-driver list unless another is given
+    // (not owned; it must outlive the page).
+    explicit CDlgPrefBurn(QWidget* parent = nullptr, CBurnMgr* drivers = nullptr);
+
+    void Save() override;
+    void SetDefaults() override;
+
+    CCtrlComboBox* GetDriverList() const { return m_driver; }
+    CCtrlEditAlphanumeric* GetVolLabelEdit() const { return m_volLabel; }
+    QLineEdit* GetFolderEdit() const { return m_folder; }
+    CCtrlBtnMac* GetBrowseButton() const { return m_browse; }
+
+    // The folder picker, starting at the shown folder; a chosen folder is shown.
+    void OnBrowse();
+
+    // The characters the volume label refuses.
+    static QString ForbiddenLabelCharacters();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Load(const QString& driver, const QString& label, const QString& folder);
+
+    std::array<CCtrlLabel*, 3> m_labels{};
+    CCtrlComboBox* m_driver;
+    CCtrlEditAlphanumeric* m_volLabel;
+    QLineEdit* m_folder;
+    CCtrlBtnMac* m_browse;
+    QString m_lastLabel;
+    CBurnMgr& m_drivers;
+};

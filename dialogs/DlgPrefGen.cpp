@@ -1,0 +1,274 @@
+#include "dialogs/DlgPrefGen.h"
+
+#include "controls/CtrlEditNumeric.h"
+#include "controls/CtrlLabel.h"
+#include "controls/OwnerDrawButton.h"
+#include "util/FontMgr.h"
+#include "util/Settings.h"
+#include "util/UiText.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr unsigned kTextTitle = 10204;
+constexpr unsigned kLabelTexts[12] = {10408, 10406, 10405, 10395, 10398, 10246,
+                                      10240, 10394, 10240, 10195, 10240, 10084};
+constexpr unsigned kText43 = 10392;
+constexpr unsigned kText169 = 10393;
+constexpr unsigned kTextTvSafeFit = 10407;
+constexpr unsigned kTextRndEff = 10485;
+constexpr unsigned kTextMpegLabel = 10535;
+constexpr unsigned kTextMpegOff = 10533;
+constexpr unsigned kTextMpegOn = 10534;
+constexpr int kFamilyVerdana = 0;
+
+constexpr int kDefTvSafe = 90;
+constexpr int kDefDelay = 2;
+constexpr float kDefFade = 4.0f;
+
+bool Undecorated(int index)
+{
+    return index == 2 || index == 6 || index == 8 || index == 10;
+}
+
+bool LeftAligned(int index)
+{
+    return index == 2 || (index >= 5 && index <= 10);
+}
+
+QColor FromColorRef(unsigned c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+unsigned ToColorRef(const QColor& c)
+{
+    return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
+}
+
+CCtrlLabel* MakeLabel(QWidget* parent, const QString& text, bool right)
+{
+    auto* label = new CCtrlLabel(parent);
+    label->SetStyle(right ? SS_RIGHT : SS_LEFT);
+    label->SetBkColor(Qt::white);
+    label->SetText(text);
+    return label;
+}
+
+CCtrlEditInteger* MakeEdit(QWidget* parent, int id, const QFont& font)
+{
+    auto* edit = new CCtrlEditInteger(parent, 9);
+    edit->SetDlgCtrlID(id);
+    edit->setFont(font);
+    return edit;
+}
+
+} // namespace
+
+CDlgPrefGen::CDlgPrefGen(QWidget* parent)
+    : CDlgPrefPage(LoadUiText(kTextTitle), parent)
+{
+    const QFont& small = GetFontMgr().GetFont(kFamilyVerdana, 8, false, false);
+    for (int i = 0; i < 12; ++i)
+        m_labels[std::size_t(i)] =
+            MakeLabel(this, LoadUiText(kLabelTexts[i], Undecorated(i) ? 0u : unsigned(UiTextColon)), !LeftAligned(i));
+    m_radio43 = new CCtrlBtnMacRadio(LoadUiText(kText43), this);
+    m_radio43->SetDlgCtrlID(kIdWide43);
+    m_radio43->SetGroupStart(true);
+    m_radio169 = new CCtrlBtnMacRadio(LoadUiText(kText169), this);
+    m_radio169->SetDlgCtrlID(kIdWide169);
+    m_tvSafe = MakeEdit(this, kIdTvSafe, small);
+    m_tvSafe->setMaxLength(3);
+    m_tvSafeFit = new CCtrlCheckBoxMac(LoadUiText(kTextTvSafeFit), this);
+    m_tvSafeFit->SetDlgCtrlID(kIdTvSafeFit);
+    m_tvSafeFit->SetGroupStart(true);
+    m_rndEff = new CCtrlCheckBoxMac(LoadUiText(kTextRndEff), this);
+    m_rndEff->SetDlgCtrlID(kIdRndEffConf);
+    m_bkColor = new CCtrlBtnMac(this);
+    m_bkColor->SetDlgCtrlID(kIdBkColor);
+    // The colour picker is not part of the program yet: the button shows the colour only.
+    m_bkColor->setEnabled(false);
+    m_picDelay = MakeEdit(this, kIdPicDelay, small);
+    m_effDelay = MakeEdit(this, kIdEffDelay, small);
+    m_audioFade = MakeEdit(this, kIdAudioFade, small);
+    for (CCtrlEditInteger* edit : {m_tvSafe, m_picDelay, m_effDelay, m_audioFade})
+        connect(edit, &CCtrlEdit::EditNotify, this, [this](int, int id) { CheckField(id); });
+
+    const float fade = GetSettingFloat(QStringLiteral("AudioFade"), kDefFade);
+    Load(GetSettingInt(QStringLiteral("AspRatio"), 0), GetSettingInt(QStringLiteral("TVSafe"), kDefTvSafe),
+         GetSettingInt(QStringLiteral("TVSafeFit"), 0), unsigned(GetSettingInt(QStringLiteral("ImgBkColor"), 0)),
+         GetSettingInt(QStringLiteral("PicDelay"), kDefDelay), GetSettingInt(QStringLiteral("EffDelay"), kDefDelay),
+         fade, GetSettingInt(QStringLiteral("RndEffConf"), 1));
+}
+
+void CDlgPrefGen::Load(int aspect, int tvSafe, int fit, unsigned color, int picDelay, int effDelay, float fade,
+                       int rndEff)
+{
+    // Values outside their ranges come back as the defaults.
+    if (tvSafe < 70 || tvSafe > 100)
+        tvSafe = kDefTvSafe;
+    if (picDelay <= 0)
+        picDelay = kDefDelay;
+    if (effDelay <= 0)
+        effDelay = kDefDelay;
+    if (!std::isfinite(fade) || fade <= 0.0f || fade >= 1e9f)
+        fade = kDefFade;
+    m_radio169->SetCheck(aspect == 1 ? 1 : 0);
+    m_radio43->SetCheck(aspect == 1 ? 0 : 1);
+    m_lastTvSafe = tvSafe;
+    m_tvSafe->SetValueInt(tvSafe);
+    m_tvSafeFit->SetCheck(fit != 0 ? 1 : 0);
+    m_bkColor->SetColor(FromColorRef(color & 0xFFFFFFu));
+    m_lastPicDelay = picDelay;
+    m_picDelay->SetValueInt(picDelay);
+    m_lastEffDelay = effDelay;
+    m_effDelay->SetValueInt(effDelay);
+    m_loadedFade = fade;
+    m_lastFade = int(std::trunc(fade));
+    if (m_lastFade <= 0) // a fraction of a second shows as 1
+        m_lastFade = 1;
+    m_audioFade->SetValueInt(m_lastFade);
+    m_rndEff->SetCheck(rndEff != 0 ? 1 : 0);
+}
+
+void CDlgPrefGen::CheckField(int controlId)
+{
+    auto check = [](CCtrlEditInteger* edit, int& last, int low, int high) {
+        const QString text = edit->text().trimmed();
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (ok && value >= low && value <= high)
+            last = value;
+        else
+            edit->SetValueInt(last);
+    };
+    switch (controlId) {
+    case kIdTvSafe: check(m_tvSafe, m_lastTvSafe, 70, 100); break;
+    case kIdPicDelay: check(m_picDelay, m_lastPicDelay, 1, INT_MAX); break;
+    case kIdEffDelay: check(m_effDelay, m_lastEffDelay, 1, INT_MAX); break;
+    case kIdAudioFade: check(m_audioFade, m_lastFade, 1, INT_MAX); break;
+    default: break;
+    }
+}
+
+void CDlgPrefGen::Save()
+{
+    // Fields not left yet are checked now.
+    for (int id : {kIdTvSafe, kIdPicDelay, kIdEffDelay, kIdAudioFade})
+        CheckField(id);
+    WriteSettingInt(QStringLiteral("TVSafe"), m_lastTvSafe);
+    WriteSettingInt(QStringLiteral("TVSafeFit"), m_tvSafeFit->GetCheck() == 1 ? 1 : 0);
+    WriteSettingInt(QStringLiteral("AspRatio"), m_radio169->GetCheck() == 1 ? 1 : 0);
+    WriteSettingInt(QStringLiteral("ImgBkColor"), int(ToColorRef(m_bkColor->GetColor())));
+    if (m_lastPicDelay > 0)
+        WriteSettingInt(QStringLiteral("PicDelay"), m_lastPicDelay);
+    if (m_lastEffDelay > 0)
+        WriteSettingInt(QStringLiteral("EffDelay"), m_lastEffDelay);
+    if (m_lastFade > 0) {
+        const bool untouched = m_lastFade == std::max(1, int(std::trunc(m_loadedFade)));
+        WriteSettingFloat(QStringLiteral("AudioFade"), untouched ? m_loadedFade : float(m_lastFade));
+    }
+    WriteSettingInt(QStringLiteral("RndEffConf"), m_rndEff->GetCheck() == 1 ? 1 : 0);
+    SendPrefHint(kHintPrefSettings);
+}
+
+void CDlgPrefGen::SetDefaults()
+{
+    Load(0, kDefTvSafe, 0, 0, kDefDelay, kDefDelay, kDefFade, 1);
+}
+
+void CDlgPrefGen::resizeEvent(QResizeEvent* event)
+{
+    CDlgPrefPage::resizeEvent(event);
+    Layout();
+}
+
+void CDlgPrefGen::Layout()
+{
+    auto& l = m_labels;
+    l[0]->setGeometry(0, 30, 180, 20);
+    m_radio43->setGeometry(190, 30, 150, 20);
+    m_radio169->setGeometry(340, 30, 200, 20);
+    l[1]->setGeometry(0, 95, 180, 20);
+    m_tvSafe->setGeometry(190, 95, 30, 22);
+    l[2]->setGeometry(225, 95, 200, 20);
+    m_tvSafeFit->setGeometry(190, 120, 310, 22);
+    l[3]->setGeometry(0, 175, 180, 20);
+    m_bkColor->setGeometry(190, 170, 40, 28);
+    l[4]->setGeometry(0, 240, 180, 20);
+    l[5]->setGeometry(190, 240, 50, 20);
+    m_picDelay->setGeometry(240, 240, 40, 22);
+    l[6]->setGeometry(290, 240, 40, 20);
+    l[7]->setGeometry(350, 240, 100, 20);
+    m_audioFade->setGeometry(450, 240, 40, 22);
+    l[8]->setGeometry(500, 240, 40, 20);
+    l[9]->setGeometry(190, 270, 50, 20);
+    m_effDelay->setGeometry(240, 270, 40, 22);
+    l[10]->setGeometry(290, 270, 40, 20);
+    l[11]->setGeometry(0, 335, 180, 20);
+    m_rndEff->setGeometry(190, 335, 340, 22);
+}
+
+CDlgPrefTSL::CDlgPrefGenTSL::CDlgPrefGenTSL(QWidget* parent)
+    : CDlgPrefGen(parent)
+{
+    m_mpegLabel = MakeLabel(this, LoadUiText(kTextMpegLabel, UiTextColon), true);
+    m_mpegOff = new CCtrlBtnMacRadio(LoadUiText(kTextMpegOff), this);
+    m_mpegOff->SetDlgCtrlID(kIdMpegOnlyOff);
+    m_mpegOff->SetGroupStart(true);
+    m_mpegOn = new CCtrlBtnMacRadio(LoadUiText(kTextMpegOn), this);
+    m_mpegOn->SetDlgCtrlID(kIdMpegOnlyOn);
+    // The next sibling starts a group of its own, so the two radio groups stay apart.
+    const bool on = GetSettingInt(QStringLiteral("UseMpegOnly"), 0) != 0;
+    m_mpegOn->SetCheck(on ? 1 : 0);
+    m_mpegOff->SetCheck(on ? 0 : 1);
+    // The picture format and the TV-safe area are not shown here; they still load, reset
+    // and save their values.
+    for (QWidget* hidden : std::initializer_list<QWidget*>{m_radio43, m_radio169, m_tvSafe, m_tvSafeFit, m_labels[0],
+                                                           m_labels[1], m_labels[2]})
+        hidden->hide();
+}
+
+void CDlgPrefTSL::CDlgPrefGenTSL::Save()
+{
+    CDlgPrefGen::Save();
+    WriteSettingInt(QStringLiteral("UseMpegOnly"), m_mpegOn->GetCheck() == 1 ? 1 : 0);
+}
+
+void CDlgPrefTSL::CDlgPrefGenTSL::SetDefaults()
+{
+    CDlgPrefGen::SetDefaults();
+    m_mpegOff->SetCheck(1);
+    m_mpegOn->SetCheck(0);
+}
+
+void CDlgPrefTSL::CDlgPrefGenTSL::Layout()
+{
+    CDlgPrefGen::Layout();
+    if (!m_mpegLabel)
+        return;
+    auto& l = m_labels;
+    for (QWidget* hidden : std::initializer_list<QWidget*>{m_radio43, m_radio169, m_tvSafe, m_tvSafeFit, l[0], l[1],
+                                                           l[2]})
+        hidden->setGeometry(QRect());
+    m_mpegLabel->setGeometry(0, 30, 180, 20);
+    m_mpegOff->setGeometry(190, 30, 340, 20);
+    m_mpegOn->setGeometry(190, 60, 340, 20);
+    l[3]->setGeometry(0, 125, 180, 20);
+    m_bkColor->setGeometry(190, 120, 40, 28);
+    l[4]->setGeometry(0, 190, 180, 20);
+    l[5]->setGeometry(190, 190, 50, 20);
+    m_picDelay->setGeometry(240, 190, 40, 22);
+    l[6]->setGeometry(290, 190, 40, 20);
+    l[7]->setGeometry(350, 190, 100, 20);
+    m_audioFade->setGeometry(450, 190, 40, 22);
+    l[8]->setGeometry(500, 190, 40, 20);
+    l[9]->setGeometry(190, 220, 50, 20);
+    m_effDelay->setGeometry(240, 220, 40, 22);
+    l[10]->setGeometry(290, 220, 40, 20);
+    l[11]->setGeometry(0, 285, 180, 20);
+    m_rndEff->setGeometry(190, 285, 340, 22);
+}

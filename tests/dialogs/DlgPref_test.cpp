@@ -1,0 +1,428 @@
+#include "dialogs/DlgPref.h"
+#include "dialogs/DlgPrefBurn.h"
+#include "dialogs/DlgPrefGen.h"
+#include "dialogs/DlgPrefVid.h"
+#include "dialogs/DlgTMpgEnc.h"
+
+#include "controls/CtrlComboBox.h"
+#include "controls/CtrlEditMasked.h"
+#include "controls/CtrlEditNumeric.h"
+#include "controls/CtrlTabPanel.h"
+#include "controls/FileDialogs.h"
+#include "controls/OwnerDrawButton.h"
+#include "core/BurnInfo.h"
+#include "core/MainDoc.h"
+#include "core/Slide.h"
+#include "output/BurnMgr.h"
+#include "platform/SettingsStore.h"
+#include "tests/controls/QStringPrint.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "util/Folders.h"
+#include "util/PathUtil.h"
+#include "util/Settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Hints = std::vector<int>;
+
+// Records the hints the open document sends.
+class HintView : public IDocumentView {
+public:
+    void OnDocumentUpdate(IDocumentView*, int hint, void*) override { hints.push_back(hint); }
+    Hints hints;
+};
+
+// A fresh profile for every case; the document is the application's, so the pages reach it.
+class PrefTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(platform::SettingsStore::ProfilePath());
+        document = std::make_unique<CMainDoc>(true);
+        document->OnNewDocument();
+        document->AddView(&view);
+    }
+    void TearDown() override
+    {
+        document->RemoveView(&view);
+        document.reset();
+        controls::SetFileDialogExec({});
+        QFile::remove(platform::SettingsStore::ProfilePath());
+    }
+    // Replaces the profile with hand-written text.
+    static void WriteProfile(const QByteArray& text)
+    {
+        const QString path = platform::SettingsStore::ProfilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    static QStringList Keys() { return GetProfileValueNames(QStringLiteral("Settings")); }
+    static void Type(CCtrlEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        emit edit->EditNotify(0, edit->GetDlgCtrlID()); // left the field
+    }
+
+    HintView view;
+    std::unique_ptr<CMainDoc> document;
+};
+
+CDlgPrefGen* General(CDlgPref& dialog)
+{
+    return qobject_cast<CDlgPrefGen*>(dialog.GetPage(0));
+}
+
+TEST_F(PrefTest, CancelWritesNothingOkWritesEveryPageDefaultsResetOnlyTheCurrentPage)
+{
+    {
+        CDlgPref dialog(nullptr, CDlgPref::kPageGeneral);
+        dialog.show();
+        CDlgPrefGen* gen = General(dialog);
+        ASSERT_NE(gen, nullptr);
+        EXPECT_EQ(gen->GetTvSafeEdit()->GetValueInt(), 90);
+        EXPECT_EQ(gen->GetPicDelayEdit()->GetValueInt(), 2);
+        EXPECT_EQ(gen->GetAudioFadeEdit()->GetValueInt(), 4);
+        EXPECT_EQ(gen->GetRndEffCheck()->GetCheck(), 1);
+        Type(gen->GetPicDelayEdit(), QStringLiteral("7"));
+        dialog.GetCancelButton()->click();
+    }
+    EXPECT_TRUE(Keys().isEmpty()) << Keys().join(u',').toStdString();
+    EXPECT_TRUE(view.hints.empty());
+
+    CDlgPref dialog(nullptr, CDlgPref::kPageVideo);
+    dialog.show();
+    EXPECT_EQ(dialog.GetTabPanel()->GetActivePage(), CDlgPref::kPageVideo);
+    CDlgPrefGen* gen = General(dialog);
+    Type(gen->GetPicDelayEdit(), QStringLiteral("7"));
+    auto* vid = qobject_cast<CDlgPrefVid*>(dialog.GetPage(1));
+    vid->GetCornerList()->setCurrentIndex(3);
+    vid->OnCornerChanged();
+    vid->GetAudioPcm()->click();
+    // Defaults on the Video tab puts back the video values only.
+    dialog.GetDefaultsButton()->click();
+    EXPECT_EQ(vid->GetCornerList()->currentIndex(), 0);
+    EXPECT_EQ(vid->GetAudioMp2()->GetCheck(), 1);
+    EXPECT_EQ(gen->GetPicDelayEdit()->GetValueInt(), 7);
+    EXPECT_TRUE(Keys().isEmpty()) << "Defaults writes nothing";
+    vid->GetCornerList()->setCurrentIndex(2);
+    vid->OnCornerChanged();
+    dialog.GetOkButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    EXPECT_EQ(GetSettingInt(QStringLiteral("PicDelay"), 0), 7);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("WmStdPos"), -1), 2);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("DVDAudioMp2"), -1), 1);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("TVSafe"), 0), 90);
+    // Pages save in tab order; the logo change asks for slides drawn anew.
+    EXPECT_EQ(view.hints, (Hints{kHintPrefSettings, kHintPrefSlides, kHintPrefSettings}));
+    // A new slide takes the new default duration at once.
+    double display = 0.0;
+    CSlide().GetDurations(&display, nullptr, nullptr);
+    EXPECT_EQ(display, 7.0);
+}
+
+TEST_F(PrefTest, FieldsPutBackTheLastAcceptedValue)
+{
+    CDlgPrefGen page;
+    struct Case {
+        CCtrlEditInteger* edit;
+        const char* typed;
+        int shown;
+    };
+    const Case cases[] = {
+        {page.GetTvSafeEdit(), "65", 90},      {page.GetTvSafeEdit(), "70", 70},
+        {page.GetTvSafeEdit(), "101", 70},     {page.GetTvSafeEdit(), "100", 100},
+        {page.GetPicDelayEdit(), "0", 2},      {page.GetPicDelayEdit(), "", 2},
+        {page.GetPicDelayEdit(), "5", 5},      {page.GetEffDelayEdit(), "0", 2},
+        {page.GetAudioFadeEdit(), "0", 4},     {page.GetAudioFadeEdit(), "3", 3},
+    };
+    for (const Case& c : cases) {
+        Type(c.edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.edit->GetValueInt(), c.shown) << c.typed;
+    }
+    page.Save();
+    EXPECT_EQ(GetSettingInt(QStringLiteral("TVSafe"), 0), 100);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("PicDelay"), 0), 5);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("EffDelay"), 0), 2);
+    EXPECT_FLOAT_EQ(GetSettingFloat(QStringLiteral("AudioFade"), 0.0f), 3.0f);
+}
+
+TEST_F(PrefTest, AFractionalFadeSurvivesAnOkThatDidNotTouchIt)
+{
+    WriteSettingFloat(QStringLiteral("AudioFade"), 2.5f);
+    {
+        CDlgPrefGen page;
+        EXPECT_EQ(page.GetAudioFadeEdit()->GetValueInt(), 2);
+        page.Save();
+    }
+    EXPECT_FLOAT_EQ(GetSettingFloat(QStringLiteral("AudioFade"), 0.0f), 2.5f);
+    CDlgPrefGen page;
+    Type(page.GetAudioFadeEdit(), QStringLiteral("6"));
+    page.Save();
+    EXPECT_FLOAT_EQ(GetSettingFloat(QStringLiteral("AudioFade"), 0.0f), 6.0f);
+}
+
+TEST_F(PrefTest, AHandEditedProfileLoadsDefaultsForBadValuesAndSavesCleanly)
+{
+    WriteProfile("[Settings]\n"
+                 "TVSafe=65\nPicDelay=abc\nEffDelay=-3\nAudioFade=nonsense\nAspRatio=1\n"
+                 "ImgBkColor=99999999999\nRndEffConf=x\nVolLabel=\"a/b~cdefghijk\"\n"
+                 "DVDAudioMp2=zz\nMenuClrSel=-5\nSubClr=16777216\nWmStdPos=9\nWmWidePos=two\nEncoder=5\n");
+    ASSERT_EQ(GetSettingString(QStringLiteral("TVSafe")), QStringLiteral("65"));
+    {
+        CDlgPref dialog;
+        CDlgPrefGen* gen = General(dialog);
+        EXPECT_EQ(gen->GetTvSafeEdit()->GetValueInt(), 90);
+        EXPECT_EQ(gen->GetPicDelayEdit()->GetValueInt(), 2);
+        EXPECT_EQ(gen->GetEffDelayEdit()->GetValueInt(), 2);
+        EXPECT_EQ(gen->GetAudioFadeEdit()->GetValueInt(), 4);
+        EXPECT_EQ(gen->GetRadio169()->GetCheck(), 1);
+        auto* burn = qobject_cast<CDlgPrefBurn*>(dialog.GetPage(2));
+        EXPECT_EQ(burn->GetVolLabelEdit()->text(), QStringLiteral("ABCDEFGH"));
+        dialog.accept();
+    }
+    const std::pair<const char*, const char*> written[] = {
+        {"TVSafe", "90"},     {"PicDelay", "2"},      {"EffDelay", "2"},     {"AspRatio", "1"},
+        {"ImgBkColor", "0"},  {"RndEffConf", "1"},    {"VolLabel", "ABCDEFGH"}, {"DVDAudioMp2", "1"},
+        {"MenuClrSel", "1184468"}, {"SubClr", "16777215"}, {"WmStdPos", "0"}, {"WmWidePos", "0"},
+        {"Encoder", "0"},
+    };
+    for (const auto& [key, value] : written)
+        EXPECT_EQ(GetSettingString(QString::fromLatin1(key)), QString::fromLatin1(value)) << key;
+    EXPECT_FLOAT_EQ(GetSettingFloat(QStringLiteral("AudioFade"), 0.0f), 4.0f);
+}
+
+TEST_F(PrefTest, TheMainViewVariantOffersTheEncoderChoiceOnOnePage)
+{
+    WriteSettingInt(QStringLiteral("UseMpegOnly"), 1);
+    CDlgPrefTSL dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.GetPageCount(), 1);
+    auto* gen = qobject_cast<CDlgPrefTSL::CDlgPrefGenTSL*>(dialog.GetPage(0));
+    ASSERT_NE(gen, nullptr);
+    EXPECT_EQ(gen->GetMpegOnlyOn()->GetCheck(), 1);
+    EXPECT_FALSE(gen->GetTvSafeEdit()->isVisible());
+    dlgtest::SaveReview(dialog, QStringLiteral("preferences-main"));
+    dialog.GetDefaultsButton()->click();
+    EXPECT_EQ(gen->GetMpegOnlyOff()->GetCheck(), 1);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("UseMpegOnly"), 0), 1);
+    dialog.GetOkButton()->click();
+    EXPECT_EQ(GetSettingInt(QStringLiteral("UseMpegOnly"), 1), 0);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("TVSafe"), 0), 90) << "hidden fields still save";
+}
+
+TEST_F(PrefTest, ReviewPicturesOfEveryPage)
+{
+    CDlgPref dialog;
+    dialog.show();
+    const char* names[] = {"preferences-general", "preferences-video", "preferences-output"};
+    for (int page = 0; page < 3; ++page) {
+        dialog.GetTabPanel()->SetActivePage(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(dlgtest::SaveReview(dialog, QString::fromLatin1(names[page])));
+    }
+    CDlgTMpgEnc templates;
+    templates.show();
+    EXPECT_TRUE(dlgtest::SaveReview(templates, QStringLiteral("encoder-templates")));
+}
+
+TEST_F(PrefTest, BurnDriversComeFromTheLoaderAndNoneWritesNothing)
+{
+    QTemporaryDir empty;
+    CBurnMgr none(empty.path());
+    {
+        CDlgPrefBurn page(nullptr, &none);
+        EXPECT_FALSE(page.GetDriverList()->isEnabled());
+        EXPECT_EQ(page.GetDriverList()->count(), 1);
+        page.Save();
+    }
+    EXPECT_FALSE(Keys().contains(QStringLiteral("BurnDriver")));
+    EXPECT_EQ(view.hints, (Hints{kHintPrefSettings}));
+
+    QTemporaryDir folder;
+    const QString plugins = QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR")) + QStringLiteral("/../testplugins");
+    ASSERT_TRUE(QFile::copy(plugins + QStringLiteral("/test_burn_both.so"), folder.filePath(QStringLiteral("a.so"))));
+    CBurnMgr drivers(folder.path());
+    ASSERT_EQ(drivers.GetCount(), 1);
+    const QString name = drivers.GetDriverName(0);
+    WriteSettingString(QStringLiteral("BurnDriver"), name.toLower());
+    view.hints.clear();
+    {
+        CDlgPrefBurn page(nullptr, &drivers);
+        EXPECT_TRUE(page.GetDriverList()->isEnabled());
+        EXPECT_EQ(page.GetDriverList()->currentText(), name);
+        page.Save(); // the same driver, ignoring case
+    }
+    EXPECT_EQ(view.hints, (Hints{kHintPrefSettings}));
+    WriteSettingString(QStringLiteral("BurnDriver"), QStringLiteral("Gone"));
+    view.hints.clear();
+    CDlgPrefBurn page(nullptr, &drivers);
+    page.Save();
+    EXPECT_EQ(GetSettingString(QStringLiteral("BurnDriver")), name);
+    EXPECT_EQ(view.hints, (Hints{kHintPrefBurnDriver, kHintPrefSettings}));
+}
+
+TEST_F(PrefTest, TheVolumeLabelRefusesListedCharactersAndShowsUpperCase)
+{
+    CDlgPrefBurn page;
+    page.show();
+    CCtrlEditAlphanumeric* edit = page.GetVolLabelEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QStringLiteral("my~!@#$%^&*()+`-=\\[]|{};':\",./<>?trip2024xyz"));
+    EXPECT_EQ(edit->text(), QStringLiteral("MYTRIP20"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    emit edit->EditNotify(0, CDlgPrefBurn::kIdVolLabel);
+    EXPECT_EQ(edit->text(), QStringLiteral("ORVANTEX")) << "an empty label comes back";
+}
+
+TEST_F(PrefTest, MovingTheOutputFolderMovesTheProjectsFolderThatUsedIt)
+{
+    QTemporaryDir dir;
+    const QString old = EnsureTrailingBackslash(dir.filePath(QStringLiteral("old")));
+    const QString moved = EnsureTrailingBackslash(dir.filePath(QStringLiteral("new")));
+    const QString other = EnsureTrailingBackslash(dir.filePath(QStringLiteral("other")));
+    QDir().mkpath(old);
+    QDir().mkpath(moved);
+    CBurnInfo* info = document->GetProject().GetBurnInfo();
+    struct Case {
+        QString projectFolder; // empty: the default
+        QString expected;      // empty: the default below the new user folder
+    };
+    const Case cases[] = {{QString(), QString()}, {old, moved}, {other, other}};
+    for (const Case& c : cases) {
+        SetUserFolder(kUserOutput, old);
+        info->SetOutputFolder(c.projectFolder);
+        document->SetModifiedFlag(false);
+        CDlgPrefBurn page;
+        EXPECT_EQ(page.GetFolderEdit()->text(), old);
+        controls::SetFileDialogExec([&](QFileDialog& d) {
+            d.selectFile(QDir::cleanPath(moved));
+            static_cast<QDialog&>(d).accept();
+            return d.result();
+        });
+        page.OnBrowse();
+        EXPECT_EQ(page.GetFolderEdit()->text(), moved);
+        page.Save();
+        QString now;
+        GetUserFolder(kUserOutput, now, true);
+        EXPECT_EQ(now, moved);
+        int isDefault = 0;
+        const QString folder = info->GetOutputFolder(&isDefault);
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(isDefault, 1);
+            EXPECT_TRUE(folder.startsWith(moved)) << folder.toStdString();
+        } else {
+            EXPECT_EQ(folder, c.expected);
+            EXPECT_EQ(document->IsModified(), c.expected != c.projectFolder);
+        }
+    }
+}
+
+TEST_F(PrefTest, VideoPageKeepsEachLogoKindAndTellsWhetherTheLogoChanged)
+{
+    WriteSettingString(QStringLiteral("WmStd"), QStringLiteral("/pics/std.png"));
+    WriteSettingString(QStringLiteral("WmWide"), QStringLiteral("/pics/wide.png"));
+    WriteSettingInt(QStringLiteral("WmWidePos"), 4);
+    {
+        CDlgPrefVid page;
+        EXPECT_EQ(page.GetLogoPathEdit()->text(), QStringLiteral("/pics/std.png"));
+        EXPECT_EQ(page.GetCornerList()->currentIndex(), 0);
+        page.GetLogoKindList()->setCurrentIndex(1);
+        page.OnLogoKindChanged();
+        EXPECT_EQ(page.GetLogoPathEdit()->text(), QStringLiteral("/pics/wide.png"));
+        EXPECT_EQ(page.GetCornerList()->currentIndex(), 4);
+        page.Save();
+    }
+    EXPECT_EQ(view.hints, (Hints{kHintPrefSettings})) << "no logo change";
+    view.hints.clear();
+    {
+        CDlgPrefVid page;
+        page.GetLogoKindList()->setCurrentIndex(1);
+        page.OnLogoKindChanged();
+        page.OnLogoClear();
+        page.GetLogoKindList()->setCurrentIndex(0);
+        page.OnLogoKindChanged();
+        EXPECT_EQ(page.GetLogoPathEdit()->text(), QStringLiteral("/pics/std.png"));
+        page.Save();
+    }
+    EXPECT_EQ(GetSettingString(QStringLiteral("WmWide")), QString());
+    EXPECT_EQ(GetSettingString(QStringLiteral("WmStd")), QStringLiteral("/pics/std.png"));
+    EXPECT_EQ(view.hints, (Hints{kHintPrefSlides}));
+}
+
+TEST_F(PrefTest, ChoosingTheExternalEncoderWithoutAPathBrowsesAndCancelFallsBack)
+{
+    int browsed = 0;
+    controls::SetFileDialogExec([&](QFileDialog&) {
+        ++browsed;
+        return int(QDialog::Rejected);
+    });
+    CDlgPrefVid page;
+    page.show();
+    EXPECT_EQ(page.GetBuiltInRadio()->GetCheck(), 1);
+    EXPECT_FALSE(page.GetEncoderPathEdit()->isEnabled());
+    QTest::mouseClick(page.GetExternalRadio(), Qt::LeftButton);
+    EXPECT_EQ(browsed, 1);
+    EXPECT_EQ(page.GetBuiltInRadio()->GetCheck(), 1);
+    EXPECT_EQ(page.GetExternalRadio()->GetCheck(), 0);
+    EXPECT_FALSE(page.GetEncoderPathEdit()->isEnabled());
+}
+
+TEST_F(PrefTest, EncoderTemplatesOpenOnTheDiscKindAndWriteOnlyOnOk)
+{
+    WriteSettingInt(QStringLiteral("DiscType"), 1);
+    WriteSettingInt(QStringLiteral("PAL"), 1);
+    for (int kind = 0; kind < CDlgTMpgEnc::kKindCount; ++kind)
+        WriteSettingString(CDlgTMpgEnc::KindKey(kind), QStringLiteral("/t/%1.mcf").arg(kind));
+    {
+        CDlgTMpgEnc dialog;
+        EXPECT_EQ(dialog.GetKindList()->currentIndex(), 3);
+        EXPECT_EQ(dialog.GetPathEdit()->text(), QStringLiteral("/t/3.mcf"));
+        dialog.OnClear();
+        dialog.reject();
+    }
+    EXPECT_EQ(GetSettingString(CDlgTMpgEnc::KindKey(3)), QStringLiteral("/t/3.mcf")) << "Cancel writes nothing";
+
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("gone.mcf"));
+    // The file goes between the choice and its use.
+    controls::SetFileDialogExec([&](QFileDialog& d) {
+        QFile(gone).open(QIODevice::WriteOnly);
+        d.selectFile(gone);
+        static_cast<QDialog&>(d).accept();
+        QFile::remove(gone);
+        return d.result();
+    });
+    CDlgTMpgEnc dialog;
+    dialog.OnBrowse(); // a file that does not exist changes nothing
+    EXPECT_EQ(dialog.GetPath(3), QStringLiteral("/t/3.mcf"));
+    dialog.OnClear();
+    dialog.accept();
+    for (int kind = 0; kind < CDlgTMpgEnc::kKindCount; ++kind)
+        EXPECT_EQ(GetSettingString(CDlgTMpgEnc::KindKey(kind)),
+                  kind == 3 ? QString() : QStringLiteral("/t/%1.mcf").arg(kind));
+    WriteSettingInt(QStringLiteral("DiscType"), 7);
+    CDlgTMpgEnc none;
+    EXPECT_EQ(none.GetKindList()->currentIndex(), -1);
+    EXPECT_EQ(none.GetPathEdit()->text(), QString());
+}
+
+} // namespace
