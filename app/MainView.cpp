@@ -64,9 +64,13 @@ CMainView::CMainView(CMainFrame* frame, CCmdTarget* docTarget) : m_frame(frame),
             else if (panel >= 0)
                 m_panelMgr->ShowPanel(panel);
         });
-        OnUpdateCommand(menuCommand, [this, panel](CCmdUI& ui) {
-            ui.Enable(m_barMgr != nullptr || (panel >= 0 && m_panelMgr->HasPanel(panel) &&
-                                              m_panelMgr->GetCurrentPanel() != m_panelMgr->PanelFor(panel)));
+        OnUpdateCommand(menuCommand, [this, bar, panel](CCmdUI& ui) {
+            if (m_barMgr) {
+                ui.Enable(m_barMgr->HasBar(bar));
+                return;
+            }
+            ui.Enable(panel >= 0 && m_panelMgr->HasPanel(panel) &&
+                      m_panelMgr->GetCurrentPanel() != m_panelMgr->PanelFor(panel));
         });
     }
     OnCommand(ID_EDIT_UNDO, [this] {

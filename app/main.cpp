@@ -2,6 +2,7 @@
 #include "app/KestrovaApp.h"
 #include "app/PictureServices.h"
 #include "app/ShellServices.h"
+#include "app/SideBars.h"
 #include "controls/MsgBox.h"
 #include "dialogs/DialogRegistration.h"
 #include "dialogs/ShellDialogRegistration.h"
@@ -30,8 +31,10 @@ int main(int argc, char** argv)
     RegisterMsgBoxService();
     RegisterDialogServices();
     GetShellServices().tips = CreateStartupTips();
+    GetShellServices().dialogs = CreateShellDialogs();
     GetShellServices().slideDialogs = CreateSlideDialogs();
     GetShellServices().preferences = CreatePreferencesDialogs();
+    InstallSideBars();
     InstallFileServices();
     InstallPictureServices();
     CCodecChooser codecChooser;

@@ -29,6 +29,12 @@ public:
     virtual void SelectWebOutputType() = 0;
     // The panel manager whose panel follows the bar page.
     virtual void SetPanelMgr(QWidget* panelMgr) = 0;
+    // Whether the bar of a bar command exists (its menu command is greyed otherwise).
+    virtual bool HasBar(int command) const
+    {
+        (void)command;
+        return true;
+    }
 };
 
 class IStartupTips {

@@ -6,3 +6,6 @@
 
 // The start-up tips from the tips file beside the program.
 std::unique_ptr<IStartupTips> CreateStartupTips();
+
+// The splash and the About box.
+std::unique_ptr<IShellDialogs> CreateShellDialogs();

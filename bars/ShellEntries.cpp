@@ -1,0 +1,161 @@
+#include "bars/ShellEntries.h"
+
+#include "util/PathUtil.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+
+#include <algorithm>
+
+#include <dirent.h>
+
+namespace shell {
+
+const QString kPictureExtensions = QStringLiteral("jpg;jpeg;gif;bmp;png;tif;tiff;pcx;pgm;pct;pict;tga;wmf;eps");
+const QString kVideoExtensions = QStringLiteral("mpg;mpeg;avi;mov;mp4;m4v;3gp");
+const QString kMediaExtensions = kPictureExtensions + QLatin1Char(';') + kVideoExtensions;
+
+QString SizeText(qint64 bytes)
+{
+    constexpr qint64 kMiB = qint64(1) << 20;
+    constexpr qint64 kGiB = qint64(1) << 30;
+    auto roundUp = [](qint64 value, qint64 unit) { return (value + unit - 1) / unit; };
+    if (bytes < 0)
+        bytes = 0;
+    if (bytes < kMiB)
+        return QStringLiteral("%1 KB").arg(roundUp(bytes, 1024));
+    if (bytes < kGiB)
+        return QStringLiteral("%1 MB").arg(roundUp(bytes, kMiB));
+    return QStringLiteral("%1 GB").arg(roundUp(bytes, kGiB));
+}
+
+namespace {
+
+// Type names by extension: the MIME database is slow to ask once per file.
+class TypeNames {
+public:
+    QString Folder()
+    {
+        if (m_folder.isEmpty())
+            m_folder = m_db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+        return m_folder;
+    }
+    QString File(const QString& name)
+    {
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        auto it = m_bySuffix.find(suffix);
+        if (it == m_bySuffix.end())
+            it = m_bySuffix.insert(suffix, m_db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment());
+        return *it;
+    }
+
+private:
+    QMimeDatabase m_db;
+    QString m_folder;
+    QHash<QString, QString> m_bySuffix;
+};
+
+QCollator& NameCollator()
+{
+    static QCollator collator = [] {
+        QCollator c;
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+} // namespace
+
+CShellListing ListFolder(const QString& folder, const QString& filter)
+{
+    CShellListing listing;
+    const QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable()) {
+        listing.folderReadable = false;
+        return listing;
+    }
+    static TypeNames types;
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    std::uint32_t id = 0;
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        CShellEntry entry;
+        entry.path = info.absoluteFilePath();
+        entry.name = info.fileName();
+        entry.link = info.isSymLink();
+        entry.readable = info.exists();
+        entry.folder = entry.readable && info.isDir() && !entry.link;
+        if (!entry.folder && !entry.link && !filter.isEmpty() && !ExtInList(entry.path, filter))
+            continue;
+        if (!entry.readable)
+            listing.unreadable.push_back(entry.name);
+        if (entry.folder || (entry.readable && info.isDir()))
+            entry.type = types.Folder();
+        else
+            entry.type = types.File(entry.name);
+        if (entry.readable && !entry.folder && !entry.link && info.isFile())
+            entry.size = info.size();
+        entry.id = id++;
+        listing.entries.push_back(std::move(entry));
+    }
+    // Names that the file system holds but that do not survive decoding (not valid in the
+    // system's encoding) are skipped by the iterator: they are listed as unreachable.
+    if (DIR* raw = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* item = ::readdir(raw)) {
+            const QByteArray name(item->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QString decoded = QFile::decodeName(name);
+            if (QFile::encodeName(decoded) == name)
+                continue;
+            CShellEntry entry;
+            entry.name = decoded;
+            entry.path = QDir(folder).filePath(decoded);
+            entry.readable = false;
+            if (!filter.isEmpty() && !ExtInList(entry.path, filter))
+                continue;
+            entry.type = types.File(decoded);
+            entry.id = id++;
+            listing.unreadable.push_back(entry.name);
+            listing.entries.push_back(std::move(entry));
+        }
+        ::closedir(raw);
+    }
+    SortEntries(listing.entries, kSortName, true);
+    return listing;
+}
+
+void SortEntries(std::vector<CShellEntry>& entries, int column, bool ascending)
+{
+    const QCollator& collator = NameCollator();
+    auto byName = [&](const CShellEntry& a, const CShellEntry& b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        return collator.compare(a.name, b.name) < 0;
+    };
+    auto less = [&](const CShellEntry& a, const CShellEntry& b) -> bool {
+        switch (column) {
+        case kSortSize:
+            return std::max<qint64>(a.size, 0) < std::max<qint64>(b.size, 0);
+        case kSortType:
+            if (a.folder != b.folder)
+                return a.folder;
+            return collator.compare(a.type, b.type) < 0;
+        default:
+            return byName(a, b);
+        }
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const CShellEntry& a, const CShellEntry& b) {
+        return ascending ? less(a, b) : less(b, a);
+    });
+}
+
+} // namespace shell

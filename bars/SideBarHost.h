@@ -1,0 +1,28 @@
+#pragma once
+// What the side-bar band needs of the windows above it: the panel that belongs to each bar,
+// the main panel's slide list for the bars that add or fit slides, and the DVD menu preview
+// for the current album. The shell implements it; tests fake it.
+#include <memory>
+
+class CBarMusic;
+class IMusicSlideList;
+class IShellSlideTarget;
+class ISlideContainer;
+class QWidget;
+
+class ISideBarHost {
+public:
+    virtual ~ISideBarHost() = default;
+    // Shows panel 0 (main slide panel), 2 (DVD menu page editor) or 3 (web panel).
+    virtual void ShowPanel(int which) = 0;
+    // The main panel's current slide list as the music bar fits it, and as the file browser
+    // adds to it (each follows whichever list is current when it is used).
+    virtual IMusicSlideList* GetMusicSlideList() = 0;
+    virtual IShellSlideTarget* GetSlideTarget() = 0;
+    // The same list as the effects bar follows its selection.
+    virtual ISlideContainer* GetSlideContainer() = 0;
+    // Whether the DVD menu preview exists, and running it on the current album (copied into
+    // a project of its own) with previews paused; false when there is no current album.
+    virtual bool CanPreviewAlbum() const = 0;
+    virtual bool PreviewAlbum(QWidget* parent) = 0;
+};

@@ -1,0 +1,1 @@
+quillary_bench(startup_bench ${CMAKE_CURRENT_SOURCE_DIR}/StartupBench.cpp DEPS quillary_app)

@@ -1,0 +1,150 @@
+// The side-bar band in the main window: files added from the import bar's browser become
+// slides of the album the main panel shows; the bar menu commands follow the bars there are.
+#include "AppTestSupport.h"
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/PanelMain.h"
+#include "app/PanelMainThumb.h"
+#include "app/PanelMgr.h"
+#include "app/ShellServices.h"
+#include "app/SideBars.h"
+#include "bars/BarMgr.h"
+#include "bars/BarEffects.h"
+#include "bars/BarMusic.h"
+#include "bars/CtrlShell.h"
+#include "core/Album.h"
+#include "dialogs/DlgPreview.h"
+#include "controls/CtrlBtnHover.h"
+#include "core/Slide.h"
+#include "tests/controls/ReviewPictures.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using apptest::ScriptedFileDialog;
+using apptest::TestOptions;
+
+namespace {
+
+QString MakePicture(const QTemporaryDir& dir, const QString& name, QColor colour)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    p.fillRect(0, 160, 320, 80, colour.darker(160));
+    p.end();
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+bool Enabled(CMainView& view, int id)
+{
+    CCmdUI ui(id);
+    return view.OnCmdMsg(id, &ui) && ui.IsEnabled();
+}
+
+} // namespace
+
+TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
+{
+    InstallSideBars();
+    QTemporaryDir dir;
+    const QStringList pictures{MakePicture(dir, "beach.png", QColor(0x3a, 0x8f, 0xd0)),
+                               MakePicture(dir, "forest.png", QColor(0x3b, 0x9a, 0x4b)),
+                               MakePicture(dir, "sunset.jpg", QColor(0xe0, 0x70, 0x30))};
+    MakePicture(dir, "zebra.png", Qt::gray);
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    {
+        auto app = std::make_unique<CKestrovaApp>(TestOptions(dialog));
+        ASSERT_TRUE(app->InitInstance({}));
+        CMainFrame* frame = app->GetMainFrame();
+        frame->resize(1100, 760);
+        CMainView* view = app->GetMainView();
+        auto* band = dynamic_cast<CBarMgr*>(view->GetBarMgr());
+        ASSERT_NE(band, nullptr);
+        EXPECT_EQ(band->geometry().bottom(), view->height() - 1);
+
+        // The bar menu commands: every bar is there.
+        for (int id : {32780, 32781, 32803, 32793, 32786})
+            EXPECT_TRUE(Enabled(*view, id)) << id;
+
+        CCtrlShell& shell = band->ImportBar().Shell();
+        // The browser's own tool bar buttons stay usable through the frame's command updates.
+        frame->UpdateCommandStates();
+        const QList<QToolBar*> bars = shell.File().findChildren<QToolBar*>();
+        ASSERT_EQ(bars.size(), 1);
+        int buttons = 0;
+        for (QAction* action : bars[0]->actions())
+            if (!action->isSeparator() && !qobject_cast<QWidgetAction*>(action)) {
+                ++buttons;
+                EXPECT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+            }
+        EXPECT_EQ(buttons, 4);
+        shell.ShowFolder(dir.path());
+        CCtrlShellFile& files = shell.File();
+        ASSERT_EQ(files.Entries().size(), 4u);
+        files.SelectRows({0, 1, 2});
+        EXPECT_EQ(files.AddToSlides(), 3);
+
+        CPanelMainThumb* list = view->GetPanelMgr()->GetMainPanel()->GetThumbView();
+        CAlbum* album = list->Slides().GetAlbum();
+        ASSERT_NE(album, nullptr);
+        ASSERT_EQ(album->GetSlideCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(album->GetSlide(i)->GetFilePath(), pictures[i]);
+        EXPECT_EQ(list->GetItemCount(), 3);
+        // One change of the document: one undo takes all three out.
+        frame->Execute(ID_EDIT_UNDO);
+        EXPECT_EQ(list->Slides().GetAlbum()->GetSlideCount(), 0);
+        frame->Execute(ID_EDIT_REDO);
+        album = list->Slides().GetAlbum(); // undo and redo bring the album back anew
+        ASSERT_NE(album, nullptr);
+        EXPECT_EQ(album->GetSlideCount(), 3);
+
+        // The menu command shows the music bar.
+        frame->Execute(32781);
+        EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->MusicBar()));
+        frame->Execute(32803);
+        EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->EffectsBar()));
+        // The album plays in the menu preview, as a copy in a project of its own.
+        bool previewed = false;
+        QTimer::singleShot(300, [&] {
+            auto* preview = qobject_cast<CDlgPreview*>(QApplication::activeModalWidget());
+            if (preview) {
+                previewed = true;
+                // No menu pages: the preview offers to play all, which is the copy alone.
+                review::Save(review::Grab(*preview), "album_preview", "app");
+                preview->Navigate(CDlgPreview::kPlayAll, 0);
+                CAlbum* playing = preview->GetPlayingAlbum();
+                EXPECT_NE(playing, nullptr);
+                if (playing) {
+                    EXPECT_NE(playing, album);
+                    EXPECT_EQ(playing->GetSlideCount(), 3);
+                }
+                EXPECT_EQ(preview->Queue().size(), 1u);
+                preview->reject();
+            }
+        });
+        band->Button(CBarMgr::kCmdPreview).click();
+        EXPECT_TRUE(previewed);
+        EXPECT_EQ(album->GetSlideCount(), 3);
+        frame->Execute(32780);
+        EXPECT_EQ(band->CurrentBar(), static_cast<QWidget*>(&band->ImportBar()));
+        ASSERT_TRUE(apptest::WaitFor([&] {
+            QApplication::processEvents();
+            for (int i = 0; i < list->GetItemCount(); ++i)
+                if (list->CListCtrl::GetItemImage(i) < kFirstThumbImage)
+                    return false;
+            return true;
+        }));
+        review::Save(review::Grab(*frame), "main_window_band", "app");
+        app->GetDocument()->SetModifiedFlag(false);
+    }
+    GetShellServices() = CShellServices();
+}
