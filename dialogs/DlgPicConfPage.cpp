@@ -7,6 +7,7 @@
 #include "core/Album.h"
 #include "core/Project.h"
 #include "core/Slide.h"
+#include "dialogs/DlgPicConfGen.h"
 #include "dialogs/DlgPicConfPageBkg.h"
 #include "dialogs/DlgPicConfPanZoom.h"
 #include "dialogs/DlgPicConfSubpg.h"
@@ -41,6 +42,7 @@ constexpr int kTabTop = 345;
 std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
 {
     return {
+        [] { return new CDlgPicConfPage_Gen(); },
         [] { return new CDlgPicConfPage_Trn(); },
         [] { return new CDlgPicConfPage_PanZoom(); },
         [] { return new CDlgPicConfPage_Bkg(); },
