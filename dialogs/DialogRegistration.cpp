@@ -5,6 +5,7 @@
 #include "core/WindowServices.h"
 #include "dialogs/DlgAudioTrim.h"
 #include "dialogs/DlgMissSearch.h"
+#include "dialogs/DlgMultiPic.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgSelectSet.h"
 #include "dialogs/DlgYesNo.h"
@@ -63,8 +64,13 @@ public:
     }
 
     // The multi-picture wizard is not part of the program yet: its command stays greyed.
-    bool HasMultiPicture() const override { return false; }
-    std::unique_ptr<QDialog> CreateMultiPicture(CSlide&, bool) override { return nullptr; }
+    bool HasMultiPicture() const override { return true; }
+    std::unique_ptr<QDialog> CreateMultiPicture(CSlide& slide, bool newSlide) override
+    {
+        auto wizard = std::make_unique<CDlgMultiPic>();
+        wizard->SetSlide(&slide, newSlide);
+        return wizard;
+    }
 };
 
 } // namespace

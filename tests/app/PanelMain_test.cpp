@@ -350,7 +350,7 @@ TEST_F(PanelTest, SlideSettingsSheetEditsAreKeptAsOneUndoStep)
     AddPictures(3);
     GetShellServices().slideDialogs = CreateSlideDialogs();
     EXPECT_TRUE(Enabled(32855));
-    EXPECT_FALSE(Enabled(32832)); // no multi-picture wizard yet
+    EXPECT_TRUE(Enabled(32832)); // the multi-picture wizard
     const int steps = document.GetUndoCount();
     auto turnAndClose = [](bool edit) {
         QTimer::singleShot(0, [edit] {

@@ -352,7 +352,10 @@ TEST_F(GeneralTabTest, MultiPictureWizardRunsOnABackupThatCancelPutsBack)
     modeltest::FakeDocument doc;
     const QByteArray before = modeltest::StoreObject(slide, &doc);
     ASSERT_TRUE(page->Range()->isVisible()); // the rendered video
+    EXPECT_TRUE(page->MultiPictureButton()->isEnabled()); // the sheet's own wizard
     // Without a wizard the button stays greyed.
+    page->SetWizardFactory(nullptr);
+    ASSERT_TRUE(page->IsPageShown());
     EXPECT_FALSE(page->MultiPictureButton()->isEnabled());
 
     int runs = 0;

@@ -1,0 +1,278 @@
+// The multi-picture slide wizard on slides of generated pictures with a test effect that
+// lays three pictures side by side: the picture count kept within the effect's range, the
+// effect page, the rendered video that becomes the slide's picture, and Cancel.
+
+#include "Effects/IEffect.h"
+#include "bars/CtrlSlidePreview.h"
+#include "controls/CtrlComboBox.h"
+#include "controls/CtrlEditNumeric.h"
+#include "controls/CtrlLabel.h"
+#include "controls/MsgBox.h"
+#include "controls/OwnerDrawButton.h"
+#include "core/Album.h"
+#include "core/AppModelHooks.h"
+#include "core/EffectMgr.h"
+#include "core/Slide.h"
+#include "core/WindowServices.h"
+#include "dialogs/DlgMultiPic.h"
+#include "dialogs/DlgPicConf.h"
+#include "dialogs/DlgPicConfGen.h"
+#include "dialogs/DlgRenderFmt.h"
+#include "dialogs/DlgYesNo.h"
+#include "tests/core/ModelTestSupport.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "tests/output/Probe.h"
+#include "util/AppContext.h"
+#include "util/Settings.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Box = dlgtest::ModalAnswer<CCtrlMsgBox>;
+using Wizard = dlgtest::ModalAnswer<CDlgMultiPic>;
+using Question = dlgtest::ModalAnswer<CDlgYesNo>;
+
+const QString kLayout = QStringLiteral(TEST_LAYOUT_EFFECT) + QStringLiteral(":Test Layout");
+
+class MultiPicTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InstallAppModelHooks();
+        CEffectMgr* manager = GetAppContext().GetEffectMgr();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_EQ(manager->LoadChosenEffectFile(QStringLiteral(TEST_LAYOUT_EFFECT), kEffectMulti), 1);
+    }
+
+    MultiPicTest()
+    {
+        const QColor colours[] = {QColor(230, 20, 20), QColor(20, 200, 20), QColor(20, 20, 230), Qt::white};
+        for (int i = 0; i < 4; ++i) {
+            QImage picture(160, 120, QImage::Format_RGB32);
+            picture.fill(colours[i]);
+            pictures << dir.filePath(QStringLiteral("p%1.png").arg(i));
+            picture.save(pictures.back());
+        }
+    }
+
+    // A slide of the first n pictures with the test layout.
+    std::unique_ptr<CSlide> Multi(int n, const QString& effect = kLayout)
+    {
+        auto slide = std::make_unique<CSlide>();
+        slide->SetDisplayDuration(2.0);
+        slide->SetTransitionDuration(0.0);
+        slide->SetMultiEffect(effect);
+        for (int i = 0; i < n; ++i)
+            slide->AddItem(CImage(pictures[i]));
+        return slide;
+    }
+
+    static void SaveReview(QWidget& widget, const QString& name)
+    {
+        QApplication::processEvents();
+        dlgtest::SaveReview(widget, name);
+    }
+
+    QTemporaryDir dir;
+    QStringList pictures;
+};
+
+// The kind of the colour at a point of a decoded picture: 'r', 'g', 'b' or '?'.
+char ColourAt(const AVFrame& frame, double fx, double fy)
+{
+    const int x = static_cast<int>(frame.width * fx) / 2;
+    const int y = static_cast<int>(frame.height * fy) / 2;
+    const int u = frame.data[1][y * frame.linesize[1] + x];
+    const int v = frame.data[2][y * frame.linesize[2] + x];
+    if (v > 180 && u < 140)
+        return 'r';
+    if (u > 180 && v < 150)
+        return 'b';
+    if (u < 100 && v < 100)
+        return 'g';
+    return '?';
+}
+
+TEST_F(MultiPicTest, PictureCountFollowsTheEffectsRange)
+{
+    CEffect* layout = GetAppContext().GetEffectMgr()->FindEffect(kEffectMulti, kLayout, false);
+    ASSERT_NE(layout, nullptr);
+    struct Row {
+        int items;
+        bool given;
+        int change;
+        int answer; // the box's button: 0 none expected, else its index
+        int result, itemsAfter, changeAfter;
+    } rows[] = {
+        {4, false, 0, 1, 1, 3, 0},  // looked up: a warning, the fourth removed
+        {4, true, 0, 2, 0, 4, 0},   // given: asked, No keeps all four
+        {4, true, 0, 1, 1, 3, 0},   // given: Yes removes the fourth
+        {1, false, 0, 0, 1, 3, 0},  // too few: placeholders fill up
+        {0, false, 0, 0, 1, 3, 0},  // none: the effect's default count
+        {3, false, 1, 1, 0, 3, 0},  // no room for one more
+        {3, false, -1, 1, 0, 3, 0}, // none can go
+    };
+    for (const Row& r : rows) {
+        auto slide = Multi(r.items);
+        int boxes = 0;
+        Box box([&](CCtrlMsgBox& b) {
+            ++boxes;
+            b.Buttons()[std::size_t(r.answer - 1)]->click();
+        });
+        int change = r.change;
+        EXPECT_EQ(CheckPictureCount(*slide, r.given ? layout : nullptr, r.change ? &change : nullptr), r.result)
+            << r.items << r.given << r.change;
+        EXPECT_EQ(slide->CountItems(-1), r.itemsAfter) << r.items << r.given << r.change;
+        EXPECT_EQ(change, r.changeAfter);
+        EXPECT_EQ(boxes, r.answer ? 1 : 0) << r.items << r.given << r.change;
+        if (r.itemsAfter > r.items) {
+            EXPECT_EQ(slide->GetItem(r.itemsAfter - 1)->GetKind(), CAlbumItem::kindSample);
+        }
+    }
+    // Without an effect any number goes, at least one: removing five of three leaves room
+    // for two.
+    auto free = Multi(3, QString());
+    int change = -5;
+    EXPECT_EQ(CheckPictureCount(*free, nullptr, &change), 1);
+    EXPECT_EQ(change, -2);
+    change = 40;
+    EXPECT_EQ(CheckPictureCount(*free, nullptr, &change), 1);
+    EXPECT_EQ(change, 40);
+}
+
+TEST_F(MultiPicTest, FinishRendersTheSlideIntoItsVideo)
+{
+    auto slide = Multi(3);
+    const QString output = dir.filePath(QStringLiteral("multi.mpg"));
+    CDlgMultiPic wizard;
+    wizard.SetSlide(slide.get(), false);
+    Wizard answer([&](CDlgMultiPic& w) {
+        EXPECT_EQ(w.GetActiveIndex(), CDlgMultiPic::kPageEffect);
+        CDlgMultiPicEff* page = w.GetEffectPage();
+        // An effect of a library the user chose carries the library's name.
+        EXPECT_EQ(page->EffectBox()->currentText(), QStringLiteral("test_render_layout:Test Layout"));
+        EXPECT_EQ(page->EffectBox()->itemText(page->EffectBox()->count() - 1), QStringLiteral("Custom"));
+        EXPECT_EQ(page->EffectInfo()->GetText(), QStringLiteral("(3 to 3 pictures)"));
+        EXPECT_DOUBLE_EQ(page->DurationBox()->GetValue(), 2.0);
+        EXPECT_FALSE(w.GetButton(CDlgWizard::kIdBack)->isEnabled());
+        SaveReview(w, QStringLiteral("multipic_effect"));
+        w.GetButton(CDlgWizard::kIdNext)->click();
+        EXPECT_EQ(w.GetActiveIndex(), CDlgMultiPic::kPageOutput);
+        auto* format = static_cast<CDlgRenderMpgAvi*>(w.GetOutputPage()->GetFormatPage());
+        format->GetTvList()->setCurrentIndex(1);
+        format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
+        w.SetOutputPath(output);
+        SaveReview(w, QStringLiteral("multipic_output"));
+        w.GetButton(CDlgWizard::kIdFinish)->click();
+    });
+    EXPECT_EQ(wizard.exec(), kWizardFinished);
+    EXPECT_EQ(slide->GetRenderedVideoPath(), output);
+    ASSERT_NE(slide->GetMainItem(), nullptr);
+    EXPECT_EQ(slide->GetMainItem()->GetPath(), output);
+    EXPECT_EQ(slide->CountItems(-1), 3); // the pictures stay for the next edit
+    EXPECT_EQ(slide->GetMultiEffect(), kLayout);
+
+    // The video: 2 s at 25 frames, each frame the three pictures side by side.
+    int frames = 0;
+    std::string middle;
+    ASSERT_TRUE(probe::ForEachVideoFrame(output.toStdString(), [&](const AVFrame& frame) {
+        if (frames++ == 25)
+            middle = {ColourAt(frame, 0.2, 0.5), ColourAt(frame, 0.5, 0.5), ColourAt(frame, 0.8, 0.5)};
+    }));
+    EXPECT_EQ(frames, 50);
+    EXPECT_EQ(middle, "rgb");
+}
+
+TEST_F(MultiPicTest, TheWizardWorksOnTheWholeLengthAndCancelPutsTheSlideBack)
+{
+    // In an album: the slide is followed by another, 1 s transitions.
+    CAlbum album;
+    {
+        auto multi = Multi(3);
+        multi->SetDisplayDuration(4.0);
+        multi->SetTransitionDuration(1.0);
+        album.AddSlide(*multi);
+        CSlide after;
+        after.SetDisplayDuration(3.0);
+        after.SetTransitionDuration(1.0);
+        after.AddItem(CImage(pictures[3]));
+        album.AddSlide(after);
+    }
+    CSlide* slide = album.GetSlide(0);
+    modeltest::FakeDocument doc;
+    const QByteArray before = modeltest::StoreObject(slide, &doc);
+
+    // The general page runs the wizard on a backup; the wizard changes effect and length.
+    CDlgPicConfPage_Gen page;
+    page.SetSlide(slide);
+    page.SetWizardFactory([](QWidget*, CSlide& edited) -> std::unique_ptr<QDialog> {
+        auto wizard = std::make_unique<CDlgMultiPic>();
+        wizard->SetSlide(&edited, false);
+        return wizard;
+    });
+    ASSERT_TRUE(WriteSettingInt(QStringLiteral("DiscardMultiPic"), 1));
+    double shownLength = 0.0;
+    int questions = 0;
+    Question question([&](CDlgYesNo& box) {
+        ++questions;
+        box.GetFirstButton()->click();
+    });
+    Wizard answer([&](CDlgMultiPic& w) {
+        CDlgMultiPicEff* eff = w.GetEffectPage();
+        // Display + transition + the transition after it.
+        shownLength = eff->DurationBox()->GetValue();
+        EXPECT_EQ(slide->GetContainer(), nullptr);
+        const int custom = eff->EffectBox()->count() - 1;
+        eff->EffectBox()->setCurrentIndex(custom);
+        emit eff->EffectBox()->activated(custom);
+        EXPECT_TRUE(slide->GetMultiEffect().isEmpty());
+        eff->DurationBox()->SetValue(0.5);
+        eff->OnDurationCommitted();
+        EXPECT_DOUBLE_EQ(eff->DurationBox()->GetValue(), 1.0); // never below a second
+        EXPECT_DOUBLE_EQ(slide->GetTotalDuration(), 1.0);
+        SaveReview(w, QStringLiteral("multipic_custom"));
+        w.GetButton(CDlgWizard::kIdCancel)->click();
+    });
+    EXPECT_FALSE(page.RunMultiPictureWizard());
+    EXPECT_DOUBLE_EQ(shownLength, 6.0);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(slide->GetContainer(), album.GetSlide(1)->GetContainer());
+    EXPECT_EQ(modeltest::StoreObject(slide, &doc), before);
+    DeleteProfileValue(QStringLiteral("Settings"), QStringLiteral("DiscardMultiPic"));
+}
+
+TEST_F(MultiPicTest, TheEndOfTheWizardTurnsTheLengthBackIntoADisplayDuration)
+{
+    CAlbum album;
+    auto multi = Multi(3);
+    multi->SetDisplayDuration(4.0);
+    multi->SetTransitionDuration(1.0);
+    album.AddSlide(*multi);
+    album.AddSlide(*Multi(3));
+    CSlide* slide = album.GetSlide(0);
+    // A remembered answer closes at once.
+    ASSERT_TRUE(WriteSettingInt(QStringLiteral("DiscardMultiPic"), 0));
+    Wizard answer([&](CDlgMultiPic& w) {
+        w.GetEffectPage()->DurationBox()->SetValue(8.0);
+        w.GetEffectPage()->OnDurationCommitted();
+        w.GetButton(CDlgWizard::kIdCancel)->click();
+    });
+    CDlgMultiPic wizard;
+    wizard.SetSlide(slide, false);
+    EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
+    double display = 0.0;
+    double transition = 0.0;
+    double next = 0.0;
+    slide->GetDurations(&display, &transition, &next);
+    EXPECT_DOUBLE_EQ(transition, 1.0);
+    EXPECT_DOUBLE_EQ(display, 8.0 - 1.0 - next);
+    EXPECT_DOUBLE_EQ(slide->GetTotalDuration(), 8.0);
+    DeleteProfileValue(QStringLiteral("Settings"), QStringLiteral("DiscardMultiPic"));
+}
+
+} // namespace
