@@ -14,6 +14,7 @@
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
 #include "core/SlideContainer.h"
+#include "dialogs/DlgMultiPicConf.h"
 #include "dialogs/DlgPicConfPageBkg.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
@@ -50,6 +51,7 @@ constexpr unsigned kTextNoEffect = 10185;
 constexpr unsigned kTextPicturesFrom = 10288;
 constexpr unsigned kTextPicturesRange = 10289;
 constexpr unsigned kTextLibraryType = 10300;
+constexpr unsigned kTextTruncate = 10513;
 
 // The range of pictures the effect shows: at least 1, any number without an effect.
 void PictureRange(CEffect* effect, int& minimum, int& maximum)
@@ -190,7 +192,15 @@ CDlgMultiPicEff::~CDlgMultiPicEff() = default;
 
 void CDlgMultiPicEff::CreateSubPages()
 {
+    m_conf = new CDlgMultiPicEff_Conf(kMsgLayoutApplied);
+    AddSubPage(m_conf);
     AddSubPage(new CDlgPicConfPage_Bkg());
+}
+
+void CDlgMultiPicEff::DeleteSubPages()
+{
+    m_conf = nullptr;
+    CDlgPicConfPage::DeleteSubPages();
 }
 
 CEffect* CDlgMultiPicEff::ChosenEffect() const
@@ -272,7 +282,7 @@ void CDlgMultiPicEff::OnSubPageActivated(CDlgPicConfPage_subpg* page)
         return;
     const int index = page->GetItemIndex();
     GetPreview()->SelectClip(index >= 0 ? index : -2);
-    GetPreview()->SetFitMode(0);
+    GetPreview()->SetFitMode(page->WantsMarkers() && m_conf ? m_conf->GetViewMode() : 0);
 }
 
 bool CDlgMultiPicEff::OnSetActive()
@@ -329,6 +339,13 @@ void CDlgMultiPicEff::OnDurationCommitted()
         return;
     const double old = m_slide->GetTotalDuration();
     double seconds = m_duration->GetValue();
+    if (seconds < old && old > 0.0 && m_conf && m_conf->HasKeyframesBeyond(seconds / old)) {
+        CDlgYesNo question(this);
+        if (question.Ask(QStringLiteral("KeyfrTrunc"), LoadUiText(kTextTruncate)) == CDlgYesNo::kSecondButton) {
+            m_duration->SetValue(old);
+            return;
+        }
+    }
     if (!(seconds >= 1.0))
         seconds = 1.0;
     m_duration->SetValue(seconds);
@@ -336,6 +353,8 @@ void CDlgMultiPicEff::OnDurationCommitted()
         return;
     m_slide->SetDisplayDuration(seconds);
     m_slide->NotifyChanged();
+    if (m_conf)
+        m_conf->OnDurationChanged(old, seconds);
     GetPreview()->SetDuration(seconds);
     GetTimeline()->SetBandFromSlide(m_slide);
 }

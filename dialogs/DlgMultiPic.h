@@ -21,6 +21,7 @@ class CCtrlBtnMac;
 class CCtrlComboBox;
 class CCtrlEditNumeric;
 class CCtrlLabel;
+class CDlgMultiPicEff_Conf;
 class CEffect;
 class CSlideFrameSrc;
 class ISlideContainer;
@@ -49,6 +50,7 @@ public:
     ~CDlgMultiPicEff() override;
 
     void CreateSubPages() override;
+    void DeleteSubPages() override;
     void DataToControls() override;
     void LoadPreview() override;
     void OnSubPageActivated(CDlgPicConfPage_subpg* page) override;
@@ -66,6 +68,7 @@ public:
     CCtrlLabel* EffectInfo() const { return m_info; }
     CCtrlEditNumeric* DurationBox() const { return m_duration; }
     CCtrlBtnMac* LoadLibraryButton() const { return m_load; }
+    CDlgMultiPicEff_Conf* ConfigurationPage() const { return m_conf; }
 
 protected:
     int& RememberedTab() override { return s_lastTab; }
@@ -84,6 +87,7 @@ private:
     CCtrlLabel* m_durationLabel;
     CCtrlEditNumeric* m_duration;
     CCtrlLabel* m_unit;
+    CDlgMultiPicEff_Conf* m_conf = nullptr; // a tab, deleted with the sub-pages
     // Libraries of effects the combo offers besides the plug-in folder's.
     QSet<QString> m_paths;
     bool m_filling = false;

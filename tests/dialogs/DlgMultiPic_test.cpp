@@ -15,6 +15,10 @@
 #include "core/Slide.h"
 #include "core/WindowServices.h"
 #include "dialogs/DlgMultiPic.h"
+#include "dialogs/DlgMultiPicConf.h"
+#include "dialogs/DlgPicConfTimeline.h"
+#include "bars/CtrlPanZoom.h"
+#include "controls/CtrlTabPanel.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfGen.h"
 #include "dialogs/DlgRenderFmt.h"
@@ -38,6 +42,7 @@ using Wizard = dlgtest::ModalAnswer<CDlgMultiPic>;
 using Question = dlgtest::ModalAnswer<CDlgYesNo>;
 
 const QString kLayout = QStringLiteral(TEST_LAYOUT_EFFECT) + QStringLiteral(":Test Layout");
+const QString kSettings = QStringLiteral(TEST_SETTINGS_EFFECT) + QStringLiteral(":Test Settings");
 
 class MultiPicTest : public ::testing::Test {
 protected:
@@ -47,6 +52,7 @@ protected:
         CEffectMgr* manager = GetAppContext().GetEffectMgr();
         ASSERT_NE(manager, nullptr);
         ASSERT_EQ(manager->LoadChosenEffectFile(QStringLiteral(TEST_LAYOUT_EFFECT), kEffectMulti), 1);
+        ASSERT_EQ(manager->LoadChosenEffectFile(QStringLiteral(TEST_SETTINGS_EFFECT), kEffectMulti), 1);
     }
 
     MultiPicTest()
@@ -273,6 +279,138 @@ TEST_F(MultiPicTest, TheEndOfTheWizardTurnsTheLengthBackIntoADisplayDuration)
     EXPECT_DOUBLE_EQ(display, 8.0 - 1.0 - next);
     EXPECT_DOUBLE_EQ(slide->GetTotalDuration(), 8.0);
     DeleteProfileValue(QStringLiteral("Settings"), QStringLiteral("DiscardMultiPic"));
+}
+
+TEST(MultiPicConfGrid, SettingsAreLaidOutInAGrid)
+{
+    const struct {
+        int n, columns, rows;
+    } rows[] = {{1, 1, 1}, {2, 2, 1}, {4, 2, 2}, {5, 3, 2}, {6, 3, 2}};
+    for (const auto& r : rows) {
+        int columns = 0;
+        int rowCount = 0;
+        CDlgMultiPicEff_Conf::GridOf(r.n, columns, rowCount);
+        EXPECT_EQ(columns, r.columns) << r.n;
+        EXPECT_EQ(rowCount, r.rows) << r.n;
+    }
+}
+
+// The wizard shown without a modal run, on its configuration tab.
+struct ShownWizard {
+    explicit ShownWizard(CSlide& slide)
+    {
+        wizard.SetSlide(&slide, false);
+        wizard.show();
+        QApplication::processEvents();
+        CDlgMultiPicEff* page = wizard.GetEffectPage();
+        conf = page->ConfigurationPage();
+        const auto& pages = page->GetSubPages();
+        for (int i = 0; i < static_cast<int>(pages.size()); ++i)
+            if (pages[std::size_t(i)] == conf) {
+                page->GetTabPanel()->SetActivePage(i);
+                page->OnTabChanged(false);
+            }
+        QApplication::processEvents();
+    }
+    CDlgMultiPic wizard;
+    CDlgMultiPicEff_Conf* conf = nullptr;
+};
+
+TEST_F(MultiPicTest, ConfigurationTabShowsTheEffectsSettings)
+{
+    auto slide = Multi(3, kSettings);
+    ShownWizard shown(*slide);
+    CDlgMultiPicEff_Conf* conf = shown.conf;
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(conf->GetMode(), CDlgMultiPicEff_Conf::kModeSettings);
+    ASSERT_EQ(conf->GetSettingCount(), 5);
+    EXPECT_EQ(conf->SettingLabel(0)->GetText(), QStringLiteral("Corners"));
+    EXPECT_EQ(conf->SettingBox(0)->currentText(), QStringLiteral("Round"));
+    // Columns 2 to 5, value 4: the entry "4".
+    EXPECT_EQ(conf->SettingBox(1)->currentIndex(), 2);
+    EXPECT_EQ(conf->SettingBox(1)->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(conf->SettingBox(2)->currentIndex(), 0); // a default outside the range
+    EXPECT_EQ(conf->SettingBox(3)->count(), CDlgMultiPicEff_Conf::kMaxRangeEntries);
+    // Five settings: three columns, two rows.
+    EXPECT_EQ(conf->SettingLabel(0)->x(), conf->SettingLabel(3)->x());
+    EXPECT_LT(conf->SettingLabel(0)->y(), conf->SettingLabel(3)->y());
+    EXPECT_EQ(conf->SettingLabel(0)->y(), conf->SettingLabel(2)->y());
+    EXPECT_TRUE(conf->SettingBox(4)->isVisible());
+    EXPECT_FALSE(conf->Editor()->isVisible());
+    EXPECT_TRUE(slide->GetMultiEffectSettings().empty()); // nothing kept until a value is chosen
+    SaveReview(shown.wizard, QStringLiteral("multipic_settings"));
+
+    conf->SettingBox(1)->setCurrentIndex(0);
+    emit conf->SettingBox(1)->activated(0);
+    ASSERT_EQ(slide->GetMultiEffectSettings().size(), 5u);
+    EXPECT_EQ(slide->GetMultiEffectSettings()[1].m_value, 2);
+    EXPECT_EQ(slide->GetMultiEffectSettings()[0].m_value, 1);
+    // Shown again from what the slide keeps.
+    ASSERT_TRUE(conf->IsPageShown());
+    EXPECT_EQ(conf->SettingBox(1)->currentText(), QStringLiteral("2"));
+
+    // One picture: the effect has nothing to set.
+    auto single = Multi(1, kSettings);
+    ShownWizard one(*single);
+    EXPECT_EQ(one.conf->GetMode(), CDlgMultiPicEff_Conf::kModeNothing);
+    EXPECT_TRUE(one.conf->Note()->isVisible());
+    EXPECT_FALSE(one.conf->SettingBox(0)->isVisible());
+}
+
+TEST_F(MultiPicTest, ALayoutBecomesTheKeyframesOfThePictures)
+{
+    auto slide = Multi(3);
+    ShownWizard shown(*slide);
+    CDlgMultiPicEff_Conf* conf = shown.conf;
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(conf->GetMode(), CDlgMultiPicEff_Conf::kModeLayout);
+    EXPECT_TRUE(conf->ApplyButton()->isVisible());
+    EXPECT_FALSE(conf->WantsMarkers());
+    SaveReview(shown.wizard, QStringLiteral("multipic_layout"));
+
+    QTest::mouseClick(conf->ApplyButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(slide->GetMultiEffect().isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        const CAlbumItem* item = slide->GetItem(i);
+        ASSERT_EQ(item->GetKeyframeCount(), 2) << i;
+        EXPECT_DOUBLE_EQ(item->GetKeyframe(0)->x, (i - 1) * 0.3) << i;
+        EXPECT_DOUBLE_EQ(item->GetKeyframe(0)->zoom, 0.3) << i;
+        EXPECT_DOUBLE_EQ(item->GetKeyframe(1)->zoom, 0.6) << i;
+    }
+    // The effect list shows no effect, the tab the keyframe editor with the item choice.
+    CDlgMultiPicEff* page = shown.wizard.GetEffectPage();
+    EXPECT_EQ(page->EffectBox()->currentIndex(), page->EffectBox()->count() - 1);
+    EXPECT_EQ(conf->GetMode(), CDlgMultiPicEff_Conf::kModeKeyframes);
+    EXPECT_TRUE(conf->Editor()->isVisible());
+    EXPECT_TRUE(conf->WantsMarkers());
+    CCtrlComboBox* items = conf->Editor()->ItemCombo();
+    ASSERT_EQ(items->count(), 3);
+    EXPECT_TRUE(items->isVisible());
+    EXPECT_EQ(items->itemText(1), QStringLiteral("p1.png"));
+
+    // Another item: the editor and the markers follow it.
+    items->setCurrentIndex(1);
+    emit items->activated(1);
+    EXPECT_EQ(conf->GetItemIndex(), 1);
+    EXPECT_EQ(conf->Editor()->GetCurrentItem(), slide->GetItem(1));
+    EXPECT_EQ(page->GetTimeline()->GetMarkerCount(), 2);
+    // The view commands are remembered for the next activation.
+    conf->Editor()->OnCommand(CCtrlPanZoom::kCmdViewChosen);
+    QApplication::processEvents();
+    EXPECT_EQ(conf->GetViewMode(), 2);
+    conf->Editor()->OnCommand(CCtrlPanZoom::kCmdViewAll);
+    QApplication::processEvents();
+    EXPECT_EQ(conf->GetViewMode(), 1);
+    SaveReview(shown.wizard, QStringLiteral("multipic_keyframes"));
+
+    // A longer slide with the keyframes kept at their seconds: every picture ends halfway.
+    conf->Editor()->OnCommand(CCtrlPanZoom::kCmdTiming);
+    page->DurationBox()->SetValue(4.0);
+    page->OnDurationCommitted();
+    EXPECT_DOUBLE_EQ(slide->GetTotalDuration(), 4.0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(slide->GetItem(i)->GetKeyframe(1)->time, 0.5) << i;
 }
 
 } // namespace
