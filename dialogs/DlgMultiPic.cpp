@@ -15,6 +15,7 @@
 #include "core/Slide.h"
 #include "core/SlideContainer.h"
 #include "dialogs/DlgMultiPicConf.h"
+#include "dialogs/DlgMultiPicPic.h"
 #include "dialogs/DlgPicConfPageBkg.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
@@ -104,25 +105,20 @@ int CheckPictureCount(CSlide& slide, CEffect* effect, int* change)
     const int n = slide.CountItems(-1);
 
     if (change && *change != 0) {
-        const int d = *change;
-        if (d > 0 && (maximum == INT_MAX ? false : n + d > maximum)) {
-            if (n >= maximum) {
-                MsgBox(nullptr, WithNumber(kTextAddTooMany, maximum), LoadUiText(kTextAddTooManyCaption),
-                       MB_OK | MB_ICONWARNING);
-                *change = 0;
-                return 0;
-            }
-            *change = maximum - n;
-        } else if (d < 0 && n + d < minimum) {
-            if (n <= minimum) {
-                MsgBox(nullptr, WithNumber(kTextTooFew, minimum), LoadUiText(kTextTooFewCaption),
-                       MB_OK | MB_ICONWARNING);
-                *change = 0;
-                return 0;
-            }
-            *change = minimum - n;
+        const long long d = *change;
+        if (maximum != INT_MAX && n + d > maximum) {
+            MsgBox(nullptr, WithNumber(kTextAddTooMany, maximum), LoadUiText(kTextAddTooManyCaption),
+                   MB_OK | MB_ICONWARNING);
+            *change = 0;
+            return 0;
         }
-        return 1;
+        if (n + d < minimum) {
+            MsgBox(nullptr, WithNumber(kTextTooFew, minimum), LoadUiText(kTextTooFewCaption), MB_OK | MB_ICONWARNING);
+            *change = 0;
+            return 0;
+        }
+        // The room there is: how many may come, or (negative) how many may go.
+        *change = d >= 1 ? maximum - n : minimum - n;
     }
 
     if (n == 0) {
@@ -192,6 +188,7 @@ CDlgMultiPicEff::~CDlgMultiPicEff() = default;
 
 void CDlgMultiPicEff::CreateSubPages()
 {
+    AddSubPage(new CDlgMultiPicEff_Pic());
     m_conf = new CDlgMultiPicEff_Conf(kMsgLayoutApplied);
     AddSubPage(m_conf);
     AddSubPage(new CDlgPicConfPage_Bkg());

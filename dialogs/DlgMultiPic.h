@@ -27,9 +27,10 @@ class CSlideFrameSrc;
 class ISlideContainer;
 
 // Brings the slide's item count into the range of the effect (the slide's own effect when
-// null). With a change (items to add, negative to remove), checks the new count and sets
-// the change to the room there is (0 on a refusal). 1 when the slide may go on, 0 when the
-// user refused or the change is not allowed.
+// null). With a change (items to add, negative to remove), a count outside the range is
+// refused with a warning (the change set to 0); else the change becomes the room there is:
+// how many items may be added, or (negative) how many may be removed. 1 when the slide may
+// go on, 0 when the user refused or the change is not allowed.
 int CheckPictureCount(CSlide& slide, CEffect* effect, int* change);
 
 // The start page: effect, duration, preview and the tabs below it.

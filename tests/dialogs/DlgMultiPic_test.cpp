@@ -16,6 +16,9 @@
 #include "core/WindowServices.h"
 #include "dialogs/DlgMultiPic.h"
 #include "dialogs/DlgMultiPicConf.h"
+#include "dialogs/DlgMultiPicPic.h"
+#include "controls/CtrlRange.h"
+#include "controls/CtrlSlider.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "bars/CtrlPanZoom.h"
 #include "controls/CtrlTabPanel.h"
@@ -140,15 +143,25 @@ TEST_F(MultiPicTest, PictureCountFollowsTheEffectsRange)
             EXPECT_EQ(slide->GetItem(r.itemsAfter - 1)->GetKind(), CAlbumItem::kindSample);
         }
     }
-    // Without an effect any number goes, at least one: removing five of three leaves room
-    // for two.
+    // Without an effect any number goes, at least one: one of three may go and leaves room
+    // for removing two; removing all three is refused.
     auto free = Multi(3, QString());
-    int change = -5;
+    int change = -1;
     EXPECT_EQ(CheckPictureCount(*free, nullptr, &change), 1);
     EXPECT_EQ(change, -2);
     change = 40;
     EXPECT_EQ(CheckPictureCount(*free, nullptr, &change), 1);
-    EXPECT_EQ(change, 40);
+    EXPECT_GE(change, 40);
+    int boxes = 0;
+    Box box([&](CCtrlMsgBox& b) {
+        ++boxes;
+        b.Buttons().front()->click();
+    });
+    change = -3;
+    EXPECT_EQ(CheckPictureCount(*free, nullptr, &change), 0);
+    EXPECT_EQ(change, 0);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(free->CountItems(-1), 3);
 }
 
 TEST_F(MultiPicTest, FinishRendersTheSlideIntoItsVideo)
@@ -295,22 +308,28 @@ TEST(MultiPicConfGrid, SettingsAreLaidOutInAGrid)
     }
 }
 
-// The wizard shown without a modal run, on its configuration tab.
+// The wizard shown without a modal run, on its configuration tab or another one.
 struct ShownWizard {
     explicit ShownWizard(CSlide& slide)
     {
         wizard.SetSlide(&slide, false);
         wizard.show();
         QApplication::processEvents();
+        conf = Show<CDlgMultiPicEff_Conf>();
+    }
+    template <class Page>
+    Page* Show()
+    {
         CDlgMultiPicEff* page = wizard.GetEffectPage();
-        conf = page->ConfigurationPage();
         const auto& pages = page->GetSubPages();
         for (int i = 0; i < static_cast<int>(pages.size()); ++i)
-            if (pages[std::size_t(i)] == conf) {
+            if (auto* found = dynamic_cast<Page*>(pages[std::size_t(i)])) {
                 page->GetTabPanel()->SetActivePage(i);
                 page->OnTabChanged(false);
+                QApplication::processEvents();
+                return found;
             }
-        QApplication::processEvents();
+        return nullptr;
     }
     CDlgMultiPic wizard;
     CDlgMultiPicEff_Conf* conf = nullptr;
@@ -411,6 +430,124 @@ TEST_F(MultiPicTest, ALayoutBecomesTheKeyframesOfThePictures)
     EXPECT_DOUBLE_EQ(slide->GetTotalDuration(), 4.0);
     for (int i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(slide->GetItem(i)->GetKeyframe(1)->time, 0.5) << i;
+}
+
+TEST_F(MultiPicTest, PicturesAreAddedReplacedRemovedAndReordered)
+{
+    auto slide = Multi(3, kSettings);
+    slide->GetItem(0)->AddKeyframe(0.5, 0.1, 0.1, 2.0, 0.0, 1.0);
+    slide->GetItem(0)->SetCrop(0.1, 0.1, 0.9, 0.9);
+    ShownWizard shown(*slide);
+    auto* tab = shown.Show<CDlgMultiPicEff_Pic>();
+    ASSERT_NE(tab, nullptr);
+    CDlgMultiPicEff_Pic1* panel = tab->ListPanel();
+    QListWidget* list = panel->List();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("p2.png"));
+    EXPECT_FALSE(panel->RemoveButton()->isEnabled()); // nothing selected
+    SaveReview(shown.wizard, QStringLiteral("multipic_pictures"));
+
+    QStringList chosen;
+    int asked = 0;
+    panel->SetChooser([&](QStringList& files) {
+        ++asked;
+        files << chosen;
+        return static_cast<int>(chosen.size());
+    });
+    // Added at the end.
+    chosen = {pictures[3]};
+    QTest::mouseClick(panel->AddButton(), Qt::LeftButton);
+    ASSERT_EQ(slide->CountItems(-1), 4);
+    EXPECT_EQ(slide->GetItem(3)->GetPath(), pictures[3]);
+    // A picture replaced by a picture keeps its keyframes and crop.
+    panel->SelectOnly(0);
+    EXPECT_TRUE(panel->EditButton()->isEnabled());
+    chosen = {pictures[2]};
+    QTest::mouseClick(panel->ReplaceButton(), Qt::LeftButton);
+    EXPECT_EQ(slide->GetItem(0)->GetPath(), pictures[2]);
+    EXPECT_EQ(slide->GetItem(0)->GetKeyframeCount(), 3);
+    double left = 0.0;
+    slide->GetItem(0)->GetCrop(&left, nullptr, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(left, 0.1);
+    // Dragged from the end to the front.
+    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 3, QModelIndex(), 0));
+    EXPECT_EQ(slide->GetItem(0)->GetPath(), pictures[3]);
+    EXPECT_EQ(slide->GetItem(1)->GetPath(), pictures[2]);
+    // Two removed with the Delete key.
+    panel->SelectOnly(2);
+    list->item(3)->setSelected(true);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(slide->CountItems(-1), 2);
+    EXPECT_EQ(slide->GetItem(1)->GetPath(), pictures[2]);
+    EXPECT_EQ(asked, 2);
+
+    // An effect of exactly three pictures: nothing to add, and none can go.
+    auto layout = Multi(3);
+    ShownWizard fixed(*layout);
+    CDlgMultiPicEff_Pic1* full = fixed.Show<CDlgMultiPicEff_Pic>()->ListPanel();
+    full->SetChooser([&](QStringList&) {
+        ++asked;
+        return 0;
+    });
+    int boxes = 0;
+    {
+        Box box([&](CCtrlMsgBox& b) {
+            ++boxes;
+            b.Buttons().front()->click();
+        });
+        QTest::mouseClick(full->AddButton(), Qt::LeftButton);
+        QTest::qWait(20);
+    }
+    {
+        Box box([&](CCtrlMsgBox& b) {
+            ++boxes;
+            b.Buttons().front()->click();
+        });
+        full->SelectOnly(1);
+        QTest::mouseClick(full->RemoveButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(layout->CountItems(-1), 3);
+}
+
+TEST_F(MultiPicTest, OneItemIsAdjustedAndCroppedOnItsOwnPanel)
+{
+    auto slide = Multi(1, kLayout); // two placeholders join the picture
+    ShownWizard shown(*slide);
+    auto* tab = shown.Show<CDlgMultiPicEff_Pic>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(slide->CountItems(-1), 3);
+    CDlgMultiPicEff_Pic1* panel = tab->ListPanel();
+    EXPECT_EQ(panel->List()->item(1)->text(), QStringLiteral("Picture 1"));
+    panel->SelectOnly(1);
+    EXPECT_FALSE(panel->EditButton()->isEnabled()); // a placeholder has nothing to edit
+    panel->SelectOnly(0);
+    QTest::mouseClick(panel->EditButton(), Qt::LeftButton);
+    CDlgMultiPicEff_Pic2* item = tab->ItemPanel();
+    ASSERT_TRUE(item->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(item->CurrentItem(), slide->GetItem(0));
+    EXPECT_TRUE(item->Brightness()->isVisible());
+    EXPECT_FALSE(item->Range()->isVisible());
+    item->Brightness()->setValue(40);
+    EXPECT_DOUBLE_EQ(slide->GetItem(0)->m_brightness, 0.4);
+    SaveReview(shown.wizard, QStringLiteral("multipic_item"));
+
+    // Crop opens the wizard's crop page on this item; OK comes back.
+    QTest::mouseClick(item->CropButton(), Qt::LeftButton);
+    EXPECT_EQ(shown.wizard.GetActiveIndex(), CDlgMultiPic::kPageCrop);
+    EXPECT_EQ(shown.wizard.GetCropPage()->GetItem(), slide->GetItem(0));
+    SaveReview(shown.wizard, QStringLiteral("multipic_crop"));
+    QTest::mouseClick(shown.wizard.GetCropPage()->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(shown.wizard.GetActiveIndex(), CDlgMultiPic::kPageEffect);
+
+    // Back: the list again, with the item selected and the adjustment kept.
+    QTest::mouseClick(item->BackButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->GetItemIndex(), 0);
+    EXPECT_DOUBLE_EQ(slide->GetItem(0)->m_brightness, 0.4);
 }
 
 } // namespace
