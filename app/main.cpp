@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     RegisterDialogServices();
     GetShellServices().tips = CreateStartupTips();
     GetShellServices().slideDialogs = CreateSlideDialogs();
+    GetShellServices().clipShowDialogs = CreateClipShowDialogs();
     InstallFileServices();
     InstallPictureServices();
     CCodecChooser codecChooser;

@@ -4,6 +4,7 @@
 #include "bench/BenchPhoto.h"
 #include "controls/CtrlComboBox.h"
 #include "core/AppModelHooks.h"
+#include "platform/ProgramDir.h"
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
 #include "core/WindowServices.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Varnolt"));
     QApplication::setApplicationName(QStringLiteral("QuillaryBench"));
+    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
     InstallAppModelHooks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,7 +8,9 @@
 #include "dialogs/DlgMultiPic.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgSelectSet.h"
+#include "dialogs/DlgTmpl.h"
 #include "dialogs/DlgYesNo.h"
+#include "dialogs/FileDialogTmpl.h"
 #include "util/AppContext.h"
 
 namespace {
@@ -74,6 +76,26 @@ public:
 };
 
 } // namespace
+
+class CClipShowDialogs : public IClipShowDialogs {
+public:
+    QString ChooseClipShow(QWidget* parent, const QString& filter) override
+    {
+        CFileDialogTmpl dialog(filter, parent);
+        return dialog.DoModal() == QDialog::Accepted ? dialog.GetPathName() : QString();
+    }
+    std::unique_ptr<QDialog> CreateTemplateWizard(QWidget* parent, CProjTmpl& clipShow) override
+    {
+        auto wizard = std::make_unique<CDlgTmpl>(parent);
+        wizard->SetTemplate(&clipShow);
+        return wizard;
+    }
+};
+
+std::unique_ptr<IClipShowDialogs> CreateClipShowDialogs()
+{
+    return std::make_unique<CClipShowDialogs>();
+}
 
 std::unique_ptr<ISlideDialogs> CreateSlideDialogs()
 {
