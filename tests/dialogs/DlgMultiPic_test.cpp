@@ -33,6 +33,7 @@
 #include "util/Settings.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -548,6 +549,24 @@ TEST_F(MultiPicTest, OneItemIsAdjustedAndCroppedOnItsOwnPanel)
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->GetItemIndex(), 0);
     EXPECT_DOUBLE_EQ(slide->GetItem(0)->m_brightness, 0.4);
+}
+
+TEST_F(MultiPicTest, AnEffectNamedByTheSlideNeverLoadsALibraryFromElsewhere)
+{
+    // A slide (from a project or a clip show) naming a library outside the plug-in folder.
+    const QString copy = dir.filePath(QStringLiteral("elsewhere.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_SETTINGS_EFFECT), copy));
+    CEffectMgr* manager = GetAppContext().GetEffectMgr();
+    const int before = manager->GetEffectCount(kEffectMulti, true);
+    auto slide = Multi(3, copy + QStringLiteral(":Test Settings"));
+    ShownWizard shown(*slide);
+    EXPECT_EQ(manager->GetEffectCount(kEffectMulti, true), before);
+    EXPECT_EQ(manager->FindEffect(kEffectMulti, copy + QStringLiteral(":Test Settings"), true), nullptr);
+    // The name is dropped: the slide is edited without an effect.
+    EXPECT_TRUE(slide->GetMultiEffect().isEmpty());
+    CCtrlComboBox* effects = shown.wizard.GetEffectPage()->EffectBox();
+    EXPECT_EQ(effects->currentIndex(), effects->count() - 1);
+    EXPECT_EQ(shown.conf->GetMode(), CDlgMultiPicEff_Conf::kModeKeyframes);
 }
 
 } // namespace
