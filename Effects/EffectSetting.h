@@ -114,6 +114,27 @@ public:
         return true;
     }
 
+    // Limits of a record an effect library may publish.
+    static constexpr std::int32_t kMaxOptions = 1000;
+    static constexpr std::int32_t kMaxKeyframes = 100000;
+    // Whether a record published by an effect library can be used: both names given, a type
+    // the contract knows (1 to 3), its array present with a count within the limits (type 2: a
+    // minimum and a maximum not below it). A record that fails is never copied or shown.
+    bool IsWellFormed() const
+    {
+        if (DisplayName().empty() || KeyName().empty())
+            return false;
+        switch (m_type) {
+        case kOptions: return m_array && m_count >= 1 && m_count <= kMaxOptions;
+        case kRange: {
+            const std::int32_t* range = Range();
+            return m_count == 2 && range && range[0] <= range[1];
+        }
+        case kKeyframes: return m_count >= 0 && m_count <= kMaxKeyframes && (m_count == 0 || m_array);
+        default: return false;
+        }
+    }
+
     // Type 1: a random option; type 2: a random value of the range; other types unchanged.
     // Uses the program's generator (defined in the program, not in effect libraries).
     void Randomize();

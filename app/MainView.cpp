@@ -55,11 +55,19 @@ CMainView::CMainView(CMainFrame* frame, CCmdTarget* docTarget) : m_frame(frame),
 
     for (const auto& [menuCommand, barCommand] : kBarCommands) {
         const int bar = barCommand;
-        OnCommand(menuCommand, [this, bar] {
+        // Without the bar manager the commands only switch to the panel that goes with the
+        // bar, while another one is shown.
+        const int panel = bar == kBarMenu ? CPanelMgr::kPanelMenu : bar == kBarWeb ? -1 : CPanelMgr::kPanelMain;
+        OnCommand(menuCommand, [this, bar, panel] {
             if (m_barMgr)
                 m_barMgr->SendBarCommand(bar);
+            else if (panel >= 0)
+                m_panelMgr->ShowPanel(panel);
         });
-        OnUpdateCommand(menuCommand, [this](CCmdUI& ui) { ui.Enable(m_barMgr != nullptr); });
+        OnUpdateCommand(menuCommand, [this, panel](CCmdUI& ui) {
+            ui.Enable(m_barMgr != nullptr || (panel >= 0 && m_panelMgr->HasPanel(panel) &&
+                                              m_panelMgr->GetCurrentPanel() != m_panelMgr->PanelFor(panel)));
+        });
     }
     OnCommand(ID_EDIT_UNDO, [this] {
         if (m_document)

@@ -6,7 +6,7 @@
 #include "app/WebLinks.h"
 #include "controls/CtrlChevBar.h"
 #include "controls/CtrlCommand.h"
-#include "controls/CtrlTbBmp.h"
+#include "controls/CtrlToolBar.h"
 #include "controls/MenuDefinition.h"
 #include "controls/MsgBox.h"
 #include "core/Album.h"
@@ -88,24 +88,6 @@ constexpr unsigned kTextRenderDone = 10454;
 constexpr unsigned kTextRenderNotASlide = 10581;
 constexpr unsigned kTextMultiPictureFailed = 10582;
 
-// The pictures of a strip, one per command, with the mask colour transparent.
-std::vector<QImage> SliceStrip(const QImage& strip)
-{
-    std::vector<QImage> pictures;
-    const QImage source = strip.convertToFormat(QImage::Format_ARGB32);
-    for (int x = 0; x + kButtonSize <= source.width(); x += kButtonSize) {
-        QImage picture = source.copy(x, 0, kButtonSize, source.height());
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int i = 0; i < picture.width(); ++i)
-                if ((line[i] & 0xFFFFFFu) == kMaskColour)
-                    line[i] = 0;
-        }
-        pictures.push_back(picture);
-    }
-    return pictures;
-}
-
 // Icons of the panel's commands: hot as drawn, idle slightly lighter, disabled greyed.
 std::map<int, QIcon> CommandIcons()
 {
@@ -115,25 +97,13 @@ std::map<int, QIcon> CommandIcons()
     std::map<int, QIcon> icons;
     if (!commands || strip.isNull())
         return icons;
-    CCtrlTbBmp idle(kMaskColour), disabled(kMaskColour);
-    idle.SetBitmap(strip);
-    idle.MakeIdle(kMaskColour);
-    disabled.SetBitmap(strip);
-    disabled.MakeDisabled(kMaskColour);
-    const std::vector<QImage> hot = SliceStrip(strip);
-    const std::vector<QImage> normal = SliceStrip(idle.Bitmap());
-    const std::vector<QImage> grey = SliceStrip(disabled.Bitmap());
+    const std::vector<QIcon> pictures = CCtrlToolBar::MakeIcons(strip, kMaskColour, kButtonSize);
     std::size_t picture = 0;
     for (int command : *commands) {
         if (command == 0)
             continue;
-        if (picture < hot.size()) {
-            QIcon icon;
-            icon.addPixmap(QPixmap::fromImage(normal[picture]), QIcon::Normal);
-            icon.addPixmap(QPixmap::fromImage(hot[picture]), QIcon::Active);
-            icon.addPixmap(QPixmap::fromImage(grey[picture]), QIcon::Disabled);
-            icons[command] = icon;
-        }
+        if (picture < pictures.size())
+            icons[command] = pictures[picture];
         ++picture;
     }
     return icons;

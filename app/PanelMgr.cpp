@@ -1,6 +1,7 @@
 #include "app/PanelMgr.h"
 
 #include "app/PanelMain.h"
+#include "app/PanelMenu.h"
 #include "core/Project.h"
 #include "util/AppContext.h"
 
@@ -10,12 +11,20 @@ CPanelMgr::CPanelMgr(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PanelMgr"));
     GetAppContext().SetWindow(CAppContext::kSlotPanelMgr, this, 0);
+    m_menu = new CPanelMenu(this);
+    m_menu->setProperty("controlId", kMenuId);
+    m_menu->hide();
     m_main = new CPanelMain(this);
     m_main->setProperty("controlId", kMainId);
     m_current = m_main;
 }
 
 CPanelMgr::~CPanelMgr() = default;
+
+CPanelMenu* CPanelMgr::GetMenuPanel() const
+{
+    return static_cast<CPanelMenu*>(m_menu);
+}
 
 QWidget* CPanelMgr::PanelFor(int which) const
 {

@@ -16,6 +16,7 @@ public:
 };
 
 class CPanelMain;
+class CPanelMenu;
 
 class CPanelMgr : public QWidget {
     Q_OBJECT
@@ -40,7 +41,11 @@ public:
     // whole area and shown.
     void ShowPanel(int which);
     QWidget* GetCurrentPanel() const { return m_current; }
+    bool HasPanel(int which) const { return PanelFor(which) != nullptr; }
+    // The panel of that number, or null.
+    QWidget* PanelFor(int which) const;
     CPanelMain* GetMainPanel() const { return m_main; }
+    CPanelMenu* GetMenuPanel() const;
 
     void OnUpdate(int hint, void* hintObject);
 
@@ -48,7 +53,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* PanelFor(int which) const;
     void PlaceCurrent();
 
     // In hint order; null where a panel is not part of this program yet.

@@ -1,8 +1,10 @@
 // An album like a real one rendered without encoding: 20 photos from 2560 x 1600 to
 // 5120 x 2880 in slides of 6 s with 1 s cross-fades, pan-and-zoom on every slide, one caption
 // per slide, three minutes of looped music. Frames through the album frame source at
-// 720 x 576 and 25 frames a second ("fps"; "peak_MB" is the process's peak resident memory),
-// and the sound at 48 kHz ("x_realtime": seconds of album per second of work).
+// 720 x 576 and 25 frames a second ("fps"; "peak_MB" is the process's peak resident memory;
+// the argument is the frame source's lanes: 1 for one frame after another, 3 for three frames
+// rendered at the same time), and the sound at 48 kHz ("x_realtime": seconds of album per
+// second of work).
 #include "BenchAlbum.h"
 
 #include "render/AlbumAudioSrc.h"
@@ -60,9 +62,10 @@ void BM_AlbumFramesAt720x576(benchmark::State& state)
         return;
     }
     auto album = MakeAlbum(true);
+    const int lanes = static_cast<int>(state.range(0));
     int frames = 0;
     for (auto _ : state) {
-        CAlbumFrameSrc src(true);
+        CAlbumFrameSrc src(true, lanes);
         src.SetAlbum(album.get(), nullptr);
         const int size[2] = {720, 576};
         if (!src.Open(size, 1.0, 25.0, 0, nullptr)) {
@@ -88,7 +91,7 @@ void BM_AlbumFramesAt720x576(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_AlbumFramesAt720x576)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AlbumFramesAt720x576)->ArgName("lanes")->Arg(1)->Arg(3)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AlbumSoundAt48k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

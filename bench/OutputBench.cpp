@@ -5,10 +5,15 @@
 // 2560 x 1600 to 5120 x 2880, each on screen 6 s (a 1 s cross-fade in, 4 s alone, the
 // cross-fade out), pan-and-zoom and a caption on every slide, looped music; from the project
 // to the finished file through the album frame and sound sources, as the video output
-// wizard runs it. The argument is the number of slides: 20, and 60 to show that memory
-// stays flat in the album's length. Besides fps and peak_MB it reports the seconds the
-// engine's thread spent in the frame source ("video_src_s": waiting for the renderers and
-// composing the frame) and in the sound source ("audio_src_s").
+// wizard runs it. The arguments are the number of slides (20, and 60 to show that memory
+// stays flat in the album's length; run it alone for its peak) and the frame source's lanes
+// (frames rendered at the same time; 0: as many as the free cores allow now, 1: one frame
+// after another). Besides fps and peak_MB
+// it reports the seconds the engine's thread spent in the frame source ("video_src_s":
+// waiting for the frames) and in the sound source ("audio_src_s"), and the encoder alone in
+// the same run: the same engine and sound on one frame of the album ("encoder_fps"), with
+// the export's speed as a share of it ("x_encoder"). Export and encoder alone run three times
+// in turns; the figures are the medians, fps counting the engine's time.
 //
 // A stand-in source (AlbumLikeSource) renders what an album costs without the rendering
 // engine: photos decoded once at 1600x1200, drawn each frame with a slow pan and zoom
@@ -31,8 +36,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -211,6 +219,40 @@ private:
     IAudioSrc& m_source;
 };
 
+// One frame over and over: what the engine costs without rendering.
+class StillVideo : public IVideoSrc {
+public:
+    StillVideo(IVideoSrc& source, int frame) : m_source(source)
+    {
+        int stride = 0;
+        const uint8_t* p = source.GetFrame(frame, &stride);
+        int w = 0, h = 0;
+        source.GetSize(&w, &h);
+        m_stride = 4 * w;
+        m_pixels.resize(static_cast<size_t>(m_stride) * static_cast<size_t>(h));
+        if (!p)
+            return;
+        // Kept as handed out: rows from the lowest address up, bottom-up.
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_stride)],
+                        p + static_cast<std::ptrdiff_t>(-stride) * y, static_cast<size_t>(m_stride));
+    }
+    double GetFrameRate() override { return m_source.GetFrameRate(); }
+    void GetSize(int* w, int* h) override { m_source.GetSize(w, h); }
+    int GetBitsPerPixel() override { return 32; }
+    int GetFrameCount() override { return m_source.GetFrameCount(); }
+    const uint8_t* GetFrame(int, int* stride) override
+    {
+        *stride = -m_stride;
+        return m_pixels.data();
+    }
+
+private:
+    IVideoSrc& m_source;
+    int m_stride = 0;
+    std::vector<uint8_t> m_pixels;
+};
+
 // A project whose current album is the benchmark album of that many slides.
 std::unique_ptr<CProject> MakeProject(int slides)
 {
@@ -232,49 +274,86 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
         return;
     }
     const int slides = static_cast<int>(state.range(0));
+    const int lanes = static_cast<int>(state.range(1));
     const std::unique_ptr<CProject> project = MakeProject(slides);
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.path() + QStringLiteral("/album.mpg"));
+    CAlbum* album = project->GetAlbum(project->GetCurrentAlbumIndex());
+    const int size[2] = {720, 576};
+    const double pixelAspect = 4.0 / 3.0 * 576 / 720;
     int frames = 0;
-    Clock::duration waited{}, sound{};
-    for (auto _ : state) {
-        CAlbum* album = project->GetAlbum(project->GetCurrentAlbumIndex());
-        CAlbumFrameSrc video(true);
+    // The engine writes the album's frames with its sound (with still, one frame of it); the
+    // error, or empty with the seconds the engine took added up.
+    auto encode = [&](bool still, Clock::duration* took, Clock::duration* waited, Clock::duration* sound) {
+        CAlbumFrameSrc video(true, still ? 1 : lanes);
         video.SetAlbum(album, nullptr, 0, -1, true);
-        const int size[2] = {720, 576};
-        if (!video.Open(size, 4.0 / 3.0 * 576 / 720, 25.0, 1, nullptr)) {
-            state.SkipWithError("the album did not open");
-            return;
-        }
+        if (!video.Open(size, pixelAspect, 25.0, 1, nullptr))
+            return std::string("the album did not open");
         CAlbumAudioSrc music(44100, 2, 16);
         music.BuildAlbumAudio(*album);
         music.SetFormat(48000, 2, 16);
-        if (!music.Open()) {
-            state.SkipWithError("the sound did not open");
-            return;
-        }
-        frames = video.GetFrameCount();
-        TimedVideo timedVideo(video);
+        if (!music.Open())
+            return std::string("the sound did not open");
+        std::unique_ptr<StillVideo> frame = still ? std::make_unique<StillVideo>(video, 100) : nullptr;
+        TimedVideo timedVideo(still ? static_cast<IVideoSrc&>(*frame) : video);
         TimedAudio timedAudio(music);
         CMcMpgEngine engine;
         engine.SetFormat(CMpgEncodeEngine::kOutDvd, CMpgEncodeEngine::kPal, 0);
         engine.SetAudioKind(CMpgEncodeEngine::kAudioMpeg);
         engine.SetQuality(CMpgEncodeEngine::kMaxQuality);
-        if (engine.Encode(&timedVideo, &timedAudio, nullptr, path.constData(), nullptr) != kEncodeDone) {
-            state.SkipWithError(engine.GetErrorText());
-            return;
+        const auto start = Clock::now();
+        if (engine.Encode(&timedVideo, &timedAudio, nullptr, path.constData(), nullptr) != kEncodeDone)
+            return std::string(engine.GetErrorText() ? engine.GetErrorText() : "the engine failed");
+        *took += Clock::now() - start;
+        *waited += timedVideo.waited;
+        *sound += timedAudio.spent;
+        frames = video.GetFrameCount();
+        return std::string();
+    };
+    // Export and encoder alone in turns, so that both meet the same load on a shared machine;
+    // the medians of the turns.
+    constexpr int kTurns = 3;
+    std::vector<double> exportFps, encoderFps, shares, waits, sounds;
+    for (auto _ : state) {
+        for (int turn = 0; turn < kTurns; ++turn) {
+            Clock::duration took{}, waited{}, sound{}, alone{}, unused{};
+            std::string failed = encode(false, &took, &waited, &sound);
+            if (failed.empty())
+                failed = encode(true, &alone, &unused, &unused);
+            if (!failed.empty()) {
+                state.SkipWithError(failed.c_str());
+                return;
+            }
+            exportFps.push_back(frames / Seconds(took));
+            encoderFps.push_back(frames / Seconds(alone));
+            shares.push_back(exportFps.back() / encoderFps.back());
+            waits.push_back(Seconds(waited));
+            sounds.push_back(Seconds(sound));
         }
-        waited += timedVideo.waited;
-        sound += timedAudio.spent;
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["fps"] = benchmark::Counter(frames * runs, benchmark::Counter::kIsRate);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["fps"] = median(exportFps);
     state.counters["frames"] = frames;
-    state.counters["video_src_s"] = Seconds(waited) / runs;
-    state.counters["audio_src_s"] = Seconds(sound) / runs;
+    state.counters["video_src_s"] = median(waits);
+    state.counters["audio_src_s"] = median(sounds);
+    state.counters["lanes_used"] = lanes > 0 ? lanes : CAlbumFrameSrc::DefaultLanes();
+    state.counters["encoder_fps"] = median(encoderFps);
+    state.counters["x_encoder"] = median(shares);
     ReportMemory(state);
 }
-BENCHMARK(BM_ExportAlbumDvdPal)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ExportAlbumDvdPal)
+    ->ArgNames({"slides", "lanes"})
+    ->Args({20, 0})
+    ->Args({20, 1})
+    ->Args({20, 2})
+    ->Args({20, 3})
+    ->Args({60, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void Export(benchmark::State& state, bool still)
 {

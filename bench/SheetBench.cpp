@@ -10,6 +10,10 @@
 // BM_SheetOpens: the slide settings sheet built on a slide of that photo, shown, and its
 // preview's first frame composed (the photo's decoded size already in the file cache: the
 // first run is not timed).
+//
+// BM_EditShowsInPreview: in the open sheet, a keyframe moved (as a drag in the preview does) or
+// the crop changed, until the preview's composed frame shows it; "changed" counts the edits
+// whose frame differs from the one before, which must be all of them.
 #include "BenchPhoto.h"
 
 #include "bars/CtrlSlidePreview.h"
@@ -240,6 +244,49 @@ void BM_SheetOpens(benchmark::State& state)
     state.counters["worst_ms"] = worstMs;
 }
 BENCHMARK(BM_SheetOpens)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_EditShowsInPreview(benchmark::State& state)
+{
+    if (Photo().isEmpty()) {
+        state.SkipWithError("no photo");
+        return;
+    }
+    auto slide = PhotoSlide();
+    CDlgPicConf sheet;
+    sheet.SetSlide(slide.get());
+    sheet.show();
+    QApplication::processEvents();
+    CCtrlSlidePreview* preview = sheet.GetMainPage()->GetPreview();
+    preview->Seek(0.0, false);
+    QImage before = preview->GrabFrame();
+    const bool crop = state.range(0) != 0;
+    double worstMs = 0.0;
+    int edits = 0, changed = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double step = (edits % 2 == 0) ? 0.1 : -0.1;
+        if (crop) {
+            preview->SetCrop(edits % 2 == 0 ? 0.1 : 0.0, 0.0, 0.8, 0.8);
+        } else {
+            CPZKeyframe key = *slide->GetMainItem()->GetKeyframe(0);
+            key.x += step;
+            preview->SetKeyframe(0, key);
+            *slide->GetMainItem()->GetKeyframe(0) = key;
+        }
+        const QImage after = preview->GrabFrame();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        worstMs = std::max(worstMs, ms);
+        state.SetIterationTime(ms / 1000.0);
+        ++edits;
+        changed += after != before ? 1 : 0;
+        before = after;
+    }
+    state.counters["worst_ms"] = worstMs;
+    state.counters["changed"] = changed;
+    state.counters["edits"] = edits;
+}
+BENCHMARK(BM_EditShowsInPreview)->ArgName("crop")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace
 

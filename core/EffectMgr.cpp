@@ -103,8 +103,18 @@ CEffectSetting* CEffect::GetSettings(int* count)
 {
     int n = 0;
     CEffectSetting* records = m_object->GetSettings(&n);
-    if (!records || n < 0)
+    if (!records || n < 0 || n > kMaxSettingRecords)
         n = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!records[i].IsWellFormed()) {
+            // Listed without settings: a malformed record is never copied, shown or stored.
+            if (!m_reportedBadSettings.exchange(true))
+                qWarning("Effect %s publishes a malformed setting record (%d); its settings are not used.",
+                         qUtf8Printable(GetName()), i);
+            n = 0;
+            break;
+        }
+    }
     if (count)
         *count = n;
     return n > 0 ? records : nullptr;

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,7 +59,12 @@ public:
     int GetIndex() const { return m_index; }
     bool IsClone() const { return m_prototype != nullptr; }
 
+    // At most this many records of an effect are used.
+    static constexpr int kMaxSettingRecords = 256;
+
     // Forwarded to the effect object. Operations of another kind do nothing (and give 0 or null).
+    // An effect that publishes more records than the limit, or any malformed record, is used
+    // without settings (null, count 0), reported once.
     CEffectSetting* GetSettings(int* count);
     int Render(int frame, std::uint8_t* pixels, int stride);
     const EffectBitmap* GetBitmap();
@@ -111,6 +118,7 @@ private:
     CEffect* m_next = nullptr;
     CEffect* m_prev = nullptr;
     std::mutex m_chainLock; // used on prototypes
+    std::atomic<bool> m_reportedBadSettings{false};
 };
 
 using EffectClone = std::unique_ptr<CEffect, CEffect::Releaser>;

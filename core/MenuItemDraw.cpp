@@ -14,10 +14,11 @@
 
 namespace {
 
+// A bitmap without alpha leaves its alpha bytes unset: it is drawn opaque.
 QImage ViewOf(const PLAnyBmp& bmp)
 {
     return QImage(bmp.GetLine(0), bmp.GetWidth(), bmp.GetHeight(), bmp.GetStride(),
-                  QImage::Format_ARGB32_Premultiplied);
+                  bmp.HasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 // Resizes the bitmap to the size; a copy when the size is the same.

@@ -1,12 +1,17 @@
 #include "dialogs/DialogRegistration.h"
 
+#include "bars/ColourChooser.h"
+#include "bars/EffectDialogs.h"
 #include "bars/SoundDialogs.h"
 #include "core/DialogServices.h"
 #include "core/WindowServices.h"
 #include "dialogs/DlgAudioTrim.h"
+#include "dialogs/DlgColorPicker.h"
+#include "dialogs/DlgEffCustom.h"
 #include "dialogs/DlgMissSearch.h"
 #include "dialogs/DlgMultiPic.h"
 #include "dialogs/DlgPicConf.h"
+#include "dialogs/DlgRndCustom.h"
 #include "dialogs/DlgSelectSet.h"
 #include "dialogs/DlgTmpl.h"
 #include "dialogs/DlgYesNo.h"
@@ -106,4 +111,23 @@ void RegisterDialogServices()
 {
     SetDialogServices(std::make_unique<CDialogServices>());
     SetSoundDialogs(std::make_unique<CSoundDialogs>());
+    SetColourChooser([](std::uint32_t& colour, QWidget* parent) {
+        CDlgColorPicker picker(colour, parent);
+        if (GetAppContext().RunModalPaused(picker) != QDialog::Accepted)
+            return false;
+        colour = picker.GetColor();
+        return true;
+    });
+    EffectDialogs effects;
+    effects.editSettings = [](CEffectSetting* records, int count, const QString& note, QWidget* parent) {
+        CDlgEffCustom dialog(parent);
+        dialog.SetSettings(records, count);
+        dialog.SetNote(note);
+        return dialog.DoModal() == 1;
+    };
+    effects.editRandomSet = [](QWidget* parent) {
+        CDlgRndCustom dialog(parent);
+        dialog.DoModal();
+    };
+    SetEffectDialogs(std::move(effects));
 }

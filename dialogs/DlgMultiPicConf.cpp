@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr unsigned kTextTitle = 10244;
+constexpr unsigned kTextTitle = 10532;
 constexpr unsigned kTextNothing = 10297;
 constexpr unsigned kTextLayout = 10283;
-constexpr unsigned kTextApply = 10186;
+constexpr unsigned kTextApply = 10530;
 
 CCtrlLabel* MakeLabel(QWidget* parent, int id, unsigned style)
 {

@@ -9,12 +9,15 @@
 #include "core/Slide.h"
 #include "dialogs/DlgMultiPic.h"
 #include "dialogs/DlgPicConfGen.h"
+#include "dialogs/DlgPicConfEff.h"
 #include "dialogs/DlgPicConfPageBkg.h"
 #include "dialogs/DlgPicConfPanZoom.h"
+#include "dialogs/DlgPicConfSubp.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "dialogs/DlgPicConfAud.h"
 #include "dialogs/DlgPicConfTrn.h"
+#include "dialogs/DlgPicConfTxt.h"
 #include "platform/LangPack.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
@@ -53,9 +56,12 @@ std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
             return page;
         },
         [] { return new CDlgPicConfPage_Trn(); },
+        [] { return new CDlgPicConfPage_Txt(); },
+        [] { return new CDlgPicConfPage_Eff(); },
         [] { return new CDlgPicConfPage_PanZoom(); },
         [] { return new CDlgPicConfPage_Bkg(); },
         [] { return new CDlgPicConfPage_Aud(); },
+        [] { return new CDlgPicConfPage_Subp(); },
     };
 }
 
@@ -228,6 +234,8 @@ void CDlgPicConfPage::OnTabChanged(bool first)
     if (dynamic_cast<IPicConfKeyframes*>(page)) {
         m_preview->SetDragMode(1);
         m_dragTarget = kDragKeyframe;
+    } else if (dynamic_cast<IPicConfCaptions*>(page)) {
+        m_dragTarget = kDragCaption; // the page switches the drag mode with its edit mode
     }
 }
 
@@ -326,9 +334,13 @@ void CDlgPicConfPage::OnDrag(qint64 packed)
     const QSize frame = m_preview->GetFrameSizeFixed();
     const double fx = dx / static_cast<double>(frame.width());
     const double fy = dy / static_cast<double>(frame.height());
-    if (m_dragTarget == kDragKeyframe)
+    if (m_dragTarget == kDragKeyframe) {
         if (IPicConfKeyframes* keyframes = KeyframePage())
             keyframes->MoveCurrentKeyframe(fx, fy, true);
+    } else if (m_dragTarget == kDragCaption) {
+        if (auto* captions = dynamic_cast<IPicConfCaptions*>(GetActiveSubPage()))
+            captions->MoveSelectedCaption(fx, fy, true);
+    }
 }
 
 void CDlgPicConfPage::OnMessage(const platform::MessageEvent& m)

@@ -29,6 +29,18 @@ struct CPZKeyframe;
 
 // A sub-page that keeps keyframes (pan-and-zoom): the main page's timeline shows them as
 // markers and a drag in the preview moves the current one.
+// A page whose selected caption follows drags in the preview while it is in edit mode.
+class IPicConfCaptions {
+public:
+    virtual bool IsEditMode() const = 0;
+    // Moves the selected caption by (dx, dy) fractions of the frame (relative) or to (dx, dy);
+    // false outside edit mode or without a selected caption.
+    virtual bool MoveSelectedCaption(double dx, double dy, bool relative) = 0;
+
+protected:
+    ~IPicConfCaptions() = default;
+};
+
 class IPicConfKeyframes {
 public:
     virtual void SelectKeyframe(int index) = 0;

@@ -25,6 +25,8 @@ constexpr unsigned kTextPal = 10222;
 constexpr unsigned kTextOutputKind = 10235;
 constexpr unsigned kTextKinds[] = {10193, 10254, 10266, 10185};
 constexpr unsigned kTextResolutionWarning = 10455;
+constexpr unsigned kTextSourceRefused = 10790;
+constexpr unsigned kTextExporterRefused = 10791;
 
 constexpr int kAudioRate = 44100;
 constexpr int kDvdAudioRate = 48000;
@@ -208,6 +210,7 @@ void CDlgRenderMpgAvi::EnableControls(bool enable)
 std::unique_ptr<IEncodeEngine> CDlgRenderMpgAvi::CreateEngine(IVideoSrc* video, IAudioSrc* audio,
                                                               const QString& path, const QString&)
 {
+    SetFailure(QString());
     const int width = m_width->GetValueInt();
     const int height = m_height->GetValueInt();
     const bool pal = m_tvList->currentIndex() == 1;
@@ -252,8 +255,10 @@ std::unique_ptr<IEncodeEngine> CDlgRenderMpgAvi::CreateEngine(IVideoSrc* video, 
         engine = std::move(mpeg);
     }
     const int size[2] = {width, height};
-    if (!video || !video->Open(size, pixelAspect, fps, 1, nullptr))
+    if (!video || !video->Open(size, pixelAspect, fps, 1, nullptr)) {
+        SetFailure(FormatUiText(kTextSourceRefused, QStringLiteral("%1 x %2").arg(width).arg(height)));
         return nullptr;
+    }
     return engine;
 }
 
@@ -353,5 +358,7 @@ std::unique_ptr<IEncodeEngine> CDlgRenderExport::CreateEngine(IVideoSrc* video, 
         }
     }
     const QByteArray title = defaultName.toUtf8();
-    return std::unique_ptr<IEncodeEngine>(m_exporter->CreateEngine(video, audio, nullptr, title.constData()));
+    std::unique_ptr<IEncodeEngine> engine(m_exporter->CreateEngine(video, audio, nullptr, title.constData()));
+    SetFailure(engine ? QString() : FormatUiText(kTextExporterRefused, CExporterMgr::GetName(m_exporter)));
+    return engine;
 }

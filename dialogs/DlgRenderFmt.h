@@ -7,6 +7,7 @@
 // NTSC) through the MPEG engine, or AVI through the AVI engine when the output file ends
 // in ".avi". CDlgRenderExport: an exporter plug-in's options, one drop-down list each.
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -34,11 +35,17 @@ public:
     // cancelled a choice or a source refused the format.
     virtual std::unique_ptr<IEncodeEngine> CreateEngine(IVideoSrc* video, IAudioSrc* audio, const QString& path,
                                                         const QString& defaultName) = 0;
+    // Why the last CreateEngine gave no engine, for the user; empty when the user cancelled.
+    const QString& GetFailure() const { return m_failure; }
 
     int GetDlgCtrlID() const { return m_id; }
 
+protected:
+    void SetFailure(const QString& text) { m_failure = text; }
+
 private:
     int m_id = 0;
+    QString m_failure;
 };
 
 class CDlgRenderMpgAvi : public CDlgRenderFmt {

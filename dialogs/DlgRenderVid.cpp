@@ -36,6 +36,7 @@ constexpr unsigned kTextNoOutputCaption = 10452;
 constexpr unsigned kTextRenderFailed = 10447;
 constexpr unsigned kTextUnknownError = 10264;
 constexpr unsigned kTextRenderFailedCaption = 10448;
+constexpr unsigned kTextNothingToRender = 10792;
 constexpr unsigned kTextCancelled = 10445;
 constexpr unsigned kTextCancelledCaption = 10446;
 constexpr unsigned kTextOpenVideo = 10449;
@@ -272,8 +273,10 @@ void CDlgRenderVid::OnCommand(int id)
 
 void CDlgRenderVid::StartRender()
 {
-    if (!m_video)
+    if (!m_video) {
+        MsgBox(this, LoadUiText(kTextNothingToRender), LoadUiText(kTextRenderFailedCaption), MB_OK | MB_ICONWARNING);
         return;
+    }
     const QString path = GetOutputPath();
     if (path.isEmpty()) {
         MsgBox(this, LoadUiText(kTextNoOutput), LoadUiText(kTextNoOutputCaption), MB_OK | MB_ICONWARNING);
@@ -282,10 +285,15 @@ void CDlgRenderVid::StartRender()
     // The previous job has reported its end; it goes before the engine it ran.
     m_job.reset();
     m_engine.reset();
-    m_engine = m_page->GetFormatPage()->CreateEngine(m_video, m_audio, path, m_defaultName);
-    if (!m_engine)
+    CDlgRenderFmt* format = m_page->GetFormatPage();
+    m_engine = format->CreateEngine(m_video, m_audio, path, m_defaultName);
+    if (!m_engine) {
+        // Nothing to say when the user cancelled a choice.
+        if (!format->GetFailure().isEmpty())
+            MsgBox(this, format->GetFailure(), LoadUiText(kTextRenderFailedCaption), MB_OK | MB_ICONERROR);
         return;
-    if (!m_page->GetFormatPage()->ConfirmStart()) {
+    }
+    if (!format->ConfirmStart()) {
         m_engine.reset();
         return;
     }

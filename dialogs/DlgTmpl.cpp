@@ -42,7 +42,7 @@ namespace {
 
 constexpr unsigned kTextTitle = 10509;
 constexpr unsigned kTextPictures = 10226;
-constexpr unsigned kTextFormat = 10244;
+constexpr unsigned kTextFormat = 10532;
 constexpr unsigned kTextFolderTab = 10483;
 constexpr unsigned kTextFolderLabel = 10481;
 constexpr unsigned kTextReplace = 10232;

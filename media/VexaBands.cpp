@@ -43,10 +43,24 @@ struct Bands {
 
 } // namespace
 
+int PlanBands(int rows, int minRows, int cores, int running, int idleThreads)
+{
+    const int share = std::max(cores, 1) / std::max(running, 1);
+    return std::max(1, std::min({kMaxBands, share, 1 + std::max(idleThreads, 0), rows / std::max(minRows, 1)}));
+}
+
 void ForBands(int rows, int minRows, const std::function<void(int first, int last)>& work)
 {
     static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int count = std::min({kMaxBands, cores, rows / std::max(minRows, 1)});
+    // Calls in progress on every thread: renderers working at the same time share the cores.
+    static std::atomic<int> running{0};
+    struct Running {
+        Running() { ++running; }
+        ~Running() { --running; }
+    } self;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int count =
+        PlanBands(rows, minRows, cores, running.load(), pool->maxThreadCount() - pool->activeThreadCount());
     if (count < 2) {
         if (rows > 0)
             work(0, rows);
@@ -59,7 +73,7 @@ void ForBands(int rows, int minRows, const std::function<void(int first, int las
     // A pool task that starts after every band was taken finds nothing to do; the shared
     // state outlives it, and work is only called for bands the caller waits for.
     for (int i = 1; i < count; ++i)
-        QThreadPool::globalInstance()->start([bands] { bands->Run(); });
+        pool->start([bands] { bands->Run(); });
     bands->Run();
     std::unique_lock<std::mutex> hold(bands->lock);
     bands->finished.wait(hold, [&] { return bands->done == bands->count; });

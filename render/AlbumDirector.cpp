@@ -219,7 +219,10 @@ bool CAlbumDirector::BuildTimeline(CAlbum& album, int skip, int count, bool endT
     m_current = 0;
     m_currentDisplay = 1;
     m_currentSlot = 0;
-    return Shift(3, true);
+    // A slide whose media cannot be loaded shows what did load (at least its background),
+    // the first slide as much as any other: the album has its frames all the same.
+    Shift(3, true);
+    return true;
 }
 
 int CAlbumDirector::GetSlideFrame(int i, bool first) const
@@ -497,7 +500,9 @@ void CAlbumDirector::KeepRunning(bool current, bool previous, bool next)
     const bool need[3] = {current, next, previous}; // by offset from the current slot
     for (int offset = 0; offset < 3; ++offset) {
         Slot& slot = *m_slots[static_cast<size_t>(SlotOf(offset))];
-        if (!slot.slide)
+        // A slot loading on its model's loader keeps showing its last frame; the loader
+        // starts it (a start from here could run both clip sets into one buffer).
+        if (!slot.slide || slot.model->IsLoading())
             continue;
         if (slot.loading.valid()) {
             if (need[offset])

@@ -14,7 +14,8 @@
 // waiting before RenderFrame, and RenderFrame(true) loads newly needed slides at once and
 // keeps only the slots the frame shows rendering (a slot is started again, drawing the
 // current frame at once, when it is needed); a real-time preview passes no wait, every slot
-// keeps rendering and new slides load on the render models' loaders.
+// keeps rendering and new slides load on the render models' loaders (a slot that is loading
+// shows its last frame and is left to its loader).
 
 #include "Effects/EffectSources.h"
 #include "core/EffectMgr.h"
@@ -102,7 +103,8 @@ public:
     // Lays the album out (skipping the first slides, taking count or all when negative) and
     // loads the first slots. With end transitions the album opens from and closes into
     // transparent black; without, the first slide starts at once and the last one holds
-    // through the closing transition's time. False for an album without slides.
+    // through the closing transition's time. False for an album without slides; slides
+    // whose media cannot be loaded show their background.
     bool SetAlbum(CAlbum* album, IAssetLoader* assets, int skip, int count, bool endTransitions);
     // The frame of the clock's current frame, valid until the next call; null without an
     // album, before the clock's first seek, past the timeline or when composing failed.
@@ -125,6 +127,7 @@ public:
     int GetCurrentSegment() const { return m_current; }
     // The slide slot i holds (null when empty).
     CSlide* GetSlotSlide(int i) const { return m_slots[static_cast<size_t>(i)]->slide; }
+    CRenderModelBuilder* GetSlotModel(int i) const { return m_slots[static_cast<size_t>(i)]->model.get(); }
     CAlbumTextBuilder* GetTextBuilder() const { return m_text.get(); }
     bool HasLogo() const { return m_logoReady && m_logoView != nullptr; }
 

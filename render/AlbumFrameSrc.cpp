@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <future>
+#include <thread>
 
 // --- Shared -------------------------------------------------------------------------------
 
@@ -39,8 +42,108 @@ void CFrameSrcBase::Forget()
 
 // --- Album --------------------------------------------------------------------------------
 
-CAlbumFrameSrc::CAlbumFrameSrc(bool captionLayer)
+// A director on a clock of its own, rendering the frames asked of it one after another on
+// its worker. A frame stays as rendered until the lane renders the next one.
+class CAlbumFrameSrc::CLane {
+public:
+    CLane(int width, int height, double pixelAspect, double fps, bool captionLayer, const PixelRect* target, int step)
+        : m_step(step)
+    {
+        m_clock.SetFrameRate(fps);
+        m_director = std::make_unique<CAlbumDirector>(width, height, pixelAspect, &m_clock, captionLayer, target);
+    }
+
+    CAlbumDirector* GetDirector() const { return m_director.get(); }
+    int GetFrame() const { return m_frame; }
+
+    // Lays the album out on the worker.
+    std::future<bool> SetAlbum(CAlbum* album, IAssetLoader* assets, int skip, int count, bool endTransitions)
+    {
+        m_frame = -1;
+        return m_worker->Run([=, this] {
+            const bool ok = m_director->SetAlbum(album, assets, skip, count, endTransitions);
+            m_clock.SetFrameCount(m_director->GetTotalFrames());
+            return ok;
+        });
+    }
+
+    void Ask(int frame)
+    {
+        m_frame = frame;
+        m_result = -1;
+        if (m_step == 1) {
+            // One lane: nothing to render ahead, the frame is rendered when it is waited for.
+            m_ready = std::future<bool>();
+            return;
+        }
+        m_ready = m_worker->Run([this, frame] { return Render(frame); });
+    }
+
+    // Waits for the frame asked for last; null when it could not be composed.
+    const uint8_t* Wait(int* stride)
+    {
+        if (m_ready.valid())
+            m_result = m_ready.get() ? 1 : 0;
+        else if (m_result < 0 && m_frame >= 0)
+            m_result = Render(m_frame) ? 1 : 0;
+        if (m_result != 1)
+            return nullptr;
+        if (stride)
+            *stride = m_stride;
+        return m_pixels;
+    }
+
+private:
+    // On the worker; with one lane on the caller's thread.
+    bool Render(int frame)
+    {
+        m_pixels = nullptr;
+        // The frame may be on its way already (asked for after this lane's last one): wait for it.
+        if (!m_clock.Seek(frame, true) || !m_clock.WaitAll())
+            return false;
+        // The renderers start on this lane's next frame as soon as this one's layers are taken:
+        // they draw into back buffers while this frame is composed and used.
+        const CBmpView* view = m_director->RenderFrame(true, [this, frame] {
+            if (frame + m_step < m_clock.GetFrameCount())
+                m_clock.Seek(frame + m_step, false);
+        });
+        if (!view || !view->pixels)
+            return false;
+        m_pixels = view->pixels;
+        m_stride = -view->stride;
+        return true;
+    }
+
+    const int m_step;
+    CTimerGenerate m_clock;
+    std::unique_ptr<CAlbumDirector> m_director;
+    int m_frame = -1;
+    std::future<bool> m_ready;
+    int m_result = -1; // of the frame asked for last: 1 rendered, 0 failed, -1 not known yet
+    // Written by Render, read once the frame's future is ready.
+    const uint8_t* m_pixels = nullptr;
+    int m_stride = 0;
+    // Goes first: it finishes what is queued while the director is still there.
+    std::unique_ptr<CLoadWorker> m_worker = std::make_unique<CLoadWorker>();
+};
+
+int CAlbumFrameSrc::LanesFor(int cores, double load)
+{
+    const double free = cores - (std::isfinite(load) ? std::max(load, 0.0) : 0.0);
+    return free >= 8.0 ? 3 : free >= 4.0 ? 2 : 1;
+}
+
+int CAlbumFrameSrc::DefaultLanes()
+{
+    double load[1] = {0.0};
+    if (getloadavg(load, 1) != 1)
+        load[0] = 0.0;
+    return LanesFor(static_cast<int>(std::thread::hardware_concurrency()), load[0]);
+}
+
+CAlbumFrameSrc::CAlbumFrameSrc(bool captionLayer, int lanes)
     : m_captionLayer(captionLayer)
+    , m_laneChoice(lanes)
 {
 }
 
@@ -53,12 +156,19 @@ CAlbumFrameSrc::~CAlbumFrameSrc()
     Close();
 }
 
+CAlbumDirector* CAlbumFrameSrc::GetDirector() const
+{
+    return m_lanes.empty() ? nullptr : m_lanes.front()->GetDirector();
+}
+
 int CAlbumFrameSrc::Open(const int* size, double pixelAspect, double fps, unsigned, const PixelRect* target)
 {
     Close();
     if (!Store(size, pixelAspect, fps))
         return 0;
-    m_director = std::make_unique<CAlbumDirector>(m_width, m_height, m_pixelAspect, &m_clock, m_captionLayer, target);
+    const int lanes = std::clamp(m_laneChoice > 0 ? m_laneChoice : DefaultLanes(), 1, 3);
+    for (int i = 0; i < lanes; ++i)
+        m_lanes.push_back(std::make_unique<CLane>(m_width, m_height, m_pixelAspect, fps, m_captionLayer, target, lanes));
     if (!m_album)
         return 0;
     return SetAlbum(m_album, m_assets, m_skip, m_count, m_endTransitions) ? 1 : 0;
@@ -71,37 +181,54 @@ bool CAlbumFrameSrc::SetAlbum(CAlbum* album, IAssetLoader* assets, int skip, int
     m_skip = skip;
     m_count = count;
     m_endTransitions = endTransitions;
-    if (!m_director)
+    if (m_lanes.empty())
         return false;
-    const bool ok = m_director->SetAlbum(album, assets, skip, count, endTransitions);
-    m_clock.SetFrameCount(m_director->GetTotalFrames());
-    m_clock.Seek(0, true);
+    // The lanes load their first slides at the same time.
+    std::vector<std::future<bool>> laid;
+    for (auto& lane : m_lanes)
+        laid.push_back(lane->SetAlbum(album, assets, skip, count, endTransitions));
+    bool ok = true;
+    for (auto& result : laid)
+        ok = result.get() && ok;
+    m_first = -1;
+    m_clock.SetFrameCount(m_lanes.front()->GetDirector()->GetTotalFrames());
     return ok;
+}
+
+void CAlbumFrameSrc::Ask(int frame)
+{
+    if (frame < 0 || frame >= GetFrameCount())
+        return;
+    m_lanes[static_cast<size_t>(frame) % m_lanes.size()]->Ask(frame);
 }
 
 const uint8_t* CAlbumFrameSrc::GetFrame(int frame, int* stride)
 {
-    // The frame may be on its way already (asked for after the last one): wait for it.
-    if (!m_director || !m_clock.Seek(frame, true) || !m_clock.WaitAll())
+    if (m_lanes.empty() || frame < 0 || frame >= GetFrameCount())
         return nullptr;
-    // The renderers start on the next frame as soon as this one's layers are taken: they draw
-    // into back buffers while this frame is composed and used, and it stays as it is until
-    // the next call.
-    const CBmpView* view = m_director->RenderFrame(true, [this, frame] {
-        if (frame + 1 < m_clock.GetFrameCount())
-            m_clock.Seek(frame + 1, false);
-    });
-    if (!view || !view->pixels)
+    const int lanes = static_cast<int>(m_lanes.size());
+    if (m_first >= 0 && frame >= m_first && frame < m_first + lanes) {
+        // On through the window: the frames before this one are done with, and their lanes go
+        // on to the frames after the window.
+        for (int f = m_first + lanes; f < frame + lanes; ++f)
+            Ask(f);
+    } else {
+        // A jump: the lanes finish what they were asked and render from here.
+        for (int f = frame; f < frame + lanes; ++f)
+            Ask(f);
+    }
+    m_first = frame;
+    CLane& lane = *m_lanes[static_cast<size_t>(frame % lanes)];
+    if (lane.GetFrame() != frame)
         return nullptr;
-    if (stride)
-        *stride = -view->stride;
-    return view->pixels;
+    return lane.Wait(stride);
 }
 
 void CAlbumFrameSrc::Close()
 {
     Forget();
-    m_director.reset();
+    m_lanes.clear();
+    m_first = -1;
 }
 
 // --- Slide --------------------------------------------------------------------------------

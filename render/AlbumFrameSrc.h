@@ -5,8 +5,11 @@
 // frame: 32-bit premultiplied BGRA, bottom-up (lowest address, negative stride), valid until
 // the next frame is asked for.
 //
-// The album source renders ahead: once a frame is handed out, the renderers start on the next
-// one while the caller encodes.
+// The album source renders ahead on lanes, each an album director on a clock of its own
+// with a worker thread: frame n is rendered by lane n mod lanes, so that while the caller
+// uses one frame the next ones are rendered (and composed) at the same time, and they are
+// handed out in order. Every lane renders a frame as one director alone would: the bytes do
+// not depend on the number of lanes. Memory grows with the lanes, not with the album.
 //
 // The album or slide may be set before Open (it is applied when Open runs) or after it.
 // With a view rectangle the pictures are drawn inside it and the rest stays transparent black.
@@ -17,6 +20,7 @@
 #include "render/RenderModelBuilder.h"
 
 #include <memory>
+#include <vector>
 
 class CAlbum;
 class CSlide;
@@ -44,11 +48,12 @@ protected:
 
 class CAlbumFrameSrc : public CFrameSrcBase {
 public:
-    // The caption layer flag goes to the director.
-    explicit CAlbumFrameSrc(bool captionLayer = true);
+    // The caption layer flag goes to the directors. lanes: frames rendered at the same time
+    // (0: as many as the free cores allow, at most three).
+    explicit CAlbumFrameSrc(bool captionLayer = true, int lanes = 0);
     ~CAlbumFrameSrc() override;
 
-    // Builds the director; the result of SetAlbum when an album was set before, else false.
+    // Builds the directors; the result of SetAlbum when an album was set before, else false.
     int Open(const int* size, double pixelAspect, double fps, unsigned flags, const PixelRect* target) override;
     // Null for a frame outside the album or one that cannot be composed.
     const uint8_t* GetFrame(int frame, int* stride) override;
@@ -56,11 +61,25 @@ public:
     // Not owned. False while not open (the values are kept for Open).
     bool SetAlbum(CAlbum* album, IAssetLoader* assets, int skip = 0, int count = -1, bool endTransitions = true);
     void Close();
-    CAlbumDirector* GetDirector() const { return m_director.get(); }
+    // The first lane's director (null while not open).
+    CAlbumDirector* GetDirector() const;
+    int GetLaneCount() const { return static_cast<int>(m_lanes.size()); }
+    // The lanes chosen for this machine now: LanesFor its cores and load.
+    static int DefaultLanes();
+    // Lanes for the cores left free by the load (runnable threads, as the load average
+    // counts them): one lane (nothing rendered ahead) with fewer than 4 free, two with
+    // fewer than 8, else three. The encoder needs the other cores.
+    static int LanesFor(int cores, double load);
 
 private:
+    class CLane;
+    // Hands frame n to its lane, to be rendered after what the lane has to do.
+    void Ask(int frame);
+
     const bool m_captionLayer;
-    std::unique_ptr<CAlbumDirector> m_director;
+    const int m_laneChoice;
+    std::vector<std::unique_ptr<CLane>> m_lanes;
+    int m_first = -1; // the frame handed out last: the window of frames asked for starts there
     CAlbum* m_album = nullptr;
     IAssetLoader* m_assets = nullptr;
     int m_skip = 0;

@@ -3,6 +3,7 @@
 #include "media/AnyDecoder.h"
 #include "media/ImageFilters.h"
 #include "platform/LangPack.h"
+#include "render/PictureShare.h"
 
 #include <QImage>
 
@@ -193,7 +194,7 @@ bool CFrameSrcImage::SetPicture(int width, int height, bool bottomUp)
     CVexaBlock pixels(CVexa::ippiMalloc_8u_C4(width, height, &step));
     if (!pixels)
         return false;
-    m_decodedPixels = std::move(pixels);
+    m_decodedPixels = std::shared_ptr<Ipp8u>(pixels.release(), CVexaFree());
     m_view.Attach(m_decodedPixels.get(), width, height, bottomUp ? -step : step);
     m_crop = m_view.Bounds();
     m_changed = true;
@@ -234,7 +235,7 @@ bool CFrameSrcImage::OpenWith(PLAnyDecoder& decoder, int rw, int rh)
     int w = 0, h = 0;
     ReducedSize(w0, h0, rw, rh, &w, &h);
     if (w == w0 && h == h0) {
-        m_decodedPixels = std::move(whole);
+        m_decodedPixels = std::shared_ptr<Ipp8u>(whole.release(), CVexaFree());
         m_view.Attach(m_decodedPixels.get(), w0, h0, bottomUp ? -step : step);
         m_crop = m_view.Bounds();
         m_changed = true;
@@ -253,15 +254,23 @@ bool CFrameSrcImage::OpenFile(const QString& path, int rw, int rh, bool autoLeve
                               double contrast)
 {
     Reset();
-    PLAnyDecoder decoder;
-    if (rw > 0 && rh > 0)
-        decoder.SetRequestedSize(rw, rh);
-    if (!decoder.OpenFile2(path) || !OpenWith(decoder, rw, rh)) {
+    const CPictureShare::Picture picture = CPictureShare::Instance().Get(path, rw, rh, [&] {
+        CPictureShare::Picture decoded;
+        PLAnyDecoder decoder;
+        if (rw > 0 && rh > 0)
+            decoder.SetRequestedSize(rw, rh);
+        if (decoder.OpenFile2(path) && OpenWith(decoder, rw, rh))
+            decoded = {m_decodedPixels, m_view.width, m_view.height, m_view.SignedStride()};
         decoder.Close();
-        Reset();
+        return decoded;
+    });
+    Reset();
+    if (!picture.pixels)
         return false;
-    }
-    decoder.Close();
+    m_decodedPixels = picture.pixels;
+    m_view.Attach(m_decodedPixels.get(), picture.width, picture.height, picture.stride);
+    m_crop = m_view.Bounds();
+    m_changed = true;
     ApplyAdjust(autoLevels, brightness, contrast);
     BuildBorderMask();
     return true;
@@ -369,7 +378,7 @@ int CFrameSrcImage::ApplyAdjust(bool autoLevels, double brightness, double contr
 
 std::size_t CFrameSrcImage::GetPictureBytes() const
 {
-    auto bytes = [](const CBmpView& v, const CVexaBlock& block) {
+    auto bytes = [](const CBmpView& v, const auto& block) {
         return block ? static_cast<std::size_t>(v.stride) * static_cast<std::size_t>(v.height) : std::size_t(0);
     };
     return bytes(m_view, m_decodedPixels) + bytes(m_workView, m_workPixels);

@@ -130,7 +130,8 @@ public:
 
     // Decodes a picture (by path or from bytes) once. A requested size (0 x 0 for none) only
     // ever reduces the picture, keeping its aspect; decoders that can decode smaller do so.
-    // False when the picture cannot be decoded; the source then has no picture.
+    // False when the picture cannot be decoded; the source then has no picture. A file
+    // another source holds decoded for the same size is shared with it (CPictureShare).
     bool OpenFile(const QString& path, int requestedWidth, int requestedHeight, bool autoLevels, double brightness,
                   double contrast);
     bool OpenData(const std::uint8_t* bytes, std::size_t size, int requestedWidth, int requestedHeight,
@@ -159,7 +160,7 @@ private:
     bool EnsureWorkBuffer();
     void Reset();
 
-    CVexaBlock m_decodedPixels;
+    std::shared_ptr<Ipp8u> m_decodedPixels; // read only once decoded: may be shared (CPictureShare)
     CVexaBlock m_workPixels;
     CBmpView m_workView;
     bool m_autoLevels = false;

@@ -92,6 +92,8 @@ void CAsyncSlideLoader::Request(const CSlide* slide, IAssetLoader* assets, bool 
     request.startFrame = startFrame;
     {
         std::lock_guard<std::mutex> hold(m_cs);
+        request.number = m_requested.load() + 1;
+        m_requested = request.number;
         m_pending = std::move(request);
     }
     SignalAll(false);
@@ -114,6 +116,7 @@ void CAsyncSlideLoader::OnTimerEvent()
         m_target->ClearBack(0);
         m_target->Publish();
     }
+    m_finished = request.number;
 }
 
 // --- CRenderModelBuilder ---

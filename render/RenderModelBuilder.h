@@ -43,10 +43,13 @@ public:
     // Replaces any pending request; the slide (null: empty) is copied now. A load that
     // fails clears the target to transparent black and publishes it.
     void Request(const CSlide* slide, IAssetLoader* assets, bool multiItem, int startFrame);
+    // From a request until the newest one is loaded and started (or has failed).
+    bool IsLoading() const { return m_finished.load() != m_requested.load(); }
 
 private:
     struct Pending {
         bool pending = false;
+        unsigned number = 0;
         std::shared_ptr<CSlide> slide;
         double duration = 0.0;
         IAssetLoader* assets = nullptr;
@@ -61,6 +64,8 @@ private:
     CTimerEvent* m_event = nullptr;
     std::mutex m_cs;
     Pending m_pending;
+    std::atomic<unsigned> m_requested{0}; // number of the newest request
+    std::atomic<unsigned> m_finished{0};  // number of the last request done
 };
 
 class CRenderModelBuilder {
@@ -85,6 +90,8 @@ public:
     void Reset(bool waitPending);
     // Waits until no asynchronous load runs.
     bool WaitLoader();
+    // An asynchronous load is asked for or runs: the sets are the loader's until it is done.
+    bool IsLoading() const { return m_loader && m_loader->IsLoading(); }
 
     // Edits of the loaded slide; each draws the frame again.
     void SetDuration(double seconds);

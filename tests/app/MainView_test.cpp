@@ -254,6 +254,22 @@ TEST_F(ViewTest, CommandsOfMissingWindowsAreDisabled)
     CCmdUI ui(32780);
     EXPECT_TRUE(bare.OnCmdMsg(32780, &ui));
     EXPECT_FALSE(ui.IsEnabled());
+
+    // Without the bars the menu command still opens the DVD menu page editor, and the
+    // import command comes back to the slides.
+    const auto enabled = [&bare](int id) {
+        CCmdUI state(id);
+        return bare.OnCmdMsg(id, &state) && state.IsEnabled();
+    };
+    CPanelMgr* manager = bare.GetPanelMgr();
+    EXPECT_TRUE(enabled(32793));
+    bare.OnCmdMsg(32793, nullptr);
+    EXPECT_EQ(manager->GetCurrentPanel(), manager->PanelFor(CPanelMgr::kPanelMenu));
+    EXPECT_FALSE(enabled(32793));
+    EXPECT_FALSE(enabled(32786)) << "the web bar has no panel without the bars";
+    EXPECT_TRUE(enabled(32780));
+    bare.OnCmdMsg(32780, nullptr);
+    EXPECT_EQ(manager->GetCurrentPanel(), manager->GetMainPanel());
 }
 
 TEST_F(ViewTest, UpdateCheckSwitch)
@@ -322,11 +338,19 @@ TEST_F(ViewTest, PanelManagerShowsTheMainPanelAndPassesHints)
     EXPECT_EQ(manager->GetCurrentPanel(), main);
     EXPECT_EQ(main->geometry(), manager->rect());
     // Panels that are not part of the program keep the current one, placed again.
-    manager->ShowPanel(CPanelMgr::kPanelMenu);
     manager->ShowPanel(CPanelMgr::kPanelWeb);
     manager->ShowPanel(1);
     EXPECT_EQ(manager->GetCurrentPanel(), main);
     EXPECT_TRUE(main->isVisible());
+    // The DVD menu page editor takes the whole area in place of the main panel.
+    manager->ShowPanel(CPanelMgr::kPanelMenu);
+    QWidget* menu = manager->GetCurrentPanel();
+    ASSERT_EQ(menu, manager->PanelFor(CPanelMgr::kPanelMenu));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(menu->geometry(), manager->rect());
+    manager->ShowPanel(CPanelMgr::kPanelMain);
+    EXPECT_EQ(manager->GetCurrentPanel(), main);
 
     // Without an overview, a full reload makes the first group's album current.
     CProject& project = document->GetProject();

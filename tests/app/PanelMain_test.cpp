@@ -18,6 +18,12 @@
 #include "bars/CtrlSlidePreview.h"
 #include "controls/CtrlCommand.h"
 #include "dialogs/DlgPicConfTrn.h"
+#include <QPlainTextEdit>
+#include <QAction>
+#include "core/TextCaption.h"
+#include "core/Slide.h"
+#include "bars/CtrlTxtEdit.h"
+#include "dialogs/DlgPicConfTxt.h"
 #include "bars/CtrlPicView.h"
 #include "controls/CtrlEditMasked.h"
 #include "controls/OwnerDrawButton.h"
@@ -539,6 +545,85 @@ TEST_F(PanelTest, SlideSettingsRoundFromDoubleClickToUndo)
         EXPECT_EQ(item->m_rotation, 0) << i;
         EXPECT_EQ(item->GetKeyframeCount(), 2) << i;
     }
+}
+
+// Captions made in the real sheet: one typed and styled, moved by dragging it in the preview,
+// a second one, the two reordered; the album takes them as one undo step.
+TEST_F(PanelTest, SheetCaptionsTypedStyledDraggedAndReorderedAreOneUndoStep)
+{
+    AddPictures(2);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    const int steps = document.GetUndoCount();
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] {
+        auto* sheet = qobject_cast<CDlgPicConf*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        CDlgPicConfPage* main = sheet->GetMainPage();
+        CDlgPicConfPage_Txt* txt = nullptr;
+        for (int i = 0; i < static_cast<int>(main->GetSubPages().size()) && !txt; ++i)
+            if ((txt = dynamic_cast<CDlgPicConfPage_Txt*>(main->GetSubPages()[std::size_t(i)]))) {
+                main->GetTabPanel()->SetActivePage(i);
+                main->OnTabChanged(false);
+            }
+        ASSERT_NE(txt, nullptr);
+        QApplication::processEvents();
+        QTest::mouseClick(txt->AddButton(), Qt::LeftButton);
+        QTest::mouseClick(txt->EditButton(), Qt::LeftButton);
+        ASSERT_TRUE(txt->IsEditMode());
+        QPlainTextEdit* edit = txt->Editor()->Edit();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("Hello"));
+        txt->Editor()->Action(CCtrlTxtEdit::kCmdBold)->trigger();
+        // Dragged 30 pixels right and 20 up in the preview.
+        CCtrlSlidePreview* preview = main->GetPreview();
+        QTest::mousePress(preview, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(preview, QPoint(115, 90));
+        QTest::mouseRelease(preview, Qt::LeftButton, {}, QPoint(130, 80));
+        QApplication::processEvents();
+        review::Save(review::Grab(*sheet), QStringLiteral("sheet-caption-edit"), QStringLiteral("app"));
+        QTest::mouseClick(txt->EditButton(), Qt::LeftButton); // done: the style is remembered
+        EXPECT_FALSE(txt->IsEditMode());
+
+        QTest::mouseClick(txt->AddButton(), Qt::LeftButton);
+        QTest::mouseClick(txt->EditButton(), Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("World"));
+        QTest::mouseClick(txt->EditButton(), Qt::LeftButton);
+        review::Save(review::Grab(*sheet), QStringLiteral("sheet-captions"), QStringLiteral("app"));
+
+        // The list's rows reordered by a drag: the second row first.
+        CDlgPicConfPage_Txt::CCaptList* list = txt->List();
+        const quintptr moved = list->GetItemData(1);
+        const QStringList texts = {list->GetItemText(1, 0), list->GetItemText(1, 1), list->GetItemText(1, 2),
+                                   list->GetItemText(1, 3), list->GetItemText(1, 4)};
+        list->DeleteItem(1);
+        list->InsertItem(0, texts[0]);
+        for (int c = 1; c < 5; ++c)
+            list->SetItemText(0, c, texts[c]);
+        list->SetItemData(0, moved);
+        platform::PostMessage(txt, CCtrlList::kItemsMovedMessage, 0, 0);
+        QApplication::processEvents();
+        ran = true;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    });
+    panel.OpenSlideSettings(0);
+    ASSERT_TRUE(ran);
+    CSlide* slide = Album().GetSlide(0);
+    ASSERT_EQ(slide->GetCaptionCount(), 2);
+    EXPECT_EQ(slide->GetCaption(0)->GetStyledText().GetText(), QStringLiteral("World"));
+    const CTextCaption* hello = slide->GetCaption(1);
+    EXPECT_EQ(hello->GetStyledText().GetText(), QStringLiteral("Hello"));
+    EXPECT_TRUE(hello->GetStyledText().GetStyle() & SsBold);
+    EXPECT_TRUE(slide->GetCaption(0)->GetStyledText().GetStyle() & SsBold); // the remembered style
+    double x = 0.0, y = 0.0;
+    hello->GetPosition(&x, &y);
+    EXPECT_GT(x, 0.05);
+    EXPECT_GT(y, 0.03); // upwards
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    EXPECT_TRUE(document.IsModified());
+    document.OnEditUndo();
+    EXPECT_EQ(Album().GetSlide(0)->GetCaptionCount(), 0);
+    WriteSettingString(QStringLiteral("TextStlye"), QString());
 }
 
 TEST_F(PanelTest, MultiPictureSlideTakesThePlaceOfItsPictures)

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -596,6 +597,73 @@ TEST(EffectSetting, RandomizeStaysInRange)
         EXPECT_TRUE(range.m_value >= 10 && range.m_value <= 12);
         EXPECT_EQ(stored.m_value, 42);
     }
+}
+
+TEST(EffectSetting, RandomizeKeepsToValidValuesOrLeavesTheRecord)
+{
+    struct Case {
+        const char* what;
+        CEffectSetting record;
+        bool changes; // false: the value must stay as it was
+    };
+    std::vector<Case> cases(7);
+    cases[0] = {"three options", {}, true};
+    cases[0].record.SetOptions({"A", "B", "C"}, 1);
+    cases[1] = {"one value", {}, true};
+    cases[1].record.SetRange(7, 7, 7);
+    cases[2] = {"full 32-bit range", {}, true};
+    cases[2].record.SetRange(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 0);
+    cases[3] = {"negative range", {}, true};
+    cases[3].record.SetRange(-9, -3, -5);
+    cases[4] = {"keyframes", {}, false};
+    cases[4].record.SetKeyframes(nullptr, 0);
+    cases[5] = {"no options", {}, false};
+    cases[5].record.m_type = CEffectSetting::kOptions;
+    cases[6] = {"maximum below minimum", {}, false};
+    cases[6].record.SetRange(9, 2, 5);
+    for (Case& c : cases) {
+        const std::int32_t before = c.record.m_value;
+        for (int i = 0; i < 200; ++i) {
+            c.record.Randomize();
+            if (c.changes)
+                EXPECT_TRUE(c.record.AcceptsValue(c.record.m_value)) << c.what << " " << c.record.m_value;
+            else
+                EXPECT_EQ(c.record.m_value, before) << c.what;
+        }
+    }
+}
+
+TEST(EffectSetting, WellFormedRecordsOfALibrary)
+{
+    struct Case {
+        const char* what;
+        CEffectSetting record;
+        bool wellFormed;
+    };
+    std::vector<Case> cases(9);
+    for (Case& c : cases)
+        c.record.SetNames("Edge", "edge");
+    cases[0] = {"options", cases[0].record, true};
+    cases[0].record.SetOptions({"A", "B"}, 0);
+    cases[1] = {"range", cases[1].record, true};
+    cases[1].record.SetRange(1, 3, 2);
+    cases[2] = {"keyframes", cases[2].record, true};
+    cases[2].record.SetKeyframes(nullptr, 0);
+    cases[3] = {"unknown type", cases[3].record, false};
+    cases[3].record.m_type = 9;
+    cases[4] = {"stored type", cases[4].record, false};
+    cases[5] = {"options without an array", cases[5].record, false};
+    cases[5].record.SetOptions({}, 0);
+    cases[6] = {"range backwards", cases[6].record, false};
+    cases[6].record.SetRange(5, 1, 2);
+    cases[7] = {"too many options", cases[7].record, false};
+    cases[7].record.SetOptions({"A"}, 0);
+    cases[7].record.m_count = CEffectSetting::kMaxOptions + 1;
+    cases[8] = {"empty display name", cases[8].record, false};
+    cases[8].record.SetRange(1, 3, 2);
+    cases[8].record.SetNames("", "edge");
+    for (const Case& c : cases)
+        EXPECT_EQ(c.record.IsWellFormed(), c.wellFormed) << c.what;
 }
 
 } // namespace

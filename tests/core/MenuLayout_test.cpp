@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -522,4 +523,29 @@ TEST(MenuItemDraw, DrawPaintsInsideItsBoxesAndTheFrame)
     painter.end();
     const MenuRect r = title.GetRect();
     EXPECT_EQ(image.pixel(r.left, r.top + 5), 0u);
+}
+
+TEST(MenuItemDraw, AnOpaquePictureCoversWhatLiesBelow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("opaque.png"));
+    QImage opaque(64, 48, QImage::Format_RGB32);
+    opaque.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(opaque.save(path));
+
+    CProjMenuPage page(CProjMenuPage::MainPage, 0);
+    page.ApplyLayout(*CProjMenu().GetLayout(0), true);
+    CProjMenuPageItem& link = *page.GetItem(MenuItemLink, 0);
+    link.SetLinkIndex(0);
+    link.SetPicture(path);
+    for (double scale : {1.0, 0.5}) {
+        QImage image(int(800 * scale), int(600 * scale), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        link.LoadPicture(scale, scale);
+        QPainter painter(&image);
+        link.Draw(painter, scale, scale, 1);
+        painter.end();
+        const QPoint centre = ComputeMenuItemGeometry(link, scale, scale).picture.center();
+        EXPECT_EQ(image.pixelColor(centre), QColor(40, 120, 200)) << "scale " << scale;
+    }
 }

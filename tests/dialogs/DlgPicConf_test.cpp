@@ -333,4 +333,32 @@ TEST_F(SheetTest, SlideWithoutContainerOrPictureStaysEditable)
     sheet.reset();
 }
 
+TEST_F(SheetTest, APictureThatStopsDecodingMidEditAndClosingWhileLoadingLeaveTheSheetSound)
+{
+    auto sheet = Open(0);
+    // The second slide's file is damaged while the sheet is open.
+    {
+        QFile file(album.GetSlide(1)->GetMainItem()->GetPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("\x89PNG\r\n\x1a\n damaged");
+    }
+    Click(*sheet, CDlgWizard::kIdNext);
+    EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 2 of 3:"));
+    auto* trn = ShowTab<CDlgPicConfPage_Trn>(*sheet);
+    ASSERT_NE(trn, nullptr);
+    trn->RotationBox()->setCurrentIndex(1);
+    emit trn->RotationBox()->activated(1);
+    EXPECT_EQ(album.GetSlide(1)->GetMainItem()->m_rotation, 1);
+    EXPECT_FALSE(Main(*sheet).GetPreview()->GrabFrame().isNull());
+    // Back to a sound picture: it shows again.
+    Click(*sheet, CDlgWizard::kIdBack);
+    EXPECT_TRUE(Near(PreviewCentre(*sheet), kColours[0]));
+    // Walking on and closing at once, while the next slide loads and the preview plays.
+    Main(*sheet).OnPlayButton();
+    Click(*sheet, CDlgWizard::kIdNext);
+    Click(*sheet, CDlgWizard::kIdNext);
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    sheet.reset();
+}
+
 } // namespace

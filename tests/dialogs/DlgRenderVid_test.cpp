@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -137,9 +138,10 @@ public:
     IEncodeEngine* CreateEngine(IVideoSrc*, IAudioSrc*, const char*, const char*) override
     {
         ++engines;
-        return new Engine;
+        return refuse ? nullptr : new Engine;
     }
     int engines = 0;
+    bool refuse = false; // no engine at all
 };
 
 } // namespace
@@ -411,6 +413,55 @@ TEST(DlgRenderVid, AFailureWithoutTextSaysSo)
     EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
     EXPECT_EQ(seen.text, QStringLiteral("The video could not be made: an unknown error."));
     EXPECT_EQ(exporter.engines, 2);
+}
+
+TEST(DlgRenderVid, AFinishThatCannotStartSaysWhy)
+{
+    struct Case {
+        const char* name;
+        bool exporterRefuses;
+        bool sourceRefuses;
+        bool noSource;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a frame source that refuses the format", false, true, false,
+         QStringLiteral("The video cannot be made: the album could not be prepared for a video of 720 x 576 pixels.")},
+        {"an exporter that gives no engine", true, false, false,
+         QStringLiteral("The video cannot be made: the exporter Clip Maker could not start it.")},
+        {"no frame source", false, false, true, QStringLiteral("There is nothing to make a video from.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentFailExporter exporter;
+        exporter.refuse = c.exporterRefuses;
+        BarsVideoSrc video(10);
+        video.refuse = c.sourceRefuses;
+        BoxSeen seen;
+        bool idle = false;
+        Wizard answering([&](CDlgRenderVid& wizard) {
+            if (auto* format = dynamic_cast<CDlgRenderMpgAvi*>(wizard.GetOutputPage()->GetFormatPage())) {
+                format->GetTvList()->setCurrentIndex(1);
+                format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
+            }
+            {
+                Box box(Acknowledge(&seen));
+                ClickFinish(wizard);
+            }
+            idle = !wizard.IsRendering() && wizard.GetButton(CDlgWizard::kIdFinish)->isEnabled();
+            QTest::keyClick(&wizard, Qt::Key_Escape);
+        });
+        std::unique_ptr<CDlgRenderVid> wizard =
+            c.exporterRefuses ? std::make_unique<CDlgRenderVid>(&exporter, nullptr, 0)
+                              : std::make_unique<CDlgRenderVid>(QStringLiteral("Make a Video"), nullptr, 0);
+        if (!c.noSource)
+            wizard->SetVideoSource(&video);
+        wizard->SetOutputPath(QStringLiteral("/tmp/never.mpg"));
+        EXPECT_EQ(wizard->exec(), CDlgWizard::kIdCancel);
+        EXPECT_EQ(seen.text, c.text);
+        EXPECT_EQ(seen.caption, QStringLiteral("Video Not Made"));
+        EXPECT_TRUE(idle);
+    }
 }
 
 TEST(DlgRenderVid, TheFinishedVideoIsOfferedAsALocalFile)

@@ -213,6 +213,19 @@ TEST_F(WebEngineTest, TheCurrentAlbumBecomesAWebVideoByTheRoadOfItsExtension)
     }
 }
 
+TEST_F(WebEngineTest, AnAlbumWhosePhotosAreGoneStillBecomesAVideoOfItsLength)
+{
+    // The slides keep their backgrounds (black): the video is as long as the album.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("photo%1.png").arg(i))));
+    const QString path = Output(QStringLiteral("gone.mpg"));
+    const Msg end = Render();
+    ASSERT_EQ(end.code, CAsyncThread::kCodeDone) << end.text.toStdString();
+    const std::vector<QColor> colours = CentreColours(QFile::encodeName(path).toStdString());
+    ASSERT_EQ(colours.size(), 90u);
+    EXPECT_TRUE(Near(colours[25], Qt::black)) << colours[25].name().toStdString();
+}
+
 TEST_F(WebEngineTest, ACancelEndsTheRunAsCancelled)
 {
     Output(QStringLiteral("web.mpg"));

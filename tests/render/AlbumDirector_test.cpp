@@ -6,6 +6,7 @@
 
 #include "core/Album.h"
 #include "core/AlbumItem.h"
+#include "core/AppModelHooks.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
 #include "render/AlbumDirector.h"
@@ -237,6 +238,54 @@ TEST_F(AlbumDirectorTest, RealTimeFramesMoveEvenWhereAStepBeforeStoppedTheSlot)
     ASSERT_FALSE(early.isNull());
     ASSERT_FALSE(late.isNull());
     EXPECT_NE(early, late) << "a stopped slot shows one picture throughout";
+}
+
+TEST_F(AlbumDirectorTest, RealTimeJumpsLeaveOneRunningSetPerSlot)
+{
+    // Plain and multi-picture slides (which draw with the other clip set of their slot),
+    // played in real time with jumps: frames are asked for while the slots load on their
+    // loaders. Once the loads are in, each slot renders with one set only.
+    InstallAppModelHooks(); // the multi-picture effect from the program's plug-ins
+    auto album = MakeAlbum(6, 0.4, 0.8, 0.4);
+    const QString red = renderfix::Save(renderfix::Solid(640, 480, Qt::red), QStringLiteral("race-red.png"));
+    const QString blue = renderfix::Save(renderfix::Solid(480, 640, Qt::blue), QStringLiteral("race-blue.png"));
+    for (int i = 0; i < 6; ++i) {
+        CSlide* slide = album->GetSlide(i);
+        slide->AddItem(CImage(red));
+        if (i % 2 == 1) {
+            slide->SetMultiEffect(QStringLiteral("Picture Grid"));
+            slide->AddItem(CImage(blue));
+        }
+    }
+    CAlbumDirector director(320, 256, 1.0, &clock, false, nullptr);
+    ASSERT_TRUE(director.SetAlbum(album.get(), nullptr, 0, -1, true));
+    const int total = director.GetTotalFrames();
+    clock.SetFrameCount(total);
+    auto settle = [&] {
+        for (int i = 0; i < 3; ++i)
+            director.GetSlotModel(i)->WaitLoader();
+        director.RenderFrame(false);
+        for (int i = 0; i < 3; ++i)
+            director.GetSlotModel(i)->WaitLoader();
+    };
+    unsigned seed = 7;
+    for (int round = 0; round < 60; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        const int frame = static_cast<int>((seed >> 8) % static_cast<unsigned>(total));
+        ASSERT_TRUE(clock.Seek(frame, false));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
+        while (std::chrono::steady_clock::now() < until)
+            director.RenderFrame(false);
+        settle();
+        for (int i = 0; i < 3; ++i) {
+            CRenderModelBuilder* model = director.GetSlotModel(i);
+            const int running = int(model->GetPanZoomClips().IsRunning()) + int(model->GetMultiClips().IsRunning());
+            ASSERT_LE(running, 1) << "round " << round << ", slot " << i;
+            if (running == 1) {
+                ASSERT_TRUE(model->GetActive()->IsRunning()) << "round " << round << ", slot " << i;
+            }
+        }
+    }
 }
 
 TEST_F(AlbumDirectorTest, ShortTransitionsShowNoBlack)

@@ -7,6 +7,7 @@
 
 #include "core/Album.h"
 #include "core/AlbumItem.h"
+#include "core/AppModelHooks.h"
 #include "core/ClipShow.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
@@ -67,6 +68,62 @@ TEST(AlbumFrameSrcTest, OpenLengthsAndFrames)
     EXPECT_EQ(src.GetFrame(0, &stride), nullptr);
     src.Close();
     EXPECT_EQ(src.GetFrame(0, &stride), nullptr);
+}
+
+TEST(AlbumFrameSrcTest, LanesFollowTheFreeCores)
+{
+    struct Case {
+        int cores;
+        double load;
+        int lanes;
+    };
+    const Case cases[] = {
+        {16, 0.0, 3}, {16, 8.0, 3}, {16, 9.5, 2}, {16, 12.5, 1}, {16, 40.0, 1},
+        {4, 0.0, 2},  {2, 0.0, 1},  {8, -1.0, 3}, {8, std::nan(""), 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CAlbumFrameSrc::LanesFor(c.cores, c.load), c.lanes) << c.cores << " cores, load " << c.load;
+    const int lanes = CAlbumFrameSrc::DefaultLanes();
+    EXPECT_TRUE(lanes >= 1 && lanes <= 3) << lanes;
+}
+
+TEST(AlbumFrameSrcTest, MissingPhotosShowTheBackgroundFromTheFirstSlideOn)
+{
+    // Slides of 2 s + 3 s with backgrounds of their own; which of them have lost their photo.
+    struct Case {
+        const char* name;
+        bool missing[3];
+    };
+    const Case cases[] = {
+        {"every photo", {true, true, true}},
+        {"the first photo", {true, false, false}},
+        {"a photo further in", {false, true, false}},
+    };
+    const QString there = renderfix::Save(renderfix::Solid(64, 48, Qt::white), QStringLiteral("there.png"));
+    const QString gone = renderfix::Dir() + QStringLiteral("/gone.jpg");
+    const int size[2] = {160, 128};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto album = renderfix::ColourAlbum(3, 2.0, 3.0, 1.0);
+        for (int i = 0; i < 3; ++i)
+            album->GetSlide(i)->AddItem(CImage(c.missing[i] ? gone : there));
+        CAlbumFrameSrc src(true);
+        src.SetAlbum(album.get(), nullptr);
+        ASSERT_EQ(src.Open(size, 1.0, 25.0, 0, nullptr), 1);
+        EXPECT_EQ(src.GetFrameCount(), 400);
+        // Mid display of each slide, and the last frame.
+        const int frames[] = {100, 200, 350, 399};
+        for (int i = 0; i < 4; ++i) {
+            int stride = 0;
+            const uint8_t* p = src.GetFrame(frames[i], &stride);
+            ASSERT_NE(p, nullptr) << frames[i];
+            if (i < 3) {
+                const std::uint32_t want = c.missing[i] ? renderfix::kSlidePixels[i] : 0xFFFFFFFFu;
+                EXPECT_TRUE(Near(At(p, stride, 128, 80, 64), want, 3))
+                    << frames[i] << std::hex << " " << At(p, stride, 128, 80, 64);
+            }
+        }
+    }
 }
 
 // Packaged media: entries of a clip show.
@@ -237,6 +294,95 @@ TEST_F(SmallAlbumTest, FramesAndSoundFollowTheTimeline)
     };
     EXPECT_GT(level(0.5, 3.5), 2000.0);
     EXPECT_LT(level(4.5, 12.9), 1.0);
+}
+
+TEST_F(SmallAlbumTest, FramesRenderedAheadAreTheFramesRenderedOneByOne)
+{
+    // Photos panning and zooming, a multi-picture slide, a video, typed captions, cross-fades.
+    InstallAppModelHooks(); // the multi-picture effect from the program's plug-ins
+    QImage pattern(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, qRgb((x * 7) & 0xFF, (y * 5) & 0xFF, ((x ^ y) * 3) & 0xFF));
+    const QString photo = renderfix::Save(pattern, QStringLiteral("ahead-pattern.png"));
+    const QString other = renderfix::Save(pattern.mirrored(true, false), QStringLiteral("ahead-other.png"));
+    vidfix::Shape shape;
+    shape.seconds = 2.0;
+    const QString video = vidfix::Make(QStringLiteral("ahead.avi"), shape, vidfix::Avi());
+    ASSERT_FALSE(video.isEmpty());
+    auto album = renderfix::ColourAlbum(5, 0.4, 0.8, 0.4);
+    for (int i = 0; i < 5; ++i) {
+        CSlide* slide = album->GetSlide(i);
+        if (i == 3) {
+            slide->AddItem(CVideo(video));
+            continue;
+        }
+        CImage item(i % 2 ? other : photo);
+        item.ResetKeyframes(true);
+        item.AddKeyframe(0.0, -0.1, 0.05, 1.0, 0.0, 1.0);
+        item.AddKeyframe(1.0, 0.1, -0.05, 1.6, 0.0, 1.0, 1);
+        slide->AddItem(item);
+        if (i == 2) {
+            slide->SetMultiEffect(QStringLiteral("Picture Grid"));
+            slide->AddItem(CImage(other));
+        }
+        CTextCaption caption;
+        CStyledString& text = caption.GetStyledText();
+        text.SetFace(QStringLiteral("DejaVu Sans"));
+        text.SetSize(24);
+        text.SetColor(0x00FFFFFF);
+        text.SetText(QStringLiteral("Slide %1").arg(i));
+        caption.SetTimes(0.1, 0.9);
+        const double typing = 0.5;
+        caption.SetEffect(QStringLiteral("Typewriter"), &typing);
+        slide->AddCaption(caption);
+    }
+    const int size[2] = {192, 144};
+    auto bytesOf = [&](const uint8_t* p, int stride) {
+        QByteArray bytes;
+        const uint8_t* top = FrameTopRow(p, stride, size[1]);
+        for (int y = 0; y < size[1]; ++y)
+            bytes.append(reinterpret_cast<const char*>(top + static_cast<std::ptrdiff_t>(y) * stride), 4 * size[0]);
+        return bytes;
+    };
+    CAlbumFrameSrc single(true, 1);
+    single.SetAlbum(album.get(), nullptr);
+    ASSERT_EQ(single.Open(size, 1.0, 25.0, 0, nullptr), 1);
+    const int frames = single.GetFrameCount();
+    ASSERT_EQ(frames, 160); // 5 x (10 + 20) frames and the closing 10
+    std::vector<QByteArray> expected;
+    for (int f = 0; f < frames; ++f) {
+        int stride = 0;
+        const uint8_t* p = single.GetFrame(f, &stride);
+        ASSERT_NE(p, nullptr) << f;
+        expected.push_back(bytesOf(p, stride));
+    }
+    single.Close();
+
+    for (int lanes : {2, 3}) {
+        SCOPED_TRACE(lanes);
+        CAlbumFrameSrc ahead(true, lanes);
+        ahead.SetAlbum(album.get(), nullptr);
+        ASSERT_EQ(ahead.Open(size, 1.0, 25.0, 0, nullptr), 1);
+        ASSERT_EQ(ahead.GetLaneCount(), lanes);
+        // In order, then jumps back and forth, a frame asked twice, and a skip inside the window.
+        std::vector<int> order;
+        for (int f = 0; f < frames; ++f)
+            order.push_back(f);
+        for (int f : {100, 7, 8, 9, 9, 11, 55, 159, 20, 21, 22, 130, 131, 0})
+            order.push_back(f);
+        for (int f : order) {
+            int stride = 0;
+            const uint8_t* p = ahead.GetFrame(f, &stride);
+            ASSERT_NE(p, nullptr) << f;
+            ASSERT_TRUE(bytesOf(p, stride) == expected[static_cast<size_t>(f)]) << "frame " << f;
+        }
+    }
+    // A frame of the multi-picture slide with its caption, to look at.
+    const QByteArray& shown = expected[78];
+    QImage(reinterpret_cast<const uchar*>(shown.constData()), size[0], size[1], 4 * size[0],
+           QImage::Format_ARGB32_Premultiplied)
+        .save(renderfix::ReviewDir() + QStringLiteral("/album_frame_ahead.png"));
 }
 
 } // namespace

@@ -5,10 +5,14 @@
 #include "media/VideoBackends.h"
 #include "render/ClipPipeline.h"
 #include "render/FrameSrc.h"
+#include "render/PictureShare.h"
 #include "tests/media/PictureFixtures.h"
 #include "tests/media/VideoFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -76,6 +80,47 @@ TEST(FrameSrcImage, PremultipliesStraightAlphaOnce)
         const std::uint32_t p = Pixel(src.GetView(), x, 1);
         EXPECT_NEAR(Channel(p, 0), Channel(p, 3), 1) << x;
     }
+}
+
+TEST(FrameSrcImage, AFileHeldDecodedIsSharedForTheSameSize)
+{
+    const QString path = renderfix::Save(renderfix::Solid(200, 150, QColor(100, 100, 100)), "shared.png");
+    {
+        // Sources opening the file at the same time decode it once; each adjusts its own copy.
+        constexpr int kSources = 4;
+        CFrameSrcImage sources[kSources];
+        std::vector<std::thread> openers;
+        for (int i = 0; i < kSources; ++i)
+            openers.emplace_back([&sources, &path, i] { sources[i].OpenFile(path, 0, 0, false, i == 1 ? 0.2 : 0.0, 0); });
+        for (std::thread& t : openers)
+            t.join();
+        for (const CFrameSrcImage& src : sources) {
+            ASSERT_TRUE(src.HasPicture());
+            EXPECT_EQ(src.GetView().pixels, sources[0].GetView().pixels);
+            EXPECT_EQ(Pixel(src.GetView(), 5, 5), 0xFF646464u);
+        }
+        EXPECT_EQ(Channel(Pixel(sources[0].GetWorkView(), 45, 45), 1), 100);
+        EXPECT_EQ(Channel(Pixel(sources[1].GetWorkView(), 45, 45), 1), 151);
+
+        // Another size is another picture.
+        CFrameSrcImage smaller;
+        ASSERT_TRUE(smaller.OpenFile(path, 100, 100, false, 0, 0));
+        EXPECT_NE(smaller.GetView().pixels, sources[0].GetView().pixels);
+        EXPECT_EQ(smaller.GetView().width, 100);
+
+        // The file changed on disk: decoded anew.
+        renderfix::Save(renderfix::Solid(220, 150, QColor(0, 0, 250)), "shared.png");
+        CFrameSrcImage changed;
+        ASSERT_TRUE(changed.OpenFile(path, 0, 0, false, 0, 0));
+        EXPECT_NE(changed.GetView().pixels, sources[0].GetView().pixels);
+        EXPECT_EQ(Pixel(changed.GetView(), 5, 5), 0xFF0000FAu);
+        EXPECT_EQ(Pixel(sources[2].GetView(), 5, 5), 0xFF646464u);
+    }
+    // Nothing is kept once no source holds a picture.
+    EXPECT_EQ(CPictureShare::Instance().CountHeld(), 0);
+    CFrameSrcImage missing;
+    EXPECT_FALSE(missing.OpenFile(renderfix::Dir() + "/not-there.png", 0, 0, false, 0, 0));
+    EXPECT_EQ(CPictureShare::Instance().CountHeld(), 0);
 }
 
 TEST(FrameSrc, CropFromCentreOffsetAndSize)

@@ -1,0 +1,277 @@
+#include "dialogs/DlgPicConfEff.h"
+
+#include "bars/CtrlEffectCombo.h"
+#include "bars/CtrlSlidePreview.h"
+#include "controls/CtrlComboBox.h"
+#include "controls/CtrlLabel.h"
+#include "controls/OwnerDrawButton.h"
+#include "core/EffectMgr.h"
+#include "core/Slide.h"
+#include "dialogs/DlgEffCustom.h"
+#include "util/FontMgr.h"
+#include "util/Settings.h"
+#include "util/UiText.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr unsigned kTextTitle = 10195;
+constexpr unsigned kTextSettings = 10186;
+constexpr unsigned kTextNote = 10460;
+constexpr unsigned kTextTransitionLength = 10359;
+constexpr unsigned kTextDisplayLength = 10371;
+constexpr unsigned kTextNotInstalled = 10597;
+constexpr int kFamilyArial = 2;
+
+CCtrlLabel* MakeLabel(QWidget* parent, int id, const QString& text, unsigned style)
+{
+    auto* label = new CCtrlLabel(parent);
+    label->SetDlgCtrlID(id);
+    label->SetStyle(style);
+    label->SetBkColor(Qt::white);
+    label->SetText(text);
+    return label;
+}
+
+CCtrlComboBox* MakeDurationBox(QWidget* parent, int id, int first, int last)
+{
+    auto* box = new CCtrlComboBox(parent);
+    box->setObjectName(QStringLiteral("duration%1").arg(id));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    for (int s = first; s <= last; ++s)
+        box->addItem(CDlgPicConfPage_Eff::FormatDuration(s));
+    return box;
+}
+
+// Shows the value without selecting a list entry.
+void ShowDuration(CCtrlComboBox* box, double seconds)
+{
+    box->setCurrentIndex(-1);
+    box->setEditText(CDlgPicConfPage_Eff::FormatDuration(seconds));
+}
+
+} // namespace
+
+CDlgPicConfPage_Eff::CDlgPicConfPage_Eff(QWidget* parent, CEffectMgr* manager, const CCtrlEffectImgLst* images)
+    : CDlgPicConfPage_subpg(parent)
+    , m_defaultDisplay(GetSettingInt(QStringLiteral("PicDelay"), 2))
+    , m_defaultTransition(GetSettingInt(QStringLiteral("EffDelay"), 2))
+{
+    m_effectLabel = MakeLabel(this, 4096, LoadUiText(kTextTitle, UiTextColon), SS_RIGHT);
+    m_images = images ? images : &CCtrlEffectImgLst::GetInstance();
+    m_effect = new CCtrlEffectCombo(this);
+    m_effect->Create(false, manager, m_images);
+    m_settings = new CCtrlBtnMac(LoadUiText(kTextSettings, UiTextEllipsis), this);
+    m_settings->SetDlgCtrlID(kIdSettings);
+    m_note = MakeLabel(this, 4101, LoadUiText(kTextNote), SS_LEFT);
+    m_note->SetTextColor(QColor(128, 128, 128));
+    m_note->SetFont(GetFontMgr().GetFont(kFamilyArial, 8, false, false));
+    m_transitionLabel = MakeLabel(this, 4097, LoadUiText(kTextTransitionLength, UiTextColon), SS_RIGHT);
+    m_transition = MakeDurationBox(this, kIdTransition, 0, 10);
+    m_transitionUnit = MakeLabel(this, 4099, QStringLiteral("s"), SS_LEFT);
+    m_displayLabel = MakeLabel(this, 4098, LoadUiText(kTextDisplayLength, UiTextColon), SS_RIGHT);
+    m_display = MakeDurationBox(this, kIdDisplay, 1, 60);
+    m_displayUnit = MakeLabel(this, 4100, QStringLiteral("s"), SS_LEFT);
+
+    connect(m_effect, &QComboBox::activated, this, &CDlgPicConfPage_Eff::OnEffectChosen);
+    connect(m_settings, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) { OnSettings(); });
+    connect(m_transition, &QComboBox::activated, this, [this](int) { CommitTransition(); });
+    connect(m_display, &QComboBox::activated, this, [this](int) {
+        ApplyToSlide(nullptr);
+        NotifySlideChanged();
+    });
+    connect(m_transition, &CCtrlComboBox::FocusLost, this, [this](CCtrlComboBox*, int edited) {
+        if (edited)
+            CommitTransition();
+    });
+    connect(m_display, &CCtrlComboBox::FocusLost, this, [this](CCtrlComboBox*, int edited) {
+        if (edited)
+            CommitDisplay();
+    });
+    connect(m_transition->lineEdit(), &QLineEdit::returnPressed, this, &CDlgPicConfPage_Eff::CommitTransition);
+    connect(m_display->lineEdit(), &QLineEdit::returnPressed, this, &CDlgPicConfPage_Eff::CommitDisplay);
+}
+
+QString CDlgPicConfPage_Eff::GetTitle() const
+{
+    return LoadUiText(kTextTitle);
+}
+
+double CDlgPicConfPage_Eff::ReadDuration(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return 0.0;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(match.captured(0).trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString CDlgPicConfPage_Eff::FormatDuration(double seconds)
+{
+    return QString::asprintf("%.2f", seconds);
+}
+
+int CDlgPicConfPage_Eff::MissingEntry() const
+{
+    const int last = m_effect->count() - 1;
+    return last >= 0 && !m_effect->GetEffect(last) ? last : -1;
+}
+
+bool CDlgPicConfPage_Eff::IsPageShown()
+{
+    CSlide* slide = GetSlide();
+    if (!slide)
+        return true;
+    if (const int missing = MissingEntry(); missing >= 0)
+        m_effect->removeItem(missing);
+    const QString& name = slide->GetEffect();
+    int index = -1;
+    for (int i = 0; i < m_effect->count() && index < 0; ++i)
+        if (CEffect* effect = m_effect->GetEffect(i); effect && effect->GetName() == name)
+            index = i;
+    if (index < 0 && !name.isEmpty()) {
+        // Shown as not installed; storing keeps the name until the user picks another one.
+        m_effect->addItem(FormatUiText(kTextNotInstalled, name));
+        index = m_effect->count() - 1;
+        m_effect->SetItemImage(index, m_images->Lookup(CCtrlEffectImgLst::kPicNoPicture));
+    }
+    m_effect->setCurrentIndex(std::max(index, 0));
+    EnableSettings();
+    double display = 0.0, transition = 0.0;
+    slide->GetDurations(&display, &transition, nullptr);
+    ShowDuration(m_transition, transition);
+    ShowDuration(m_display, display);
+    m_display->setEnabled(!slide->IsVideo());
+    return true;
+}
+
+void CDlgPicConfPage_Eff::EnableSettings()
+{
+    CEffect* effect = m_effect->GetSelectedEffect();
+    int count = 0;
+    if (effect)
+        effect->GetSettings(&count);
+    m_settings->setEnabled(count > 0);
+}
+
+void CDlgPicConfPage_Eff::OnEffectChosen(int index)
+{
+    if (const int missing = MissingEntry(); missing >= 0 && index != missing)
+        m_effect->removeItem(missing); // the user picked an installed transition
+    ApplyToSlide(nullptr);
+    NotifySlideChanged();
+}
+
+void CDlgPicConfPage_Eff::CommitTransition()
+{
+    double value = ReadDuration(m_transition->currentText());
+    if (value < 0.0)
+        value = m_defaultTransition;
+    m_transition->setEditText(FormatDuration(value));
+    ApplyToSlide(nullptr);
+    if (CSlide* slide = GetSlide(); slide && slide->IsVideo()) {
+        double display = 0.0;
+        slide->GetDurations(&display, nullptr, nullptr);
+        m_display->setEditText(FormatDuration(display));
+    }
+    NotifySlideChanged();
+}
+
+void CDlgPicConfPage_Eff::CommitDisplay()
+{
+    double value = ReadDuration(m_display->currentText());
+    if (value <= 0.0)
+        value = m_defaultDisplay;
+    m_display->setEditText(FormatDuration(value));
+    ApplyToSlide(nullptr);
+    NotifySlideChanged();
+}
+
+void CDlgPicConfPage_Eff::ApplyToSlide(CSlide* slide)
+{
+    CSlide* own = GetSlide();
+    CSlide* target = slide ? slide : own;
+    if (!own || !target)
+        return;
+    if (Preview())
+        Preview()->Stop(true);
+    if (CEffect* effect = m_effect->GetSelectedEffect())
+        target->SetEffect(effect->GetName());
+    else if (target != own)
+        target->SetEffect(own->GetEffect()); // a transition that is not installed travels by name
+    EnableSettings();
+
+    double transition = ReadDuration(m_transition->currentText());
+    if (transition < 0.0)
+        transition = m_defaultTransition;
+    target->FitDurationToVideo(transition);
+    if (CSlide* previous = target->GetPrevSlide())
+        previous->FitDurationToVideo(-1);
+    if (!own->IsVideo() && !target->IsVideo()) {
+        double display = ReadDuration(m_display->currentText());
+        if (display <= 0.0)
+            display = m_defaultDisplay;
+        target->SetDisplayDuration(display);
+    }
+    target->NotifyChanged();
+    if (target == own && Preview()) {
+        Preview()->SetDuration(own->GetTotalDuration());
+        Preview()->ApplyKeyframes();
+    }
+}
+
+void CDlgPicConfPage_Eff::OnSettings()
+{
+    CSlide* slide = GetSlide();
+    CEffect* effect = m_effect->GetSelectedEffect();
+    if (!slide || !effect)
+        return;
+    effect->ApplySettings(&slide->GetEffectSettings());
+    int count = 0;
+    CEffectSetting* records = effect->GetSettings(&count);
+    if (count < 1)
+        return;
+    CDlgEffCustom dialog(this);
+    dialog.SetSettings(records, count);
+    if (dialog.DoModal() != 1)
+        return;
+    CEffectSettingList& stored = slide->GetEffectSettings();
+    slide->RemoveAllEffectSettings();
+    for (int i = 0; i < count; ++i)
+        stored.push_back(records[i]);
+    slide->NotifyChanged();
+    NotifySlideChanged();
+}
+
+void CDlgPicConfPage_Eff::resizeEvent(QResizeEvent* event)
+{
+    CDlgPicConfPage_subpg::resizeEvent(event);
+    const QRect r = rect().adjusted(10, 5, -10, -5);
+    const int L = r.left();
+    const int T = r.top();
+    const int C = (L + r.right() + 1) / 2;
+    m_effectLabel->setGeometry(L + 30, T + 35, 80, 24);
+    m_effect->setGeometry(L + 120, T + 35, 160, 24);
+    m_settings->setGeometry(L + 120, T + 65, 100, 24);
+    m_note->setGeometry(L + 120, T + 95, 300, 24);
+    // The length labels reach further left than the boxes' 100 pixels: their texts need it.
+    m_transitionLabel->setGeometry(C - 10, T + 35, 140, 24);
+    m_transition->setGeometry(C + 140, T + 35, 80, 24);
+    m_transitionUnit->setGeometry(C + 225, T + 35, 10, 24);
+    m_displayLabel->setGeometry(C - 10, T + 70, 140, 24);
+    m_display->setGeometry(C + 140, T + 70, 80, 24);
+    m_displayUnit->setGeometry(C + 225, T + 70, 10, 24);
+}
+
+void CDlgPicConfPage_Eff::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+}

@@ -1,0 +1,512 @@
+#include "app/PanelMenu.h"
+#include "AppTestSupport.h"
+#include "app/PanelMenuObj.h"
+#include "bars/BarMenu.h"
+#include "bars/CtrlTxtEdit.h"
+#include "controls/CtrlCanvasWithGuide.h"
+#include "controls/CtrlComboBox.h"
+#include "controls/CtrlEdit.h"
+#include "controls/CtrlLabel.h"
+#include "controls/CtrlMenu.h"
+#include "controls/OwnerDrawButton.h"
+#include "core/Album.h"
+#include "core/AlbumItem.h"
+#include "core/Slide.h"
+#include "core/AppModelHooks.h"
+#include "core/ControlServices.h"
+#include "core/MainDoc.h"
+#include "core/ProjMenu.h"
+#include "tests/controls/ReviewPictures.h"
+#include "tests/core/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "util/AppContext.h"
+#include "util/Settings.h"
+#include "util/UiText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using apptest::BoxAnswerer;
+
+namespace {
+
+// A user's click on a button of a dialog that is shown.
+void Click(CCtrlBtnMac* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+}
+
+void ShowDialog(QDialog& dialog, int page)
+{
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    static_cast<CPanelMenuObjEdit&>(dialog).TabPanel()->SetActivePage(page);
+}
+
+struct WithModelHooks {
+    WithModelHooks() { InstallAppModelHooks(); }
+};
+
+// Answers the file dialogs of the side bars and dialogs from a script; records the calls.
+class ScriptedBrowse : public ISideBarServices {
+public:
+    explicit ScriptedBrowse(QStringList* answer, int* calls) : m_answer(answer), m_calls(calls) {}
+    QStringList BrowseFiles(const QString&, const QStringList&, const QStringList&) override
+    {
+        ++*m_calls;
+        return *m_answer;
+    }
+
+private:
+    QStringList* m_answer;
+    int* m_calls;
+};
+
+// A project of three groups (two albums of two pictures each) with main and chapter pages.
+class MenuPanelTest : public ::testing::Test, private WithModelHooks {
+protected:
+    void SetUp() override
+    {
+        WriteSettingInt(QStringLiteral("AspRatio"), 0);
+        document.OnNewDocument();
+        GetAppContext().SetProject(&project());
+        for (int g = 0; g < 3; ++g) {
+            CAlbumGrp* group = g == 0 ? project().GetGroup(0) : project().AddNewGroup();
+            group->AddNewAlbum();
+            for (int a = 0; a < 2; ++a) {
+                for (int s = 0; s < 2; ++s) {
+                    const QString path = dir.filePath(QStringLiteral("g%1a%2s%3.png").arg(g).arg(a).arg(s));
+                    modeltest::WritePicture(path, 64, 48);
+                    CSlide slide;
+                    slide.AddItem(CAlbumItem(path));
+                    group->GetAlbum(a)->AddSlide(slide);
+                }
+            }
+        }
+        menu().SetFlags(3);
+        menu().RebindMenuItems(3);
+        SetSideBarServices(std::make_unique<ScriptedBrowse>(&browseAnswer, &browseCalls));
+        panel = std::make_unique<CPanelMenu>();
+        panel->resize(800, 600);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        SetSideBarServices(nullptr);
+    }
+    CProject& project() { return document.GetProject(); }
+    CProjMenu& menu() { return *project().GetMenu(); }
+    CCtrlCanvasWithGuide& canvas() { return *panel->Canvas(); }
+    std::vector<CPanelMenuObj*> Objects()
+    {
+        std::vector<CPanelMenuObj*> objects;
+        for (CCtrlCanvasObj* o : canvas().Objects())
+            objects.push_back(static_cast<CPanelMenuObj*>(o));
+        return objects;
+    }
+    CPanelMenuObj* FirstOfKind(int kind)
+    {
+        for (CPanelMenuObj* o : Objects())
+            if (o->GetItem()->GetKind() == kind)
+                return o;
+        return nullptr;
+    }
+    // Client centre of an object on the canvas.
+    QPoint Centre(const CCtrlCanvasObj* o)
+    {
+        return o->GetScaledRect(canvas().GetScale(true), canvas().GetScale(false)).ToQRect().center();
+    }
+    // Runs an action that opens a modal dialog; the callback sees the dialog, then it closes.
+    template <class Dialog>
+    bool WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& look)
+    {
+        bool seen = false;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+                timer.stop();
+                seen = true;
+                look(*dialog);
+                dialog->accept();
+            }
+        });
+        timer.start();
+        open();
+        return seen;
+    }
+    std::map<CProjMenuPageItem*, std::pair<QString, std::uint32_t>> GroupFonts(CProjMenuPageItem* except)
+    {
+        std::map<CProjMenuPageItem*, std::pair<QString, std::uint32_t>> fonts;
+        for (const auto& item : except->GetPage()->GetItems())
+            if (item.get() != except && except->IsSameKindGroup(*item))
+                fonts[item.get()] = {item->GetLabel().GetFace(), item->GetLabel().GetSize()};
+        return fonts;
+    }
+
+    QTemporaryDir dir;
+    CMainDoc document{true};
+    std::unique_ptr<CPanelMenu> panel;
+    QStringList browseAnswer;
+    int browseCalls = 0;
+};
+
+} // namespace
+
+TEST(PanelMenuLayout, CanvasKeepsTheTelevisionAspect)
+{
+    struct Case {
+        int w, h;
+        bool wide;
+        QRect expected;
+    };
+    const std::vector<Case> cases{
+        {800, 600, false, QRect(47, 30, 706, 530)},
+        {800, 600, true, QRect(0, 70, 800, 450)},
+        {400, 800, false, QRect(0, 245, 400, 300)},
+        {800, 70, false, QRect()}, // no room below the caption and above the buttons
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuCanvasRect(c.w, c.h, c.wide), c.expected) << c.w << "x" << c.h << (c.wide ? " wide" : "");
+}
+
+TEST_F(MenuPanelTest, ShowsThePagesOfTheMenuAtTheDesignScale)
+{
+    EXPECT_EQ(canvas().geometry(), QRect(47, 30, 706, 530));
+    EXPECT_DOUBLE_EQ(canvas().GetScale(true), 706 / 800.0);
+    EXPECT_DOUBLE_EQ(canvas().GetScale(false), 530 / 600.0);
+    EXPECT_EQ(canvas().GetSnapDistance(), 2) << "snapping starts on";
+
+    const int mains = menu().GetPageCount(CProjMenu::HasMainPages);
+    const int chapters = menu().GetPageCount(CProjMenu::HasChapterPages);
+    ASSERT_GE(mains, 1);
+    ASSERT_EQ(chapters, 3);
+    auto* navigator = panel->Navigator();
+    ASSERT_EQ(navigator->GetItemCount(), mains + chapters);
+    EXPECT_EQ(navigator->GetCurSel(), 0);
+    EXPECT_EQ(navigator->Label()->GetText(), FormatUiText(10415, QStringLiteral("1")));
+    EXPECT_EQ(menu().GetCurrentPageIndex(), 0);
+    EXPECT_EQ(Objects().size(), menu().GetCurrentPage()->GetItems().size());
+    EXPECT_TRUE(panel->PageButton()->isEnabled());
+
+    // stepping to the first chapter page loads its objects
+    for (int i = 0; i < mains; ++i)
+        QTest::mouseClick(navigator->NextButton(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(menu().GetCurrentPageIndex(), mains);
+    EXPECT_EQ(navigator->Label()->GetText(), FormatUiText(10427, QStringLiteral("1")));
+    EXPECT_EQ(Objects().front()->GetItem()->GetPage(), menu().GetPage(CProjMenuPage::ChapterPage, 0));
+
+    // the menu side bar follows the page the navigator shows
+    {
+        CBarMenu bar;
+        menu().GetCurrentPage()->SetBackground(QStringLiteral("/pictures/chapter.png"));
+        QTest::mouseClick(navigator->PreviousButton(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseClick(navigator->NextButton(), Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_EQ(bar.BackgroundEdit()->text(), QStringLiteral("/pictures/chapter.png"));
+    }
+
+    // a view update keeps the page; when it is gone the first page is shown
+    panel->OnUpdate(8454, nullptr);
+    EXPECT_EQ(navigator->GetCurSel(), mains);
+    panel->OnCommand(CPanelMenu::kCmdMainPages);
+    EXPECT_EQ(navigator->GetItemCount(), mains);
+    EXPECT_EQ(navigator->GetCurSel(), 0);
+
+    // no menu: the canvas text, nothing to navigate, no page commands
+    panel->OnCommand(CPanelMenu::kCmdNoMenu);
+    EXPECT_EQ(menu().GetFlags(), 0);
+    EXPECT_TRUE(canvas().Objects().empty());
+    EXPECT_TRUE(canvas().IsTextShown());
+    EXPECT_FALSE(navigator->isEnabled());
+    EXPECT_EQ(navigator->GetCurSel(), -1);
+    EXPECT_FALSE(panel->PageButton()->isEnabled());
+    EXPECT_EQ(menu().GetCurrentPageIndex(), -1);
+}
+
+TEST_F(MenuPanelTest, MovesAndResizesGoIntoTheItemsInDesignUnits)
+{
+    CPanelMenuObj* title = FirstOfKind(MenuItemTitle);
+    ASSERT_NE(title, nullptr);
+    const MenuRect before = title->GetItem()->GetRect();
+    const QPoint from = Centre(title);
+    document.SetModifiedFlag(false);
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&canvas(), from + QPoint(0, 53)); // 60 design units down at 530/600
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, from + QPoint(0, 53));
+    EXPECT_TRUE(document.IsModified()) << "a finished move is a change of the project";
+    const MenuRect after = title->GetItem()->GetRect();
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top + 60);
+    EXPECT_EQ(after.Height(), before.Height());
+
+    // Delete does not take a button off the page: the disc would keep it
+    const auto count = canvas().Objects().size();
+    canvas().setFocus();
+    QTest::keyClick(&canvas(), Qt::Key_Delete);
+    EXPECT_EQ(canvas().Objects().size(), count);
+
+    // at half scale three pixels are six design units
+    canvas().SetScale(0.5, 0.5);
+    canvas().Select(title, false);
+    canvas().MoveSelection({3, 0}, true);
+    EXPECT_EQ(title->GetItem()->GetRect().left, before.left + 6);
+}
+
+TEST_F(MenuPanelTest, UnifyingPagesWarnsOnceWhenTheLinkCountsDiffer)
+{
+    // one main page per group is not given; make the chapter pages differ instead
+    ASSERT_EQ(menu().GetPageCount(CProjMenu::HasChapterPages), 3);
+    CProjMenuPage* first = menu().GetPage(CProjMenuPage::ChapterPage, 0);
+    CProjMenuPage* second = menu().GetPage(CProjMenuPage::ChapterPage, 1);
+    first->SetBackground(dir.filePath(QStringLiteral("g0a0s0.png")));
+    menu().SetCurrentPageIndex(menu().ToGlobalPageIndex(CProjMenuPage::ChapterPage, 0));
+    panel->Navigator()->SetCurSel(menu().GetCurrentPageIndex());
+
+    {
+        // equal link counts: the look is copied without a word
+        BoxAnswerer boxes(IDOK);
+        EXPECT_FALSE(panel->UnifyPages(CProjMenuPage::ChapterPage, true, CPanelMenu::ReloadOnDifference));
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(second->GetBackground(), first->GetBackground());
+    }
+    {
+        second->SetItemCount(MenuItemLink, second->CountItems(MenuItemLink) + 2);
+        BoxAnswerer boxes(IDOK);
+        EXPECT_TRUE(panel->UnifyPages(CProjMenuPage::ChapterPage, true, CPanelMenu::ReloadOnDifference));
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{LoadUiText(10072)}));
+        CProjMenuPage* rebuilt = menu().GetPage(CProjMenuPage::ChapterPage, 1);
+        EXPECT_EQ(rebuilt->CountItems(MenuItemLink), first->CountItems(MenuItemLink)) << "pages rebuilt";
+    }
+}
+
+TEST_F(MenuPanelTest, PagesAlikeCopiesTheLookAfterEveryFinishedEdit)
+{
+    CProjMenuPage* current = menu().GetCurrentPage();
+    const QString background = dir.filePath(QStringLiteral("g1a0s1.png"));
+    current->SetBackground(background);
+    menu().SetOptionFlag(false);
+    {
+        BoxAnswerer boxes(IDOK);
+        panel->OnCommand(CPanelMenu::kCmdPagesAlike);
+    }
+    EXPECT_TRUE(menu().GetOptionFlag());
+    for (int i = 0; i < menu().GetPageCount(CProjMenu::HasChapterPages); ++i)
+        EXPECT_EQ(menu().GetPage(CProjMenuPage::ChapterPage, i)->GetBackground(), background);
+
+    // a finished move copies again
+    const QString other = dir.filePath(QStringLiteral("g2a0s0.png"));
+    menu().GetCurrentPage()->SetBackground(other);
+    CPanelMenuObj* title = FirstOfKind(MenuItemTitle);
+    const QPoint from = Centre(title);
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&canvas(), from + QPoint(5, 0));
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, from + QPoint(5, 0));
+    EXPECT_EQ(menu().GetPage(CProjMenuPage::ChapterPage, 2)->GetBackground(), other);
+}
+
+TEST_F(MenuPanelTest, MenuCommandsAreCheckedAndGreyedByTheMenuState)
+{
+    const auto state = [&](int menuId, int command) {
+        CCtrlMenu menu;
+        EXPECT_TRUE(menu.LoadMenuId(menuId));
+        CCtrlMenu* popup = menu.PopupAt(0);
+        panel->OnModifyMenu(menuId, popup);
+        const auto [owner, position] = popup->FindItem(command);
+        const QAction* action = owner->Menu()->actions().at(position);
+        return std::make_pair(action->isEnabled(), action->isChecked());
+    };
+    using S = std::pair<bool, bool>;
+    menu().SetOptionFlag(false);
+    EXPECT_EQ(state(151, 32808), S(true, false));
+    EXPECT_EQ(state(151, 32809), S(true, false));
+    EXPECT_EQ(state(151, 32810), S(true, false));
+    EXPECT_EQ(state(152, 32814), S(true, true));
+    EXPECT_EQ(state(152, 32813), S(true, false));
+    EXPECT_EQ(state(152, 32815), S(true, true));
+    menu().SetOptionFlag(true);
+    EXPECT_EQ(state(151, 32808), S(false, false));
+    EXPECT_EQ(state(151, 32810), S(true, true));
+    panel->OnCommand(CPanelMenu::kCmdMainPages);
+    menu().SetOptionFlag(false);
+    EXPECT_EQ(state(151, 32811), S(false, false));
+    EXPECT_EQ(state(151, 32809), S(false, false));
+    EXPECT_EQ(state(152, 32813), S(true, true));
+    panel->OnCommand(CPanelMenu::kCmdSnap);
+    EXPECT_EQ(canvas().GetSnapDistance(), 0);
+    EXPECT_EQ(state(152, 32815), S(true, false));
+}
+
+TEST_F(MenuPanelTest, LinksWithoutTargetShowThePlaceholderAndOpenNoDialog)
+{
+    CPanelMenuObj* link = FirstOfKind(MenuItemLink);
+    ASSERT_NE(link, nullptr);
+    for (int index : {-1, 99}) { // no album, and an album that was deleted
+        link->GetItem()->SetLinkIndex(index);
+        EXPECT_FALSE(WithDialog<CPanelMenuObjEdit>([&] { EXPECT_FALSE(link->Activate()); }, [](auto&) {}));
+        const QImage shot = review::Grab(canvas());
+        const QRect r = link->GetScaledRect(canvas().GetScale(true), canvas().GetScale(false)).ToQRect();
+        bool grey = false;
+        for (int y = r.top() + 3; y < r.bottom() - 3 && !grey; ++y)
+            for (int x = r.left() + 3; x < r.right() - 3 && !grey; ++x)
+                grey = qGray(shot.pixel(x, y)) > 100 && qGray(shot.pixel(x, y)) < 160 &&
+                       qRed(shot.pixel(x, y)) == qBlue(shot.pixel(x, y));
+        EXPECT_TRUE(grey) << "link " << index;
+    }
+}
+
+TEST_F(MenuPanelTest, EditTabsFollowTheItemKind)
+{
+    struct Case {
+        int kind;
+        bool pictureTab;
+        bool numberingShown;
+        unsigned numberingText;
+    };
+    const std::vector<Case> cases{
+        {MenuItemTitle, false, true, 10421},  {MenuItemLink, true, true, 10423},   {MenuItemPrev, false, false, 0},
+        {MenuItemNext, false, false, 0},      {MenuItemBack, false, false, 0},     {MenuItemPlayAll, false, true, 10423},
+    };
+    for (const Case& c : cases) {
+        CProjMenuPageItem item(menu().GetCurrentPage(), c.kind);
+        item.SetLinkIndex(c.kind == MenuItemLink ? 0 : -1);
+        CPanelMenuObj object(&canvas(), &item);
+        CPanelMenuObjEdit dialog;
+        dialog.SetObject(&object);
+        EXPECT_EQ(!dialog.TabPanel()->IsPageHidden(1), c.pictureTab) << c.kind;
+        EXPECT_EQ(!dialog.TextTab()->NumberingBox()->isHidden(), c.numberingShown) << c.kind;
+        if (c.numberingShown) {
+            EXPECT_EQ(dialog.TextTab()->NumberingBox()->text(), LoadUiText(c.numberingText)) << c.kind;
+        }
+    }
+}
+
+TEST_F(MenuPanelTest, ApplyToGroupCopiesTheLookAndUncheckingRestoresIt)
+{
+    CPanelMenuObj* link = FirstOfKind(MenuItemLink);
+    CProjMenuPageItem* item = link->GetItem();
+    const auto original = GroupFonts(item);
+    ASSERT_FALSE(original.empty());
+
+    CPanelMenuObjEdit dialog;
+    dialog.SetObject(link);
+    ShowDialog(dialog, 0);
+    auto* tab = dialog.TextTab();
+    Click(tab->GroupBox()); // check: the group takes the look
+    item->GetLabel().SetFace(QStringLiteral("Courier"));
+    item->GetLabel().SetSize(33);
+    tab->OnLabelEdited();
+    for (const auto& [other, font] : GroupFonts(item))
+        EXPECT_EQ(font, std::make_pair(QStringLiteral("Courier"), std::uint32_t(33)));
+    Click(tab->GroupBox()); // uncheck: restored
+    EXPECT_EQ(GroupFonts(item), original);
+    item->GetLabel().SetSize(40);
+    Click(tab->GroupBox()); // check again: copies the current look
+    for (const auto& [other, font] : GroupFonts(item))
+        EXPECT_EQ(font.second, 40u);
+
+    // the label typed in the editor becomes the linked group's menu title
+    tab->Editor()->Edit()->setPlainText(QStringLiteral("Holidays"));
+    MenuLinkTarget target;
+    ASSERT_TRUE(FindMenuLinkTarget(&project(), *item, target));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return target.group->GetMenuTitle() == QStringLiteral("Holidays"); }, 5000));
+    EXPECT_EQ(item->GetLabel().GetText(), QStringLiteral("Holidays"));
+    review::Save(review::Grab(dialog), QStringLiteral("menu-button-text-tab"), QStringLiteral("app"));
+
+    // numbering goes to the item (and the group while B is checked)
+    const int numbered = item->GetLabelLayout() & 1;
+    EXPECT_EQ(tab->NumberingBox()->GetCheck(), numbered);
+    Click(tab->NumberingBox());
+    EXPECT_EQ(item->GetLabelLayout() & 1, 1 - numbered);
+    for (const auto& other : item->GetPage()->GetItems())
+        if (other->GetKind() == MenuItemLink) {
+            EXPECT_EQ(other->GetLabelLayout() & 1, 1 - numbered);
+        }
+}
+
+TEST_F(MenuPanelTest, PictureTabChoosesTheTargetsPicture)
+{
+    CPanelMenuObj* link = FirstOfKind(MenuItemLink);
+    CProjMenuPageItem* item = link->GetItem();
+    MenuLinkTarget target;
+    ASSERT_TRUE(FindMenuLinkTarget(&project(), *item, target));
+    ASSERT_NE(target.group, nullptr) << "a main page links to a group";
+
+    CPanelMenuObjEdit dialog;
+    dialog.SetObject(link);
+    ShowDialog(dialog, 1);
+    auto* tab = dialog.PictureTab();
+    EXPECT_EQ(tab->AutomaticRadio()->GetCheck(), 1);
+    EXPECT_FALSE(tab->PathEdit()->isEnabled());
+
+    // own picture with an empty path: the file dialog; cancelled, back to automatic
+    Click(tab->OwnRadio());
+    EXPECT_EQ(browseCalls, 1);
+    EXPECT_EQ(tab->AutomaticRadio()->GetCheck(), 1);
+    EXPECT_EQ(tab->OwnRadio()->GetCheck(), 0);
+    EXPECT_FALSE(tab->PathEdit()->isEnabled());
+
+    const QString own = dir.filePath(QStringLiteral("g2a0s1.png"));
+    browseAnswer = {own};
+    Click(tab->OwnRadio());
+    EXPECT_EQ(target.group->GetMenuPicture(), own);
+    EXPECT_EQ(item->GetPicture(), own);
+    EXPECT_EQ(tab->PathEdit()->text(), own);
+    Click(tab->AutomaticRadio());
+    EXPECT_NE(target.group->GetMenuPicture(), own);
+    EXPECT_EQ(item->GetPicture(), target.group->GetMenuPicture());
+
+    review::Save(review::Grab(dialog), QStringLiteral("menu-button-picture-tab"), QStringLiteral("app"));
+
+    // the caption position, for one button and then for all
+    tab->ShapeCombo()->setCurrentIndex(0);
+    emit tab->ShapeCombo()->activated(0);
+    EXPECT_EQ(item->GetShape(), 0);
+    Click(tab->AllLinksBox());
+    for (const auto& other : item->GetPage()->GetItems())
+        if (other->GetKind() == MenuItemLink) {
+            EXPECT_EQ(other->GetShape(), 0);
+        }
+}
+
+TEST_F(MenuPanelTest, ADoubleClickOpensTheButtonDialogAndAMissingBackgroundKeepsThePageEditable)
+{
+    menu().GetCurrentPage()->SetBackground(dir.filePath(QStringLiteral("gone.jpg")));
+    panel->ReloadPages();
+    EXPECT_FALSE(canvas().HasPicture());
+    EXPECT_FALSE(canvas().IsTextShown()) << "the no-menu text is not for a page";
+    EXPECT_EQ(review::Grab(canvas()).pixelColor(2, 2), QColor(Qt::black));
+
+    CPanelMenuObj* title = FirstOfKind(MenuItemTitle);
+    const QPoint at = Centre(title);
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, at);
+    const bool opened = WithDialog<CPanelMenuObjEdit>([&] { QTest::mouseDClick(&canvas(), Qt::LeftButton, {}, at); },
+                                                      [](CPanelMenuObjEdit& d) {
+                                                          EXPECT_EQ(d.windowTitle(), LoadUiText(10426));
+                                                          EXPECT_EQ(d.size(), QSize(400, 300));
+                                                      });
+    EXPECT_TRUE(opened);
+
+    // a page with its background, for looking at
+    QImage background(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < background.height(); ++y)
+        for (int x = 0; x < background.width(); ++x)
+            background.setPixelColor(x, y, QColor(30 + x / 4, 60, 90 + y / 3));
+    const QString backgroundPath = dir.filePath(QStringLiteral("background.png"));
+    ASSERT_TRUE(background.save(backgroundPath));
+    menu().GetCurrentPage()->SetBackground(backgroundPath);
+    panel->ReloadPages();
+    EXPECT_TRUE(canvas().HasPicture());
+    canvas().Select(FirstOfKind(MenuItemLink), false);
+    QTest::qWait(3 * CCtrlCanvas::kRefreshPeriodMs); // the button pictures are made
+    review::Save(review::Grab(*panel), QStringLiteral("menu-page-editor"), QStringLiteral("app"));
+}
