@@ -170,7 +170,7 @@ QPixmap CDlgTmplMainPic::Thumb(const QString& path) const
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer);
         const QSize full = reader.size();
-        if (full.isValid())
+        if (full.isValid() && reader.format() == "jpeg")
             reader.setScaledSize(full.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
         picture = reader.read();
     } else {

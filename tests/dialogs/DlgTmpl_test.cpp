@@ -55,10 +55,12 @@ protected:
         Write("mine/one.png", Qt::cyan);
         Write("mine/two.png", Qt::magenta);
     }
+    // One-bit pictures with a palette, as small PNG files often are.
     void Write(const char* name, const QColor& colour)
     {
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(colour);
+        QImage image(320, 240, QImage::Format_Mono);
+        image.setColorTable({colour.rgb(), colour.rgb()});
+        image.fill(0);
         image.save(Path(name));
     }
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -174,6 +176,21 @@ TEST_F(TemplateTest, ReplacedPicturesExtractedMediaAndTheRenderedSlideLandInTheA
     // The slide of two pictures shows its rendered video, made of the user's pictures.
     EXPECT_EQ(album.GetSlide(4)->GetRenderedVideoPath(), target + QStringLiteral("Trip1.mpg"));
     EXPECT_EQ(album.GetSlide(4)->GetItem(0)->GetPath(), Path("mine/one.png"));
+}
+
+TEST_F(TemplateTest, ThumbnailsShowThePackagesPictures)
+{
+    CProjTmpl trip;
+    ASSERT_TRUE(trip.Open(WriteTrip()));
+    CDlgTmplMainPic page;
+    page.SetTemplate(&trip);
+    while (page.MakeNextThumb()) {
+    }
+    const QColor expected[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int k = 0; k < 4; ++k) {
+        const QImage thumb = page.List()->item(k)->icon().pixmap(96, 96).toImage();
+        EXPECT_EQ(thumb.pixelColor(48, 48), expected[k]) << k;
+    }
 }
 
 TEST_F(TemplateTest, RestoreAndReorderMoveTheReplacementsBetweenSlots)
