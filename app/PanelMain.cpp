@@ -78,6 +78,7 @@ constexpr unsigned kTextRunRejected = 10506;
 constexpr unsigned kTextClipShowCaption = 10507;
 constexpr unsigned kTextClipShowVideo = 10508;
 constexpr unsigned kTextClipShowType = 10512;
+constexpr unsigned kTextClipShowDamaged = 10853;
 constexpr unsigned kTextNothingToExport = 10154;
 constexpr unsigned kTextExportCaption = 10200;
 constexpr unsigned kTextExportPage = 10317;
@@ -685,18 +686,28 @@ void CPanelMain::OnInsertClipShow()
     if (path.isEmpty())
         return;
     CProjTmpl clipShow;
-    if (!clipShow.Open(path))
+    if (!clipShow.Open(path)) {
+        MsgBox(this, FormatUiText(kTextClipShowDamaged, QDir::toNativeSeparators(path)), LoadUiText(kTextTitle),
+               MB_OK | MB_ICONWARNING);
         return;
+    }
     std::unique_ptr<QDialog> wizard = dialogs->CreateTemplateWizard(this, clipShow);
     if (!wizard || GetAppContext().RunSheetModalPaused(*wizard) != kWizardFinished)
         return;
     CAlbum copy;
     clipShow.CopyAlbumTo(copy, false);
     int index = list->GetFirstSelected();
+    bool added = false;
     for (const auto& slide : copy.GetSlides()) {
-        if (list->AddSlide(slide->Clone(), index, true) && index >= 0)
-            ++index;
+        if (list->AddSlide(slide->Clone(), index, false)) {
+            added = true;
+            if (index >= 0)
+                ++index;
+        }
     }
+    // All the slides are one change of the album.
+    if (added)
+        list->Commit();
     list->RefreshThumbnails(true, true);
 }
 

@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     GetShellServices().dialogs = CreateShellDialogs();
     GetShellServices().slideDialogs = CreateSlideDialogs();
     GetShellServices().preferences = CreatePreferencesDialogs();
+    GetShellServices().clipShowDialogs = CreateClipShowDialogs();
     InstallSideBars();
     InstallFileServices();
     InstallPictureServices();

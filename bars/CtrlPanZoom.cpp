@@ -11,6 +11,7 @@
 #include "core/Slide.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
+#include "util/PathUtil.h"
 #include "util/UiText.h"
 
 #include <QDialog>
@@ -43,6 +44,8 @@ constexpr unsigned kTextHoldTooShort = 10518;
 constexpr unsigned kTextHoldQuestion = 10519;
 constexpr unsigned kTextOk = 10217;
 constexpr unsigned kTextCancel = 10177;
+constexpr unsigned kTextPlaceholder = 10238;
+constexpr unsigned kTextNone = 10214;
 constexpr unsigned kFieldMessage = 1124; // the hold dialog's field
 constexpr double kEpsilon = 1e-9;
 
@@ -312,7 +315,11 @@ CCtrlPanZoom::CCtrlPanZoom(unsigned notifyMessage, QWidget* parent)
     m_holdLabel = MakeLabel(LoadUiText(kTextHold), SS_RIGHT, this, 4109);
     m_hold = new CCtrlBtnMac(LoadUiText(kTextHoldButton), this);
     m_hold->SetDlgCtrlID(4110);
+    m_items = new CCtrlComboBox(this);
+    m_items->setObjectName(QStringLiteral("4096"));
+    m_items->hide();
 
+    connect(m_items, &QComboBox::activated, this, [this](int entry) { OnItemChosen(entry); });
     connect(m_x, &CCtrlEdit::EditNotify, this, [this](int code, int) {
         if (code == 0 || code == 13)
             OnPositionBox(kIdX);
@@ -339,14 +346,56 @@ CCtrlPanZoom::CCtrlPanZoom(unsigned notifyMessage, QWidget* parent)
 
 CCtrlPanZoom::~CCtrlPanZoom() = default;
 
-void CCtrlPanZoom::SetSlide(CSlide* slide)
+void CCtrlPanZoom::SetSlide(CSlide* slide, bool showItemChoice)
 {
     m_slide = slide;
+    if (showItemChoice != m_showItems) {
+        m_showItems = showItemChoice;
+        m_items->setVisible(showItemChoice);
+    }
 }
 
 CAlbumItem* CCtrlPanZoom::GetCurrentItem() const
 {
-    return m_slide ? m_slide->GetMainItem() : nullptr;
+    if (!m_slide)
+        return nullptr;
+    if (!m_showItems)
+        return m_slide->GetMainItem();
+    const int entry = m_items->currentIndex();
+    return entry >= 0 ? static_cast<CAlbumItem*>(m_items->itemData(entry).value<void*>()) : nullptr;
+}
+
+int CCtrlPanZoom::GetItemComboSel() const
+{
+    return m_showItems ? m_items->currentIndex() : 0;
+}
+
+void CCtrlPanZoom::FillItems()
+{
+    const int previous = m_items->currentIndex();
+    m_items->clear();
+    if (m_slide) {
+        for (const auto& item : m_slide->GetItems()) {
+            QString name;
+            if (item->GetKind() == CAlbumItem::kindSample)
+                name = WithNumber(LoadUiText(kTextPlaceholder), static_cast<const CImageSamp&>(*item).m_number);
+            else
+                name = GetFileNamePart(item->GetPath());
+            m_items->addItem(name, QVariant::fromValue(static_cast<void*>(item.get())));
+        }
+    }
+    if (m_items->count() == 0) {
+        m_items->addItem(LoadUiText(kTextNone, UiTextParens), QVariant::fromValue(static_cast<void*>(nullptr)));
+        m_items->setCurrentIndex(0);
+        return;
+    }
+    m_items->setCurrentIndex(previous >= 0 && previous < m_items->count() ? previous : m_items->count() - 1);
+}
+
+void CCtrlPanZoom::OnItemChosen(int entry)
+{
+    Send(kItemChosen, entry);
+    LoadItem(GetCurrentItem());
 }
 
 double CCtrlPanZoom::GetSlideDuration() const
@@ -366,6 +415,8 @@ int CCtrlPanZoom::GetCurrentKeyframe(CPZKeyframe** record) const
 
 void CCtrlPanZoom::Reload()
 {
+    if (m_showItems)
+        FillItems();
     LoadItem(GetCurrentItem());
 }
 
@@ -396,6 +447,7 @@ void CCtrlPanZoom::LoadItem(CAlbumItem* item)
 
 void CCtrlPanZoom::EnableControls(bool enable)
 {
+    m_items->setEnabled(m_slide && m_slide->CountItems(-1) > 0);
     for (QWidget* w : std::initializer_list<QWidget*>{m_navigator, m_zoom, m_rotation, m_opacity, m_x, m_y, m_menu,
                                                        m_centre, m_positionLabel})
         w->setEnabled(enable);
@@ -717,11 +769,12 @@ void CCtrlPanZoom::OnCommand(int command)
         break;
     case kCmdViewAll:
         m_viewAll = true;
-        Send(9, 0);
+        Send(kViewAll, 0);
         break;
     case kCmdViewChosen:
-        // Only with the item choice of several pictures, which this editor does not show.
         m_viewAll = false;
+        if (m_showItems && m_items->currentIndex() >= 0)
+            Send(kViewChosen, m_items->currentIndex());
         break;
     case kCmdTiming:
         m_timingStretched = !m_timingStretched;
@@ -759,6 +812,20 @@ void CCtrlPanZoom::OnModifyMenu(int menuId, CCtrlMenu* popup)
         grey(kCmdInsert);
         grey(kCmdCopyNext);
     }
+    if (m_showItems) {
+        auto check = [popup](int command, bool on) {
+            const auto [owner, position] = popup->FindItem(command);
+            if (owner) {
+                QAction* action = owner->Menu()->actions().at(position);
+                action->setCheckable(true);
+                action->setChecked(on);
+            }
+        };
+        check(kCmdViewAll, m_viewAll);
+        check(kCmdViewChosen, !m_viewAll);
+        check(kCmdTiming, m_timingStretched);
+        return;
+    }
     // One picture: no view choices and no timing choice (with the separator before them).
     const auto [owner, position] = popup->FindItem(kCmdViewAll);
     for (int command : {kCmdViewAll, kCmdViewChosen, kCmdTiming})
@@ -776,13 +843,25 @@ bool CCtrlPanZoom::RescaleKeyframes(double oldSeconds, double newSeconds)
         RefreshCurrentKeyframe();
         return false;
     }
-    CAlbumItem* item = GetCurrentItem();
-    if (!item)
+    CAlbumItem* current = GetCurrentItem();
+    if (!current)
         return false;
+    const double factor = oldSeconds / newSeconds;
+    if (m_showItems && m_slide) {
+        for (const auto& item : m_slide->GetItems())
+            RescaleItem(item.get(), factor);
+    } else {
+        RescaleItem(current, factor);
+    }
+    LoadItem(current);
+    return true;
+}
+
+bool CCtrlPanZoom::RescaleItem(CAlbumItem* item, double factor)
+{
     std::vector<CPZKeyframe> keys;
     for (int k = 0; k < item->GetKeyframeCount(); ++k)
         keys.push_back(*item->GetKeyframe(k));
-    const double factor = oldSeconds / newSeconds;
     int beyond = -1;
     for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
         keys[std::size_t(k)].time *= factor;
@@ -825,7 +904,6 @@ bool CCtrlPanZoom::RescaleKeyframes(double oldSeconds, double newSeconds)
         list.push_back(std::make_unique<CPZKeyframe>(k));
     item->SetKeyframes(list);
     item->RemoveCloseKeyframes(kMinGap);
-    LoadItem(item);
     return true;
 }
 
@@ -836,6 +914,7 @@ void CCtrlPanZoom::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int W = width();
     const int half = W / 2;
+    m_items->setGeometry(5, 6, 160, 22);
     m_menu->setGeometry(W - 65, 5, 60, 20);
     m_navigator->setGeometry(half - 120, 5, 240, 22);
     const int rows[3] = {45, 75, 105};

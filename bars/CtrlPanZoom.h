@@ -42,6 +42,9 @@ public:
         kTimeMoved = 4,
         kCurrentChanged = 5,
         kReplaced = 6,
+        kItemChosen = 7,
+        kViewChosen = 8,
+        kViewAll = 9,
     };
     enum Command : int {
         kCmdInsert = 32798,
@@ -123,13 +126,18 @@ public:
     ~CCtrlPanZoom() override;
 
     void SetOwner(QObject* owner) { m_owner = owner; }
-    // Stores the slide (not owned); does not reload.
-    void SetSlide(CSlide* slide);
+    // Stores the slide (not owned); does not reload. With the item choice the editor works
+    // on any item of the slide (the items of a multi-picture slide), else on its main item.
+    void SetSlide(CSlide* slide, bool showItemChoice = false);
     CSlide* GetSlide() const { return m_slide; }
     // Rebuilds from the slide: the navigator lists the main item's keyframes, the first shown.
     void Reload();
-    // The slide's main item, or null.
+    // The item chosen (with the item choice) or the slide's main item, or null.
     CAlbumItem* GetCurrentItem() const;
+    // The entry of the item choice; 0 without it.
+    int GetItemComboSel() const;
+    bool IsViewAll() const { return m_viewAll; }
+    CCtrlComboBox* ItemCombo() const { return m_items; }
     // Index of the navigator's current keyframe (-1 none) and its record.
     int GetCurrentKeyframe(CPZKeyframe** record) const;
     void SelectKeyframe(int index);
@@ -178,6 +186,9 @@ protected:
 
 private:
     void LoadItem(CAlbumItem* item);
+    void FillItems();
+    void OnItemChosen(int entry);
+    bool RescaleItem(CAlbumItem* item, double factor);
     void ShowKeyframe(const CPZKeyframe* record);
     void EnableControls(bool enable);
     void Send(int code, qint64 lParam);
@@ -199,6 +210,8 @@ private:
     CSlide* m_slide = nullptr;
     bool m_viewAll = true;
     bool m_timingStretched = true;
+    bool m_showItems = false;
+    CCtrlComboBox* m_items;
 
     CField* m_zoom;
     CField* m_rotation;

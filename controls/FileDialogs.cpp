@@ -110,6 +110,11 @@ QString WithDefaultExtension(const QString& path, const QString& defaultExtensio
     return path + QLatin1Char('.') + defaultExtension;
 }
 
+int RunFileDialog(QFileDialog& dialog)
+{
+    return Run(dialog);
+}
+
 FileDialogExec SetFileDialogExec(FileDialogExec exec)
 {
     FileDialogExec previous = std::move(ExecHook());

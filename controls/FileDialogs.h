@@ -31,6 +31,9 @@ QString WithDefaultExtension(const QString& path, const QString& defaultExtensio
 // Returns the function that was installed before.
 using FileDialogExec = std::function<int(QFileDialog&)>;
 FileDialogExec SetFileDialogExec(FileDialogExec exec);
+// Runs a file dialog built elsewhere the way the helpers here run theirs (through the
+// installed function, with the previews paused).
+int RunFileDialog(QFileDialog& dialog);
 
 } // namespace controls
 

@@ -10,10 +10,13 @@
 #include "dialogs/DlgEffCustom.h"
 #include "dialogs/DlgPref.h"
 #include "dialogs/DlgMissSearch.h"
+#include "dialogs/DlgMultiPic.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgRndCustom.h"
 #include "dialogs/DlgSelectSet.h"
+#include "dialogs/DlgTmpl.h"
 #include "dialogs/DlgYesNo.h"
+#include "dialogs/FileDialogTmpl.h"
 #include "util/AppContext.h"
 
 namespace {
@@ -69,8 +72,13 @@ public:
     }
 
     // The multi-picture wizard is not part of the program yet: its command stays greyed.
-    bool HasMultiPicture() const override { return false; }
-    std::unique_ptr<QDialog> CreateMultiPicture(CSlide&, bool) override { return nullptr; }
+    bool HasMultiPicture() const override { return true; }
+    std::unique_ptr<QDialog> CreateMultiPicture(CSlide& slide, bool newSlide) override
+    {
+        auto wizard = std::make_unique<CDlgMultiPic>();
+        wizard->SetSlide(&slide, newSlide);
+        return wizard;
+    }
 };
 
 class CPreferencesDialogs : public IPreferencesDialogs {
@@ -82,6 +90,26 @@ public:
 };
 
 } // namespace
+
+class CClipShowDialogs : public IClipShowDialogs {
+public:
+    QString ChooseClipShow(QWidget* parent, const QString& filter) override
+    {
+        CFileDialogTmpl dialog(filter, parent);
+        return dialog.DoModal() == QDialog::Accepted ? dialog.GetPathName() : QString();
+    }
+    std::unique_ptr<QDialog> CreateTemplateWizard(QWidget* parent, CProjTmpl& clipShow) override
+    {
+        auto wizard = std::make_unique<CDlgTmpl>(parent);
+        wizard->SetTemplate(&clipShow);
+        return wizard;
+    }
+};
+
+std::unique_ptr<IClipShowDialogs> CreateClipShowDialogs()
+{
+    return std::make_unique<CClipShowDialogs>();
+}
 
 std::unique_ptr<ISlideDialogs> CreateSlideDialogs()
 {

@@ -3,6 +3,7 @@
 // program calls it at start-up.
 #include <memory>
 
+class IClipShowDialogs;
 class IPreferencesDialogs;
 class ISlideDialogs;
 
@@ -13,3 +14,6 @@ std::unique_ptr<ISlideDialogs> CreateSlideDialogs();
 
 // The preferences of the main view's command, for the shell's registrations.
 std::unique_ptr<IPreferencesDialogs> CreatePreferencesDialogs();
+
+// The clip-show open dialog and template wizard, for the shell to register.
+std::unique_ptr<IClipShowDialogs> CreateClipShowDialogs();

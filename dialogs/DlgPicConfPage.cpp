@@ -7,6 +7,8 @@
 #include "core/Album.h"
 #include "core/Project.h"
 #include "core/Slide.h"
+#include "dialogs/DlgMultiPic.h"
+#include "dialogs/DlgPicConfGen.h"
 #include "dialogs/DlgPicConfEff.h"
 #include "dialogs/DlgPicConfPageBkg.h"
 #include "dialogs/DlgPicConfPanZoom.h"
@@ -44,6 +46,15 @@ constexpr int kTabTop = 345;
 std::vector<std::function<CDlgPicConfPage_subpg*()>> SubPageFactories()
 {
     return {
+        [] {
+            auto* page = new CDlgPicConfPage_Gen();
+            page->SetWizardFactory([](QWidget* parent, CSlide& slide) -> std::unique_ptr<QDialog> {
+                auto wizard = std::make_unique<CDlgMultiPic>(parent);
+                wizard->SetSlide(&slide, false);
+                return wizard;
+            });
+            return page;
+        },
         [] { return new CDlgPicConfPage_Trn(); },
         [] { return new CDlgPicConfPage_Txt(); },
         [] { return new CDlgPicConfPage_Eff(); },
@@ -111,19 +122,21 @@ CDlgPicConfPage::~CDlgPicConfPage()
 
 void CDlgPicConfPage::CreateSubPages()
 {
-    int id = kFirstSubPageId;
-    for (const auto& make : SubPageFactories()) {
-        CDlgPicConfPage_subpg* page = make();
-        page->setParent(m_tabs);
-        page->setObjectName(QStringLiteral("SubPage%1").arg(id++));
-        page->hide();
-        page->SetContext(m_preview, m_timeline, m_play, m_pathBox);
-        page->SetSlide(m_slide);
-        connect(page, &CDlgPicConfPage_subpg::SlideChanged, this, [this] { OnSubPageChanged(); });
-        m_tabs->AddPage(static_cast<int>(m_subPages.size()), page);
-        page->SetOwner(this);
-        m_subPages.push_back(page);
-    }
+    for (const auto& make : SubPageFactories())
+        AddSubPage(make());
+}
+
+void CDlgPicConfPage::AddSubPage(CDlgPicConfPage_subpg* page)
+{
+    page->setParent(m_tabs);
+    page->setObjectName(QStringLiteral("SubPage%1").arg(kFirstSubPageId + static_cast<int>(m_subPages.size())));
+    page->hide();
+    page->SetContext(m_preview, m_timeline, m_play, m_pathBox);
+    page->SetSlide(m_slide);
+    connect(page, &CDlgPicConfPage_subpg::SlideChanged, this, [this] { OnSubPageChanged(); });
+    m_tabs->AddPage(static_cast<int>(m_subPages.size()), page);
+    page->SetOwner(this);
+    m_subPages.push_back(page);
 }
 
 void CDlgPicConfPage::DeleteSubPages()
@@ -173,7 +186,8 @@ void CDlgPicConfPage::ActivateRememberedTab()
     if (count == 0 || m_tabs->GetActivePage() >= 0)
         return;
     // The tab shown last when it shows for this slide, else the first one that does.
-    m_tabs->SetActivePage(s_lastTab >= 0 && s_lastTab < count ? s_lastTab : 0);
+    const int last = RememberedTab();
+    m_tabs->SetActivePage(last >= 0 && last < count ? last : 0);
     if (m_tabs->GetActivePage() < 0 && m_tabs->GetTabCount() > 0)
         m_tabs->SetActivePage(m_tabs->TabToPage(0));
     if (m_tabs->GetActivePage() >= 0)
@@ -208,12 +222,13 @@ void CDlgPicConfPage::OnTabChanged(bool first)
     m_dragTarget = kDragNone;
     m_preview->SetDragMode(0);
     const int count = static_cast<int>(m_subPages.size());
-    if (!first && s_lastTab >= 0 && s_lastTab < count)
-        m_subPages[std::size_t(s_lastTab)]->ApplyToSlide(nullptr);
+    int& last = RememberedTab();
+    if (!first && last >= 0 && last < count)
+        m_subPages[std::size_t(last)]->ApplyToSlide(nullptr);
     CDlgPicConfPage_subpg* page = GetActiveSubPage();
     if (!page)
         return; // no tab shows for this slide: the remembered one stays
-    s_lastTab = m_tabs->GetActivePage();
+    last = m_tabs->GetActivePage();
     page->IsPageShown();
     OnSubPageActivated(page);
     if (dynamic_cast<IPicConfKeyframes*>(page)) {

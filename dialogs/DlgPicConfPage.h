@@ -88,6 +88,10 @@ public:
     static void ResetLastTab() { s_lastTab = -1; }
 
 protected:
+    // Adds a sub-page as the next tab (the tab panel owns it, DeleteSubPages deletes it).
+    void AddSubPage(CDlgPicConfPage_subpg* page);
+    // Where the tab shown last is kept; a page of another window keeps its own.
+    virtual int& RememberedTab() { return s_lastTab; }
     void OnInitDialog() override;
     void OnMessage(const platform::MessageEvent& message) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -24,7 +24,7 @@ public:
     bool WantsMarkers() const override { return true; }
 
     // Whether any item has a keyframe later than the fraction (never with stretching timing).
-    bool HasKeyframesBeyond(double fraction) const;
+    virtual bool HasKeyframesBeyond(double fraction) const;
     // After the slide's duration changed (seconds).
     void OnDurationChanged(double oldSeconds, double newSeconds);
 
@@ -39,12 +39,13 @@ public:
 protected:
     void OnMessage(const platform::MessageEvent& message) override;
     void resizeEvent(QResizeEvent* event) override;
+    void RebuildMarkers(const CAlbumItem* item, bool notify);
+    // The editor's codes 0-6; -1 for the others.
+    int OnEditor(int code, int index);
 
 private:
-    void RebuildMarkers(const CAlbumItem* item, bool notify);
     // Stops the preview, seeks it and the timeline to the keyframe's time.
     void ShowInPreview(const CPZKeyframe& keyframe);
-    int OnEditor(int code, int index);
 
     CCtrlPanZoom* m_editor;
     CCtrlLabel* m_label;

@@ -222,6 +222,16 @@ CDlgRenderVid::CDlgRenderVid(QWidget* parent, int startPage, const QString& capt
 
 CDlgRenderVid::~CDlgRenderVid() = default;
 
+void CDlgRenderVid::ReplaceOutputPage(std::unique_ptr<CDlgRenderVidOut> page)
+{
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (GetPage(i) == m_page) {
+            RemovePage(i);
+            break;
+        }
+    m_page = static_cast<CDlgRenderVidOut*>(AddPage(std::move(page)));
+}
+
 void CDlgRenderVid::SetDefaultName(const QString& name)
 {
     m_defaultName = name;

@@ -121,6 +121,8 @@ protected:
     void OnInitDialog() override;
     void OnCommand(int id) override;
     bool event(QEvent* event) override;
+    // A page of the derived wizard takes the place of the output page (which is deleted).
+    void ReplaceOutputPage(std::unique_ptr<CDlgRenderVidOut> page);
 
 private:
     CDlgRenderVid(QWidget* parent, int startPage, const QString& caption, IExporter* exporter);

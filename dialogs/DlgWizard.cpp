@@ -81,6 +81,20 @@ CDlgWizardPage* CDlgWizard::AddPage(std::unique_ptr<CDlgWizardPage> page)
     return added;
 }
 
+std::unique_ptr<CDlgWizardPage> CDlgWizard::RemovePage(int index)
+{
+    CDlgWizardPage* page = GetPage(index);
+    if (!page || index == m_active)
+        return nullptr;
+    m_pages.erase(m_pages.begin() + index);
+    if (m_active > index)
+        --m_active;
+    page->hide();
+    page->setParent(nullptr);
+    page->m_sheet = nullptr;
+    return std::unique_ptr<CDlgWizardPage>(page);
+}
+
 CDlgWizardPage* CDlgWizard::GetPage(int index) const
 {
     if (index < 0 || index >= GetPageCount())

@@ -83,6 +83,8 @@ public:
 
     // Adds a page; the sheet owns it.
     CDlgWizardPage* AddPage(std::unique_ptr<CDlgWizardPage> page);
+    // Takes a page out of the sheet (not the active one); null for another index.
+    std::unique_ptr<CDlgWizardPage> RemovePage(int index);
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CDlgWizardPage* GetPage(int index) const;
     // -1 before the sheet is shown.

@@ -34,6 +34,8 @@
 #include "controls/CtrlTabPanel.h"
 #include "core/Album.h"
 #include "core/AppModelHooks.h"
+#include "core/ClipShow.h"
+#include "core/WindowServices.h"
 #include "core/ControlServices.h"
 #include "core/MainDoc.h"
 #include "platform/Random.h"
@@ -368,7 +370,7 @@ TEST_F(PanelTest, SlideSettingsSheetEditsAreKeptAsOneUndoStep)
     AddPictures(3);
     GetShellServices().slideDialogs = CreateSlideDialogs();
     EXPECT_TRUE(Enabled(32855));
-    EXPECT_FALSE(Enabled(32832)); // no multi-picture wizard yet
+    EXPECT_TRUE(Enabled(32832)); // the multi-picture wizard
     const int steps = document.GetUndoCount();
     auto turnAndClose = [](bool edit) {
         QTimer::singleShot(0, [edit] {
@@ -1055,4 +1057,61 @@ TEST_F(PanelTest, RenderingARunNeedsNeighbouringSlides)
     ASSERT_EQ(box.texts.size(), 1u);
     EXPECT_EQ(box.texts[0], LoadUiText(10301));
     EXPECT_EQ(Album().GetSlideCount(), 4);
+}
+
+namespace {
+
+// The clip-show dialogs stand-in: a chosen path and a wizard that finishes at once.
+struct FakeClipShowDialogs : IClipShowDialogs {
+    QString path;
+    int wizards = 0;
+    QString ChooseClipShow(QWidget*, const QString&) override { return path; }
+    std::unique_ptr<QDialog> CreateTemplateWizard(QWidget*, CProjTmpl&) override
+    {
+        ++wizards;
+        auto wizard = std::make_unique<QDialog>();
+        QTimer::singleShot(0, wizard.get(), [w = wizard.get()] { w->done(kWizardFinished); });
+        return wizard;
+    }
+};
+
+} // namespace
+
+TEST_F(PanelTest, ClipShowSlidesLandAsOneStepAndADamagedOneIsRefused)
+{
+    AddPictures(2);
+    auto dialogs = std::make_unique<FakeClipShowDialogs>();
+    FakeClipShowDialogs* fake = dialogs.get();
+    GetShellServices().clipShowDialogs = std::move(dialogs);
+    EXPECT_TRUE(Enabled(33057));
+
+    // Not a package: a message, no wizard, the album as it was.
+    fake->path = dir.filePath("broken.ovk");
+    QFile broken(fake->path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("PK\x03\x04 this is no clip show");
+    broken.close();
+    const int steps = document.GetUndoCount();
+    {
+        BoxAnswerer box(IDOK);
+        panel.OnCmdMsg(33057, nullptr);
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_TRUE(box.texts[0].contains(QStringLiteral("broken.ovk")));
+    }
+    EXPECT_EQ(fake->wizards, 0);
+    EXPECT_EQ(Album().GetSlideCount(), 2);
+    EXPECT_EQ(document.GetUndoCount(), steps);
+
+    // A clip show of two slides: both land before the selected slide, as one step to undo.
+    CSlide first;
+    first.AddItem(CImage(dir.filePath("0.png")));
+    CSlide second;
+    second.AddItem(CImage(dir.filePath("1.png")));
+    fake->path = dir.filePath("two.ovk");
+    ASSERT_TRUE(CProjTmpl::WriteClipShow({&first, &second}, fake->path));
+    panel.OnCmdMsg(33057, nullptr);
+    EXPECT_EQ(fake->wizards, 1);
+    EXPECT_EQ(Album().GetSlideCount(), 4);
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    GetShellServices().clipShowDialogs.reset();
 }

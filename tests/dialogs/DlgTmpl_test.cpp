@@ -1,0 +1,254 @@
+// The clip-show template wizard on a clip show written by the program's own writer: two of
+// its pictures replaced, the rest extracted into the target folder (two of the same file
+// name from different folders into two files), the multi-picture slide rendered and
+// relinked; the target folder's numbering and the names package entries may take.
+
+#include "controls/CtrlEdit.h"
+#include "controls/OwnerDrawButton.h"
+#include "core/Album.h"
+#include "core/AppModelHooks.h"
+#include "core/ClipShow.h"
+#include "core/Slide.h"
+#include "core/WindowServices.h"
+#include "dialogs/DlgRenderFmt.h"
+#include "dialogs/DlgTmpl.h"
+#include "dialogs/FileDialogTmpl.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "controls/CtrlComboBox.h"
+#include "util/Settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Wizard = dlgtest::ModalAnswer<CDlgTmpl>;
+
+QColor CentreOf(const QString& path)
+{
+    const QImage image(path);
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+class TemplateTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallAppModelHooks(); }
+
+    TemplateTest()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("media/a"));
+        QDir(dir.path()).mkpath(QStringLiteral("media/b"));
+        QDir(dir.path()).mkpath(QStringLiteral("mine"));
+        QDir(dir.path()).mkpath(QStringLiteral("out"));
+        Write("media/red.png", Qt::red);
+        Write("media/green.png", Qt::green);
+        Write("media/a/same.png", Qt::blue);
+        Write("media/b/same.png", Qt::yellow);
+        Write("mine/one.png", Qt::cyan);
+        Write("mine/two.png", Qt::magenta);
+    }
+    // One-bit pictures with a palette, as small PNG files often are.
+    void Write(const char* name, const QColor& colour)
+    {
+        QImage image(320, 240, QImage::Format_Mono);
+        image.setColorTable({colour.rgb(), colour.rgb()});
+        image.fill(0);
+        image.save(Path(name));
+    }
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // Four picture slides and a slide of two pictures, as the package "Trip".
+    QString WriteTrip()
+    {
+        std::vector<std::unique_ptr<CSlide>> slides;
+        for (const char* name : {"media/red.png", "media/green.png", "media/a/same.png", "media/b/same.png"}) {
+            auto slide = std::make_unique<CSlide>();
+            slide->SetDisplayDuration(1.0);
+            slide->AddItem(CImage(Path(name)));
+            slides.push_back(std::move(slide));
+        }
+        auto pair = std::make_unique<CSlide>();
+        pair->SetDisplayDuration(1.0);
+        pair->SetTransitionDuration(0.0);
+        pair->AddItem(CImage(Path("media/red.png")));
+        pair->AddItem(CImage(Path("media/green.png")));
+        slides.push_back(std::move(pair));
+        std::vector<const CSlide*> list;
+        for (const auto& slide : slides)
+            list.push_back(slide.get());
+        const QString package = Path("Trip.ovk");
+        EXPECT_TRUE(CProjTmpl::WriteClipShow(list, package));
+        return package;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST(TemplateNames, EntryNamesNeverLeaveTheTargetFolder)
+{
+    const struct {
+        const char* entry;
+        const char* name;
+    } rows[] = {{"pics/a/c.png", "c.png"}, {"..\\..\\evil.png", "evil.png"}, {"/etc/passwd", "passwd"},
+                {"C:\\x\\y.png", "y.png"},  {"dir/", ""},                     {"..", ""},
+                {"a\\..", ""},             {"a/.", ""},                      {"", ""}};
+    for (const auto& r : rows)
+        EXPECT_EQ(SafeEntryFileName(QString::fromLatin1(r.entry)), QString::fromLatin1(r.name)) << r.entry;
+
+    // Entries of one run named alike, in any folder and case, get files of their own.
+    QSet<QString> taken;
+    const char* entries[] = {"a/x.png", "b/x.png", "c\\X.PNG", "../x.png", "d/"};
+    const char* files[] = {"x.png", "x_2.png", "X_3.PNG", "x_4.png", ""};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(TargetFileName(QString::fromLatin1(entries[i]), taken), QString::fromLatin1(files[i])) << entries[i];
+}
+
+TEST_F(TemplateTest, TargetFolderIsNumberedPastExistingOnes)
+{
+    CProjTmpl trip;
+    ASSERT_TRUE(trip.Open(WriteTrip()));
+    CDlgTmplMainDir page;
+    page.SetTemplate(&trip);
+    const QString base = Path("out");
+    EXPECT_EQ(page.MakeTargetFolder(base), base + QStringLiteral("/Trip/"));
+    QDir(base).mkpath(QStringLiteral("Trip"));
+    EXPECT_EQ(page.MakeTargetFolder(base), base + QStringLiteral("/Trip1/"));
+    QDir(base).mkpath(QStringLiteral("Trip1"));
+    EXPECT_EQ(page.MakeTargetFolder(base), base + QStringLiteral("/Trip2/"));
+}
+
+TEST_F(TemplateTest, ReplacedPicturesExtractedMediaAndTheRenderedSlideLandInTheAlbum)
+{
+    CProjTmpl trip;
+    ASSERT_TRUE(trip.Open(WriteTrip()));
+    CDlgTmpl wizard;
+    wizard.SetTemplate(&trip);
+    CDlgTmplMainPic* pictures = wizard.GetMainPage()->PicturePage();
+    ASSERT_EQ(pictures->List()->count(), 4);
+    wizard.GetMainPage()->FolderPage()->SetFolderFrom(Path("out"));
+    const QString target = wizard.GetMainPage()->FolderPage()->GetFolder();
+    EXPECT_EQ(target, Path("out") + QStringLiteral("/Trip/"));
+
+    Wizard answer([&](CDlgTmpl& w) {
+        // The first two slots take the user's pictures.
+        pictures->List()->item(0)->setSelected(true);
+        pictures->List()->item(1)->setSelected(true);
+        pictures->SetChooser([&](QStringList& files) {
+            files << Path("mine/one.png") << Path("mine/two.png") << Path("media/red.png");
+            return 3;
+        });
+        QTest::mouseClick(pictures->ReplaceButton(), Qt::LeftButton);
+        EXPECT_EQ(pictures->SlotPath(0), Path("mine/one.png"));
+        EXPECT_EQ(pictures->SlotPath(1), Path("mine/two.png"));
+        dlgtest::SaveReview(w, QStringLiteral("clipshow_wizard"));
+        auto* format = static_cast<CDlgRenderMpgAvi*>(w.GetOutputPage()->GetFormatPage());
+        format->GetTvList()->setCurrentIndex(1);
+        format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
+        w.GetButton(CDlgWizard::kIdFinish)->click();
+    });
+    EXPECT_EQ(wizard.exec(), kWizardFinished);
+    EXPECT_TRUE(answer.used);
+
+    // Only the media still used were written: the two pictures named alike as two files.
+    const QStringList written = QDir(target).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(written.size(), 3) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(written[0], QStringLiteral("Trip1.mpg"));
+
+    CAlbum album;
+    trip.CopyAlbumTo(album, false);
+    ASSERT_EQ(album.GetSlideCount(), 5);
+    EXPECT_EQ(album.GetSlide(0)->GetMainItem()->GetPath(), Path("mine/one.png"));
+    EXPECT_EQ(album.GetSlide(1)->GetMainItem()->GetPath(), Path("mine/two.png"));
+    const QString third = album.GetSlide(2)->GetMainItem()->GetPath();
+    const QString fourth = album.GetSlide(3)->GetMainItem()->GetPath();
+    EXPECT_TRUE(third.startsWith(target)) << third.toStdString();
+    EXPECT_TRUE(fourth.startsWith(target)) << fourth.toStdString();
+    EXPECT_EQ(CentreOf(third), QColor(Qt::blue));
+    EXPECT_EQ(CentreOf(fourth), QColor(Qt::yellow));
+    // The slide of two pictures shows its rendered video, made of the user's pictures.
+    EXPECT_EQ(album.GetSlide(4)->GetRenderedVideoPath(), target + QStringLiteral("Trip1.mpg"));
+    EXPECT_EQ(album.GetSlide(4)->GetItem(0)->GetPath(), Path("mine/one.png"));
+}
+
+TEST_F(TemplateTest, ThumbnailsShowThePackagesPictures)
+{
+    CProjTmpl trip;
+    ASSERT_TRUE(trip.Open(WriteTrip()));
+    CDlgTmplMainPic page;
+    page.SetTemplate(&trip);
+    while (page.MakeNextThumb()) {
+    }
+    const QColor expected[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int k = 0; k < 4; ++k) {
+        const QImage thumb = page.List()->item(k)->icon().pixmap(96, 96).toImage();
+        EXPECT_EQ(thumb.pixelColor(48, 48), expected[k]) << k;
+    }
+}
+
+TEST_F(TemplateTest, RestoreAndReorderMoveTheReplacementsBetweenSlots)
+{
+    CProjTmpl trip;
+    ASSERT_TRUE(trip.Open(WriteTrip()));
+    CDlgTmpl wizard;
+    wizard.SetTemplate(&trip);
+    CDlgTmplMainPic* pictures = wizard.GetMainPage()->PicturePage();
+    QStringList own;
+    ListPictureFiles(trip, own, false);
+    ASSERT_EQ(own.size(), 4);
+    pictures->List()->item(0)->setSelected(true);
+    pictures->SetChooser([&](QStringList& files) {
+        files << Path("mine/one.png");
+        return 1;
+    });
+    pictures->OnReplace();
+    EXPECT_EQ(trip.GetEntryName(own[0]), Path("mine/one.png"));
+    // Dragged to the third place: slot 0 shows the template's second picture, slot 2 the user's.
+    ASSERT_TRUE(pictures->List()->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+    EXPECT_EQ(trip.GetEntryName(own[2]), Path("mine/one.png"));
+    EXPECT_EQ(trip.GetEntryName(own[0]), own[1]);
+    // Restored: the slot's record goes.
+    pictures->List()->clearSelection();
+    pictures->List()->item(2)->setSelected(true);
+    pictures->OnRestore();
+    EXPECT_TRUE(trip.GetEntryName(own[2]).isEmpty());
+}
+
+TEST(ClipShowOpenDialog, InstalledClipShowsOpenFromTheLibraryMenu)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("Beach.ovk"));
+    QFile(first).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteProfileString(QStringLiteral("ClipShows"), QStringLiteral("Beach"), first));
+    ASSERT_TRUE(WriteProfileString(QStringLiteral("ClipShows"), QStringLiteral("Gone"), dir.filePath("gone.ovk")));
+    {
+        CFileDialogTmpl dialog(QStringLiteral("Quillary Clip Shows (*.ovk)|*.ovk||"));
+        EXPECT_EQ(dialog.Dialog().nameFilters(), QStringList{QStringLiteral("Quillary Clip Shows (*.ovk)")});
+        ASSERT_NE(dialog.LibraryButton(), nullptr);
+        ASSERT_EQ(dialog.Names().size(), 2);
+        const auto menu = dialog.BuildMenu();
+        ASSERT_EQ(menu->actions().size(), 2);
+        EXPECT_EQ(menu->actions()[0]->data().toInt(), CFileDialogTmpl::kFirstCommand);
+        const int gone = static_cast<int>(dialog.Names().indexOf(QStringLiteral("Gone")));
+        EXPECT_FALSE(dialog.ChooseEntry(gone)); // its file is not there: the dialog stays
+        EXPECT_TRUE(dialog.GetPathName().isEmpty());
+        EXPECT_TRUE(dialog.ChooseEntry(static_cast<int>(dialog.Names().indexOf(QStringLiteral("Beach")))));
+        EXPECT_EQ(dialog.GetPathName(), first);
+        EXPECT_EQ(dialog.Dialog().result(), QDialog::Accepted);
+    }
+    for (const char* name : {"Beach", "Gone"})
+        DeleteProfileValue(QStringLiteral("ClipShows"), QString::fromLatin1(name));
+    CFileDialogTmpl empty(QStringLiteral("Quillary Clip Shows (*.ovk)|*.ovk||"));
+    const auto menu = empty.BuildMenu();
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+}
+
+} // namespace
