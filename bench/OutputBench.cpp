@@ -13,7 +13,11 @@
 // waiting for the frames) and in the sound source ("audio_src_s"), and the encoder alone in
 // the same run: the same engine and sound on one frame of the album ("encoder_fps"), with
 // the export's speed as a share of it ("x_encoder"). Export and encoder alone run three times
-// in turns; the figures are the medians, fps counting the engine's time.
+// in turns; the figures are the medians, fps counting the engine's time. A still frame costs
+// the encoder less than moving pictures, so for albums of up to 20 slides the engine also
+// encodes the album's own frames, rendered beforehand into memory ("frames_encoder_fps"), and
+// the export is given as a share of that too ("x_frames_encoder"); peak_MB is read before
+// those frames are made.
 //
 // A stand-in source (AlbumLikeSource) renders what an album costs without the rendering
 // engine: photos decoded once at 1600x1200, drawn each frame with a slow pan and zoom
@@ -253,6 +257,44 @@ private:
     std::vector<uint8_t> m_pixels;
 };
 
+// The album's frames rendered beforehand and handed out from memory: the engine's cost on the
+// export's own pictures without rendering.
+class PrerenderedVideo : public IVideoSrc {
+public:
+    explicit PrerenderedVideo(IVideoSrc& source) : m_source(source)
+    {
+        int w = 0, h = 0;
+        source.GetSize(&w, &h);
+        m_stride = 4 * w;
+        const size_t bytes = static_cast<size_t>(m_stride) * static_cast<size_t>(h);
+        m_frames.resize(static_cast<size_t>(source.GetFrameCount()));
+        for (size_t n = 0; n < m_frames.size(); ++n) {
+            int stride = 0;
+            const uint8_t* p = source.GetFrame(static_cast<int>(n), &stride);
+            m_frames[n].resize(bytes);
+            if (!p)
+                continue;
+            for (int y = 0; y < h; ++y)
+                std::memcpy(&m_frames[n][static_cast<size_t>(y) * static_cast<size_t>(m_stride)],
+                            p + static_cast<std::ptrdiff_t>(-stride) * y, static_cast<size_t>(m_stride));
+        }
+    }
+    double GetFrameRate() override { return m_source.GetFrameRate(); }
+    void GetSize(int* w, int* h) override { m_source.GetSize(w, h); }
+    int GetBitsPerPixel() override { return 32; }
+    int GetFrameCount() override { return static_cast<int>(m_frames.size()); }
+    const uint8_t* GetFrame(int n, int* stride) override
+    {
+        *stride = -m_stride;
+        return m_frames[static_cast<size_t>(std::clamp(n, 0, GetFrameCount() - 1))].data();
+    }
+
+private:
+    IVideoSrc& m_source;
+    int m_stride = 0;
+    std::vector<std::vector<uint8_t>> m_frames;
+};
+
 // A project whose current album is the benchmark album of that many slides.
 std::unique_ptr<CProject> MakeProject(int slides)
 {
@@ -282,8 +324,11 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
     const int size[2] = {720, 576};
     const double pixelAspect = 4.0 / 3.0 * 576 / 720;
     int frames = 0;
-    // The engine writes the album's frames with its sound (with still, one frame of it); the
-    // error, or empty with the seconds the engine took added up.
+    std::unique_ptr<CAlbumFrameSrc> prerenderedFrom;
+    std::unique_ptr<PrerenderedVideo> prerendered;
+    // The engine writes the album's frames with its sound (with still, one frame of it; with
+    // frames rendered beforehand, those); the error, or empty with the seconds the engine
+    // took added up.
     auto encode = [&](bool still, Clock::duration* took, Clock::duration* waited, Clock::duration* sound) {
         CAlbumFrameSrc video(true, still ? 1 : lanes);
         video.SetAlbum(album, nullptr, 0, -1, true);
@@ -294,8 +339,11 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
         music.SetFormat(48000, 2, 16);
         if (!music.Open())
             return std::string("the sound did not open");
-        std::unique_ptr<StillVideo> frame = still ? std::make_unique<StillVideo>(video, 100) : nullptr;
-        TimedVideo timedVideo(still ? static_cast<IVideoSrc&>(*frame) : video);
+        std::unique_ptr<StillVideo> frame = still && !prerendered ? std::make_unique<StillVideo>(video, 100) : nullptr;
+        IVideoSrc& source = prerendered ? static_cast<IVideoSrc&>(*prerendered)
+                            : frame     ? static_cast<IVideoSrc&>(*frame)
+                                        : video;
+        TimedVideo timedVideo(source);
         TimedAudio timedAudio(music);
         CMcMpgEngine engine;
         engine.SetFormat(CMpgEncodeEngine::kOutDvd, CMpgEncodeEngine::kPal, 0);
@@ -343,6 +391,27 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
     state.counters["encoder_fps"] = median(encoderFps);
     state.counters["x_encoder"] = median(shares);
     ReportMemory(state);
+    if (slides > 20)
+        return;
+    prerenderedFrom = std::make_unique<CAlbumFrameSrc>(true, 0);
+    prerenderedFrom->SetAlbum(album, nullptr, 0, -1, true);
+    if (!prerenderedFrom->Open(size, pixelAspect, 25.0, 1, nullptr)) {
+        state.SkipWithError("the album did not open");
+        return;
+    }
+    prerendered = std::make_unique<PrerenderedVideo>(*prerenderedFrom);
+    std::vector<double> framesFps;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        Clock::duration took{}, unused{};
+        const std::string failed = encode(true, &took, &unused, &unused);
+        if (!failed.empty()) {
+            state.SkipWithError(failed.c_str());
+            return;
+        }
+        framesFps.push_back(frames / Seconds(took));
+    }
+    state.counters["frames_encoder_fps"] = median(framesFps);
+    state.counters["x_frames_encoder"] = median(exportFps) / median(framesFps);
 }
 BENCHMARK(BM_ExportAlbumDvdPal)
     ->ArgNames({"slides", "lanes"})
