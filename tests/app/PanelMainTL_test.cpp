@@ -276,6 +276,7 @@ TEST_F(TimelinePanelTest, TheSelectedEndCellTakesTheEffectsBarsTransition)
     EXPECT_EQ(document.GetUndoCount(), steps + 1);
     EXPECT_EQ(Album().GetSlide(0)->GetEffect(), QStringLiteral("Wipe Left"));
     EXPECT_EQ(endEffect(), QStringLiteral("Wipe Left"));
+    EXPECT_EQ(grid->Cell(1)->GetEffect(), QStringLiteral("Wipe Left"));
     document.OnEditUndo();
     EXPECT_EQ(Album().GetSlide(0)->GetEffect(), slideBefore);
     EXPECT_EQ(endEffect(), endBefore);
