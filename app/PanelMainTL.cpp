@@ -80,6 +80,11 @@ public:
         return cell && (cell->state & kCellSelected);
     }
     void SetSelected(int index, bool selected) override { Grid().SetSelected(index, selected); }
+    bool IsEndSelected() override
+    {
+        const CGridCellImage* end = Grid().Cell(Grid().GetColumnCount() - 1);
+        return GetCount() > 0 && end && end->IsEndCell() && (end->state & kCellSelected);
+    }
     CSlide* GetItemSlide(int index, bool pendingOnly) override
     {
         const CGridCellImage* cell = index < GetCount() ? Grid().Cell(index) : nullptr;

@@ -102,6 +102,11 @@ public:
         CPanelMainList* list = CurrentList();
         return list ? list->GetCount() : 0;
     }
+    bool IsEndSelected() override
+    {
+        CPanelMainList* list = CurrentList();
+        return list && list->IsEndSelected();
+    }
 };
 
 class CSideBarHost : public ISideBarHost {

@@ -315,7 +315,7 @@ void CBarEffects::ApplyEffect(CAlbum& album, const std::vector<int>& slides, boo
             for (const CEffectSetting& setting : *stored)
                 slide->GetEffectSettings().push_back(setting);
     }
-    if (all)
+    if (all || (m_slideList && m_slideList->IsEndSelected()))
         album.SetTransition(&name, nullptr);
 }
 

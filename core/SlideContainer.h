@@ -14,4 +14,7 @@ public:
     // Index of the slide, -1 when absent.
     virtual int IndexOf(const CSlide* slide) = 0;
     virtual int GetCount() = 0;
+    // Whether the place after the last slide (the end transition's) is selected; only a list
+    // that shows that place can say so.
+    virtual bool IsEndSelected() { return false; }
 };

@@ -4,6 +4,8 @@
 #include "app/MusicTimeline.h"
 #include "app/PanelMain.h"
 #include "app/PanelMainThumb.h"
+#include "bars/BarEffects.h"
+#include "bars/CtrlEffectCombo.h"
 #include "bars/CtrlPreviewAlbum.h"
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlSliderMac.h"
@@ -244,4 +246,45 @@ TEST_F(TimelinePanelTest, FilesDroppedOnTheGridGoInAtTheMark)
     EXPECT_EQ(AlbumOrder(), QStringLiteral("01x2")); // the text file is no slide
     EXPECT_EQ(grid->GetColumnCount(), 5);
     EXPECT_EQ(grid->DropMarkColumn(), -1);
+}
+
+TEST_F(TimelinePanelTest, TheSelectedEndCellTakesTheEffectsBarsTransition)
+{
+    ShowTimeline();
+    AddPictures(1);
+    CBarEffects bar(nullptr, QStringLiteral(QUILLARY_TEST_PICKER_DIR "/picker_set"));
+    bar.SetSlideList(&timeline->Slides());
+    bar.OnUpdate(0, nullptr);
+    auto pick = [&bar](const QString& name) { bar.EffectBox()->setCurrentIndex(bar.EffectBox()->findText(name)); };
+    auto endEffect = [this] {
+        QString name;
+        Album().GetTransition(&name, nullptr);
+        return name;
+    };
+    const QString endBefore = endEffect();
+    const QString slideBefore = Album().GetSlide(0)->GetEffect();
+    ASSERT_NE(endBefore, QStringLiteral("Wipe Left"));
+    ASSERT_NE(slideBefore, QStringLiteral("Wipe Left"));
+
+    // The slide and the end cell selected: both take the transition, as one undo step.
+    grid->SetSelected(0, true);
+    grid->SetSelected(1, true);
+    EXPECT_TRUE(timeline->Slides().IsEndSelected());
+    pick(QStringLiteral("Wipe Left"));
+    const int steps = document.GetUndoCount();
+    bar.OnCommand(CBarEffects::kCmdEffectSelected);
+    EXPECT_EQ(document.GetUndoCount(), steps + 1);
+    EXPECT_EQ(Album().GetSlide(0)->GetEffect(), QStringLiteral("Wipe Left"));
+    EXPECT_EQ(endEffect(), QStringLiteral("Wipe Left"));
+    EXPECT_EQ(grid->Cell(1)->GetEffect(), QStringLiteral("Wipe Left"));
+    document.OnEditUndo();
+    EXPECT_EQ(Album().GetSlide(0)->GetEffect(), slideBefore);
+    EXPECT_EQ(endEffect(), endBefore);
+
+    // The slide alone: the end transition stays.
+    grid->SelectOnly(0);
+    EXPECT_FALSE(timeline->Slides().IsEndSelected());
+    bar.OnCommand(CBarEffects::kCmdEffectSelected);
+    EXPECT_EQ(Album().GetSlide(0)->GetEffect(), QStringLiteral("Wipe Left"));
+    EXPECT_EQ(endEffect(), endBefore);
 }
