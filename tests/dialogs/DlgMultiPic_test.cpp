@@ -26,6 +26,7 @@
 #include "dialogs/DlgPicConfGen.h"
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgYesNo.h"
+#include "tests/controls/ListTestSupport.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/output/Probe.h"
@@ -442,9 +443,9 @@ TEST_F(MultiPicTest, PicturesAreAddedReplacedRemovedAndReordered)
     auto* tab = shown.Show<CDlgMultiPicEff_Pic>();
     ASSERT_NE(tab, nullptr);
     CDlgMultiPicEff_Pic1* panel = tab->ListPanel();
-    QListWidget* list = panel->List();
-    ASSERT_EQ(list->count(), 3);
-    EXPECT_EQ(list->item(2)->text(), QStringLiteral("p2.png"));
+    CCtrlPicList* list = panel->List();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetItemText(2, 0), QStringLiteral("p2.png"));
     EXPECT_FALSE(panel->RemoveButton()->isEnabled()); // nothing selected
     SaveReview(shown.wizard, QStringLiteral("multipic_pictures"));
 
@@ -471,12 +472,13 @@ TEST_F(MultiPicTest, PicturesAreAddedReplacedRemovedAndReordered)
     slide->GetItem(0)->GetCrop(&left, nullptr, nullptr, nullptr);
     EXPECT_DOUBLE_EQ(left, 0.1);
     // Dragged from the end to the front.
-    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 3, QModelIndex(), 0));
+    panel->SelectOnly(3);
+    listtest::DragInList(*list, 3, 0);
     EXPECT_EQ(slide->GetItem(0)->GetPath(), pictures[3]);
     EXPECT_EQ(slide->GetItem(1)->GetPath(), pictures[2]);
     // Two removed with the Delete key.
     panel->SelectOnly(2);
-    list->item(3)->setSelected(true);
+    list->SetItemState(3, CListCtrl::StateSelected, CListCtrl::StateSelected);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
     ASSERT_EQ(slide->CountItems(-1), 2);
@@ -521,7 +523,7 @@ TEST_F(MultiPicTest, OneItemIsAdjustedAndCroppedOnItsOwnPanel)
     ASSERT_NE(tab, nullptr);
     ASSERT_EQ(slide->CountItems(-1), 3);
     CDlgMultiPicEff_Pic1* panel = tab->ListPanel();
-    EXPECT_EQ(panel->List()->item(1)->text(), QStringLiteral("Picture 1"));
+    EXPECT_EQ(panel->List()->GetItemText(1, 0), QStringLiteral("Picture 1"));
     panel->SelectOnly(1);
     EXPECT_FALSE(panel->EditButton()->isEnabled()); // a placeholder has nothing to edit
     panel->SelectOnly(0);
