@@ -515,6 +515,41 @@ TEST_F(MultiPicTest, PicturesAreAddedReplacedRemovedAndReordered)
     EXPECT_EQ(layout->CountItems(-1), 3);
 }
 
+TEST_F(MultiPicTest, PicturesThatCannotBeReadKeepTheirPlaceWithTheFailedPicture)
+{
+    const QString folder = QFileInfo(pictures[0]).absolutePath();
+    const QString broken = folder + QStringLiteral("/broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    auto slide = Multi(3, kSettings);
+    slide->GetItem(1)->SetPath(folder + QStringLiteral("/gone.png"));
+    slide->GetItem(2)->SetPath(broken);
+    ShownWizard shown(*slide);
+    CDlgMultiPicEff_Pic1* panel = shown.Show<CDlgMultiPicEff_Pic>()->ListPanel();
+    CCtrlPicList& list = *panel->List();
+    ASSERT_EQ(list.GetItemCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int k = 0; k < list.GetItemCount(); ++k)
+                if (list.GetItemImage(k) == CCtrlPicList::kImageLoading)
+                    return false;
+            return true;
+        },
+        10000));
+    EXPECT_GT(list.GetItemImage(0), CCtrlPicList::kImageEmpty);
+    EXPECT_EQ(list.GetItemImage(1), CCtrlPicList::kImageFailed);
+    EXPECT_EQ(list.GetItemImage(2), CCtrlPicList::kImageFailed);
+    EXPECT_EQ(list.GetItemText(1, 0), QStringLiteral("gone.png"));
+    SaveReview(shown.wizard, QStringLiteral("multipic_failed_pictures"));
+    // Nothing of the slide is lost when the list commits.
+    panel->Commit();
+    ASSERT_EQ(slide->CountItems(-1), 3);
+    EXPECT_EQ(slide->GetItem(1)->GetPath(), folder + QStringLiteral("/gone.png"));
+    EXPECT_EQ(slide->GetItem(2)->GetPath(), broken);
+}
+
 TEST_F(MultiPicTest, OneItemIsAdjustedAndCroppedOnItsOwnPanel)
 {
     auto slide = Multi(1, kLayout); // two placeholders join the picture
