@@ -45,8 +45,7 @@ constexpr unsigned kTextNone = 10214;
 constexpr unsigned kTextPictures = 10158;
 constexpr unsigned kTextVideos = 10163;
 const QString kVideoExtensions = QStringLiteral("mpg;mpeg;avi;mov;mp4;m4v;3gp");
-constexpr int kThumbWidth = 96;
-constexpr int kThumbHeight = 72;
+constexpr int kPictureEmptySlot = 194;
 
 QString WithNumber(unsigned id, int number)
 {
@@ -106,24 +105,80 @@ std::unique_ptr<CAlbumItem> MakeItemForFile(const QString& path)
 
 // ---- The list panel ------------------------------------------------------------------------
 
-// Thumbnails in a row that wraps; entries are reordered by dragging; Delete removes; an
-// empty list says what to do.
-class CDlgMultiPicEff_Pic1::CPicList : public QListWidget {
+// The slide's items as thumbnails, in a row that wraps; entries are reordered by dragging;
+// Delete removes; an empty list says what to do. Every entry keeps its own album item
+// (owned here): its path is the item's path.
+class CDlgMultiPicEff_Pic1::CPicList : public CCtrlPicList {
 public:
     explicit CPicList(CDlgMultiPicEff_Pic1* panel)
-        : QListWidget(panel)
-        , m_panel(panel)
+        : m_panel(panel)
     {
-        setViewMode(QListView::IconMode);
-        setIconSize(QSize(kThumbWidth, kThumbHeight));
-        setMovement(QListView::Snap);
-        setResizeMode(QListView::Adjust);
-        setSelectionMode(QAbstractItemView::ExtendedSelection);
-        setDragDropMode(QAbstractItemView::InternalMove);
-        setDefaultDropAction(Qt::MoveAction);
-        setWrapping(true);
-        setSpacing(6);
+        SetStateBitmap(kImageEmpty, kPictureEmptySlot);
+        Create(QRect(), panel, kIdList, 0);
+        SetAutoArrange(true);
         setObjectName(QString::number(kIdList));
+    }
+    ~CPicList() override { DeleteAllPictures(); }
+
+    // Appends (row < 0) or inserts an entry for the item, which the list then owns.
+    int AddEntry(std::unique_ptr<CAlbumItem> item, int row)
+    {
+        int index;
+        if (item->GetKind() == CAlbumItem::kindSample) {
+            const QString text = WithNumber(kTextPlaceholder, static_cast<const CImageSamp&>(*item).m_number);
+            index = InsertEmpty(&text, row);
+        } else {
+            // A file that is gone still keeps its entry (and shows the failed picture), so
+            // committing never drops an item of the slide.
+            index = InsertPicture(item->GetPath(), row, true);
+            if (index < 0)
+                index = InsertItem(row < 0 ? GetItemCount() : row, QFileInfo(item->GetPath()).fileName(), kImageLoading);
+        }
+        if (index < 0)
+            return -1;
+        const auto key = reinterpret_cast<quintptr>(item.get());
+        m_items[key] = std::move(item);
+        SetItemData(index, key);
+        return index;
+    }
+    CAlbumItem* ItemAt(int row) const
+    {
+        if (row < 0 || row >= GetItemCount())
+            return nullptr;
+        auto it = m_items.find(GetItemData(row));
+        return it == m_items.end() ? nullptr : it->second.get();
+    }
+    // The entry's item is replaced by the new one (the old one is deleted).
+    void SetEntryItem(int row, std::unique_ptr<CAlbumItem> item)
+    {
+        FreeItemData(row);
+        const auto key = reinterpret_cast<quintptr>(item.get());
+        m_items[key] = std::move(item);
+        SetItemData(row, key);
+    }
+
+    void AddItemPath(int, const QString&) override {}
+    void SetItemPath(int, const QString&) override {}
+    void FreeItemData(int item) override
+    {
+        m_items.erase(GetItemData(item));
+        SetItemData(item, 0);
+    }
+    const QString* GetItemPath(int item) const override
+    {
+        const CAlbumItem* entry = ItemAt(item);
+        return entry && entry->GetKind() != CAlbumItem::kindSample ? &entry->GetPath() : nullptr;
+    }
+    void DeleteSelected() override
+    {
+        CCtrlPicList::DeleteSelected();
+        if (GetItemCount() == 0)
+            viewport()->update();
+    }
+    void DeleteAllPictures()
+    {
+        CCtrlPicList::DeleteAllPictures();
+        m_items.clear();
     }
 
 protected:
@@ -133,20 +188,26 @@ protected:
             m_panel->OnRemove();
             return;
         }
-        QListWidget::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            m_panel->OnEdit();
+            return;
+        }
+        CCtrlPicList::keyPressEvent(event);
     }
     void paintEvent(QPaintEvent* event) override
     {
-        QListWidget::paintEvent(event);
-        if (count() > 0)
+        CCtrlPicList::paintEvent(event);
+        if (GetItemCount() > 0)
             return;
         QPainter painter(viewport());
         painter.setFont(GetFontMgr().GetFont(5, 8, false, false));
         painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, LoadUiText(kTextEmpty));
     }
+    void OnItemsMoved() override { m_panel->OnReordered(); }
 
 private:
     CDlgMultiPicEff_Pic1* m_panel;
+    std::map<quintptr, std::unique_ptr<CAlbumItem>> m_items;
 };
 
 CDlgMultiPicEff_Pic1::CDlgMultiPicEff_Pic1(QWidget* parent)
@@ -169,65 +230,36 @@ CDlgMultiPicEff_Pic1::CDlgMultiPicEff_Pic1(QWidget* parent)
     connect(m_replace, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) { OnReplace(); });
     connect(m_remove, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) { OnRemove(); });
     connect(m_edit, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) { OnEdit(); });
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { OnSelection(); });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem*) { OnEdit(); });
-    connect(m_list->model(), &QAbstractItemModel::rowsMoved, this, [this] { OnReordered(); });
+    connect(m_list, &CListCtrl::ItemChanged, this, [this](int, unsigned oldState, unsigned newState) {
+        if ((oldState ^ newState) & CListCtrl::StateSelected)
+            OnSelection();
+    });
+    connect(m_list, &CListCtrl::DoubleClicked, this, [this](int item, const QPoint&) {
+        if (item >= 0)
+            OnEdit();
+    });
 }
 
-QListWidget* CDlgMultiPicEff_Pic1::List() const
+CCtrlPicList* CDlgMultiPicEff_Pic1::List() const
 {
     return m_list;
 }
 
-CDlgMultiPicEff_Pic1::~CDlgMultiPicEff_Pic1()
-{
-    m_list->clear();
-}
+CDlgMultiPicEff_Pic1::~CDlgMultiPicEff_Pic1() = default;
 
 CAlbumItem* CDlgMultiPicEff_Pic1::ItemAt(int row) const
 {
-    const QListWidgetItem* entry = m_list->item(row);
-    return entry ? static_cast<CAlbumItem*>(entry->data(Qt::UserRole).value<void*>()) : nullptr;
-}
-
-void CDlgMultiPicEff_Pic1::ShowEntry(QListWidgetItem* entry, const CAlbumItem& item) const
-{
-    QImage thumb(kThumbWidth, kThumbHeight, QImage::Format_RGB32);
-    thumb.fill(Qt::white);
-    if (item.GetKind() == CAlbumItem::kindSample) {
-        entry->setText(WithNumber(kTextPlaceholder, static_cast<const CImageSamp&>(item).m_number));
-        QPainter painter(&thumb);
-        painter.setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 1, Qt::DashLine));
-        painter.drawRect(thumb.rect().adjusted(2, 2, -3, -3));
-    } else {
-        entry->setText(QFileInfo(item.GetPath()).fileName());
-        CCtrlImgList decoder;
-        decoder.Create(kThumbWidth, kThumbHeight, qRgb(255, 255, 255));
-        const QImage decoded = decoder.DecodeThumb(item.GetPath());
-        if (!decoded.isNull())
-            thumb = decoded;
-    }
-    entry->setIcon(QIcon(QPixmap::fromImage(thumb)));
-}
-
-void CDlgMultiPicEff_Pic1::AddEntry(std::unique_ptr<CAlbumItem> item, int row)
-{
-    auto* entry = new QListWidgetItem();
-    ShowEntry(entry, *item);
-    entry->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(item.get())));
-    entry->setFlags(entry->flags() | Qt::ItemIsDragEnabled);
-    m_items[item.get()] = std::move(item);
-    m_list->insertItem(row < 0 ? m_list->count() : row, entry);
+    return m_list->ItemAt(row);
 }
 
 bool CDlgMultiPicEff_Pic1::Load()
 {
     m_loading = true;
-    m_list->clear();
-    m_items.clear();
+    m_list->DeleteAllPictures();
     if (m_slide)
         for (const auto& item : m_slide->GetItems())
-            AddEntry(item->Clone(), -1);
+            m_list->AddEntry(item->Clone(), -1);
+    m_list->RefreshThumbs(false);
     m_loading = false;
     OnSelection();
     return true;
@@ -238,7 +270,7 @@ void CDlgMultiPicEff_Pic1::Commit()
     if (!m_slide)
         return;
     m_slide->RemoveAllItems();
-    for (int row = 0; row < m_list->count(); ++row)
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
         if (const CAlbumItem* item = ItemAt(row))
             m_slide->AddItem(*item);
     m_slide->NotifyChanged();
@@ -247,8 +279,8 @@ void CDlgMultiPicEff_Pic1::Commit()
 std::vector<int> CDlgMultiPicEff_Pic1::SelectedRows() const
 {
     std::vector<int> rows;
-    for (int row = 0; row < m_list->count(); ++row)
-        if (m_list->item(row)->isSelected())
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        if (m_list->GetItemState(row, CListCtrl::StateSelected))
             rows.push_back(row);
     return rows;
 }
@@ -263,10 +295,11 @@ int CDlgMultiPicEff_Pic1::GetItemIndex() const
 
 void CDlgMultiPicEff_Pic1::SelectOnly(int index)
 {
-    m_list->clearSelection();
-    if (QListWidgetItem* entry = m_list->item(index)) {
-        entry->setSelected(true);
-        m_list->setCurrentItem(entry);
+    m_list->SetItemState(-1, 0, CListCtrl::StateSelected);
+    if (index >= 0 && index < m_list->GetItemCount()) {
+        m_list->SetItemState(index, CListCtrl::StateSelected | CListCtrl::StateFocused,
+                             CListCtrl::StateSelected | CListCtrl::StateFocused);
+        m_list->SetSelectionMark(index);
     }
 }
 
@@ -299,11 +332,12 @@ void CDlgMultiPicEff_Pic1::OnAdd()
     for (int i = 0; i < files.size() && i < allowed; ++i) {
         std::unique_ptr<CAlbumItem> item = MakeItemForFile(files[i]);
         added.push_back(item.get());
-        AddEntry(std::move(item), -1);
+        m_list->AddEntry(std::move(item), -1);
     }
+    m_list->RefreshThumbs(false);
     Commit();
     if (m_preview && !added.empty()) {
-        m_preview->SelectClip(m_list->count() - static_cast<int>(added.size()) - 1);
+        m_preview->SelectClip(m_list->GetItemCount() - static_cast<int>(added.size()) - 1);
         m_preview->AddItems(added.data(), static_cast<int>(added.size()));
     }
 }
@@ -319,26 +353,21 @@ void CDlgMultiPicEff_Pic1::OnReplace()
     bool any = false;
     for (std::size_t i = 0; i < rows.size() && i < std::size_t(files.size()); ++i) {
         const QString& path = files[qsizetype(i)];
-        if (!QFileInfo(path).isFile())
+        if (!m_list->ReplacePicture(path, rows[i], true))
             continue; // the list takes only files that are there
         CAlbumItem* old = ItemAt(rows[i]);
         std::unique_ptr<CAlbumItem> fresh = MakeItemForFile(path);
         const bool oldClip = old && old->GetKind() == CAlbumItem::kindVideo;
         const bool newClip = fresh->GetKind() == CAlbumItem::kindVideo;
-        if (old && old->GetKind() != CAlbumItem::kindSample && oldClip == newClip) {
+        if (old && old->GetKind() != CAlbumItem::kindSample && oldClip == newClip)
             old->SetPath(path); // keeps crop, keyframes and adjustments
-            ShowEntry(m_list->item(rows[i]), *old);
-        } else {
-            QListWidgetItem* entry = m_list->takeItem(rows[i]);
-            m_items.erase(old);
-            delete entry;
-            AddEntry(std::move(fresh), rows[i]);
-            m_list->item(rows[i])->setSelected(true);
-        }
+        else
+            m_list->SetEntryItem(rows[i], std::move(fresh));
         any = true;
     }
     if (!any)
         return;
+    m_list->RefreshThumbs(false);
     Commit();
     if (m_preview)
         for (int row : SelectedRows()) {
@@ -361,13 +390,9 @@ void CDlgMultiPicEff_Pic1::OnRemove()
     std::sort(rows.rbegin(), rows.rend());
     if (m_preview)
         m_preview->RemoveClips(rows.data(), static_cast<int>(rows.size()));
-    for (int row : rows) {
-        QListWidgetItem* entry = m_list->takeItem(row);
-        m_items.erase(static_cast<CAlbumItem*>(entry->data(Qt::UserRole).value<void*>()));
-        delete entry;
-    }
+    m_list->DeleteSelected();
     Commit();
-    m_list->viewport()->update();
+    OnSelection();
 }
 
 void CDlgMultiPicEff_Pic1::OnEdit()

@@ -4,10 +4,10 @@
 // empty slots) and adds, replaces, removes and reorders them; the item panel adjusts one
 // item: brightness and contrast of a picture (and its crop, on the wizard's crop page) or
 // the part of a clip that plays. Both keep the wizard's preview in step.
+#include "bars/CtrlPicList.h"
 #include "dialogs/DlgPicConfSubpg.h"
 #include "platform/PostMessage.h"
 
-#include <QListWidget>
 #include <QStringList>
 
 #include <map>
@@ -58,7 +58,7 @@ public:
     void OnRemove();
     void OnEdit();
 
-    QListWidget* List() const;
+    CCtrlPicList* List() const;
     CCtrlBtnMac* AddButton() const { return m_add; }
     CCtrlBtnMac* ReplaceButton() const { return m_replace; }
     CCtrlBtnMac* RemoveButton() const { return m_remove; }
@@ -75,8 +75,6 @@ protected:
 private:
     class CPicList;
     CAlbumItem* ItemAt(int row) const;
-    void AddEntry(std::unique_ptr<CAlbumItem> item, int row);
-    void ShowEntry(QListWidgetItem* entry, const CAlbumItem& item) const;
     std::vector<int> SelectedRows() const;
     void OnSelection();
     void OnReordered();
@@ -88,8 +86,6 @@ private:
     CCtrlBtnMac* m_replace;
     CCtrlBtnMac* m_remove;
     CCtrlBtnMac* m_edit;
-    // The entries' items, owned here and deleted with their entries.
-    std::map<const CAlbumItem*, std::unique_ptr<CAlbumItem>> m_items;
     Chooser m_chooser;
     bool m_loading = false;
 };

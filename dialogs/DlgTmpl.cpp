@@ -15,6 +15,7 @@
 #include "core/Slide.h"
 #include "core/WindowServices.h"
 #include "dialogs/DlgRenderFmt.h"
+#include "dialogs/ProjTmplThumbCache.h"
 #include "platform/LangPack.h"
 #include "platform/PostMessage.h"
 #include "render/AlbumFrameSrc.h"
@@ -25,12 +26,11 @@
 #include "util/Settings.h"
 #include "util/UiText.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QPainter>
 #include <QSet>
@@ -53,7 +53,6 @@ constexpr unsigned kTextNotWritten = 10510;
 constexpr unsigned kTextPictureFiles = 10158;
 constexpr int kPicturePlay = 211;
 constexpr int kPicturePause = 215;
-constexpr int kThumbSide = 96;
 constexpr unsigned kMsgPosition = 1124;
 constexpr unsigned kMsgState = 1125;
 const char* const kPictureExtensions = "jpg;jpeg;gif;bmp;png;tif;tiff;pcx;pgm;pct;pict;tga;wmf;eps";
@@ -112,19 +111,38 @@ QString TargetFileName(const QString& entry, QSet<QString>& taken)
 
 // ---- Pictures tab ------------------------------------------------------------------------------
 
+// The slots' pictures; a drag to reorder tells the page at once.
+class CDlgTmplMainPic::CPicList : public CCtrlPicList {
+public:
+    explicit CPicList(CDlgTmplMainPic* page)
+        : CCtrlPicList(page->m_thumbCache.get())
+        , m_page(page)
+    {
+        Create(QRect(), page, kIdList, 0);
+        SetAutoArrange(true);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            m_page->OnReplace();
+            return;
+        }
+        CCtrlPicList::keyPressEvent(event);
+    }
+    void OnItemsMoved() override { m_page->ApplyPictures(); }
+
+private:
+    CDlgTmplMainPic* m_page;
+};
+
 CDlgTmplMainPic::CDlgTmplMainPic(QWidget* parent)
     : CCtrlTabPanelPg(parent)
+    , m_thumbCache(std::make_unique<CProjTmplThumbCache>())
+    , m_list(std::make_unique<CPicList>(this))
 {
-    m_list = new QListWidget(this);
     m_list->setObjectName(QString::number(kIdList));
-    m_list->setViewMode(QListView::IconMode);
-    m_list->setIconSize(QSize(kThumbSide, kThumbSide));
-    m_list->setMovement(QListView::Snap);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setDragDropMode(QAbstractItemView::InternalMove);
-    m_list->setDefaultDropAction(Qt::MoveAction);
-    m_list->setSpacing(6);
     m_replace = new CCtrlBtnMac(LoadUiText(kTextReplace), this);
     m_replace->SetDlgCtrlID(kIdReplace);
     m_restore = new CCtrlBtnMac(LoadUiText(kTextRestore), this);
@@ -139,13 +157,27 @@ CDlgTmplMainPic::CDlgTmplMainPic(QWidget* parent)
     };
     connect(m_replace, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) { OnReplace(); });
     connect(m_restore, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) { OnRestore(); });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem*) { OnReplace(); });
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
-        const bool any = !m_list->selectedItems().isEmpty();
+    connect(m_list.get(), &CListCtrl::DoubleClicked, this, [this](int item, const QPoint&) {
+        if (item >= 0)
+            OnReplace();
+    });
+    connect(m_list.get(), &CListCtrl::ItemChanged, this, [this](int, unsigned oldState, unsigned newState) {
+        if (!((oldState ^ newState) & CListCtrl::StateSelected))
+            return;
+        const bool any = m_list->GetSelectedCount() > 0;
         m_replace->setEnabled(any);
         m_restore->setEnabled(any);
     });
-    connect(m_list->model(), &QAbstractItemModel::rowsMoved, this, [this] { ApplyPictures(); });
+}
+
+CDlgTmplMainPic::~CDlgTmplMainPic()
+{
+    m_list.reset(); // its worker reads through the cache
+}
+
+CCtrlPicList* CDlgTmplMainPic::List() const
+{
+    return m_list.get();
 }
 
 QString CDlgTmplMainPic::GetTitle() const
@@ -156,102 +188,44 @@ QString CDlgTmplMainPic::GetTitle() const
 void CDlgTmplMainPic::SetTemplate(CProjTmpl* clipShow)
 {
     m_template = clipShow;
+    m_list->Worker().Stop();
+    m_thumbCache->SetTemplate(clipShow);
     IsPageShown();
-}
-
-QPixmap CDlgTmplMainPic::Thumb(const QString& path) const
-{
-    QImage thumb(kThumbSide, kThumbSide, QImage::Format_RGB32);
-    thumb.fill(Qt::white);
-    QByteArray bytes;
-    QImage picture;
-    if (m_template && m_template->LoadEntry(path, bytes)) {
-        // Decoded at about the thumbnail's size (JPEG scales while it decodes).
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        const QSize full = reader.size();
-        if (full.isValid() && reader.format() == "jpeg")
-            reader.setScaledSize(full.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-        picture = reader.read();
-    } else {
-        CCtrlImgList decoder;
-        decoder.Create(kThumbSide, kThumbSide, qRgb(255, 255, 255));
-        picture = decoder.DecodeThumb(path);
-    }
-    if (!picture.isNull()) {
-        QPainter painter(&thumb);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(CCtrlImgList::FitRect(picture.size(), thumb.size()), picture);
-    }
-    return QPixmap::fromImage(thumb);
 }
 
 void CDlgTmplMainPic::SetSlot(int k, const QString& path)
 {
-    QListWidgetItem* entry = m_list->item(k);
-    if (!entry)
+    if (!m_list->ReplacePicture(path, k, false))
         return;
-    entry->setData(Qt::UserRole, path);
-    entry->setData(kThumbPathRole, QString());
-    entry->setText(GetFileNamePart(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))));
-    if (entry->icon().isNull()) {
-        QPixmap blank(kThumbSide, kThumbSide);
-        blank.fill(Qt::white);
-        entry->setIcon(QIcon(blank));
-    }
-    QueueThumbs();
-}
-
-void CDlgTmplMainPic::QueueThumbs()
-{
-    if (m_thumbsQueued)
-        return;
-    m_thumbsQueued = true;
-    QTimer::singleShot(0, this, [this] { MakeNextThumb(); });
-}
-
-bool CDlgTmplMainPic::MakeNextThumb()
-{
-    m_thumbsQueued = false;
-    // One thumbnail a turn of the event loop: the preview and the window come first.
-    for (int row = 0; row < m_list->count(); ++row) {
-        QListWidgetItem* entry = m_list->item(row);
-        const QString path = entry->data(Qt::UserRole).toString();
-        if (entry->data(kThumbPathRole).toString() == path)
-            continue;
-        entry->setIcon(QIcon(Thumb(path)));
-        entry->setData(kThumbPathRole, path);
-        QueueThumbs();
-        return true;
-    }
-    return false;
+    m_list->SetItemText(k, 0, GetFileNamePart(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))));
 }
 
 QString CDlgTmplMainPic::SlotPath(int k) const
 {
-    const QListWidgetItem* entry = m_list->item(k);
-    return entry ? entry->data(Qt::UserRole).toString() : QString();
+    const QString* path = k >= 0 && k < m_list->GetItemCount() ? m_list->GetItemPath(k) : nullptr;
+    return path ? *path : QString();
 }
 
 bool CDlgTmplMainPic::IsPageShown()
 {
-    m_list->clear();
+    m_list->DeleteAllPictures();
     if (m_template) {
         QStringList paths;
         ListPictureFiles(*m_template, paths, true);
         for (const QString& path : paths) {
-            m_list->addItem(new QListWidgetItem());
-            SetSlot(m_list->count() - 1, path);
+            const int k = m_list->InsertPicture(path, -1, false);
+            m_list->SetItemText(k, 0, GetFileNamePart(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))));
         }
     }
+    m_list->RefreshThumbs(false);
     return true;
 }
 
 std::vector<int> CDlgTmplMainPic::SelectedRows() const
 {
     std::vector<int> rows;
-    for (int row = 0; row < m_list->count(); ++row)
-        if (m_list->item(row)->isSelected())
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        if (m_list->GetItemState(row, CListCtrl::StateSelected))
             rows.push_back(row);
     return rows;
 }
@@ -269,8 +243,10 @@ void CDlgTmplMainPic::OnReplace()
         SetSlot(rows[i], files[qsizetype(i)]);
         any = true;
     }
-    if (any)
-        ApplyPictures();
+    if (!any)
+        return;
+    m_list->RefreshThumbs(false);
+    ApplyPictures();
 }
 
 void CDlgTmplMainPic::OnRestore()
@@ -285,8 +261,10 @@ void CDlgTmplMainPic::OnRestore()
             SetSlot(row, own[row]);
             any = true;
         }
-    if (any)
-        ApplyPictures();
+    if (!any)
+        return;
+    m_list->RefreshThumbs(false);
+    ApplyPictures();
 }
 
 void CDlgTmplMainPic::ApplyPictures()
@@ -298,7 +276,7 @@ void CDlgTmplMainPic::ApplyPictures()
     QStringList own;
     ListPictureFiles(*m_template, own, false);
     std::vector<std::pair<QString, QString>> changes;
-    for (int k = 0; k < m_list->count() && k < own.size(); ++k) {
+    for (int k = 0; k < m_list->GetItemCount() && k < own.size(); ++k) {
         const QString& slot = own[k];
         QString shown = m_template->GetEntryName(slot);
         if (shown.isEmpty())

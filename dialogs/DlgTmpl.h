@@ -10,9 +10,9 @@
 // same file name get different files.
 #include "dialogs/DlgRenderVid.h"
 
+#include "bars/CtrlPicList.h"
 #include "controls/CtrlTabPanel.h"
 
-#include <QListWidget>
 #include <QPixmap>
 #include <QSet>
 #include <QStringList>
@@ -28,6 +28,7 @@ class CCtrlLabel;
 class CCtrlPreviewAlbum;
 class CCtrlSlider;
 class CProjTmpl;
+class CProjTmplThumbCache;
 class CSlide;
 class CSlideFrameSrc;
 
@@ -50,6 +51,7 @@ public:
     using Chooser = std::function<int(QStringList& files)>;
 
     explicit CDlgTmplMainPic(QWidget* parent = nullptr);
+    ~CDlgTmplMainPic() override;
 
     QString GetTitle() const override;
     bool IsPageShown() override;
@@ -63,32 +65,29 @@ public:
     // Tells the package and the preview which picture stands in each slot.
     void ApplyPictures();
 
-    QListWidget* List() const { return m_list; }
+    CCtrlPicList* List() const;
     CCtrlBtnMac* ReplaceButton() const { return m_replace; }
     CCtrlBtnMac* RestoreButton() const { return m_restore; }
     // The path shown in slot k.
     QString SlotPath(int k) const;
-    // Makes the next missing thumbnail; false when all are made.
-    bool MakeNextThumb();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static constexpr int kThumbPathRole = Qt::UserRole + 1;
+    class CPicList;
     void SetSlot(int k, const QString& path);
-    void QueueThumbs();
-    QPixmap Thumb(const QString& path) const;
     std::vector<int> SelectedRows() const;
 
     CProjTmpl* m_template = nullptr;
     CCtrlPreviewAlbum* m_preview = nullptr;
-    QListWidget* m_list;
+    // The list reads its thumbnails through the cache, so it goes first.
+    std::unique_ptr<CProjTmplThumbCache> m_thumbCache;
+    std::unique_ptr<CPicList> m_list;
     CCtrlBtnMac* m_replace;
     CCtrlBtnMac* m_restore;
     Chooser m_chooser;
-    bool m_thumbsQueued = false;
 };
 
 // The hidden tab that hosts the output format, whose settings the renders use.

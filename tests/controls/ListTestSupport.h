@@ -2,6 +2,7 @@
 // Shared pieces of the list and tree tests: mouse input sent as the window system sends it
 // to a widget that holds the mouse, a window receiving posted messages, and picture lists.
 #include "controls/ImageList.h"
+#include "controls/ListCtrl.h"
 #include "platform/PostMessage.h"
 
 #include <QApplication>
@@ -36,6 +37,24 @@ inline void MoveHeld(QWidget* w, const QPoint& at)
 inline void Release(QWidget* w, const QPoint& at)
 {
     Mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+// Drags the selection, held at the item, onto the near edge of another item (before it
+// in the order; to the right of it in an icon row when it lies after).
+inline void DragInList(CListCtrl& list, int item, int onto)
+{
+    QWidget* v = list.viewport();
+    QRect from;
+    QRect target;
+    list.GetItemRect(item, from);
+    list.GetItemRect(onto, target);
+    const QPoint to = onto <= item ? target.topLeft() + QPoint(2, target.height() / 2)
+                                   : target.topRight() + QPoint(-2, target.height() / 2);
+    Press(v, from.center());
+    MoveHeld(v, from.center() + QPoint(0, QApplication::startDragDistance() + 2));
+    MoveHeld(v, to);
+    Release(v, to);
+    QCoreApplication::processEvents();
 }
 
 // A top-level window that records the messages posted to it.

@@ -26,6 +26,7 @@
 #include "dialogs/DlgPicConfGen.h"
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgYesNo.h"
+#include "tests/controls/ListTestSupport.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/output/Probe.h"
@@ -442,9 +443,9 @@ TEST_F(MultiPicTest, PicturesAreAddedReplacedRemovedAndReordered)
     auto* tab = shown.Show<CDlgMultiPicEff_Pic>();
     ASSERT_NE(tab, nullptr);
     CDlgMultiPicEff_Pic1* panel = tab->ListPanel();
-    QListWidget* list = panel->List();
-    ASSERT_EQ(list->count(), 3);
-    EXPECT_EQ(list->item(2)->text(), QStringLiteral("p2.png"));
+    CCtrlPicList* list = panel->List();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetItemText(2, 0), QStringLiteral("p2.png"));
     EXPECT_FALSE(panel->RemoveButton()->isEnabled()); // nothing selected
     SaveReview(shown.wizard, QStringLiteral("multipic_pictures"));
 
@@ -471,12 +472,13 @@ TEST_F(MultiPicTest, PicturesAreAddedReplacedRemovedAndReordered)
     slide->GetItem(0)->GetCrop(&left, nullptr, nullptr, nullptr);
     EXPECT_DOUBLE_EQ(left, 0.1);
     // Dragged from the end to the front.
-    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 3, QModelIndex(), 0));
+    panel->SelectOnly(3);
+    listtest::DragInList(*list, 3, 0);
     EXPECT_EQ(slide->GetItem(0)->GetPath(), pictures[3]);
     EXPECT_EQ(slide->GetItem(1)->GetPath(), pictures[2]);
     // Two removed with the Delete key.
     panel->SelectOnly(2);
-    list->item(3)->setSelected(true);
+    list->SetItemState(3, CListCtrl::StateSelected, CListCtrl::StateSelected);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
     ASSERT_EQ(slide->CountItems(-1), 2);
@@ -513,6 +515,41 @@ TEST_F(MultiPicTest, PicturesAreAddedReplacedRemovedAndReordered)
     EXPECT_EQ(layout->CountItems(-1), 3);
 }
 
+TEST_F(MultiPicTest, PicturesThatCannotBeReadKeepTheirPlaceWithTheFailedPicture)
+{
+    const QString folder = QFileInfo(pictures[0]).absolutePath();
+    const QString broken = folder + QStringLiteral("/broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    auto slide = Multi(3, kSettings);
+    slide->GetItem(1)->SetPath(folder + QStringLiteral("/gone.png"));
+    slide->GetItem(2)->SetPath(broken);
+    ShownWizard shown(*slide);
+    CDlgMultiPicEff_Pic1* panel = shown.Show<CDlgMultiPicEff_Pic>()->ListPanel();
+    CCtrlPicList& list = *panel->List();
+    ASSERT_EQ(list.GetItemCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int k = 0; k < list.GetItemCount(); ++k)
+                if (list.GetItemImage(k) == CCtrlPicList::kImageLoading)
+                    return false;
+            return true;
+        },
+        10000));
+    EXPECT_GT(list.GetItemImage(0), CCtrlPicList::kImageEmpty);
+    EXPECT_EQ(list.GetItemImage(1), CCtrlPicList::kImageFailed);
+    EXPECT_EQ(list.GetItemImage(2), CCtrlPicList::kImageFailed);
+    EXPECT_EQ(list.GetItemText(1, 0), QStringLiteral("gone.png"));
+    SaveReview(shown.wizard, QStringLiteral("multipic_failed_pictures"));
+    // Nothing of the slide is lost when the list commits.
+    panel->Commit();
+    ASSERT_EQ(slide->CountItems(-1), 3);
+    EXPECT_EQ(slide->GetItem(1)->GetPath(), folder + QStringLiteral("/gone.png"));
+    EXPECT_EQ(slide->GetItem(2)->GetPath(), broken);
+}
+
 TEST_F(MultiPicTest, OneItemIsAdjustedAndCroppedOnItsOwnPanel)
 {
     auto slide = Multi(1, kLayout); // two placeholders join the picture
@@ -521,7 +558,7 @@ TEST_F(MultiPicTest, OneItemIsAdjustedAndCroppedOnItsOwnPanel)
     ASSERT_NE(tab, nullptr);
     ASSERT_EQ(slide->CountItems(-1), 3);
     CDlgMultiPicEff_Pic1* panel = tab->ListPanel();
-    EXPECT_EQ(panel->List()->item(1)->text(), QStringLiteral("Picture 1"));
+    EXPECT_EQ(panel->List()->GetItemText(1, 0), QStringLiteral("Picture 1"));
     panel->SelectOnly(1);
     EXPECT_FALSE(panel->EditButton()->isEnabled()); // a placeholder has nothing to edit
     panel->SelectOnly(0);

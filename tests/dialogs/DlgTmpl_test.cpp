@@ -13,6 +13,7 @@
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgTmpl.h"
 #include "dialogs/FileDialogTmpl.h"
+#include "tests/controls/ListTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "controls/CtrlComboBox.h"
 #include "util/Settings.h"
@@ -132,15 +133,15 @@ TEST_F(TemplateTest, ReplacedPicturesExtractedMediaAndTheRenderedSlideLandInTheA
     CDlgTmpl wizard;
     wizard.SetTemplate(&trip);
     CDlgTmplMainPic* pictures = wizard.GetMainPage()->PicturePage();
-    ASSERT_EQ(pictures->List()->count(), 4);
+    ASSERT_EQ(pictures->List()->GetItemCount(), 4);
     wizard.GetMainPage()->FolderPage()->SetFolderFrom(Path("out"));
     const QString target = wizard.GetMainPage()->FolderPage()->GetFolder();
     EXPECT_EQ(target, Path("out") + QStringLiteral("/Trip/"));
 
     Wizard answer([&](CDlgTmpl& w) {
         // The first two slots take the user's pictures.
-        pictures->List()->item(0)->setSelected(true);
-        pictures->List()->item(1)->setSelected(true);
+        pictures->List()->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+        pictures->List()->SetItemState(1, CListCtrl::StateSelected, CListCtrl::StateSelected);
         pictures->SetChooser([&](QStringList& files) {
             files << Path("mine/one.png") << Path("mine/two.png") << Path("media/red.png");
             return 3;
@@ -184,13 +185,21 @@ TEST_F(TemplateTest, ThumbnailsShowThePackagesPictures)
     ASSERT_TRUE(trip.Open(WriteTrip()));
     CDlgTmplMainPic page;
     page.SetTemplate(&trip);
-    while (page.MakeNextThumb()) {
-    }
+    CCtrlPicList& list = *page.List();
+    const auto made = [&] {
+        for (int k = 0; k < list.GetItemCount(); ++k)
+            if (list.GetItemImage(k) == CCtrlPicList::kImageLoading)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(made, 10000));
     const QColor expected[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
     for (int k = 0; k < 4; ++k) {
-        const QImage thumb = page.List()->item(k)->icon().pixmap(96, 96).toImage();
+        const QImage thumb = list.Worker().GetImageList().Image(list.GetItemImage(k));
         EXPECT_EQ(thumb.pixelColor(48, 48), expected[k]) << k;
     }
+    page.resize(600, 220);
+    dlgtest::SaveReview(page, QStringLiteral("clipshow_pictures"));
 }
 
 TEST_F(TemplateTest, RestoreAndReorderMoveTheReplacementsBetweenSlots)
@@ -203,7 +212,7 @@ TEST_F(TemplateTest, RestoreAndReorderMoveTheReplacementsBetweenSlots)
     QStringList own;
     ListPictureFiles(trip, own, false);
     ASSERT_EQ(own.size(), 4);
-    pictures->List()->item(0)->setSelected(true);
+    pictures->List()->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
     pictures->SetChooser([&](QStringList& files) {
         files << Path("mine/one.png");
         return 1;
@@ -211,12 +220,13 @@ TEST_F(TemplateTest, RestoreAndReorderMoveTheReplacementsBetweenSlots)
     pictures->OnReplace();
     EXPECT_EQ(trip.GetEntryName(own[0]), Path("mine/one.png"));
     // Dragged to the third place: slot 0 shows the template's second picture, slot 2 the user's.
-    ASSERT_TRUE(pictures->List()->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+    pictures->List()->setGeometry(0, 0, 500, 300);
+    listtest::DragInList(*pictures->List(), 0, 2);
     EXPECT_EQ(trip.GetEntryName(own[2]), Path("mine/one.png"));
     EXPECT_EQ(trip.GetEntryName(own[0]), own[1]);
     // Restored: the slot's record goes.
-    pictures->List()->clearSelection();
-    pictures->List()->item(2)->setSelected(true);
+    pictures->List()->SetItemState(-1, 0, CListCtrl::StateSelected);
+    pictures->List()->SetItemState(2, CListCtrl::StateSelected, CListCtrl::StateSelected);
     pictures->OnRestore();
     EXPECT_TRUE(trip.GetEntryName(own[2]).isEmpty());
 }
