@@ -26,7 +26,14 @@ public:
     ~CCtrlPreviewAlbum() override;
 
     // Neither is owned; both must outlive their use here (null loader: media from files).
-    void SetAlbum(CAlbum* album, IAssetLoader* assets) { Load(album, assets, true); }
+    // Plays the album (not owned); null lets go of the album shown, so it may be deleted.
+    void SetAlbum(CAlbum* album, IAssetLoader* assets)
+    {
+        if (album)
+            Load(album, assets, true);
+        else
+            Clear();
+    }
     void Reload(bool sound) { Load(m_album, m_assets, sound); }
     // Lays the album out at the client size and shows its first frame; with sound, the
     // album's sound is built again at the next Play.

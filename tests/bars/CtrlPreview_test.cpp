@@ -96,6 +96,22 @@ TEST_F(PreviewTest, FitToAspectPlacesTheLargestFrameOfItsAspect)
     EXPECT_EQ(plain.geometry(), QRect(5, 10, 320, 240));
 }
 
+// Its owner deletes the album once the preview lets go of it: nothing may still read it.
+TEST_F(PreviewTest, ANullAlbumLetsGoOfTheAlbumShown)
+{
+    auto album = previewtest::ColourAlbum(dir, 3, 0.5, 1.0, false);
+    CountingAlbumPreview preview(false);
+    preview.Create(nullptr, QRect(0, 0, 160, 120), 0, 1, 0, 0);
+    preview.SetAlbum(album.get(), nullptr);
+    ASSERT_EQ(preview.GetAlbum(), album.get());
+    preview.SeekFrame(60); // the next slides load ahead
+    preview.SetAlbum(nullptr, nullptr);
+    EXPECT_EQ(preview.GetAlbum(), nullptr);
+    EXPECT_EQ(preview.GetFrameCount(), 0);
+    album.reset();
+    QTest::qWait(50);
+}
+
 TEST_F(PreviewTest, AnAlbumLoadsAtTheClientSizeAndSeeksWithinItsFrames)
 {
     auto album = previewtest::ColourAlbum(dir, 3, 0.5, 1.0, false); // 5 s with the closing fade
