@@ -201,20 +201,27 @@ void CDlgPrefGen::Layout()
     m_tvSafe->setGeometry(190, 95, 30, 22);
     l[2]->setGeometry(225, 95, 200, 20);
     m_tvSafeFit->setGeometry(190, 120, 310, 22);
-    l[3]->setGeometry(0, 175, 180, 20);
-    m_bkColor->setGeometry(190, 170, 40, 28);
-    l[4]->setGeometry(0, 240, 180, 20);
-    l[5]->setGeometry(190, 240, 50, 20);
-    m_picDelay->setGeometry(240, 240, 40, 22);
-    l[6]->setGeometry(290, 240, 40, 20);
-    l[7]->setGeometry(350, 240, 100, 20);
-    m_audioFade->setGeometry(450, 240, 40, 22);
-    l[8]->setGeometry(500, 240, 40, 20);
-    l[9]->setGeometry(190, 270, 50, 20);
-    m_effDelay->setGeometry(240, 270, 40, 22);
-    l[10]->setGeometry(290, 270, 40, 20);
-    l[11]->setGeometry(0, 335, 180, 20);
-    m_rndEff->setGeometry(190, 335, 340, 22);
+    LayoutFromBackground(175);
+}
+
+void CDlgPrefGen::LayoutFromBackground(int top)
+{
+    auto& l = m_labels;
+    l[3]->setGeometry(0, top, 180, 20);
+    m_bkColor->setGeometry(190, top - 5, 40, 28);
+    const int delays = top + 65;
+    l[4]->setGeometry(0, delays, 180, 20);
+    l[5]->setGeometry(190, delays, 50, 20);
+    m_picDelay->setGeometry(240, delays, 40, 22);
+    l[6]->setGeometry(290, delays, 40, 20);
+    l[7]->setGeometry(350, delays, 100, 20);
+    m_audioFade->setGeometry(450, delays, 40, 22);
+    l[8]->setGeometry(500, delays, 40, 20);
+    l[9]->setGeometry(190, delays + 30, 50, 20);
+    m_effDelay->setGeometry(240, delays + 30, 40, 22);
+    l[10]->setGeometry(290, delays + 30, 40, 20);
+    l[11]->setGeometry(0, top + 160, 180, 20);
+    m_rndEff->setGeometry(190, top + 160, 340, 22);
 }
 
 CDlgPrefTSL::CDlgPrefGenTSL::CDlgPrefGenTSL(QWidget* parent)
@@ -262,18 +269,5 @@ void CDlgPrefTSL::CDlgPrefGenTSL::Layout()
     m_mpegLabel->setGeometry(0, 30, 180, 20);
     m_mpegOff->setGeometry(190, 30, 340, 20);
     m_mpegOn->setGeometry(190, 60, 340, 20);
-    l[3]->setGeometry(0, 125, 180, 20);
-    m_bkColor->setGeometry(190, 120, 40, 28);
-    l[4]->setGeometry(0, 190, 180, 20);
-    l[5]->setGeometry(190, 190, 50, 20);
-    m_picDelay->setGeometry(240, 190, 40, 22);
-    l[6]->setGeometry(290, 190, 40, 20);
-    l[7]->setGeometry(350, 190, 100, 20);
-    m_audioFade->setGeometry(450, 190, 40, 22);
-    l[8]->setGeometry(500, 190, 40, 20);
-    l[9]->setGeometry(190, 220, 50, 20);
-    m_effDelay->setGeometry(240, 220, 40, 22);
-    l[10]->setGeometry(290, 220, 40, 20);
-    l[11]->setGeometry(0, 285, 180, 20);
-    m_rndEff->setGeometry(190, 285, 340, 22);
+    LayoutFromBackground(125);
 }
