@@ -5,6 +5,7 @@
 #include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlLabel.h"
 #include "controls/OwnerDrawButton.h"
+#include "dialogs/ColorConvert.h"
 #include "util/FontMgr.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
@@ -39,16 +40,6 @@ bool Undecorated(int index)
 bool LeftAligned(int index)
 {
     return index == 2 || (index >= 5 && index <= 10);
-}
-
-QColor FromColorRef(unsigned c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-unsigned ToColorRef(const QColor& c)
-{
-    return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
 }
 
 CCtrlLabel* MakeLabel(QWidget* parent, const QString& text, bool right)
@@ -92,9 +83,9 @@ CDlgPrefGen::CDlgPrefGen(QWidget* parent)
     m_bkColor = new CCtrlBtnMac(this);
     m_bkColor->SetDlgCtrlID(kIdBkColor);
     connect(m_bkColor, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) {
-        std::uint32_t colour = ToColorRef(m_bkColor->GetColor());
+        std::uint32_t colour = colorpick::FromQColor(m_bkColor->GetColor());
         if (ChooseColour(colour, this))
-            m_bkColor->SetColor(FromColorRef(colour));
+            m_bkColor->SetColor(colorpick::ToQColor(colour));
     });
     m_picDelay = MakeEdit(this, kIdPicDelay, small);
     m_effDelay = MakeEdit(this, kIdEffDelay, small);
@@ -126,7 +117,7 @@ void CDlgPrefGen::Load(int aspect, int tvSafe, int fit, unsigned color, int picD
     m_lastTvSafe = tvSafe;
     m_tvSafe->SetValueInt(tvSafe);
     m_tvSafeFit->SetCheck(fit != 0 ? 1 : 0);
-    m_bkColor->SetColor(FromColorRef(color & 0xFFFFFFu));
+    m_bkColor->SetColor(colorpick::ToQColor(color & 0xFFFFFFu));
     m_lastPicDelay = picDelay;
     m_picDelay->SetValueInt(picDelay);
     m_lastEffDelay = effDelay;
@@ -167,7 +158,7 @@ void CDlgPrefGen::Save()
     WriteSettingInt(QStringLiteral("TVSafe"), m_lastTvSafe);
     WriteSettingInt(QStringLiteral("TVSafeFit"), m_tvSafeFit->GetCheck() == 1 ? 1 : 0);
     WriteSettingInt(QStringLiteral("AspRatio"), m_radio169->GetCheck() == 1 ? 1 : 0);
-    WriteSettingInt(QStringLiteral("ImgBkColor"), int(ToColorRef(m_bkColor->GetColor())));
+    WriteSettingInt(QStringLiteral("ImgBkColor"), int(colorpick::FromQColor(m_bkColor->GetColor())));
     if (m_lastPicDelay > 0)
         WriteSettingInt(QStringLiteral("PicDelay"), m_lastPicDelay);
     if (m_lastEffDelay > 0)
