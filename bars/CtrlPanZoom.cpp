@@ -627,14 +627,23 @@ void CCtrlPanZoom::OnNavigate(int index)
     OnCurrentKeyframeChanged(index);
 }
 
-void CCtrlPanZoom::OnTime(double seconds)
+std::optional<CCtrlPanZoom::KeyframeAtHand> CCtrlPanZoom::GetKeyframeAtHand() const
 {
     CAlbumItem* item = GetCurrentItem();
     CPZKeyframe* record = nullptr;
     const int index = GetCurrentKeyframe(&record);
     const double duration = GetSlideDuration();
     if (!item || !record || !(duration > 0.0))
+        return std::nullopt;
+    return KeyframeAtHand{item, record, index, duration};
+}
+
+void CCtrlPanZoom::OnTime(double seconds)
+{
+    const std::optional<KeyframeAtHand> atHand = GetKeyframeAtHand();
+    if (!atHand)
         return;
+    const auto [item, record, index, duration] = *atHand;
     double t = seconds / duration;
     double low = 0.0;
     double high = 1.0;
@@ -699,12 +708,10 @@ void CCtrlPanZoom::Delete()
 
 void CCtrlPanZoom::OnHold()
 {
-    CAlbumItem* item = GetCurrentItem();
-    CPZKeyframe* record = nullptr;
-    const int index = GetCurrentKeyframe(&record);
-    const double duration = GetSlideDuration();
-    if (!item || !record || !(duration > 0.0))
+    const std::optional<KeyframeAtHand> atHand = GetKeyframeAtHand();
+    if (!atHand)
         return;
+    const auto [item, record, index, duration] = *atHand;
     const CPZKeyframe* previous = item->GetKeyframe(index - 1);
     const CPZKeyframe* next = item->GetKeyframe(index + 1);
     const double before = previous ? previous->time - record->time : 0.0;

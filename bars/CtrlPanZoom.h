@@ -185,6 +185,16 @@ protected:
     virtual void OnKeyframeInserted(int index);
 
 private:
+    // The current item, its current keyframe and the slide's length in seconds, when all are
+    // there and the length is above 0.
+    struct KeyframeAtHand {
+        CAlbumItem* item;
+        CPZKeyframe* record;
+        int index;
+        double duration;
+    };
+    std::optional<KeyframeAtHand> GetKeyframeAtHand() const;
+
     void LoadItem(CAlbumItem* item);
     void FillItems();
     void OnItemChosen(int entry);

@@ -1,9 +1,8 @@
 // Opening a clip show of 30 photos (3000 x 2000 JPEG) in the template wizard: from opening
 // the package to the preview showing its first frame, with the wizard on screen.
 #include "bench/BenchPhoto.h"
+#include "bench/BenchWizard.h"
 #include "bars/CtrlPreviewAlbum.h"
-#include "core/AppModelHooks.h"
-#include "platform/ProgramDir.h"
 #include "core/ClipShow.h"
 #include "core/Slide.h"
 #include "dialogs/DlgTmpl.h"
@@ -13,8 +12,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -63,14 +60,5 @@ BENCHMARK(BM_OpenToPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Varnolt"));
-    QApplication::setApplicationName(QStringLiteral("QuillaryBench"));
-    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
-    InstallAppModelHooks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchwizard::RunBenchmarks(argc, argv);
 }

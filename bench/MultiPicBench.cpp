@@ -2,9 +2,8 @@
 // effect, rendered to DVD PAL through the multi-picture wizard (frame source, encoder job,
 // progress), as Finish does it.
 #include "bench/BenchPhoto.h"
+#include "bench/BenchWizard.h"
 #include "controls/CtrlComboBox.h"
-#include "core/AppModelHooks.h"
-#include "platform/ProgramDir.h"
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
 #include "core/WindowServices.h"
@@ -19,8 +18,6 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -70,14 +67,5 @@ BENCHMARK(BM_RenderSixPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Varnolt"));
-    QApplication::setApplicationName(QStringLiteral("QuillaryBench"));
-    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
-    InstallAppModelHooks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchwizard::RunBenchmarks(argc, argv);
 }

@@ -4,6 +4,8 @@
 //
 // Colour references hold red in the low byte (0x00BBGGRR); gradient pixels hold blue in the
 // low byte (0x00RRGGBB), as in a 32-bit picture row.
+#include <QColor>
+
 #include <cstdint>
 
 namespace colorpick {
@@ -28,6 +30,15 @@ constexpr ColorRef FromPixel(std::uint32_t p)
 {
     return MakeColorRef(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
                         static_cast<int>(p & 0xFF));
+}
+// The widget colour of a colour reference (its top byte ignored) and back.
+inline QColor ToQColor(ColorRef c)
+{
+    return QColor(Red(c), Green(c), Blue(c));
+}
+inline ColorRef FromQColor(const QColor& c)
+{
+    return MakeColorRef(c.red(), c.green(), c.blue());
 }
 
 // Hue in degrees 0..360, saturation and brightness 0..1; results 0..1. -1 (results

@@ -6,6 +6,7 @@
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlLabel.h"
+#include "dialogs/PicConfLabel.h"
 #include "controls/CtrlSlider.h"
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
@@ -45,16 +46,6 @@ void ShowOffset(CCtrlEditNumeric& box, double seconds)
 int Percent(double factor)
 {
     return std::clamp(static_cast<int>(factor * 100.0 + 0.5), 0, 100);
-}
-
-CCtrlLabel* MakeLabel(QWidget* parent, int id, const QString& text, unsigned style)
-{
-    auto* label = new CCtrlLabel(parent);
-    label->SetDlgCtrlID(id);
-    label->SetStyle(style);
-    label->SetBkColor(Qt::white);
-    label->SetText(text);
-    return label;
 }
 
 } // namespace
@@ -173,25 +164,25 @@ void CDlgPicConfPage_Aud::XCtrlAudioSel::OnMessage(const platform::MessageEvent&
 CDlgPicConfPage_Aud::CDlgPicConfPage_Aud(QWidget* parent) : CDlgPicConfPage_subpg(parent)
 {
     m_selector = new XCtrlAudioSel(*this, this);
-    m_offsetLabel = MakeLabel(this, kIdOffsetLabel, LoadUiText(kTextOffset, UiTextColon), SS_RIGHT);
+    m_offsetLabel = MakePageLabel(this, kIdOffsetLabel, LoadUiText(kTextOffset, UiTextColon), SS_RIGHT);
     m_offset = new CCtrlEditNumeric(this, 9, 4);
     m_offset->SetDlgCtrlID(kIdOffset);
-    m_offsetUnit = MakeLabel(this, kIdOffsetUnit, QStringLiteral("s"), 0);
+    m_offsetUnit = MakePageLabel(this, kIdOffsetUnit, QStringLiteral("s"), 0);
     m_toEnd = new CCtrlCheckBoxMac(LoadUiText(kTextToEnd), this);
     m_toEnd->SetDlgCtrlID(kIdToEnd);
-    m_volumeLabel = MakeLabel(this, kIdVolumeLabel, LoadUiText(kTextVolume, UiTextColon), SS_CENTER);
+    m_volumeLabel = MakePageLabel(this, kIdVolumeLabel, LoadUiText(kTextVolume, UiTextColon), SS_CENTER);
     m_volume = new CCtrlSlider(this);
     m_volume->SetDlgCtrlID(kIdVolume);
     m_volume->setRange(0, 100);
     m_fade = new CCtrlCheckBoxMac(LoadUiText(kTextFade), this);
     m_fade->SetDlgCtrlID(kIdFade);
-    m_musicLabel = MakeLabel(this, kIdMusicLabel, LoadUiText(kTextMusicLevel, UiTextColon), SS_CENTER);
+    m_musicLabel = MakePageLabel(this, kIdMusicLabel, LoadUiText(kTextMusicLevel, UiTextColon), SS_CENTER);
     m_music = new CCtrlSlider(this);
     m_music->SetDlgCtrlID(kIdMusic);
     m_music->setRange(0, 100);
     m_musicFade = new CCtrlCheckBoxMac(LoadUiText(kTextMusicFade), this);
     m_musicFade->SetDlgCtrlID(kIdMusicFade);
-    m_noSound = MakeLabel(this, kIdNoSound, LoadUiText(kTextNoSound), SS_CENTERIMAGE);
+    m_noSound = MakePageLabel(this, kIdNoSound, LoadUiText(kTextNoSound), SS_CENTERIMAGE);
     m_noSound->SetFont(GetFontMgr().GetFont(2, 8, false, false));
     for (QWidget* w : std::initializer_list<QWidget*>{m_offsetLabel, m_offset, m_offsetUnit, m_toEnd, m_volumeLabel,
                                                       m_volume, m_fade, m_musicLabel, m_music, m_musicFade, m_noSound})

@@ -4,6 +4,7 @@
 #include "bars/CtrlSlidePreview.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlLabel.h"
+#include "dialogs/PicConfLabel.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
@@ -26,16 +27,6 @@ constexpr unsigned kTextTransitionLength = 10359;
 constexpr unsigned kTextDisplayLength = 10371;
 constexpr unsigned kTextNotInstalled = 10597;
 constexpr int kFamilyArial = 2;
-
-CCtrlLabel* MakeLabel(QWidget* parent, int id, const QString& text, unsigned style)
-{
-    auto* label = new CCtrlLabel(parent);
-    label->SetDlgCtrlID(id);
-    label->SetStyle(style);
-    label->SetBkColor(Qt::white);
-    label->SetText(text);
-    return label;
-}
 
 CCtrlComboBox* MakeDurationBox(QWidget* parent, int id, int first, int last)
 {
@@ -62,21 +53,21 @@ CDlgPicConfPage_Eff::CDlgPicConfPage_Eff(QWidget* parent, CEffectMgr* manager, c
     , m_defaultDisplay(GetSettingInt(QStringLiteral("PicDelay"), 2))
     , m_defaultTransition(GetSettingInt(QStringLiteral("EffDelay"), 2))
 {
-    m_effectLabel = MakeLabel(this, 4096, LoadUiText(kTextTitle, UiTextColon), SS_RIGHT);
+    m_effectLabel = MakePageLabel(this, 4096, LoadUiText(kTextTitle, UiTextColon), SS_RIGHT);
     m_images = images ? images : &CCtrlEffectImgLst::GetInstance();
     m_effect = new CCtrlEffectCombo(this);
     m_effect->Create(false, manager, m_images);
     m_settings = new CCtrlBtnMac(LoadUiText(kTextSettings, UiTextEllipsis), this);
     m_settings->SetDlgCtrlID(kIdSettings);
-    m_note = MakeLabel(this, 4101, LoadUiText(kTextNote), SS_LEFT);
+    m_note = MakePageLabel(this, 4101, LoadUiText(kTextNote), SS_LEFT);
     m_note->SetTextColor(QColor(128, 128, 128));
     m_note->SetFont(GetFontMgr().GetFont(kFamilyArial, 8, false, false));
-    m_transitionLabel = MakeLabel(this, 4097, LoadUiText(kTextTransitionLength, UiTextColon), SS_RIGHT);
+    m_transitionLabel = MakePageLabel(this, 4097, LoadUiText(kTextTransitionLength, UiTextColon), SS_RIGHT);
     m_transition = MakeDurationBox(this, kIdTransition, 0, 10);
-    m_transitionUnit = MakeLabel(this, 4099, QStringLiteral("s"), SS_LEFT);
-    m_displayLabel = MakeLabel(this, 4098, LoadUiText(kTextDisplayLength, UiTextColon), SS_RIGHT);
+    m_transitionUnit = MakePageLabel(this, 4099, QStringLiteral("s"), SS_LEFT);
+    m_displayLabel = MakePageLabel(this, 4098, LoadUiText(kTextDisplayLength, UiTextColon), SS_RIGHT);
     m_display = MakeDurationBox(this, kIdDisplay, 1, 60);
-    m_displayUnit = MakeLabel(this, 4100, QStringLiteral("s"), SS_LEFT);
+    m_displayUnit = MakePageLabel(this, 4100, QStringLiteral("s"), SS_LEFT);
 
     connect(m_effect, &QComboBox::activated, this, &CDlgPicConfPage_Eff::OnEffectChosen);
     connect(m_settings, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) { OnSettings(); });

@@ -4,6 +4,7 @@
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlLabel.h"
+#include "dialogs/PicConfLabel.h"
 #include "controls/CtrlRange.h"
 #include "controls/CtrlSlider.h"
 #include "controls/OwnerDrawButton.h"
@@ -43,16 +44,6 @@ constexpr unsigned kTextMissing = 10480;
 constexpr unsigned kTextBrowse = 10174;
 constexpr unsigned kTextVideos = 10163;
 constexpr unsigned kTextPictures = 10158;
-
-CCtrlLabel* MakeLabel(QWidget* parent, int id, const QString& text, unsigned style)
-{
-    auto* label = new CCtrlLabel(parent);
-    label->SetDlgCtrlID(id);
-    label->SetStyle(style);
-    label->SetBkColor(Qt::white);
-    label->SetText(text);
-    return label;
-}
 
 CCtrlSlider* MakeSlider(QWidget* parent, int id)
 {
@@ -96,17 +87,17 @@ QString ChooseFile(bool video)
 CDlgPicConfPage_Gen::CDlgPicConfPage_Gen(QWidget* parent)
     : MessageHandler(parent)
 {
-    m_infoCaptions = MakeLabel(this, kIdInfoCaptions,
+    m_infoCaptions = MakePageLabel(this, kIdInfoCaptions,
                                QStringLiteral("%1\n%2\n%3\n").arg(Caption(kTextFile), Caption(kTextFormat),
                                                                  Caption(kTextLength)),
                                0);
-    m_info = MakeLabel(this, kIdInfo, QString(), 0);
+    m_info = MakePageLabel(this, kIdInfo, QString(), 0);
     m_range = new CCtrlRange(this);
     m_range->Create(this, QRect(0, 0, 410, 14), kIdRange, kMsgRange);
-    m_trimCaptions = MakeLabel(this, kIdTrimCaptions,
+    m_trimCaptions = MakePageLabel(this, kIdTrimCaptions,
                                QStringLiteral("%1\n%2").arg(Caption(kTextStart), Caption(kTextTrimLength)), SS_RIGHT);
-    m_trim = MakeLabel(this, kIdTrim, QString(), SS_RIGHT);
-    m_extraLabel = MakeLabel(this, kIdExtraLabel, Caption(kTextExtraTime), SS_RIGHT);
+    m_trim = MakePageLabel(this, kIdTrim, QString(), SS_RIGHT);
+    m_extraLabel = MakePageLabel(this, kIdExtraLabel, Caption(kTextExtraTime), SS_RIGHT);
     m_multi = new CCtrlBtnMac(LoadUiText(kTextMultiPicture, UiTextEllipsis), this);
     m_multi->SetDlgCtrlID(kIdMultiPicture);
     m_extra = new CCtrlComboBox(this);
@@ -114,15 +105,15 @@ CDlgPicConfPage_Gen::CDlgPicConfPage_Gen(QWidget* parent)
     m_extra->setInsertPolicy(QComboBox::NoInsert);
     for (int s = 0; s <= 60; ++s)
         m_extra->addItem(QString::number(double(s), 'f', 2));
-    m_brightnessLabel = MakeLabel(this, kIdBrightnessLabel, LoadUiText(kTextBrightness), SS_RIGHT);
-    m_contrastLabel = MakeLabel(this, kIdContrastLabel, LoadUiText(kTextContrast), SS_RIGHT);
+    m_brightnessLabel = MakePageLabel(this, kIdBrightnessLabel, LoadUiText(kTextBrightness), SS_RIGHT);
+    m_contrastLabel = MakePageLabel(this, kIdContrastLabel, LoadUiText(kTextContrast), SS_RIGHT);
     m_brightness = MakeSlider(this, kIdBrightness);
     m_contrast = MakeSlider(this, kIdContrast);
     m_autoLevels = new CCtrlCheckBoxMac(LoadUiText(kTextAutoLevels), this);
     m_autoLevels->SetDlgCtrlID(kIdAutoLevels);
     m_replace = new CCtrlBtnMac(LoadUiText(kTextReplace, UiTextEllipsis), this);
     m_replace->SetDlgCtrlID(kIdReplace);
-    m_missing = MakeLabel(this, kIdMissingLabel, LoadUiText(kTextMissing), SS_CENTER);
+    m_missing = MakePageLabel(this, kIdMissingLabel, LoadUiText(kTextMissing), SS_CENTER);
     m_missingReplace = new CCtrlBtnMac(LoadUiText(kTextBrowse, UiTextEllipsis), this);
     m_missingReplace->SetDlgCtrlID(kIdMissingReplace);
     ShowGroup(Group::kNone);

@@ -5,6 +5,7 @@
 #include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlLabel.h"
 #include "controls/OwnerDrawButton.h"
+#include "dialogs/ColorConvert.h"
 #include "util/FontMgr.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
@@ -39,16 +40,6 @@ bool Undecorated(int index)
 bool LeftAligned(int index)
 {
     return index == 2 || (index >= 5 && index <= 10);
-}
-
-QColor FromColorRef(unsigned c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-unsigned ToColorRef(const QColor& c)
-{
-    return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
 }
 
 CCtrlLabel* MakeLabel(QWidget* parent, const QString& text, bool right)
@@ -92,9 +83,9 @@ CDlgPrefGen::CDlgPrefGen(QWidget* parent)
     m_bkColor = new CCtrlBtnMac(this);
     m_bkColor->SetDlgCtrlID(kIdBkColor);
     connect(m_bkColor, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) {
-        std::uint32_t colour = ToColorRef(m_bkColor->GetColor());
+        std::uint32_t colour = colorpick::FromQColor(m_bkColor->GetColor());
         if (ChooseColour(colour, this))
-            m_bkColor->SetColor(FromColorRef(colour));
+            m_bkColor->SetColor(colorpick::ToQColor(colour));
     });
     m_picDelay = MakeEdit(this, kIdPicDelay, small);
     m_effDelay = MakeEdit(this, kIdEffDelay, small);
@@ -126,7 +117,7 @@ void CDlgPrefGen::Load(int aspect, int tvSafe, int fit, unsigned color, int picD
     m_lastTvSafe = tvSafe;
     m_tvSafe->SetValueInt(tvSafe);
     m_tvSafeFit->SetCheck(fit != 0 ? 1 : 0);
-    m_bkColor->SetColor(FromColorRef(color & 0xFFFFFFu));
+    m_bkColor->SetColor(colorpick::ToQColor(color & 0xFFFFFFu));
     m_lastPicDelay = picDelay;
     m_picDelay->SetValueInt(picDelay);
     m_lastEffDelay = effDelay;
@@ -167,7 +158,7 @@ void CDlgPrefGen::Save()
     WriteSettingInt(QStringLiteral("TVSafe"), m_lastTvSafe);
     WriteSettingInt(QStringLiteral("TVSafeFit"), m_tvSafeFit->GetCheck() == 1 ? 1 : 0);
     WriteSettingInt(QStringLiteral("AspRatio"), m_radio169->GetCheck() == 1 ? 1 : 0);
-    WriteSettingInt(QStringLiteral("ImgBkColor"), int(ToColorRef(m_bkColor->GetColor())));
+    WriteSettingInt(QStringLiteral("ImgBkColor"), int(colorpick::FromQColor(m_bkColor->GetColor())));
     if (m_lastPicDelay > 0)
         WriteSettingInt(QStringLiteral("PicDelay"), m_lastPicDelay);
     if (m_lastEffDelay > 0)
@@ -201,20 +192,27 @@ void CDlgPrefGen::Layout()
     m_tvSafe->setGeometry(190, 95, 30, 22);
     l[2]->setGeometry(225, 95, 200, 20);
     m_tvSafeFit->setGeometry(190, 120, 310, 22);
-    l[3]->setGeometry(0, 175, 180, 20);
-    m_bkColor->setGeometry(190, 170, 40, 28);
-    l[4]->setGeometry(0, 240, 180, 20);
-    l[5]->setGeometry(190, 240, 50, 20);
-    m_picDelay->setGeometry(240, 240, 40, 22);
-    l[6]->setGeometry(290, 240, 40, 20);
-    l[7]->setGeometry(350, 240, 100, 20);
-    m_audioFade->setGeometry(450, 240, 40, 22);
-    l[8]->setGeometry(500, 240, 40, 20);
-    l[9]->setGeometry(190, 270, 50, 20);
-    m_effDelay->setGeometry(240, 270, 40, 22);
-    l[10]->setGeometry(290, 270, 40, 20);
-    l[11]->setGeometry(0, 335, 180, 20);
-    m_rndEff->setGeometry(190, 335, 340, 22);
+    LayoutFromBackground(175);
+}
+
+void CDlgPrefGen::LayoutFromBackground(int top)
+{
+    auto& l = m_labels;
+    l[3]->setGeometry(0, top, 180, 20);
+    m_bkColor->setGeometry(190, top - 5, 40, 28);
+    const int delays = top + 65;
+    l[4]->setGeometry(0, delays, 180, 20);
+    l[5]->setGeometry(190, delays, 50, 20);
+    m_picDelay->setGeometry(240, delays, 40, 22);
+    l[6]->setGeometry(290, delays, 40, 20);
+    l[7]->setGeometry(350, delays, 100, 20);
+    m_audioFade->setGeometry(450, delays, 40, 22);
+    l[8]->setGeometry(500, delays, 40, 20);
+    l[9]->setGeometry(190, delays + 30, 50, 20);
+    m_effDelay->setGeometry(240, delays + 30, 40, 22);
+    l[10]->setGeometry(290, delays + 30, 40, 20);
+    l[11]->setGeometry(0, top + 160, 180, 20);
+    m_rndEff->setGeometry(190, top + 160, 340, 22);
 }
 
 CDlgPrefTSL::CDlgPrefGenTSL::CDlgPrefGenTSL(QWidget* parent)
@@ -262,18 +260,5 @@ void CDlgPrefTSL::CDlgPrefGenTSL::Layout()
     m_mpegLabel->setGeometry(0, 30, 180, 20);
     m_mpegOff->setGeometry(190, 30, 340, 20);
     m_mpegOn->setGeometry(190, 60, 340, 20);
-    l[3]->setGeometry(0, 125, 180, 20);
-    m_bkColor->setGeometry(190, 120, 40, 28);
-    l[4]->setGeometry(0, 190, 180, 20);
-    l[5]->setGeometry(190, 190, 50, 20);
-    m_picDelay->setGeometry(240, 190, 40, 22);
-    l[6]->setGeometry(290, 190, 40, 20);
-    l[7]->setGeometry(350, 190, 100, 20);
-    m_audioFade->setGeometry(450, 190, 40, 22);
-    l[8]->setGeometry(500, 190, 40, 20);
-    l[9]->setGeometry(190, 220, 50, 20);
-    m_effDelay->setGeometry(240, 220, 40, 22);
-    l[10]->setGeometry(290, 220, 40, 20);
-    l[11]->setGeometry(0, 285, 180, 20);
-    m_rndEff->setGeometry(190, 285, 340, 22);
+    LayoutFromBackground(125);
 }

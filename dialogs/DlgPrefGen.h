@@ -50,6 +50,8 @@ protected:
     // Places the controls; the variant hides the picture-format row.
     virtual void Layout();
     void resizeEvent(QResizeEvent* event) override;
+    // Places the rows from the background colour down, the colour's label at top.
+    void LayoutFromBackground(int top);
 
     std::array<CCtrlLabel*, 12> m_labels{};
     CCtrlBtnMacRadio* m_radio43;

@@ -7,6 +7,7 @@
 #include "controls/CtrlLabel.h"
 #include "controls/FileDialogs.h"
 #include "controls/OwnerDrawButton.h"
+#include "dialogs/ColorConvert.h"
 #include "dialogs/DlgTMpgEnc.h"
 #include "output/ExternalEncoder.h"
 #include "util/AppContext.h"
@@ -39,11 +40,6 @@ const char* const kColorKeys[4] = {"MenuClrSel", "MenuClrAct", "SubClr", "SubOut
 const char* const kLogoKeys[2] = {"WmStd", "WmWide"};
 const char* const kCornerKeys[2] = {"WmStdPos", "WmWidePos"};
 const QString kPictureTypes = QStringLiteral("jpg;jpeg;png;bmp;gif;tif;tiff;tga;pcx;pgm");
-
-QColor FromColorRef(unsigned c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 QString EncoderPath()
 {
@@ -167,7 +163,7 @@ void CDlgPrefVid::OnColorKindChanged()
 {
     const int kind = m_colorKind->currentIndex();
     if (kind >= 0)
-        m_color->SetColor(FromColorRef(m_colorKind->itemData(kind).toUInt()));
+        m_color->SetColor(colorpick::ToQColor(m_colorKind->itemData(kind).toUInt()));
 }
 
 void CDlgPrefVid::OnColor()
@@ -183,7 +179,7 @@ void CDlgPrefVid::OnColor()
     if (!ChooseColour(colour, this))
         return;
     m_colorKind->setItemData(kind, colour);
-    m_color->SetColor(FromColorRef(colour));
+    m_color->SetColor(colorpick::ToQColor(colour));
 }
 
 void CDlgPrefVid::OnLogoKindChanged()

@@ -23,11 +23,6 @@ constexpr unsigned kTextPicture = 10205;
 constexpr unsigned kTextFitStretch = 10250;
 constexpr unsigned kTextFitFill = 10171;
 
-QColor ToQColor(ColorRef c)
-{
-    return QColor(Red(c), Green(c), Blue(c));
-}
-
 } // namespace
 
 CCtrlTabPanelPg_Bkg::CCtrlTabPanelPg_Bkg(QWidget* parent)
@@ -91,7 +86,7 @@ bool CCtrlTabPanelPg_Bkg::IsColourMode() const
 ColorRef CCtrlTabPanelPg_Bkg::GetColor() const
 {
     const QColor c = m_swatch->GetColor();
-    return c.isValid() ? MakeColorRef(c.red(), c.green(), c.blue()) : 0;
+    return c.isValid() ? FromQColor(c) : 0;
 }
 
 void CCtrlTabPanelPg_Bkg::SetColor(ColorRef colour)

@@ -11,6 +11,7 @@
 #include "core/MainDoc.h"
 #include "core/ProjMenu.h"
 #include "core/Slide.h"
+#include "tests/bars/ScriptedBrowse.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/support/TestSupport.h"
 #include "util/AppContext.h"
@@ -27,17 +28,6 @@
 #include <memory>
 
 namespace {
-
-class ScriptedBrowse : public ISideBarServices {
-public:
-    QStringList answer;
-    int calls = 0;
-    QStringList BrowseFiles(const QString&, const QStringList&, const QStringList&) override
-    {
-        ++calls;
-        return answer;
-    }
-};
 
 // Two template pictures beside the program while the test runs.
 class Templates {

@@ -163,3 +163,16 @@ TEST(ColorConvert, GradientRows)
     HueSweep(&one, 1, 1.0, 1.0); // only the last segment has a pixel: its start
     EXPECT_EQ(one, 0xFF00FFu);
 }
+
+TEST(ColorConvert, WidgetColourOfAColourReference)
+{
+    // Red sits in the low byte; the top byte of a reference is not part of the colour.
+    const QColor orange = ToQColor(0xFF0080FFu);
+    EXPECT_EQ(orange.red(), 0xFF);
+    EXPECT_EQ(orange.green(), 0x80);
+    EXPECT_EQ(orange.blue(), 0x00);
+    EXPECT_EQ(orange.alpha(), 255);
+    for (ColorRef c : {0x000000u, 0xFFFFFFu, 0x123456u, 0x0000FFu, 0xFF0000u})
+        EXPECT_EQ(FromQColor(ToQColor(c)), c);
+    EXPECT_EQ(FromQColor(QColor(1, 2, 3)), MakeColorRef(1, 2, 3));
+}

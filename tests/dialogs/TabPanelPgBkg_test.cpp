@@ -5,6 +5,7 @@
 #include "controls/OwnerDrawButton.h"
 #include "core/ControlServices.h"
 #include "dialogs/DlgColorPicker.h"
+#include "tests/bars/ScriptedBrowse.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/dialogs/DialogTestSupport.h"
 
@@ -49,24 +50,13 @@ protected:
     }
 };
 
-class FakeBrowser : public ISideBarServices {
-public:
-    QStringList answer;
-    int calls = 0;
-    QStringList BrowseFiles(const QString&, const QStringList&, const QStringList&) override
-    {
-        ++calls;
-        return answer;
-    }
-};
-
 struct BkgPanelTest : testing::Test {
     std::unique_ptr<RecordPage> page;
-    FakeBrowser* browser = nullptr;
+    ScriptedBrowse* browser = nullptr;
 
     void SetUp() override
     {
-        auto fake = std::make_unique<FakeBrowser>();
+        auto fake = std::make_unique<ScriptedBrowse>();
         browser = fake.get();
         SetSideBarServices(std::move(fake));
         page = std::make_unique<RecordPage>();
