@@ -278,10 +278,12 @@ TEST_F(TimelinePanelTest, TheSelectedEndCellTakesTheEffectsBarsTransition)
     EXPECT_EQ(endEffect(), QStringLiteral("Wipe Left"));
     EXPECT_EQ(grid->Cell(1)->GetEffect(), QStringLiteral("Wipe Left"));
     document.OnEditUndo();
+    bar.OnUpdate(0, nullptr); // the band passes every view update on to its bars
     EXPECT_EQ(Album().GetSlide(0)->GetEffect(), slideBefore);
     EXPECT_EQ(endEffect(), endBefore);
 
     // The slide alone: the end transition stays.
+    pick(QStringLiteral("Wipe Left"));
     grid->SelectOnly(0);
     EXPECT_FALSE(timeline->Slides().IsEndSelected());
     bar.OnCommand(CBarEffects::kCmdEffectSelected);
