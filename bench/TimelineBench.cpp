@@ -43,20 +43,28 @@ void FillAlbum(CAlbum& album, const QString& picture, int slides)
         album.AddSlide(slide);
 }
 
+// The main panel showing the timeline of a current album of 1,000 slides.
+struct ThousandSlides {
+    ThousandSlides()
+    {
+        InstallAppModelHooks();
+        document.OnNewDocument();
+        CAlbum* album = document.GetProject().GetAlbum(0);
+        FillAlbum(*album, Picture(dir), 1000);
+        document.GetProject().SetCurrentAlbum(album);
+        panel.resize(1200, 700);
+        panel.show();
+        panel.ShowTimeline();
+    }
+    QTemporaryDir dir;
+    CMainDoc document{true};
+    CPanelMain panel{nullptr};
+};
+
 void BM_TimelineOpens(benchmark::State& state)
 {
-    InstallAppModelHooks();
-    QTemporaryDir dir;
-    CMainDoc document(true);
-    document.OnNewDocument();
-    CAlbum* album = document.GetProject().GetAlbum(0);
-    FillAlbum(*album, Picture(dir), 1000);
-    document.GetProject().SetCurrentAlbum(album);
-    CPanelMain panel(nullptr);
-    panel.resize(1200, 700);
-    panel.show();
-    panel.ShowTimeline();
-    CPanelMainTL& timeline = *panel.GetTimeline();
+    ThousandSlides fixture;
+    CPanelMainTL& timeline = *fixture.panel.GetTimeline();
     for (auto _ : state) {
         timeline.OnUpdate(kHintReload, nullptr);
         timeline.repaint();
@@ -67,18 +75,8 @@ void BM_TimelineOpens(benchmark::State& state)
 
 void BM_TimelineScrollRepaint(benchmark::State& state)
 {
-    InstallAppModelHooks();
-    QTemporaryDir dir;
-    CMainDoc document(true);
-    document.OnNewDocument();
-    CAlbum* album = document.GetProject().GetAlbum(0);
-    FillAlbum(*album, Picture(dir), 1000);
-    document.GetProject().SetCurrentAlbum(album);
-    CPanelMain panel(nullptr);
-    panel.resize(1200, 700);
-    panel.show();
-    panel.ShowTimeline();
-    CTimeLineGrid& grid = *panel.GetTimeline()->Grid();
+    ThousandSlides fixture;
+    CTimeLineGrid& grid = *fixture.panel.GetTimeline()->Grid();
     // Let the worker make the thumbnails the first screens show.
     QElapsedTimer settle;
     settle.start();
