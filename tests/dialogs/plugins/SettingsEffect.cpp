@@ -1,14 +1,12 @@
 // A multi-picture effect whose layout call answers with five settings (an option list and
 // ranges) for two or more pictures and with nothing for one; for the configuration tab tests.
-#include "Effects/IEffect.h"
-
-#include <cstdio>
+#include "tests/support/StillMultiEffect.h"
 
 namespace {
 
-class CSettingsEffect final : public IEffectMulti {
+class CSettingsEffect final : public CStillMultiEffect {
 public:
-    CSettingsEffect()
+    CSettingsEffect() : CStillMultiEffect("Test Settings")
     {
         m_settings[0].SetNames("Corners", "corners");
         m_settings[0].SetOptions({"Square", "Round", "Cut"}, 1);
@@ -21,19 +19,6 @@ public:
         m_settings[4].SetNames("Frame", "frame");
         m_settings[4].SetOptions({"None", "Thin"}, 0);
     }
-    int GetKind() override { return kEffectMulti; }
-    void GetName(char* buffer, int size) override { std::snprintf(buffer, size, "%s", "Test Settings"); }
-    void GetDisplayName(char* buffer, int size) override { std::snprintf(buffer, size, "%s", "Test Settings"); }
-    CEffectSetting* GetSettings(int* count) override
-    {
-        *count = 0;
-        return nullptr;
-    }
-    int Render(int, std::uint8_t*, int) override { return 1; }
-    const EffectBitmap* GetBitmap() override { return nullptr; }
-    void SetFrameSize(int, int) override {}
-    void SetFrameCount(int) override {}
-    void Detach() override {}
     void GetPictureRange(int* minimum, int* maximum) override
     {
         *minimum = 1;
@@ -45,10 +30,6 @@ public:
         *count = pictures >= 2 ? 5 : 0;
         return pictures >= 2 ? m_settings : nullptr;
     }
-    int InsertSource(int after, IEffectMultiSrc*) override { return after + 1; }
-    int ReplaceSource(int, IEffectMultiSrc*) override { return 1; }
-    int RemoveSource(int) override { return 1; }
-    void Release() override { delete this; }
 
 private:
     CEffectSetting m_settings[5];
