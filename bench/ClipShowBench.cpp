@@ -1,7 +1,7 @@
 // Opening a clip show of 30 photos (3000 x 2000 JPEG) in the template wizard: from opening
 // the package to the preview showing its first frame, with the wizard on screen.
 #include "bench/BenchPhoto.h"
-#include "bench/BenchWizard.h"
+#include "bench/BenchWindows.h"
 #include "bars/CtrlPreviewAlbum.h"
 #include "core/ClipShow.h"
 #include "core/Slide.h"
@@ -60,5 +60,5 @@ BENCHMARK(BM_OpenToPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv)
 {
-    return benchwizard::RunBenchmarks(argc, argv);
+    return benchwindows::RunBenchmarks(argc, argv);
 }

@@ -10,7 +10,7 @@
 #include "core/ProjMenu.h"
 #include "core/Slide.h"
 #include "dialogs/DlgPreview.h"
-#include "platform/ProgramDir.h"
+#include "BenchWindows.h"
 #include "util/AppContext.h"
 
 #include <QApplication>
@@ -130,15 +130,5 @@ BENCHMARK(BM_PreviewShowsFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Varnolt"));
-    QApplication::setApplicationName(QStringLiteral("QuillaryBench"));
-    // The language pack (default names, texts, pictures) is the program's, beside it.
-    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchwindows::RunBenchmarks(argc, argv);
 }

@@ -2,7 +2,7 @@
 // effect, rendered to DVD PAL through the multi-picture wizard (frame source, encoder job,
 // progress), as Finish does it.
 #include "bench/BenchPhoto.h"
-#include "bench/BenchWizard.h"
+#include "bench/BenchWindows.h"
 #include "controls/CtrlComboBox.h"
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
@@ -67,5 +67,5 @@ BENCHMARK(BM_RenderSixPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv)
 {
-    return benchwizard::RunBenchmarks(argc, argv);
+    return benchwindows::RunBenchmarks(argc, argv);
 }

@@ -12,7 +12,7 @@
 #include "core/MainDoc.h"
 #include "core/Project.h"
 #include "core/Slide.h"
-#include "platform/ProgramDir.h"
+#include "BenchWindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -133,15 +133,5 @@ BENCHMARK(BM_OverviewOpens)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Varnolt"));
-    QApplication::setApplicationName(QStringLiteral("QuillaryBench"));
-    // The program's language pack, beside the program in the build tree.
-    platform::SetProgramDirForTests(QApplication::applicationDirPath() + QStringLiteral("/../bin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchwindows::RunBenchmarks(argc, argv);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Start-up of the wizard benchmarks.
+// Start-up of the benchmarks of windows.
 
 #include "core/AppModelHooks.h"
 #include "platform/ProgramDir.h"
@@ -9,13 +9,15 @@
 
 #include <cstdlib>
 
-namespace benchwizard {
+namespace benchwindows {
 
-// Runs the benchmarks with widgets off screen, the program's own settings names, the program
-// folder for the language pack and the effect plug-ins, and the application's model hooks.
+// Runs the benchmarks with widgets off screen and silent sound, the program's own settings
+// names, the program folder for the language pack and the effect plug-ins, and the
+// application's model hooks.
 inline int RunBenchmarks(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Varnolt"));
     QApplication::setApplicationName(QStringLiteral("QuillaryBench"));
@@ -27,4 +29,4 @@ inline int RunBenchmarks(int argc, char** argv)
     return 0;
 }
 
-} // namespace benchwizard
+} // namespace benchwindows
