@@ -12,12 +12,13 @@
 // it reports the seconds the engine's thread spent in the frame source ("video_src_s":
 // waiting for the frames) and in the sound source ("audio_src_s"), and the encoder alone in
 // the same run: the same engine and sound on one frame of the album ("encoder_fps"), with
-// the export's speed as a share of it ("x_encoder"). Export and encoder alone run three times
-// in turns; the figures are the medians, fps counting the engine's time. A still frame costs
-// the encoder less than moving pictures, so for albums of up to 20 slides the engine also
-// encodes the album's own frames, rendered beforehand into memory ("frames_encoder_fps"), and
-// the export is given as a share of that too ("x_frames_encoder"); peak_MB is read before
-// those frames are made.
+// the export's speed as a share of it ("x_encoder"). A still frame costs the encoder less
+// than moving pictures, so for albums of up to 20 slides the engine also encodes the album's
+// own frames, rendered beforehand into memory ("frames_encoder_fps"), and the export is given
+// as a share of that too ("x_frames_encoder"). They run in turns: a first turn of export and
+// still frame, after which peak_MB is read and the frames are rendered, then five turns of
+// all three. The figures are the medians (the shares: of each turn's own), fps counting the
+// engine's time.
 //
 // A stand-in source (AlbumLikeSource) renders what an album costs without the rendering
 // engine: photos decoded once at 1600x1200, drawn each frame with a slow pan and zoom
@@ -326,11 +327,12 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
     int frames = 0;
     std::unique_ptr<CAlbumFrameSrc> prerenderedFrom;
     std::unique_ptr<PrerenderedVideo> prerendered;
-    // The engine writes the album's frames with its sound (with still, one frame of it; with
-    // frames rendered beforehand, those); the error, or empty with the seconds the engine
-    // took added up.
-    auto encode = [&](bool still, Clock::duration* took, Clock::duration* waited, Clock::duration* sound) {
-        CAlbumFrameSrc video(true, still ? 1 : lanes);
+    // What the engine encodes with the album's sound: the album rendered as it goes, one frame
+    // of it, or its frames rendered beforehand.
+    enum class Pictures { Album, Still, Prerendered };
+    // The error, or empty with the seconds the engine took added up.
+    auto encode = [&](Pictures pictures, Clock::duration* took, Clock::duration* waited, Clock::duration* sound) {
+        CAlbumFrameSrc video(true, pictures == Pictures::Album ? lanes : 1);
         video.SetAlbum(album, nullptr, 0, -1, true);
         if (!video.Open(size, pixelAspect, 25.0, 1, nullptr))
             return std::string("the album did not open");
@@ -339,8 +341,9 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
         music.SetFormat(48000, 2, 16);
         if (!music.Open())
             return std::string("the sound did not open");
-        std::unique_ptr<StillVideo> frame = still && !prerendered ? std::make_unique<StillVideo>(video, 100) : nullptr;
-        IVideoSrc& source = prerendered ? static_cast<IVideoSrc&>(*prerendered)
+        std::unique_ptr<StillVideo> frame =
+            pictures == Pictures::Still ? std::make_unique<StillVideo>(video, 100) : nullptr;
+        IVideoSrc& source = pictures == Pictures::Prerendered ? static_cast<IVideoSrc&>(*prerendered)
                             : frame     ? static_cast<IVideoSrc&>(*frame)
                                         : video;
         TimedVideo timedVideo(source);
@@ -358,16 +361,32 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
         frames = video.GetFrameCount();
         return std::string();
     };
-    // Export and encoder alone in turns, so that both meet the same load on a shared machine;
-    // the medians of the turns.
-    constexpr int kTurns = 3;
-    std::vector<double> exportFps, encoderFps, shares, waits, sounds;
+    // Export and encoder alone in turns, so that all meet the same load on a shared machine;
+    // the medians of the turns. The first turn runs before the album's frames are rendered
+    // into memory, so that peak_MB is the export's own; the encoder on those frames joins the
+    // later turns.
+    constexpr int kTurns = 5;
+    const bool withFrames = slides <= 20;
+    std::vector<double> exportFps, encoderFps, shares, waits, sounds, framesFps, framesShares;
     for (auto _ : state) {
-        for (int turn = 0; turn < kTurns; ++turn) {
-            Clock::duration took{}, waited{}, sound{}, alone{}, unused{};
-            std::string failed = encode(false, &took, &waited, &sound);
+        for (int turn = 0; turn <= kTurns; ++turn) {
+            if (turn == 1)
+                ReportMemory(state);
+            if (turn == 1 && withFrames) {
+                prerenderedFrom = std::make_unique<CAlbumFrameSrc>(true, 0);
+                prerenderedFrom->SetAlbum(album, nullptr, 0, -1, true);
+                if (!prerenderedFrom->Open(size, pixelAspect, 25.0, 1, nullptr)) {
+                    state.SkipWithError("the album did not open");
+                    return;
+                }
+                prerendered = std::make_unique<PrerenderedVideo>(*prerenderedFrom);
+            }
+            Clock::duration took{}, waited{}, sound{}, alone{}, onFrames{}, unused{};
+            std::string failed = encode(Pictures::Album, &took, &waited, &sound);
             if (failed.empty())
-                failed = encode(true, &alone, &unused, &unused);
+                failed = encode(Pictures::Still, &alone, &unused, &unused);
+            if (failed.empty() && prerendered)
+                failed = encode(Pictures::Prerendered, &onFrames, &unused, &unused);
             if (!failed.empty()) {
                 state.SkipWithError(failed.c_str());
                 return;
@@ -377,6 +396,10 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
             shares.push_back(exportFps.back() / encoderFps.back());
             waits.push_back(Seconds(waited));
             sounds.push_back(Seconds(sound));
+            if (prerendered) {
+                framesFps.push_back(frames / Seconds(onFrames));
+                framesShares.push_back(exportFps.back() / framesFps.back());
+            }
         }
     }
     auto median = [](std::vector<double> v) {
@@ -390,28 +413,10 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
     state.counters["lanes_used"] = lanes > 0 ? lanes : CAlbumFrameSrc::DefaultLanes();
     state.counters["encoder_fps"] = median(encoderFps);
     state.counters["x_encoder"] = median(shares);
-    ReportMemory(state);
-    if (slides > 20)
+    if (!withFrames)
         return;
-    prerenderedFrom = std::make_unique<CAlbumFrameSrc>(true, 0);
-    prerenderedFrom->SetAlbum(album, nullptr, 0, -1, true);
-    if (!prerenderedFrom->Open(size, pixelAspect, 25.0, 1, nullptr)) {
-        state.SkipWithError("the album did not open");
-        return;
-    }
-    prerendered = std::make_unique<PrerenderedVideo>(*prerenderedFrom);
-    std::vector<double> framesFps;
-    for (int turn = 0; turn < kTurns; ++turn) {
-        Clock::duration took{}, unused{};
-        const std::string failed = encode(true, &took, &unused, &unused);
-        if (!failed.empty()) {
-            state.SkipWithError(failed.c_str());
-            return;
-        }
-        framesFps.push_back(frames / Seconds(took));
-    }
     state.counters["frames_encoder_fps"] = median(framesFps);
-    state.counters["x_frames_encoder"] = median(exportFps) / median(framesFps);
+    state.counters["x_frames_encoder"] = median(framesShares);
 }
 BENCHMARK(BM_ExportAlbumDvdPal)
     ->ArgNames({"slides", "lanes"})

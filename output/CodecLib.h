@@ -55,7 +55,7 @@ struct VideoSettings {
     int32_t vbvBits;              // 104: decoder buffer size in bits
     int32_t qMin;                 // 108: finest quantiser allowed
     int32_t qMax;                 // 112: coarsest quantiser allowed
-    int32_t sliceThreads;         // 116: 0 = as many as the machine has
+    int32_t sliceThreads;         // 116: 0 = one per six macroblock rows, as many as the machine has at most
     int32_t intraDcPrecision;     // 120: bits above 8 (MPEG-2)
     int32_t scanOffset;           // 124: SVCD scan offset block
     uint8_t reserved128[316];

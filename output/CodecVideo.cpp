@@ -67,6 +67,16 @@ int64_t TicksPerFrame(int pal)
     return pal ? kClock / 25 : kClock * 1001 / 30000;
 }
 
+// Threads for a picture of `rows` lines: one per `rowsPerThread` lines, no more than the
+// machine has. Each thread is woken for every picture; past a few per picture the wake-ups
+// cost the coding more than the threads give, the more so while the frames are rendered
+// beside it.
+int ThreadsFor(int rows, int rowsPerThread)
+{
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(rows / rowsPerThread, 1, cores);
+}
+
 int32_t AutoBitRate(const VideoSettings& s)
 {
     // Enough for a slideshow at the size: about half a bit per pixel and picture for
@@ -314,7 +324,8 @@ bool VideoEncoder::Open()
     }
     if (s.mpeg2Syntax)
         c->intra_dc_precision = std::clamp(int{s.intraDcPrecision}, 0, 3);
-    c->thread_count = s.sliceThreads > 0 ? s.sliceThreads : 0;
+    // Six macroblock rows per thread: six threads for a PAL picture.
+    c->thread_count = s.sliceThreads > 0 ? s.sliceThreads : ThreadsFor(s.height, 96);
     c->thread_type = FF_THREAD_SLICE;
     if (s.strictGop)
         av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
@@ -462,7 +473,7 @@ int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, 
     if (!e->sws || e->swsWidth != width || e->swsHeight != height || e->swsFormat != fmt) {
         const int flags = (width == c->width && height == c->height) ? SWS_BILINEAR : SWS_BICUBIC;
         // Colour conversion in slices on several threads: alone it costs as much as the
-        // coding of a picture.
+        // coding of a picture; four threads for a PAL picture.
         SwsContext* sws = sws_alloc_context();
         if (sws) {
             av_opt_set_int(sws, "srcw", width, 0);
@@ -472,7 +483,7 @@ int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, 
             av_opt_set_int(sws, "dsth", c->height, 0);
             av_opt_set_int(sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
             av_opt_set_int(sws, "sws_flags", flags, 0);
-            av_opt_set_int(sws, "threads", 0, 0);
+            av_opt_set_int(sws, "threads", ThreadsFor(height, 144), 0);
             if (sws_init_context(sws, nullptr, nullptr) < 0) {
                 sws_freeContext(sws);
                 sws = nullptr;
