@@ -483,7 +483,7 @@ int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, 
             av_opt_set_int(sws, "dsth", c->height, 0);
             av_opt_set_int(sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
             av_opt_set_int(sws, "sws_flags", flags, 0);
-            av_opt_set_int(sws, "threads", ThreadsFor(height, 144), 0);
+            av_opt_set_int(sws, "threads", ThreadsFor(c->height, 144), 0);
             if (sws_init_context(sws, nullptr, nullptr) < 0) {
                 sws_freeContext(sws);
                 sws = nullptr;
