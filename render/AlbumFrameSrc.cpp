@@ -2,7 +2,11 @@
 
 #include "core/Slide.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -42,6 +46,26 @@ void CFrameSrcBase::Forget()
 
 // --- Album --------------------------------------------------------------------------------
 
+namespace {
+
+// Frames rendered ahead wait in line for the encoder that takes them; a lane must never hold
+// a core the encoder's threads are waiting for. The lowered priority passes to the threads the
+// lane starts (its renderers, band workers the pool adds for it).
+constexpr int kLaneNice = 10;
+
+// Lowers the calling thread's priority to the lanes' (never raises it). A refusal leaves the
+// lane at the priority it has: slower beside an encoder, the frames the same.
+void LowerToLanePriority()
+{
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0 && nice < kLaneNice)
+        setpriority(PRIO_PROCESS, self, kLaneNice);
+}
+
+} // namespace
+
 // A director on a clock of its own, rendering the frames asked of it one after another on
 // its worker. A frame stays as rendered until the lane renders the next one.
 class CAlbumFrameSrc::CLane {
@@ -51,6 +75,12 @@ public:
     {
         m_clock.SetFrameRate(fps);
         m_director = std::make_unique<CAlbumDirector>(width, height, pixelAspect, &m_clock, captionLayer, target);
+        // With one lane the frames are rendered on the caller's thread, which keeps its priority.
+        if (m_step > 1)
+            m_worker->Run([] {
+                LowerToLanePriority();
+                return true;
+            });
     }
 
     CAlbumDirector* GetDirector() const { return m_director.get(); }

@@ -18,9 +18,14 @@
 #include "tests/media/VideoFixtures.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -28,6 +33,23 @@ namespace {
 
 using renderfix::Channel;
 using renderfix::Near;
+
+// Threads of this process whose nice value is at least `nice`.
+int ThreadsAtNiceOrAbove(int nice)
+{
+    int count = 0;
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: state, then the fields up to nice, the 17th.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16 && fields[16].toInt() >= nice)
+            ++count;
+    }
+    return count;
+}
 
 // Pixel (x, y from the top) of a frame handed out with a negative stride.
 std::uint32_t At(const uint8_t* pixels, int stride, int height, int x, int y)
@@ -359,12 +381,19 @@ TEST_F(SmallAlbumTest, FramesRenderedAheadAreTheFramesRenderedOneByOne)
     }
     single.Close();
 
+    const int callerNice = getpriority(PRIO_PROCESS, 0);
     for (int lanes : {2, 3}) {
         SCOPED_TRACE(lanes);
         CAlbumFrameSrc ahead(true, lanes);
         ahead.SetAlbum(album.get(), nullptr);
         ASSERT_EQ(ahead.Open(size, 1.0, 25.0, 0, nullptr), 1);
         ASSERT_EQ(ahead.GetLaneCount(), lanes);
+        // The lanes render at nice 10 (or the caller's, when that is lower already); the caller
+        // keeps its own.
+        int stride = 0;
+        ASSERT_NE(ahead.GetFrame(0, &stride), nullptr);
+        EXPECT_GE(ThreadsAtNiceOrAbove(std::max(callerNice, 10)), lanes);
+        EXPECT_EQ(getpriority(PRIO_PROCESS, 0), callerNice);
         // In order, then jumps back and forth, a frame asked twice, and a skip inside the window.
         std::vector<int> order;
         for (int f = 0; f < frames; ++f)
