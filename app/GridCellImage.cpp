@@ -1,7 +1,7 @@
 #include "app/GridCellImage.h"
 
-#include "bars/CtrlEffectCombo.h"
 #include "core/Slide.h"
+#include "editors/CtrlEffectCombo.h"
 #include "media/ThumbMgr.h"
 #include "util/Settings.h"
 

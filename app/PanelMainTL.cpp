@@ -2,11 +2,11 @@
 
 #include "app/MainView.h"
 #include "app/MusicTimeline.h"
-#include "bars/CtrlPreviewAlbum.h"
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlSliderMac.h"
 #include "core/Album.h"
 #include "core/Slide.h"
+#include "editors/CtrlPreviewAlbum.h"
 #include "platform/PostMessage.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"

@@ -1,6 +1,5 @@
 #include "app/PanelMenuObj.h"
 
-#include "bars/CtrlTxtEdit.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlLabel.h"
@@ -9,6 +8,7 @@
 #include "core/ControlServices.h"
 #include "core/ProjMenu.h"
 #include "core/Project.h"
+#include "editors/CtrlTxtEdit.h"
 #include "util/AppContext.h"
 #include "util/Folders.h"
 #include "util/FontMgr.h"

@@ -1,6 +1,6 @@
 #include "app/TimeLineGrid.h"
 
-#include "bars/CtrlEffectCombo.h"
+#include "editors/CtrlEffectCombo.h"
 #include "app/InPlaceList.h"
 #include "app/MusicTimeline.h"
 #include "controls/CtrlSliderMac.h"

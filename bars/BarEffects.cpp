@@ -1,8 +1,5 @@
 #include "bars/BarEffects.h"
 
-#include "bars/CtrlEffectCombo.h"
-#include "bars/CtrlPreviewEffect.h"
-#include "bars/EffectDialogs.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlLabel.h"
@@ -15,6 +12,9 @@
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "core/SlideContainer.h"
+#include "editors/CtrlEffectCombo.h"
+#include "editors/CtrlPreviewEffect.h"
+#include "editors/EffectDialogs.h"
 #include "platform/PostMessage.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"

@@ -1,8 +1,5 @@
 #include "bars/BarMenu.h"
 
-#include "bars/BrowseMedia.h"
-#include "bars/CtrlAudioSel.h"
-#include "bars/CtrlPicList.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlLabel.h"
@@ -10,6 +7,9 @@
 #include "core/MainDoc.h"
 #include "core/ProjMenu.h"
 #include "core/Project.h"
+#include "editors/BrowseMedia.h"
+#include "editors/CtrlAudioSel.h"
+#include "editors/CtrlPicList.h"
 #include "media/ThumbCache.h"
 #include "platform/LangPack.h"
 #include "util/AppContext.h"

@@ -1,8 +1,8 @@
 #include "bars/BarMusic.h"
 
 #include "bars/MusicFit.h"
-#include "bars/SoundDialogs.h"
-#include "bars/BrowseMedia.h"
+#include "editors/SoundDialogs.h"
+#include "editors/BrowseMedia.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlSliderMac.h"

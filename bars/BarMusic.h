@@ -7,9 +7,9 @@
 // by replacing the album's music list with copies of the rows ("apply"), which tells the
 // album's parent, so the document marks itself modified and takes one undo step per
 // change.
-#include "bars/CtrlAudioBtn.h"
 #include "controls/CtrlBtnMenu.h"
 #include "core/MusicFile.h"
+#include "editors/CtrlAudioBtn.h"
 #include "platform/PostMessage.h"
 
 #include <QTableWidget>

@@ -1,8 +1,8 @@
 #include "bars/CtrlShell.h"
 
-#include "bars/DlgPicView.h"
 #include "controls/CtrlSplitter.h"
 #include "controls/MenuDefinition.h"
+#include "editors/DlgPicView.h"
 #include "platform/LangPack.h"
 #include "platform/PostMessage.h"
 #include "util/AppContext.h"

@@ -1,8 +1,8 @@
 #include "dialogs/DialogRegistration.h"
 
-#include "bars/ColourChooser.h"
-#include "bars/EffectDialogs.h"
-#include "bars/SoundDialogs.h"
+#include "editors/ColourChooser.h"
+#include "editors/EffectDialogs.h"
+#include "editors/SoundDialogs.h"
 #include "core/DialogServices.h"
 #include "core/WindowServices.h"
 #include "dialogs/DlgAudioTrim.h"

@@ -1,6 +1,5 @@
 #include "dialogs/DlgAudioTrim.h"
 
-#include "bars/CtrlAudio.h"
 #include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlEditTime.h"
 #include "controls/CtrlLabel.h"
@@ -8,6 +7,7 @@
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/WhiteBackground.h"
+#include "editors/CtrlAudio.h"
 #include "platform/LangPack.h"
 #include "util/FontMgr.h"
 #include "util/Settings.h"

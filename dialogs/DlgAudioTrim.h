@@ -5,8 +5,8 @@
 //
 // The silence threshold dialog: the "AudioTrim" setting (the level below which leading
 // and trailing sound counts as silence) as a whole percentage from 1 to 20.
-#include "bars/CtrlAudioBtn.h"
 #include "core/MusicFile.h"
+#include "editors/CtrlAudioBtn.h"
 #include "util/Progress.h"
 
 #include <QDialog>

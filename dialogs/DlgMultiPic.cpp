@@ -1,7 +1,6 @@
 #include "dialogs/DlgMultiPic.h"
 
 #include "Effects/IEffect.h"
-#include "bars/CtrlSlidePreview.h"
 #include "controls/CtrlBtnMenu.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEditNumeric.h"
@@ -20,6 +19,7 @@
 #include "dialogs/DlgPicConfSubpg.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "dialogs/DlgYesNo.h"
+#include "editors/CtrlSlidePreview.h"
 #include "render/AlbumFrameSrc.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"

@@ -1,6 +1,6 @@
 #include "dialogs/DlgMultiPicPic.h"
 
-#include "bars/CtrlSlidePreview.h"
+#include "editors/CtrlSlidePreview.h"
 #include "controls/CtrlImgList.h"
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlPrevNext.h"

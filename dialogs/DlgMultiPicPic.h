@@ -4,8 +4,8 @@
 // empty slots) and adds, replaces, removes and reorders them; the item panel adjusts one
 // item: brightness and contrast of a picture (and its crop, on the wizard's crop page) or
 // the part of a clip that plays. Both keep the wizard's preview in step.
-#include "bars/CtrlPicList.h"
 #include "dialogs/DlgPicConfSubpg.h"
+#include "editors/CtrlPicList.h"
 #include "platform/PostMessage.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "dialogs/DlgPicConfAud.h"
 
-#include "bars/CtrlSlidePreview.h"
-#include "bars/BrowseMedia.h"
+#include "editors/CtrlSlidePreview.h"
+#include "editors/BrowseMedia.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlEditNumeric.h"

@@ -4,8 +4,8 @@
 // run on past the slide, its volume and fades, and how far the album's music is lowered
 // (and faded) while it plays. "Fit slide to sound" makes the slide as long as its sound.
 // Every change is stored in the slide at once.
-#include "bars/CtrlAudioSel.h"
 #include "dialogs/DlgPicConfSubpg.h"
+#include "editors/CtrlAudioSel.h"
 #include "platform/PostMessage.h"
 
 class CCtrlCheckBoxMac;

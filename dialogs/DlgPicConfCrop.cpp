@@ -1,10 +1,10 @@
 #include "dialogs/DlgPicConfCrop.h"
 
-#include "bars/CtrlPicView.h"
-#include "bars/CtrlSlidePreview.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/AlbumItem.h"
 #include "core/Slide.h"
+#include "editors/CtrlPicView.h"
+#include "editors/CtrlSlidePreview.h"
 #include "util/FontMgr.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"

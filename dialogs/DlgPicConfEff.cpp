@@ -1,7 +1,7 @@
 #include "dialogs/DlgPicConfEff.h"
 
-#include "bars/CtrlEffectCombo.h"
-#include "bars/CtrlSlidePreview.h"
+#include "editors/CtrlEffectCombo.h"
+#include "editors/CtrlSlidePreview.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlLabel.h"
 #include "dialogs/PicConfLabel.h"

@@ -1,6 +1,6 @@
 #include "dialogs/DlgPicConfGen.h"
 
-#include "bars/CtrlSlidePreview.h"
+#include "editors/CtrlSlidePreview.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlLabel.h"

@@ -1,6 +1,6 @@
 #include "dialogs/DlgPicConfPage.h"
 
-#include "bars/CtrlSlidePreview.h"
+#include "editors/CtrlSlidePreview.h"
 #include "controls/CtrlBtnMenu.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlTabPanel.h"

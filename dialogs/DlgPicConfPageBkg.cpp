@@ -1,7 +1,7 @@
 #include "dialogs/DlgPicConfPageBkg.h"
 
-#include "bars/CtrlSlidePreview.h"
 #include "core/Slide.h"
+#include "editors/CtrlSlidePreview.h"
 
 #include <QResizeEvent>
 

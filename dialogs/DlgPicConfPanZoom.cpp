@@ -1,10 +1,10 @@
 #include "dialogs/DlgPicConfPanZoom.h"
 
-#include "bars/CtrlPanZoom.h"
-#include "bars/CtrlSlidePreview.h"
 #include "controls/CtrlLabel.h"
 #include "core/Slide.h"
 #include "dialogs/DlgPicConfTimeline.h"
+#include "editors/CtrlPanZoom.h"
+#include "editors/CtrlSlidePreview.h"
 #include "util/FontMgr.h"
 #include "util/UiText.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/DlgPicConfSubp.h"
 
-#include "bars/CtrlTxtEdit.h"
+#include "editors/CtrlTxtEdit.h"
 #include "util/UiText.h"
 
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "dialogs/DlgPicConfTrn.h"
 
-#include "bars/CtrlSlidePreview.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlLabel.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Slide.h"
 #include "dialogs/DlgWizard.h"
+#include "editors/CtrlSlidePreview.h"
 #include "util/UiText.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "dialogs/DlgPicConfTxt.h"
 
-#include "bars/CtrlSlidePreview.h"
-#include "bars/CtrlTxtEdit.h"
+#include "editors/CtrlSlidePreview.h"
+#include "editors/CtrlTxtEdit.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEditNumeric.h"

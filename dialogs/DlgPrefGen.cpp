@@ -1,6 +1,6 @@
 #include "dialogs/DlgPrefGen.h"
 
-#include "bars/ColourChooser.h"
+#include "editors/ColourChooser.h"
 
 #include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlLabel.h"

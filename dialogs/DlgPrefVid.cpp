@@ -1,7 +1,7 @@
 #include "dialogs/DlgPrefVid.h"
 
-#include "bars/ColourChooser.h"
 #include "core/DialogServices.h"
+#include "editors/ColourChooser.h"
 
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlLabel.h"

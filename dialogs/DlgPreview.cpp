@@ -1,12 +1,12 @@
 #include "dialogs/DlgPreview.h"
 
-#include "bars/CtrlPreviewAlbum.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlSlider.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
 #include "core/ProjMenu.h"
 #include "core/Project.h"
+#include "editors/CtrlPreviewAlbum.h"
 #include "media/AudioPlay.h"
 #include "media/PixelRect.h"
 #include "util/AppContext.h"

@@ -1,10 +1,10 @@
 #include "dialogs/DlgRndCustom.h"
 
-#include "bars/CtrlPreviewEffect.h"
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/EffectConf.h"
 #include "core/EffectMgr.h"
+#include "editors/CtrlPreviewEffect.h"
 #include "util/AppContext.h"
 #include "util/UiText.h"
 

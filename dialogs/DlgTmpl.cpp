@@ -1,6 +1,5 @@
 #include "dialogs/DlgTmpl.h"
 
-#include "bars/CtrlPreviewAlbum.h"
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlImgList.h"
 #include "controls/CtrlLabel.h"
@@ -16,6 +15,7 @@
 #include "core/WindowServices.h"
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/ProjTmplThumbCache.h"
+#include "editors/CtrlPreviewAlbum.h"
 #include "platform/LangPack.h"
 #include "platform/PostMessage.h"
 #include "render/AlbumFrameSrc.h"

@@ -10,8 +10,8 @@
 // same file name get different files.
 #include "dialogs/DlgRenderVid.h"
 
-#include "bars/CtrlPicList.h"
 #include "controls/CtrlTabPanel.h"
+#include "editors/CtrlPicList.h"
 
 #include <QPixmap>
 #include <QSet>

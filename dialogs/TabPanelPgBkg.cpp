@@ -1,10 +1,10 @@
 #include "dialogs/TabPanelPgBkg.h"
 
-#include "bars/FileOpenHelpers.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEdit.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/DlgColorPicker.h"
+#include "editors/BrowseMedia.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
 #include "util/UiText.h"

@@ -1,9 +1,9 @@
 #include "app/GridCellImage.h"
 
-#include "bars/CtrlEffectCombo.h"
 #include "core/AlbumItem.h"
 #include "core/AppModelHooks.h"
 #include "core/Slide.h"
+#include "editors/CtrlEffectCombo.h"
 #include "media/ThumbMgr.h"
 #include "tests/controls/ReviewPictures.h"
 

@@ -1,11 +1,11 @@
 // Every modal window of the program pauses a playing preview while it is up.
 #include "app/UpdateCheck.h"
-#include "bars/CtrlPreviewAlbum.h"
 #include "controls/FileDialogs.h"
 #include "controls/MsgBox.h"
 #include "core/DialogServices.h"
 #include "dialogs/DialogRegistration.h"
-#include "tests/bars/PreviewTestSupport.h"
+#include "editors/CtrlPreviewAlbum.h"
+#include "tests/editors/PreviewTestSupport.h"
 #include "util/AppContext.h"
 #include "util/MsgBoxService.h"
 

@@ -2,7 +2,7 @@
 #include "AppTestSupport.h"
 #include "app/PanelMenuObj.h"
 #include "bars/BarMenu.h"
-#include "bars/CtrlTxtEdit.h"
+#include "editors/CtrlTxtEdit.h"
 #include "controls/CtrlCanvasWithGuide.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEdit.h"

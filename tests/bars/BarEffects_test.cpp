@@ -4,8 +4,6 @@
 // per apply.
 #include "bars/BarEffects.h"
 
-#include "bars/CtrlEffectCombo.h"
-#include "bars/CtrlPreviewEffect.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlMenu.h"
 #include "controls/MsgBox.h"
@@ -18,6 +16,8 @@
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "core/SlideContainer.h"
+#include "editors/CtrlEffectCombo.h"
+#include "editors/CtrlPreviewEffect.h"
 #include "render/EffectDirector.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"

@@ -1,6 +1,6 @@
 #include "bars/BarMusic.h"
 #include "bars/MusicFit.h"
-#include "bars/SoundDialogs.h"
+#include "editors/SoundDialogs.h"
 
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlSliderMac.h"

@@ -1,10 +1,10 @@
 #include "dialogs/DlgAudioTrim.h"
 
-#include "bars/CtrlAudio.h"
 #include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlEditTime.h"
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
+#include "editors/CtrlAudio.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/media/AudioTestSources.h"
 #include "tests/support/TestSupport.h"

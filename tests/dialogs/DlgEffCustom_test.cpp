@@ -4,7 +4,6 @@
 #include "dialogs/DlgRndCustom.h"
 
 #include "DialogTestSupport.h"
-#include "bars/CtrlPreviewEffect.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlLabel.h"
 #include "controls/MsgBox.h"
@@ -12,6 +11,7 @@
 #include "core/EffectConf.h"
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
+#include "editors/CtrlPreviewEffect.h"
 #include "tests/support/TestSupport.h"
 
 #include <QListWidget>

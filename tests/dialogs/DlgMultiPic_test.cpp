@@ -3,7 +3,7 @@
 // effect page, the rendered video that becomes the slide's picture, and Cancel.
 
 #include "Effects/IEffect.h"
-#include "bars/CtrlSlidePreview.h"
+#include "editors/CtrlSlidePreview.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlLabel.h"
@@ -20,7 +20,7 @@
 #include "controls/CtrlRange.h"
 #include "controls/CtrlSlider.h"
 #include "dialogs/DlgPicConfTimeline.h"
-#include "bars/CtrlPanZoom.h"
+#include "editors/CtrlPanZoom.h"
 #include "controls/CtrlTabPanel.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfGen.h"

@@ -1,11 +1,11 @@
 #include "dialogs/DlgPicConfCrop.h"
 
-#include "bars/CtrlPicView.h"
-#include "bars/CtrlSlidePreview.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
 #include "core/AlbumItem.h"
 #include "core/Slide.h"
+#include "editors/CtrlPicView.h"
+#include "editors/CtrlSlidePreview.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "util/Settings.h"

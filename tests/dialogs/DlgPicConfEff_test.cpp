@@ -4,7 +4,6 @@
 #include "dialogs/DlgPicConfEff.h"
 
 #include "DialogTestSupport.h"
-#include "bars/CtrlEffectCombo.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
@@ -12,6 +11,7 @@
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
 #include "dialogs/DlgEffCustom.h"
+#include "editors/CtrlEffectCombo.h"
 #include "render/EffectDirector.h"
 #include "render/FrameClock.h"
 #include "tests/render/LayerReview.h"

@@ -3,7 +3,6 @@
 // copying to the other slides, replacing a missing file, and the multi-picture wizard run
 // with a backup that a cancelled run puts back.
 
-#include "bars/CtrlSlidePreview.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlEdit.h"
@@ -19,6 +18,7 @@
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfGen.h"
 #include "dialogs/DlgPicConfPage.h"
+#include "editors/CtrlSlidePreview.h"
 #include "media/VideoBackends.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"

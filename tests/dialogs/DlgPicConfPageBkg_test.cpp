@@ -1,6 +1,6 @@
 #include "dialogs/DlgPicConfPageBkg.h"
 
-#include "bars/CtrlSlidePreview.h"
+#include "editors/CtrlSlidePreview.h"
 #include "controls/CtrlComboBox.h"
 #include "core/AlbumItem.h"
 #include "controls/CtrlEditMasked.h"

@@ -2,10 +2,10 @@
 // the editor following the sheet to the next slide.
 #include "dialogs/DlgPicConfSubp.h"
 
-#include "bars/CtrlTxtEdit.h"
 #include "controls/CtrlComboBox.h"
 #include "core/Album.h"
 #include "core/Slide.h"
+#include "editors/CtrlTxtEdit.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

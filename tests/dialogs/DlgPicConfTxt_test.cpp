@@ -3,13 +3,13 @@
 // and captions of long or unusual text that come back exactly from the project file.
 #include "dialogs/DlgPicConfTxt.h"
 
-#include "bars/CtrlTxtEdit.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
 #include "core/AlbumItem.h"
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
+#include "editors/CtrlTxtEdit.h"
 #include "tests/core/ModelTestSupport.h"
 
 #include <QImage>

@@ -3,8 +3,6 @@
 // the apply-to commands, the tab remembered across openings, closing, and a slide whose
 // picture is missing.
 
-#include "bars/CtrlPanZoom.h"
-#include "bars/CtrlSlidePreview.h"
 #include "controls/CtrlBtnMenu.h"
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlCommand.h"
@@ -20,6 +18,8 @@
 #include "dialogs/DlgPicConfPanZoom.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "dialogs/DlgPicConfTrn.h"
+#include "editors/CtrlPanZoom.h"
+#include "editors/CtrlSlidePreview.h"
 #include "tests/controls/ReviewPictures.h"
 #include "util/Settings.h"
 

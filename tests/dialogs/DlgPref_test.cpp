@@ -1,4 +1,3 @@
-#include "bars/ColourChooser.h"
 #include "core/DialogServices.h"
 #include "core/ProjPath.h"
 #include "dialogs/DlgPref.h"
@@ -6,6 +5,7 @@
 #include "dialogs/DlgPrefGen.h"
 #include "dialogs/DlgPrefVid.h"
 #include "dialogs/DlgTMpgEnc.h"
+#include "editors/ColourChooser.h"
 
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEditMasked.h"

@@ -1,5 +1,5 @@
 #include "dialogs/DlgPreview.h"
-#include "bars/CtrlPreviewAlbum.h"
+#include "editors/CtrlPreviewAlbum.h"
 #include "controls/CtrlSlider.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"

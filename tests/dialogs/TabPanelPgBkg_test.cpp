@@ -5,7 +5,7 @@
 #include "controls/OwnerDrawButton.h"
 #include "core/ControlServices.h"
 #include "dialogs/DlgColorPicker.h"
-#include "tests/bars/ScriptedBrowse.h"
+#include "tests/editors/ScriptedBrowse.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/dialogs/DialogTestSupport.h"
 

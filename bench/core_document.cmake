@@ -1,1 +1,0 @@
-quillary_bench(bench_core_document DocumentBench.cpp DEPS quillary_core)

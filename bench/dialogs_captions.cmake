@@ -1,2 +1,0 @@
-quillary_bench(bench_dialogs_captions ${CMAKE_CURRENT_LIST_DIR}/CaptionTypingBench.cpp DEPS quillary_dialogs Qt6::Test)
-add_dependencies(bench_dialogs_captions quillary_langpacks quillary_fx)

@@ -1,2 +1,0 @@
-quillary_bench(bench_dialogs_clipshow ${CMAKE_CURRENT_LIST_DIR}/ClipShowBench.cpp DEPS quillary_dialogs)
-add_dependencies(bench_dialogs_clipshow quillary_langpacks)

@@ -1,3 +1,0 @@
-quillary_bench(bench_dialogs_multipic ${CMAKE_CURRENT_LIST_DIR}/MultiPicBench.cpp DEPS quillary_dialogs)
-add_dependencies(bench_dialogs_multipic quillary_fx quillary_langpacks)
-target_compile_definitions(bench_dialogs_multipic PRIVATE QUILLARY_FX_LIBRARY="${QUILLARY_BIN_DIR}/plugins/quillary_fx.so")

@@ -1,1 +1,0 @@
-quillary_bench(bench_media_audio AudioBench.cpp DEPS quillary_media)

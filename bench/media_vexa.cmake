@@ -1,1 +1,0 @@
-quillary_bench(bench_vexa VexaBench.cpp DEPS quillary_media)

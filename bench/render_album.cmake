@@ -1,1 +1,0 @@
-quillary_bench(bench_render_album AlbumBench.cpp DEPS quillary_render)
