@@ -122,7 +122,9 @@ void CTxtRender::CGlyphSrc::UpdateRestBox()
 {
     const CClipBuffer& buffer = m_owner.GetBuffer();
     const double w = buffer.Width(), h = buffer.Height();
-    auto toInt = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
+    auto toInt = [](double v) {
+        return std::isfinite(v) ? static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)) : 0;
+    };
     m_restBox.left = toInt(std::floor(w / 2 + m_restX - m_halfWidth));
     m_restBox.top = toInt(std::floor(h / 2 - m_restY - m_halfHeight));
     m_restBox.right = toInt(std::ceil(w / 2 + m_restX + m_halfWidth));
