@@ -152,7 +152,11 @@ void CProjMenuPageItem::GetAction(int* action, int* target, int* extra) const
 
 void CProjMenuPageItem::SetRect(const MenuRect& rect)
 {
-    if (rect.Width() != m_rect.Width() || rect.Height() != m_rect.Height())
+    // Compared wide: a rectangle given may span more than an int holds.
+    const auto size = [](const MenuRect& r) {
+        return std::pair{std::int64_t(r.right) - r.left, std::int64_t(r.bottom) - r.top};
+    };
+    if (size(rect) != size(m_rect))
         m_bReload = 1;
     m_rect = rect;
 }
