@@ -7,6 +7,7 @@
 #include "dialogs/DialogRegistration.h"
 #include "dialogs/ShellDialogRegistration.h"
 #include "dialogs/CodecChooserDlg.h"
+#include "platform/ExceptionGuard.h"
 #include "platform/ProgramDir.h"
 #include "platform/SecretStore.h"
 #include "util/FontMgr.h"
@@ -17,7 +18,8 @@
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    // An error no window caught is written to the log instead of ending the program.
+    platform::GuardedApplication application(argc, argv);
     // The profile lives under the maker's name and the program's fixed name.
     QApplication::setOrganizationName(QStringLiteral("Varnolt"));
     QApplication::setApplicationName(QStringLiteral("Quillary"));

@@ -410,7 +410,8 @@ void CAlbum::Serialize(CArchive& ar)
             ar.ReadDouble();
         }
         m_effect = ar.ReadString();
-        m_effectDuration = ar.ReadDouble();
+        // A negative length asks for the default.
+        m_effectDuration = ar.ReadDoubleIn({-kSecondsRange.high, kSecondsRange.high}, -1.0);
         if (m_effect.isEmpty())
             m_effect = DefaultEffect();
         if (m_effectDuration < 0.0)

@@ -207,6 +207,25 @@ double CArchive::ReadDouble()
     return std::bit_cast<double>(ReadUInt64());
 }
 
+double CArchive::ReadDoubleIn(const ValueRange& range, double fallback)
+{
+    const double value = ReadDouble();
+    if (range.Contains(value))
+        return value;
+    ReportReplacedValue();
+    return fallback;
+}
+
+void CArchive::ReportReplacedValue()
+{
+    if (m_replacedReported)
+        return;
+    m_replacedReported = true;
+    const QString path = m_file.GetFilePath();
+    qWarning("%s: a value out of its range was replaced by its default.",
+             qUtf8Printable(path.isEmpty() ? QStringLiteral("Project data") : path));
+}
+
 QString CArchive::ReadString()
 {
     bool wide = false;

@@ -6,6 +6,7 @@
 // checked against what remains before anything is allocated, and a bad stream ends in a
 // CArchiveException.
 #include "core/ClassRegistry.h"
+#include "util/ValueRange.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -102,6 +103,9 @@ public:
     std::uint32_t ReadUInt32();
     std::uint64_t ReadUInt64();
     double ReadDouble();
+    // A number the range holds (finite and inside it), else the fallback; a value replaced
+    // is reported (see ReportReplacedValue).
+    double ReadDoubleIn(const ValueRange& range, double fallback);
     // Exactly size bytes, else endOfFile.
     void ReadRaw(void* data, std::size_t size);
     QString ReadString();
@@ -132,6 +136,10 @@ public:
     // read takes each file as it found it first).
     bool CanOpenMedia(const QString& path);
 
+    // A value read was out of its range and was replaced: the first one of a stream is
+    // written to the log.
+    void ReportReplacedValue();
+
 private:
     struct LoadEntry {
         const CRuntimeClass* cls = nullptr;   // the class, or the object's class
@@ -156,6 +164,7 @@ private:
     std::vector<LoadEntry> m_loadMap;
     int m_depth = 0;
     QHash<QString, bool> m_openable;
+    bool m_replacedReported = false;
 };
 
 // The version of the stream being read: the document's header version, or the current

@@ -38,6 +38,15 @@ double SwapDefaultMark(double value)
     return value;
 }
 
+// A negative legacy duration asks for the default, and so does one out of the range.
+double HeldLegacyDuration(CArchive& ar, double value)
+{
+    if (value < 0.0 || kSecondsRange.Contains(value))
+        return value;
+    ar.ReportReplacedValue();
+    return -1.0;
+}
+
 float ReadFloat(CArchive& ar)
 {
     return std::bit_cast<float>(ar.ReadUInt32());
@@ -142,8 +151,8 @@ void ReadOldItemFormat(CArchive& ar, CAlbumItem& item, double v)
         display = SwapDefaultMark(display);
         transition = SwapDefaultMark(transition);
     }
-    item.m_legacyDisplay = display;
-    item.m_legacyTransition = transition;
+    item.m_legacyDisplay = HeldLegacyDuration(ar, display);
+    item.m_legacyTransition = HeldLegacyDuration(ar, transition);
 
     item.m_reservedB = 0.0;
     item.SetSlide(nullptr);

@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <utility>
 
 const CRuntimeClass CProjMenuPageItem::classCProjMenuPageItem = {
     "CProjMenuPageItem", kModelClassSchema, &CreateObjectOf<CProjMenuPageItem>, nullptr};
@@ -41,6 +42,15 @@ void SkipPageReference(CArchive& ar)
     } else if (tag & kClassTag) {
         throw CArchiveException(CArchiveException::badIndex);
     }
+}
+
+// One axis of an item's rectangle as read: at most as long as the page, and moved into it
+// where it sticks out. An inverted span becomes an empty one.
+std::pair<int, int> HoldSpanInPage(std::int64_t low, std::int64_t high, int page)
+{
+    const std::int64_t length = std::clamp<std::int64_t>(high - low, 0, page);
+    const std::int64_t start = std::clamp<std::int64_t>(low, 0, page - length);
+    return {static_cast<int>(start), static_cast<int>(start + length)};
 }
 
 } // namespace
@@ -104,11 +114,12 @@ void CProjMenuPageItem::Serialize(CArchive& ar)
     SkipPageReference(ar);
     m_kind = ar.ReadInt32();
     m_bHidden = ar.ReadInt32();
-    MenuRect rect;
-    rect.left = ar.ReadInt32();
-    rect.top = ar.ReadInt32();
-    rect.right = ar.ReadInt32();
-    rect.bottom = ar.ReadInt32();
+    const std::int32_t stored[4] = {ar.ReadInt32(), ar.ReadInt32(), ar.ReadInt32(), ar.ReadInt32()};
+    const auto [left, right] = HoldSpanInPage(stored[0], stored[2], kMenuDesignWidth);
+    const auto [top, bottom] = HoldSpanInPage(stored[1], stored[3], kMenuDesignHeight);
+    const MenuRect rect{left, top, right, bottom};
+    if (rect != MenuRect{stored[0], stored[1], stored[2], stored[3]})
+        ar.ReportReplacedValue();
     SetRect(rect);
     m_picture = ReadProjPath(ar);
     m_builtinPicture = ar.ReadInt32();
@@ -141,7 +152,11 @@ void CProjMenuPageItem::GetAction(int* action, int* target, int* extra) const
 
 void CProjMenuPageItem::SetRect(const MenuRect& rect)
 {
-    if (rect.Width() != m_rect.Width() || rect.Height() != m_rect.Height())
+    // Compared wide: a rectangle given may span more than an int holds.
+    const auto size = [](const MenuRect& r) {
+        return std::pair{std::int64_t(r.right) - r.left, std::int64_t(r.bottom) - r.top};
+    };
+    if (size(rect) != size(m_rect))
         m_bReload = 1;
     m_rect = rect;
 }

@@ -784,8 +784,10 @@ void CSlide::Serialize(CArchive& ar)
     CheckLoadingVersion(ar);
     const double version = GetLoadingVersion(ar);
     m_effect = ar.ReadString();
-    m_transitionDuration = ar.ReadDouble();
-    m_displayDuration = ar.ReadDouble();
+    DefaultsScope::Values fresh;
+    const DefaultsScope::Values& defaults = SlideDefaults(fresh);
+    m_transitionDuration = ar.ReadDoubleIn(kSecondsRange, defaults.transition);
+    m_displayDuration = ar.ReadDoubleIn(kSecondsRange, defaults.display);
     m_bkMode = ar.ReadInt32();
     m_bkColor = ar.ReadUInt32();
     m_bkPicture = ReadProjPath(ar);

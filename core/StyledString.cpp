@@ -280,7 +280,10 @@ void CStyledString::Render(QPainter* painter, QRect& rect, bool draw, bool antia
     }
     if (outlined) {
         painter->fillPath(path, textColor);
-        painter->strokePath(path, QPen(FromColorRef(outlineColor), outlineWidth, Qt::SolidLine, Qt::RoundCap,
+        // An outline wider than the letters are high only hides them: what it costs to draw
+        // stays bounded by the text's size.
+        const int penWidth = std::min(outlineWidth, std::max(1, fm.height()));
+        painter->strokePath(path, QPen(FromColorRef(outlineColor), penWidth, Qt::SolidLine, Qt::RoundCap,
                                        Qt::RoundJoin));
     }
     painter->restore();

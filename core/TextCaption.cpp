@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QStringDecoder>
 
+#include <limits>
 #include <vector>
 
 const CRuntimeClass CTextCaption::classCTextCaption = {"CTextCaption", kModelClassSchema,
@@ -322,10 +323,12 @@ void CTextCaption::Serialize(CArchive& ar)
         return;
     }
     m_text.Serialize(ar);
-    m_x = ar.ReadDouble();
-    m_y = ar.ReadDouble();
-    m_start = ar.ReadDouble();
-    m_duration = ar.ReadDouble();
-    m_effectDuration = ar.ReadDouble();
+    // Positions have no range of their own, but must be numbers.
+    constexpr ValueRange anyPosition{-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    m_x = ar.ReadDoubleIn(anyPosition, 0.0);
+    m_y = ar.ReadDoubleIn(anyPosition, 0.0);
+    m_start = ar.ReadDoubleIn(kSecondsRange, 0.0);
+    m_duration = ar.ReadDoubleIn(kSecondsRange, 0.0);
+    m_effectDuration = ar.ReadDoubleIn(kSecondsRange, DefaultEffectDuration());
     m_effect = ar.ReadString();
 }

@@ -6,6 +6,7 @@
 #include "util/WaitCursor.h"
 
 #include <algorithm>
+#include <cmath>
 
 CCtrlPreviewAlbum::CCtrlPreviewAlbum(bool loop, QWidget* parent)
     : CCtrlPreview(loop, parent)
@@ -68,7 +69,9 @@ void CCtrlPreviewAlbum::Load(CAlbum* album, IAssetLoader* assets, bool sound)
     m_duration = album->GetDuration();
     m_soundStale = m_soundStale || sound;
     CTimerAudio& clock = PositionClock();
-    clock.SetFrameCount(static_cast<int>(clock.GetFrameRate() * m_duration + 0.5));
+    // As the director counts them: a length past a billion frames is held there.
+    const double frames = std::trunc(clock.GetFrameRate() * m_duration + 0.5);
+    clock.SetFrameCount(std::isfinite(frames) ? static_cast<int>(std::clamp(frames, 0.0, 1e9)) : 0);
     clock.Seek(0, true);
     // The new album's first frame, not what the window showed before.
     ShowFrame(true);

@@ -1,5 +1,7 @@
 #include "platform/PeriodicTimer.h"
 
+#include "platform/ExceptionGuard.h"
+
 namespace platform {
 
 PeriodicTimer::~PeriodicTimer()
@@ -55,7 +57,7 @@ void PeriodicTimer::Loop(std::chrono::milliseconds period, const Callback& callb
             return;
         // The callback runs unlocked; Stop() waits for it by joining.
         hold.unlock();
-        callback();
+        RunGuarded("A periodic timer", callback);
         hold.lock();
         next += period;
         const Clock::time_point now = Clock::now();

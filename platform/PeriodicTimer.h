@@ -7,7 +7,8 @@
 // it returns, the callback never runs again. Stop() called from inside the callback only
 // marks the timer stopped (the thread ends after the callback returns and is joined by the
 // next Start, Stop or the destructor from another thread). The destructor must not run
-// from inside the callback.
+// from inside the callback. An exception the callback throws is reported to the log and the
+// timer ticks on.
 #include <chrono>
 #include <condition_variable>
 #include <functional>

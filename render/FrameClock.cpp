@@ -1,6 +1,7 @@
 #include "render/FrameClock.h"
 
 #include "media/AudioPlay.h"
+#include "platform/ExceptionGuard.h"
 
 #include <algorithm>
 #include <system_error>
@@ -126,7 +127,9 @@ void CTimerBase::CTimerEvent::ThreadProc()
         }
         m_go = false;
         hold.unlock();
-        m_proc->OnTimerEvent();
+        // A frame that fails to render leaves its part of the frame as it was; the clock
+        // goes on.
+        platform::RunGuarded("A frame clock's render thread", [this] { m_proc->OnTimerEvent(); });
         hold.lock();
         if (!Finish())
             return;
@@ -360,8 +363,12 @@ void CTimerRealtime::TimerProc()
 {
     m_tickThread.store(std::this_thread::get_id());
     m_tickIdle.Reset();
+    // Idle again however the tick ends (an error in it is reported by the timer).
+    struct IdleOnExit {
+        platform::Event& idle;
+        ~IdleOnExit() { idle.Set(); }
+    } idleOnExit{m_tickIdle};
     Tick();
-    m_tickIdle.Set();
 }
 
 int CTimerRealtime::Tick()

@@ -1,5 +1,7 @@
 #include "render/TxtRender.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,43 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 // Caption styles are sized for a frame this high.
 constexpr double kStyleFrameHeight = 240.0;
+// A caption's text is drawn up to this many frames wide and high: what lies further out
+// costs memory and is never seen at rest.
+constexpr int kCaptionFrames = 2;
+// No line of a fitted style is less high.
+constexpr int kMinLineHeight = 4;
+
+// The first lines of the text that fit in maxLines, each cut before the character whose cell
+// (its cost) would pass maxWidth. The text itself when nothing is cut.
+template <class Cost>
+QString CutText(const QString& text, int maxLines, int maxWidth, const Cost& cost)
+{
+    QString kept;
+    bool cut = false;
+    int pos = 0;
+    for (int lines = 0; pos >= 0; ++lines) {
+        if (lines == maxLines) {
+            cut = true;
+            break;
+        }
+        QString line;
+        pos = CStyledString::GetNextLine(text, pos, line);
+        int width = 0;
+        int end = 0;
+        while (end < line.size()) {
+            const int units = line[end].isHighSurrogate() && end + 1 < line.size() ? 2 : 1;
+            width += cost(QStringView(line).mid(end, units));
+            if (width > maxWidth)
+                break;
+            end += units;
+        }
+        cut = cut || end < line.size();
+        if (lines > 0)
+            kept += QLatin1Char('\n');
+        kept += QStringView(line).left(end);
+    }
+    return cut ? kept : text;
+}
 
 } // namespace
 
@@ -122,7 +161,9 @@ void CTxtRender::CGlyphSrc::UpdateRestBox()
 {
     const CClipBuffer& buffer = m_owner.GetBuffer();
     const double w = buffer.Width(), h = buffer.Height();
-    auto toInt = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
+    auto toInt = [](double v) {
+        return std::isfinite(v) ? static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)) : 0;
+    };
     m_restBox.left = toInt(std::floor(w / 2 + m_restX - m_halfWidth));
     m_restBox.top = toInt(std::floor(h / 2 - m_restY - m_halfHeight));
     m_restBox.right = toInt(std::ceil(w / 2 + m_restX + m_halfWidth));
@@ -195,7 +236,22 @@ bool CTxtRender::SetText(const CStyledString& style)
     if (m_style.GetText().isEmpty())
         m_style.SetText(QStringLiteral(" "));
 
+    // The raster, and the cells of the characters an effect moves, hold no more than the
+    // frame can show: a rough cut first, so that fitting measures no more than that, then
+    // the cut by the fitted font.
+    const int maxWidth = kCaptionFrames * GetBuffer().Width();
+    const int maxHeight = kCaptionFrames * GetBuffer().Height();
+    const auto anyCell = [](QStringView) { return CTxtSrcChar::kCellExtra; };
+    m_style.SetText(CutText(m_style.GetText(), maxHeight / kMinLineHeight, maxWidth, anyCell));
     bool ok = m_style.FitSize(GetBuffer().Height() / kStyleFrameHeight);
+    if (ok) {
+        const QFontMetrics metrics(m_style.CreateFont(true));
+        const auto cell = [&](QStringView c) {
+            return metrics.horizontalAdvance(c.toString()) + CTxtSrcChar::kCellExtra;
+        };
+        const int lines = std::max(1, maxHeight / std::max(1, metrics.lineSpacing()));
+        m_style.SetText(CutText(m_style.GetText(), lines, maxWidth, cell));
+    }
     if (ok) {
         m_whole = std::make_unique<CGlyphSrcString>(*this, m_style.GetColor());
         ok = m_text.Render(m_style);

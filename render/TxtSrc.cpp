@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kMargin = 5;     // pixels left and right of the text (or of each character)
-constexpr int kCellExtra = 10; // a character cell's width beyond its advance
+constexpr int kMargin = 5; // pixels left and right of the text (or of each character)
+constexpr int kCellExtra = CTxtSrcChar::kCellExtra;
 
 IppiSize RowSize(int width) { return {width, 1}; }
 

@@ -61,6 +61,9 @@ private:
 
 class CTxtSrcChar : public CTxtSrc {
 public:
+    // A character's cell is its advance plus this many pixels.
+    static constexpr int kCellExtra = 10;
+
     int GetCharCount() const { return static_cast<int>(m_advances.size()); }
     int GetLineHeight() const { return m_lineHeight; }
     // Advance of character i in pixels.

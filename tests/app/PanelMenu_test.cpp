@@ -16,6 +16,7 @@
 #include "core/ControlServices.h"
 #include "core/MainDoc.h"
 #include "core/ProjMenu.h"
+#include "media/PLBitmap.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -178,6 +179,42 @@ TEST(PanelMenuLayout, CanvasKeepsTheTelevisionAspect)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MenuCanvasRect(c.w, c.h, c.wide), c.expected) << c.w << "x" << c.h << (c.wide ? " wide" : "");
+}
+
+// Projects whose first button claims a rectangle far beyond the page (with its stand-in
+// picture, with a picture file that is missing, and across every number) open in the editor:
+// the button is read inside the page and its picture is made at most the page's size.
+TEST(MenuPanelFiles, ButtonsFarOutsideThePageOpenInsideIt)
+{
+    WithModelHooks hooks;
+    WriteSettingInt(QStringLiteral("AspRatio"), 0);
+    for (const char* name : {"menu_huge_button", "menu_huge_missing_picture", "menu_overflowing_button"}) {
+        SCOPED_TRACE(name);
+        CMainDoc document(false);
+        ASSERT_TRUE(document.OnOpenDocument(
+            testsupport::DataPath(QStringLiteral("projects/%1.ovt").arg(QLatin1String(name)))));
+        GetAppContext().SetProject(&document.GetProject());
+        {
+            CPanelMenu panel;
+            panel.resize(800, 600);
+            panel.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+            const CCtrlCanvasWithGuide& canvas = *panel.Canvas();
+            const CProjMenuPage* page = document.GetProject().GetMenu()->GetCurrentPage();
+            ASSERT_NE(page, nullptr);
+            const CProjMenuPageItem* button = page->GetItem(MenuItemLink, 0);
+            ASSERT_TRUE(button->HasPicture());
+            ASSERT_TRUE(testsupport::WaitFor(
+                [&] { return button->IsPictureCurrent(canvas.GetScale(true), canvas.GetScale(false)); }));
+            EXPECT_EQ(button->GetRect(), (MenuRect{0, 0, kMenuDesignWidth, kMenuDesignHeight}));
+            ASSERT_NE(button->GetCachedPicture(), nullptr);
+            EXPECT_LE(button->GetCachedPicture()->GetWidth(), kMenuDesignWidth);
+            EXPECT_LE(button->GetCachedPicture()->GetHeight(), kMenuDesignHeight);
+            review::Save(review::Grab(panel), QStringLiteral("menu_far_button_%1").arg(QLatin1String(name)),
+                         QStringLiteral("app"));
+        }
+        GetAppContext().SetProject(nullptr);
+    }
 }
 
 TEST_F(MenuPanelTest, ShowsThePagesOfTheMenuAtTheDesignScale)

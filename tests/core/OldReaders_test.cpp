@@ -23,6 +23,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -408,6 +409,10 @@ TEST(OldItemFormatTest, SlideSettingsByVersion)
         {11.0, 2.5, 3.5, 2.5, 3.5},
         {12.0, -1, 0, -1, 0},    // not swapped from 12
         {14.0, 4, 1, 4, 1},
+        // Out of range: the default mark, as a negative duration.
+        {14.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1, -1},
+        {11.0, 1e300, -std::numeric_limits<double>::infinity(), -1, -std::numeric_limits<double>::infinity()},
+        {3.0, 2147483647, 999999999, -1, 999999999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v);

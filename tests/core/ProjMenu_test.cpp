@@ -3,9 +3,17 @@
 #include "FakeMenuSource.h"
 #include "core/Archive.h"
 #include "core/ArchiveFile.h"
+#include "tests/support/TestSupport.h"
 #include "util/Settings.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+
+void PrintTo(const MenuRect& r, std::ostream* out)
+{
+    *out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
 
 namespace {
 
@@ -236,6 +244,43 @@ TEST(ProjMenu, BadCountsAndReferencesAreRefused)
     for (const Case& c : cases) {
         CProjMenu menu;
         EXPECT_THROW(Load(menu, c.bytes), CArchiveException) << c.name;
+    }
+}
+
+TEST(ProjMenuPageItem, RectanglesAreReadInsideThePage)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        const char* name;
+        MenuRect stored;
+        MenuRect read;
+    };
+    const Case cases[] = {
+        {"inside", {10, 20, 110, 100}, {10, 20, 110, 100}},
+        {"the whole page", {0, 0, 800, 600}, {0, 0, 800, 600}},
+        {"past the right and bottom edges", {700, 550, 900, 650}, {600, 500, 800, 600}},
+        {"past the left and top edges", {-50, -20, 50, 40}, {0, 0, 100, 60}},
+        {"far larger than the page", {0, 0, 60000, 45000}, {0, 0, 800, 600}},
+        {"spanning every number", {kMin, kMin, kMax, kMax}, {0, 0, 800, 600}},
+        {"inverted", {300, 200, 100, 50}, {300, 200, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProjMenu menu;
+        FakeMenuSource source;
+        source.AddGroup(1);
+        menu.SetSource(&source);
+        menu.SetFlags(1);
+        menu.GetPage(1, 0)->GetItem(MenuItemLink, 0)->SetRect(c.stored);
+        menu.GetPage(1, 0)->GetItem(MenuItemLink, 1)->SetRect(c.stored);
+        CProjMenu copy;
+        testsupport::LogCapture log;
+        Load(copy, Store(menu));
+        EXPECT_EQ(copy.GetPage(1, 0)->GetItem(MenuItemLink, 0)->GetRect(), c.read);
+        EXPECT_EQ(copy.GetPage(1, 0)->GetItem(MenuItemLink, 1)->GetRect(), c.read);
+        // Two rectangles moved, one line in the log.
+        EXPECT_EQ(log.Messages().size(), c.read == c.stored ? 0 : 1);
     }
 }
 

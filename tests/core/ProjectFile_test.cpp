@@ -13,6 +13,8 @@
 #include "core/Slide.h"
 #include "core/TextCaption.h"
 #include "media/VideoBackends.h"
+#include "tests/support/TestSupport.h"
+#include "util/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +408,49 @@ TEST_F(ProjectFileTest, SavedProjectOpensWithEveryFieldAndSavesToTheSameBytes)
         SCOPED_TRACE(registered ? "registered documents" : "temporary documents");
         RoundTrip(registered);
     }
+}
+
+// A file whose slide, transition and caption times are NaN, infinite or far too large (the
+// first slide NaN and infinity, the second 1e300 and minus infinity with a caption of NaN
+// times and position, the third 3 s and 1 s, the end transition NaN).
+TEST(ProjectFileTimes, TimesOutOfRangeAreReadAsTheirDefaults)
+{
+    WriteSettingInt(QStringLiteral("PicDelay"), 5);
+    WriteSettingInt(QStringLiteral("EffDelay"), 3);
+    WriteSettingInt(QStringLiteral("TextEffDur"), 40);
+    Prompts prompts;
+    CMainDoc reader(false);
+    reader.SetPrompts(&prompts);
+    testsupport::LogCapture log;
+    ASSERT_TRUE(reader.OnOpenDocument(testsupport::DataPath(QStringLiteral("projects/album_bad_times.ovt"))));
+    const CAlbum* album = reader.GetProject().GetAlbum(0);
+    ASSERT_NE(album, nullptr);
+    ASSERT_EQ(album->GetSlideCount(), 3);
+    const double expected[3][2] = {{5.0, 3.0}, {5.0, 3.0}, {3.0, 1.0}};
+    for (int i = 0; i < 3; ++i) {
+        double display = -1.0, transition = -1.0;
+        album->GetSlide(i)->GetDurations(&display, &transition, nullptr);
+        EXPECT_EQ(display, expected[i][0]) << "slide " << i;
+        EXPECT_EQ(transition, expected[i][1]) << "slide " << i;
+    }
+    double end = -1.0;
+    album->GetTransition(nullptr, &end);
+    EXPECT_EQ(end, 3.0);
+    const CTextCaption* caption = album->GetSlide(1)->GetCaption(0);
+    ASSERT_NE(caption, nullptr);
+    double start = -1.0, duration = -1.0, x = -1.0, y = -1.0, effect = -1.0;
+    caption->GetTimes(&start, &duration);
+    caption->GetPosition(&x, &y);
+    caption->GetEffect(&effect);
+    EXPECT_EQ(start, 0.0);
+    EXPECT_EQ(duration, 0.0);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+    EXPECT_EQ(effect, 0.4);
+    EXPECT_EQ(album->GetDuration(), 5 + 3 + 5 + 3 + 3 + 1 + 3.0);
+    // Reported once for the file, not once per value.
+    EXPECT_EQ(log.Messages().size(), 1) << log.Messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompts.errors.isEmpty());
 }
 
 } // namespace

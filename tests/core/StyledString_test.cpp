@@ -200,6 +200,13 @@ TEST(StyledString, OutlineGrowsTheInkByItsWidth)
     EXPECT_LE(inkOutlined.right() - inkPlain.right(), 8);
     EXPECT_GE(inkPlain.top() - inkOutlined.top(), 2);
     EXPECT_LE(inkPlain.top() - inkOutlined.top(), 8);
+
+    // An outline far wider than the letters (from a file) reaches no further than their
+    // height: what it costs to draw follows the text, not the number.
+    const int height = s.MeasureText(nullptr, true).height();
+    const QRect inkWide = InkBounds(draw(200000), 0);
+    EXPECT_TRUE(inkPlain.adjusted(-height, -height, height, height).contains(inkWide));
+    EXPECT_GT(inkWide.left(), 0);
 }
 
 TEST(StyledString, FitSize)

@@ -112,6 +112,19 @@ TEST_F(PreviewTest, ANullAlbumLetsGoOfTheAlbumShown)
     QTest::qWait(50);
 }
 
+TEST_F(PreviewTest, TheLongestSlideADurationBoxTakesCountsAsTheRendererCountsIt)
+{
+    auto album = previewtest::ColourAlbum(dir, 2, 0.5, 1.0, false);
+    album->GetSlide(1)->SetDisplayDuration(999999999.99);
+    CountingAlbumPreview preview(false);
+    preview.Create(nullptr, QRect(0, 0, 160, 120), 0, 1, 0, 0);
+    preview.SetAlbum(album.get(), nullptr);
+    ASSERT_NE(preview.GetDirector(), nullptr);
+    EXPECT_GT(preview.GetFrameCount(), 0);
+    EXPECT_EQ(preview.GetFrameCount(), preview.GetDirector()->GetTotalFrames());
+    preview.SetAlbum(nullptr, nullptr);
+}
+
 TEST_F(PreviewTest, AnAlbumLoadsAtTheClientSizeAndSeeksWithinItsFrames)
 {
     auto album = previewtest::ColourAlbum(dir, 3, 0.5, 1.0, false); // 5 s with the closing fade

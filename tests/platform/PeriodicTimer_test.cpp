@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -47,6 +48,18 @@ TEST(PeriodicTimer, TicksRepeatedlyOnItsOwnThread)
     ASSERT_TRUE(WaitForCount(ticks, 5));
     timer.Stop();
     EXPECT_NE(tickThread, std::this_thread::get_id());
+}
+
+TEST(PeriodicTimer, ACallbackThatThrowsDoesNotStopTheTimer)
+{
+    std::atomic<int> ticks{0};
+    PeriodicTimer timer;
+    ASSERT_TRUE(timer.Start(1ms, [&] {
+        ++ticks;
+        throw std::runtime_error("tick failed");
+    }));
+    EXPECT_TRUE(WaitForCount(ticks, 3));
+    timer.Stop();
 }
 
 TEST(PeriodicTimer, NoCallbackAfterStopReturns)

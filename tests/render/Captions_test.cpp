@@ -339,6 +339,38 @@ TEST(TxtRenderTest, CharacterGlyphsFollowLinesAndAlignment)
     EXPECT_EQ(whole.whole, caption.GetWholeGlyph());
 }
 
+TEST(TxtRenderTest, ALongCaptionCostsNoMoreThanItsFrameCanShow)
+{
+    const int W = 360, H = 288;
+    QString words;
+    while (words.size() < 65536)
+        words += QStringLiteral("caption words ");
+    QString lines = words;
+    lines.replace(QLatin1Char(' '), QLatin1Char('\n'));
+    for (const QString& text : {words, lines}) {
+        SCOPED_TRACE(text.contains(QLatin1Char('\n')) ? "many lines" : "one line");
+        FakeTextEffect effect(true);
+        CTxtRender caption(W, H, true, 1.0, 0.0, 0.0);
+        ASSERT_TRUE(caption.SetText(Style(text)));
+        caption.SetEndFrame(25);
+        caption.SetEffect(&effect, 1.0);
+        // The text is kept from its start, as far as twice the frame.
+        EXPECT_TRUE(text.startsWith(caption.GetStyle().GetText()));
+        const CBmpView& raster = caption.GetTextSource().GetView();
+        EXPECT_LE(raster.width, 2 * W + 10);
+        EXPECT_LE(raster.height, 2 * H);
+        // Every character cell fits in twice the frame width, every line in twice its height.
+        EXPECT_LE(effect.Glyphs().size(), std::size_t(2 * W / CTxtSrcChar::kCellExtra) * (2 * H / 10));
+        Layer layer(W, H);
+        ASSERT_EQ(caption.Draw(0, layer.view), 1);
+        EXPECT_FALSE(AlphaBox(layer.view).Empty());
+        caption.SetEffect(nullptr, 1.0);
+        ASSERT_EQ(caption.Draw(0, layer.view), 1);
+        renderfix::SaveLayerReview(layer.view, text == words ? QStringLiteral("caption_long_line")
+                                                              : QStringLiteral("caption_many_lines"));
+    }
+}
+
 TEST(TxtRenderTest, EditModeShowsABoxWithoutTheEffect)
 {
     const int W = 320, H = 240;

@@ -1,6 +1,7 @@
 #include "render/FrameClock.h"
 
 #include "media/AudioPlay.h"
+#include "media/PLBitmap.h"
 #include "tests/media/AudioTestSources.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ public:
         if (holding)
             release.Wait();
         busy = false;
+        if (frame == failAt)
+            throw PLTextException(PL_ERRBAD_INPUT, "Picture size out of range.");
     }
     std::vector<int> Frames()
     {
@@ -59,6 +62,7 @@ public:
     std::atomic<bool> holding{false};
     std::atomic<bool> busy{false};
     std::atomic<bool> overlapped{false};
+    std::atomic<int> failAt{-1}; // the frame whose rendering fails
     platform::Event entered{platform::Event::ResetMode::Auto};
     platform::Event release{platform::Event::ResetMode::Manual};
 
@@ -74,8 +78,11 @@ public:
     {
         frames.push_back(frame);
         lastCount = count;
+        if (failing)
+            throw PLTextException(PL_ERRBAD_INPUT, "Picture size out of range.");
         return 1;
     }
+    bool failing = false;
     std::atomic<int> ends{0};
     std::vector<int> frames;
     int lastCount = 0;
@@ -230,6 +237,31 @@ TEST(FrameClock, RealtimeTicksUntilStopped)
     EXPECT_FALSE(sink.overlapped);
     for (int f : sink.Frames())
         EXPECT_TRUE(f >= 0 && f < 7) << f;
+}
+
+TEST(FrameClock, AFrameThatFailsLeavesTheClockRunning)
+{
+    // A stepping clock: the failed frame is waited for like the others.
+    CTimerGenerate stepping;
+    Sink sink(stepping);
+    sink.failAt = 1;
+    ASSERT_TRUE(sink.event->Start());
+    stepping.SetFrameCount(3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(stepping.Step());
+    EXPECT_EQ(sink.Frames(), (std::vector<int>{0, 1, 2}));
+
+    // A real-time clock whose listener fails at every tick ticks on and stops.
+    CTimerRealtime realtime(true);
+    realtime.SetPeriod(2);
+    realtime.SetFrameCount(1000);
+    Notify notify;
+    notify.failing = true;
+    realtime.SetNotify(&notify);
+    ASSERT_TRUE(realtime.Start());
+    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(realtime.Stop());
+    EXPECT_GE(notify.frames.size(), 2u);
 }
 
 TEST(FrameClock, ClocksDestroyedWhileRunning)

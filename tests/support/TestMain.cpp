@@ -1,6 +1,7 @@
 // Shared test entry: every test process gets its own private profile, data, cache and
 // runtime folders below the build tree's testenv/, the offscreen Qt platform, no sound
 // device and no D-Bus session.
+#include "platform/ExceptionGuard.h"
 #include "platform/ProgramDir.h"
 
 #include <QApplication>
@@ -41,7 +42,8 @@ int main(int argc, char** argv)
         setenv(var, QFile::encodeName(dir).constData(), 1);
     }
 
-    QApplication app(argc, argv);
+    // The events of the tests are handled as the program's are.
+    platform::GuardedApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Varnolt"));
     QApplication::setApplicationName(QStringLiteral("Quillary"));
     if (const char* bin = std::getenv("QUILLARY_BIN_DIR"))

@@ -2,10 +2,12 @@
 
 #include <QDeadlineTimer>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 
 namespace testsupport {
 
@@ -34,5 +36,39 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 6
     }
     return true;
 }
+
+// The messages written to the log, from any thread, while it lives (they are not printed).
+class LogCapture {
+public:
+    LogCapture() : m_outer(s_current), m_previous(qInstallMessageHandler(&Handle)) { s_current = this; }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        std::lock_guard<std::mutex> hold(s_lock);
+        s_current = m_outer;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList Messages() const
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        return m_messages;
+    }
+
+private:
+    static void Handle(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        if (s_current)
+            s_current->m_messages << text;
+    }
+
+    inline static std::mutex s_lock;
+    inline static LogCapture* s_current = nullptr;
+    LogCapture* m_outer;
+    QtMessageHandler m_previous;
+    QStringList m_messages;
+};
 
 } // namespace testsupport
