@@ -13,6 +13,7 @@
 #include "core/MusicFile.h"
 #include "core/Slide.h"
 #include "util/FontMgr.h"
+#include "util/NumberRange.h"
 #include "util/UiText.h"
 
 #include <QEvent>
@@ -41,6 +42,13 @@ constexpr unsigned kTextNoSound = 10369;
 void ShowOffset(CCtrlEditNumeric& box, double seconds)
 {
     box.SetWindowText(QString::number(seconds, 'f', 2).replace(QLatin1Char('.'), box.GetDecimalPoint()));
+}
+
+// The offset box's number as the slide takes it: within a slide's longest duration either
+// way.
+double OffsetOf(const CCtrlEditNumeric& box)
+{
+    return numbers::Clamp(box.GetValue(), -CSlide::kMaxDuration, CSlide::kMaxDuration, 0.0);
 }
 
 int Percent(double factor)
@@ -270,7 +278,7 @@ void CDlgPicConfPage_Aud::ApplyToSlide(CSlide* slide)
     } else {
         m_selector->Commit(nullptr);
     }
-    target->SetAudioOffset(m_offset->GetValue());
+    target->SetAudioOffset(OffsetOf(*m_offset));
     target->SetAudioToEnd(m_toEnd->GetCheck() != 0);
     target->SetAudioVolume(m_volume->value() / 100.0);
     target->SetMusicLevel(m_music->value() / 100.0);
@@ -302,7 +310,7 @@ void CDlgPicConfPage_Aud::OnOffsetCommitted()
     CSlide* slide = GetSlide();
     if (!slide || m_loading)
         return;
-    slide->SetAudioOffset(m_offset->GetValue());
+    slide->SetAudioOffset(OffsetOf(*m_offset));
     ShowOffset(*m_offset, slide->GetAudioOffset());
     Changed();
 }

@@ -221,6 +221,32 @@ TEST(DlgPicConfAud, AppliesTheSoundToAnotherSlide)
     EXPECT_EQ(third.GetAudio(nullptr).GetPath(), fx.wav);
 }
 
+TEST(DlgPicConfAud, TypedOffsetsStayWithinASlidesLongestDuration)
+{
+    Fixture fx;
+    CDlgPicConfPage_Aud page;
+    page.resize(700, 200);
+    CSlide slide = fx.SlideWithSound(4, 1);
+    page.SetSlide(&slide);
+    page.IsPageShown();
+    const struct {
+        const char* typed;
+        double stored;
+    } cases[] = {{"2.5", 2.5}, {"-3", -3.0}, {"999999999", CSlide::kMaxDuration},
+                 {"-999999999.9999", -CSlide::kMaxDuration}, {"", 0.0}};
+    for (const auto& c : cases) {
+        page.OffsetBox().setText(QString::fromLatin1(c.typed));
+        page.OffsetBox().NotifyOwner(CCtrlEdit::NotifyEnter);
+        EXPECT_DOUBLE_EQ(slide.GetAudioOffset(), c.stored) << c.typed;
+        EXPECT_DOUBLE_EQ(page.OffsetBox().GetValue(), c.stored) << c.typed << ": the box shows what was stored";
+        // storing the tab takes the same number
+        page.OffsetBox().setText(QString::fromLatin1(c.typed));
+        slide.SetAudioOffset(123.0);
+        page.ApplyToSlide(nullptr);
+        EXPECT_DOUBLE_EQ(slide.GetAudioOffset(), c.stored) << c.typed;
+    }
+}
+
 TEST(DlgPicConfAud, IsATabOfTheSheet)
 {
     Fixture fx;
