@@ -303,6 +303,8 @@ CBarMusic::CBarMusic(QWidget* parent) : platform::MessageHandler<QWidget>(parent
         if (!m_filling)
             OnVolumeChanged(value);
     });
+    // a drag is one change, taken when the thumb is let go
+    connect(m_volume, &QSlider::sliderReleased, this, [this] { OnVolumeChanged(m_volume->value()); });
     resize(600, 200);
     Refresh();
 }
@@ -376,6 +378,7 @@ void CBarMusic::OnUpdate(int hint, void*)
     case kHintRefresh:
         m_album = GetCurrentAlbum();
         Refresh();
+        m_refreshed = true;
         break;
     case kHintAlbumName:
         if (m_album)
@@ -500,10 +503,13 @@ void CBarMusic::Apply(CAlbum* album)
 
 void CBarMusic::SendRefreshHint()
 {
+    m_refreshed = false;
     if (CMainDoc* doc = CMainDoc::GetActiveDoc())
         doc->UpdateAllViews(nullptr, kHintRefresh, this);
-    // the bar is no view of the document: it refreshes itself as the bar manager would
-    OnUpdate(kHintRefresh, this);
+    // the bar is no view of the document: unless a view passed the hint on to it (as the
+    // main view does through the bar manager), it refreshes itself
+    if (!m_refreshed)
+        OnUpdate(kHintRefresh, this);
 }
 
 std::vector<int> CBarMusic::SelectedRows() const
@@ -846,7 +852,8 @@ void CBarMusic::Activate(int row)
 void CBarMusic::OnVolumeChanged(int value)
 {
     m_volumeLabel->SetText(QStringLiteral("%1: %2").arg(LoadUiText(kTextVolume)).arg(value));
-    if (m_album && !m_filling)
+    // while the thumb is dragged only the label follows
+    if (m_album && !m_filling && !m_volume->isSliderDown() && value != m_album->GetMusicVolume())
         Apply();
 }
 

@@ -168,4 +168,5 @@ private:
     CAlbum* m_album = nullptr;
     IMusicSlideList* m_slideList = nullptr;
     bool m_filling = false;
+    bool m_refreshed = false; // the refresh hint reached the bar
 };

@@ -382,6 +382,51 @@ TEST_F(BarMusicTest, FadeLoopAndVolumeSwitches)
     EXPECT_EQ(bar->VolumeSlider().value(), 70);
 }
 
+// The main view passes the document's hints on to the bar (through the bar manager).
+struct ForwardingView : IDocumentView {
+    CBarMusic* bar = nullptr;
+    void OnDocumentUpdate(IDocumentView*, int hint, void* hintObject) override { bar->OnUpdate(hint, hintObject); }
+};
+
+TEST_F(BarMusicTest, AVolumeDragIsOneUndoStepTakenWhenItEnds)
+{
+    ForwardingView view;
+    view.bar = bar.get();
+    doc.AddView(&view);
+    MarkClean();
+    bar->AddFiles({Wav(dir, QStringLiteral("a.wav"), 2)});
+    ExpectOneStep("add");
+    int rebuilds = 0;
+    QObject counting;
+    QObject::connect(bar->List().model(), &QAbstractItemModel::modelReset, &counting, [&] { ++rebuilds; });
+
+    CCtrlSliderMac& slider = bar->VolumeSlider();
+    slider.setSliderDown(true);
+    for (int v = 99; v >= 40; --v)
+        slider.setValue(v);
+    EXPECT_EQ(album->GetMusicVolume(), 100) << "nothing is stored while the thumb is dragged";
+    EXPECT_EQ(doc.GetUndoCount(), 2);
+    EXPECT_EQ(rebuilds, 0);
+    slider.setSliderDown(false);
+    EXPECT_EQ(album->GetMusicVolume(), 40);
+    EXPECT_EQ(doc.GetUndoCount(), 3) << "the drag is one step";
+    EXPECT_EQ(rebuilds, 1) << "the bar is built once, after the drag";
+
+    // a press and release without a move is no change
+    slider.setSliderDown(true);
+    slider.setSliderDown(false);
+    EXPECT_EQ(doc.GetUndoCount(), 3);
+
+    // the history before the drag is still there: undo takes the drag back, then the add
+    doc.OnEditUndo();
+    EXPECT_EQ(GetCurrentAlbum()->GetMusicVolume(), 100);
+    EXPECT_EQ(GetCurrentAlbum()->GetMusicCount(), 1);
+    EXPECT_EQ(bar->VolumeSlider().value(), 100);
+    doc.OnEditUndo();
+    EXPECT_EQ(GetCurrentAlbum()->GetMusicCount(), 0);
+    doc.RemoveView(&view);
+}
+
 TEST_F(BarMusicTest, SilencesRemovalMovesTrimAndCutSilence)
 {
     const QString a = Wav(dir, QStringLiteral("a.wav"), 2);
