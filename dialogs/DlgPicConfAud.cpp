@@ -96,9 +96,12 @@ void CDlgPicConfPage_Aud::XCtrlAudioSel::Commit(CMusicFile* target)
     CMusicFile* music = target ? target : m_music;
     if (!music || !m_music)
         return;
+    // setting the path clears the trim and the fades chosen for the sound: both go with it
     double start = 0.0;
     double length = 0.0;
     m_music->GetTrim(&start, &length);
+    const double fadeIn = m_music->GetFade(true);
+    const double fadeOut = m_music->GetFade(false);
     if (m_ownFile) {
         music->SetPath(m_music->GetPath(), true);
     } else if (music != m_music) {
@@ -106,6 +109,8 @@ void CDlgPicConfPage_Aud::XCtrlAudioSel::Commit(CMusicFile* target)
         music->SetPath(m_music->IsValid() ? m_music->GetPath() : QString(), true);
     }
     music->SetTrim(start, length);
+    music->SetFade(true, fadeIn);
+    music->SetFade(false, fadeOut);
 }
 
 void CDlgPicConfPage_Aud::XCtrlAudioSel::Browse()

@@ -17,6 +17,7 @@
 #include "core/Slide.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
+#include "editors/SoundDialogs.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/media/AudioTestSources.h"
 #include "util/Settings.h"
@@ -219,6 +220,46 @@ TEST(DlgPicConfAud, AppliesTheSoundToAnotherSlide)
     third.AddItem(CImage(fx.picture));
     page.ApplyToSlide(&third);
     EXPECT_EQ(third.GetAudio(nullptr).GetPath(), fx.wav);
+}
+
+TEST(DlgPicConfAud, KeepsTheFadesChosenInTheTrimDialog)
+{
+    Fixture fx;
+    struct Trimmer : ISoundDialogs {
+        bool RunTrim(QWidget*, const CMusicFile&, Trim& result) override
+        {
+            result = {1.0, 5.0, 1.5, 2.5};
+            return true;
+        }
+        void RunSilenceThreshold(QWidget*) override {}
+    };
+    SetSoundDialogs(std::make_unique<Trimmer>());
+    CDlgPicConfPage_Aud page;
+    CSlide slide = fx.SlideWithSound(4, 1);
+    page.SetSlide(&slide);
+    page.IsPageShown();
+    page.Selector().OnCommand(CCtrlAudioSel::kCmdTrim);
+    SetSoundDialogs(nullptr);
+
+    auto expectTrimmedAndFaded = [](const CMusicFile& sound, const char* what) {
+        double start = 0;
+        double length = 0;
+        sound.GetTrim(&start, &length);
+        EXPECT_DOUBLE_EQ(start, 1.0) << what;
+        EXPECT_DOUBLE_EQ(length, 5.0) << what;
+        EXPECT_DOUBLE_EQ(sound.GetFade(true), 1.5) << what;
+        EXPECT_DOUBLE_EQ(sound.GetFade(false), 2.5) << what;
+    };
+    expectTrimmedAndFaded(slide.GetAudio(nullptr), "after the dialog");
+    // storing the tab (at every tab change and at the end) keeps them, twice over
+    page.ApplyToSlide(nullptr);
+    page.ApplyToSlide(nullptr);
+    expectTrimmedAndFaded(slide.GetAudio(nullptr), "stored");
+    // and another slide takes them with the sound
+    CSlide other;
+    other.AddItem(CImage(fx.picture));
+    page.ApplyToSlide(&other);
+    expectTrimmedAndFaded(other.GetAudio(nullptr), "another slide");
 }
 
 TEST(DlgPicConfAud, TypedOffsetsStayWithinASlidesLongestDuration)
