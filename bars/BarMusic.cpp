@@ -399,10 +399,11 @@ void CBarMusic::Refresh()
         FillList();
         return;
     }
+    // every track stays, those that cannot be read now too (shown greyed): the rows are
+    // what the next change writes back as the album's music
     m_rows.clear();
     for (const CMusicFile& music : m_album->GetMusicList())
-        if (music.IsValid())
-            m_rows.push_back(std::make_unique<CMusicFile>(music));
+        m_rows.push_back(std::make_unique<CMusicFile>(music));
     FillList();
     m_filling = true;
     m_title->SetText(m_album->GetDisplayName(false));
@@ -427,6 +428,7 @@ void CBarMusic::FillList()
     int row = 0;
     for (const auto& music : m_rows) {
         const bool silence = music->IsEmpty();
+        const bool unreadable = !silence && !music->IsValid();
         QString length = FormatLocaleTime(music->GetLength(), 6);
         if (music->IsTrimmed())
             length += QLatin1Char(' ') + LoadUiText(kTextTrimmed) + QLatin1Char(' ');
@@ -444,10 +446,16 @@ void CBarMusic::FillList()
                 flags |= Qt::ItemIsEditable;
             item->setFlags(flags);
             item->setBackground(background);
-            if (silence)
+            if (silence || unreadable)
                 item->setForeground(kSilenceText);
-            else
+            if (unreadable) {
+                QFont font = m_list->font();
+                font.setItalic(true);
+                item->setFont(font);
+                item->setToolTip(music->GetPath() + QLatin1Char('\n') + LoadUiText(kTextNotSound));
+            } else if (!silence) {
                 item->setToolTip(music->GetPath());
+            }
             m_list->setItem(row, column, item);
         }
         start += music->GetLength();

@@ -81,7 +81,7 @@ void CDlgPicConfPage_Aud::XCtrlAudioSel::Refresh()
     m_clear->setEnabled(usable && m_ownFile);
     m_menu->setEnabled(usable && m_ownFile);
     if (m_ownFile)
-        m_path->SetWindowText(usable ? m_music->GetPath() : QString());
+        m_path->SetWindowText(m_music->GetPath()); // greyed when it cannot be read now
     else
         m_path->SetWindowText(usable ? LoadUiText(kTextVideoSound, UiTextParens) : QString());
     if (usable != (m_play->GetMusicFile() != nullptr))

@@ -21,11 +21,15 @@
 #include "util/UiText.h"
 
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
 
 namespace {
 
@@ -425,6 +429,79 @@ TEST_F(BarMusicTest, AVolumeDragIsOneUndoStepTakenWhenItEnds)
     doc.OnEditUndo();
     EXPECT_EQ(GetCurrentAlbum()->GetMusicCount(), 0);
     doc.RemoveView(&view);
+}
+
+TEST_F(BarMusicTest, ATrackThatCannotBeReadNowStaysInTheAlbum)
+{
+    const QString a = Wav(dir, QStringLiteral("a.wav"), 2);
+    const QString gone = dir.filePath(QStringLiteral("away/gone.mp3"));
+    const QString junk = dir.filePath(QStringLiteral("junk.wav"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, '\x33'));
+    f.close();
+    // the album as read from a project while the music's drive is away
+    auto unreadable = [](const QString& path, double start, double length) {
+        CMusicFile music(path);
+        music.SetTrim(start, length);
+        music.SetFade(true, 1.5);
+        return music;
+    };
+    album->InsertMusic(unreadable(gone, 3.0, 20.0), -1);
+    album->InsertMusic(CMusicFile(a), -1);
+    album->InsertMusic(unreadable(junk, 0.0, 7.0), -1);
+    ASSERT_FALSE(album->GetMusicList().front().IsValid());
+    bar->OnUpdate(CBarMusic::kHintRefresh, nullptr);
+    ASSERT_EQ(bar->GetRowCount(), 3);
+    for (int row : {0, 2}) {
+        EXPECT_EQ(bar->List().item(row, 0)->foreground().color(), QColor(0x88, 0x88, 0x88)) << row;
+        EXPECT_TRUE(bar->List().item(row, 0)->font().italic()) << row;
+        EXPECT_TRUE(bar->List().item(row, 0)->toolTip().startsWith(row == 0 ? gone : junk)) << row;
+    }
+    EXPECT_FALSE(bar->List().item(1, 0)->font().italic());
+
+    // every change of the bar writes them back unchanged
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"fade-in box", [&] { QTest::mouseClick(&bar->FadeInBox(), Qt::LeftButton); }},
+        {"loop box", [&] { QTest::mouseClick(&bar->LoopBox(), Qt::LeftButton); }},
+        {"volume", [&] { bar->VolumeSlider().setValue(bar->VolumeSlider().value() - 10); }},
+        {"insert silence", [&] { Select({}); bar->InsertSilence(); }},
+        {"remove the silence", [&] { Select({3}); bar->RemoveSelected(); }},
+        {"trim the readable track", [&] {
+             dialogs->answer = {0.5, 1.0, 0, 0};
+             Select({1});
+             bar->Trim();
+         }},
+    };
+    auto find = [&](const QString& path) -> const CMusicFile* {
+        for (const CMusicFile& music : album->GetMusicList())
+            if (music.GetPath() == path)
+                return &music;
+        return nullptr;
+    };
+    bar->show();
+    for (const auto& [what, change] : changes) {
+        MarkClean();
+        change();
+        ExpectOneStep(what);
+        for (const auto& [path, start, length] : {std::tuple{gone, 3.0, 20.0}, std::tuple{junk, 0.0, 7.0}}) {
+            const CMusicFile* music = find(path);
+            ASSERT_NE(music, nullptr) << what;
+            double s = -1;
+            double l = -1;
+            music->GetTrim(&s, &l);
+            EXPECT_EQ(s, start) << what;
+            EXPECT_EQ(l, length) << what;
+            EXPECT_EQ(music->GetFade(true), 1.5) << what;
+        }
+    }
+    EXPECT_EQ(album->GetMusicList().front().GetPath(), gone) << "in its place";
+    // it neither plays nor opens the trim dialog
+    Select({0});
+    const int trims = dialogs->trims;
+    bar->Trim();
+    EXPECT_EQ(dialogs->trims, trims);
+    EXPECT_EQ(bar->OnAudioBtnMessage(CBarMusic::kMsgPlayQuery, 0, 0), -1);
 }
 
 TEST_F(BarMusicTest, SilencesRemovalMovesTrimAndCutSilence)

@@ -288,6 +288,34 @@ TEST(DlgPicConfAud, TypedOffsetsStayWithinASlidesLongestDuration)
     }
 }
 
+TEST(DlgPicConfAud, ASoundThatCannotBeReadNowShowsGreyedAndStays)
+{
+    Fixture fx;
+    CDlgPicConfPage_Aud page;
+    page.resize(700, 200);
+    CSlide slide;
+    slide.AddItem(CImage(fx.picture));
+    const QString gone = fx.dir.filePath(QStringLiteral("away/voice.mp3"));
+    CMusicFile& sound = slide.GetAudio(nullptr);
+    sound.SetPath(gone, true);
+    sound.SetTrim(2.0, 4.0);
+    sound.SetFade(false, 1.0);
+    ASSERT_FALSE(sound.IsValid());
+    page.SetSlide(&slide);
+    page.IsPageShown();
+    EXPECT_EQ(page.Selector().PathEdit().text(), gone);
+    EXPECT_FALSE(page.Selector().PathEdit().isEnabled());
+    EXPECT_FALSE(page.Selector().PlayButton().isEnabled());
+    page.ApplyToSlide(nullptr);
+    EXPECT_EQ(slide.GetAudio(nullptr).GetPath(), gone);
+    double start = 0;
+    double length = 0;
+    slide.GetAudio(nullptr).GetTrim(&start, &length);
+    EXPECT_DOUBLE_EQ(start, 2.0);
+    EXPECT_DOUBLE_EQ(length, 4.0);
+    EXPECT_DOUBLE_EQ(slide.GetAudio(nullptr).GetFade(false), 1.0);
+}
+
 TEST(DlgPicConfAud, IsATabOfTheSheet)
 {
     Fixture fx;

@@ -79,7 +79,9 @@ TEST(CtrlAudioSel, ShowsEmptyBrokenAndTrimmedFiles)
         fx.sel.SetMusicFile(music);
         fx.sel.Refresh();
         EXPECT_EQ(fx.sel.DurationLabel().GetText(), zero);
-        EXPECT_EQ(fx.sel.PathEdit().text(), QString());
+        // a file that cannot be read now keeps its path, greyed
+        EXPECT_EQ(fx.sel.PathEdit().text(), music->GetPath());
+        EXPECT_EQ(fx.sel.PathEdit().isEnabled(), music->IsEmpty());
         EXPECT_FALSE(fx.sel.PlayButton().isEnabled());
         EXPECT_FALSE(fx.sel.ClearButton().isEnabled());
         EXPECT_FALSE(fx.sel.MenuButton().isEnabled());
