@@ -15,6 +15,7 @@
 #include "platform/LangPack.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
+#include "util/NumberRange.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
 #include "util/TaskPause.h"
@@ -65,6 +66,8 @@ constexpr unsigned kTextTrimmed = 10262;
 constexpr int kPictureAdd = 209;
 constexpr int kPictureRemove = 212;
 constexpr float kDefaultFade = 4.0f;
+// The longest silence the length field (mm:ss.cc) holds.
+constexpr double kMaxSilence = 99 * 60 + 99.99;
 
 const QColor kSilenceText(0x88, 0x88, 0x88);
 const QColor kPlayingRow(0xFF, 0xFF, 0x00);
@@ -666,10 +669,13 @@ void CBarMusic::SetSilenceLength(int row, const QString& text)
 {
     if (row < 0 || row >= GetRowCount() || !m_rows[static_cast<size_t>(row)]->IsEmpty())
         return;
+    // what the field's mask holds, above 0; the length as it was shown is no change
+    CMusicFile& silence = *m_rows[static_cast<size_t>(row)];
     const double seconds = ParseLocaleTime(text, 4);
-    if (!(seconds > 0.0))
+    if (!numbers::InRange(seconds, 0.0, kMaxSilence) || seconds <= 0.0 ||
+        text == FormatLocaleTime(silence.GetLength(), 4))
         return;
-    m_rows[static_cast<size_t>(row)]->SetLength(seconds);
+    silence.SetLength(seconds);
     FillList();
     Apply();
 }
@@ -691,8 +697,14 @@ void CBarMusic::MoveRows(const std::vector<int>& from, int to)
         m_rows.erase(m_rows.begin() + *it);
     }
     target = std::clamp(target, 0, GetRowCount());
+    // rows dropped where they were change nothing
+    bool same = true;
+    for (size_t i = 0; i < from.size(); ++i)
+        same = same && from[i] == target + static_cast<int>(i);
     for (auto& music : moved)
         m_rows.insert(m_rows.begin() + target++, std::move(music));
+    if (same)
+        return;
     FillList();
     Apply();
 }
@@ -848,7 +860,7 @@ void CBarMusic::Activate(int row)
     m_play->Stop();
     ISoundDialogs* dialogs = GetSoundDialogs();
     ISoundDialogs::Trim trim;
-    if (!dialogs || !dialogs->RunTrim(this, music, trim))
+    if (!dialogs || !dialogs->RunTrim(this, music, trim) || !trim.Changes(music))
         return;
     music.SetTrim(trim.start, trim.length);
     music.SetFade(true, trim.fadeIn);

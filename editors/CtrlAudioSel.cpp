@@ -188,7 +188,7 @@ void CCtrlAudioSel::Trim()
     m_play->Stop();
     ISoundDialogs* dialogs = GetSoundDialogs();
     ISoundDialogs::Trim trim;
-    if (!dialogs || !dialogs->RunTrim(this, *m_music, trim))
+    if (!dialogs || !dialogs->RunTrim(this, *m_music, trim) || !trim.Changes(*m_music))
         return;
     m_music->SetFade(true, trim.fadeIn);
     m_music->SetFade(false, trim.fadeOut);

@@ -504,6 +504,41 @@ TEST_F(BarMusicTest, ATrackThatCannotBeReadNowStaysInTheAlbum)
     EXPECT_EQ(bar->OnAudioBtnMessage(CBarMusic::kMsgPlayQuery, 0, 0), -1);
 }
 
+TEST_F(BarMusicTest, ClosingWithoutAChangeIsNoChange)
+{
+    const QString a = Wav(dir, QStringLiteral("a.wav"), 2);
+    const QString b = Wav(dir, QStringLiteral("b.wav"), 3);
+    bar->AddFiles({a, b});
+    bar->InsertSilence();
+    ASSERT_EQ(bar->GetRowCount(), 3);
+    const std::vector<std::pair<const char*, std::function<void()>>> unchanged{
+        {"a silence's length as it was", [&] { bar->SetSilenceLength(2, FormatLocaleTime(bar->GetRow(2).GetLength(), 4)); }},
+        {"a silence's length beyond what the field holds",
+         [&] { bar->SetSilenceLength(2, QStringLiteral("99999:99")); }},
+        {"rows dropped where they were", [&] { bar->MoveRows({1}, 1); }},
+        {"rows dropped right after themselves", [&] { bar->MoveRows({0, 1}, 2); }},
+        {"the trim dialog's OK without an edit", [&] {
+             double start = 0;
+             double length = 0;
+             bar->GetRow(1).GetTrim(&start, &length);
+             dialogs->answer = {start, length, bar->GetRow(1).GetFade(true), bar->GetRow(1).GetFade(false)};
+             Select({1});
+             bar->Trim();
+         }},
+        {"the volume thumb pressed and let go", [&] {
+             bar->VolumeSlider().setSliderDown(true);
+             bar->VolumeSlider().setSliderDown(false);
+         }},
+    };
+    for (const auto& [what, action] : unchanged) {
+        MarkClean();
+        action();
+        EXPECT_FALSE(doc.IsModified()) << what;
+        EXPECT_EQ(doc.GetUndoCount(), 1) << what;
+    }
+    EXPECT_EQ(AlbumPaths(), (std::vector<QString>{a, b, QString()}));
+}
+
 TEST_F(BarMusicTest, SilencesRemovalMovesTrimAndCutSilence)
 {
     const QString a = Wav(dir, QStringLiteral("a.wav"), 2);

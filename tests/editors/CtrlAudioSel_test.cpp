@@ -152,8 +152,12 @@ TEST(CtrlAudioSel, BrowseClearTrimAndCommit)
     fx.dialogs->ok = false;
     fx.sel.OnCommand(CCtrlAudioSel::kCmdTrim);
     EXPECT_EQ(fx.Changes(), 2);
+    // OK without an edit is no change
+    fx.dialogs->ok = true;
+    fx.sel.OnCommand(CCtrlAudioSel::kCmdTrim);
+    EXPECT_EQ(fx.Changes(), 2);
     fx.sel.OnCommand(CCtrlAudioSel::kCmdThreshold);
-    EXPECT_EQ(fx.dialogs->calls, (std::vector<std::string>{"trim", "trim", "threshold"}));
+    EXPECT_EQ(fx.dialogs->calls, (std::vector<std::string>{"trim", "trim", "trim", "threshold"}));
 
     // commit puts the shown path into another file, untrimmed
     CMusicFile target(fx.wav);
