@@ -717,6 +717,8 @@ TEST_F(BarMusicTest, ReviewPictures)
     bar->AddFiles({a});
     bar->InsertSilence();
     bar->AddFiles({b});
+    album->InsertMusic(CMusicFile(dir.filePath(QStringLiteral("away/Night Drive.mp3"))), -1); // not found now
+    bar->OnUpdate(CBarMusic::kHintRefresh, nullptr);
     dialogs->answer = {1.0, 2.0, 0, 0};
     Select({2});
     bar->Trim();
