@@ -18,6 +18,7 @@
 #include "platform/PostMessage.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
+#include "util/NumberRange.h"
 #include "util/Settings.h"
 #include "util/TaskPause.h"
 #include "util/TimeText.h"
@@ -196,7 +197,8 @@ int CBarEffects::PreviewWidth() const
 
 double CBarEffects::ReadBox(CCtrlComboBox* box) const
 {
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+))"));
+    // the number at the start of the text, as strtod reads it
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
     const QRegularExpressionMatch match = number.match(box->currentText());
     return match.hasMatch() ? QLocale::c().toDouble(match.captured(0).trimmed()) : 0.0;
 }
@@ -266,9 +268,7 @@ void CBarEffects::ApplyPanZoom(CAlbum& album, const std::vector<int>& slides)
 
 void CBarEffects::ApplySlideLength(CAlbum& album, const std::vector<int>& slides)
 {
-    double seconds = ReadBox(m_slideLength);
-    if (seconds <= 0.0)
-        seconds = m_defaultPicture; // a typed value not committed yet follows the same rule
+    const double seconds = Duration(m_slideLength); // a typed value not committed yet follows the same rule
     for (int i : slides)
         if (CSlide* slide = album.GetSlide(i); slide && IsPicture(*slide))
             slide->SetDisplayDuration(seconds);
@@ -276,9 +276,7 @@ void CBarEffects::ApplySlideLength(CAlbum& album, const std::vector<int>& slides
 
 void CBarEffects::ApplyTransitionLength(CAlbum& album, const std::vector<int>& slides, bool all)
 {
-    double seconds = ReadBox(m_transitionLength);
-    if (seconds < 0.0)
-        seconds = m_defaultTransition;
+    double seconds = Duration(m_transitionLength);
     for (int i : slides)
         if (CSlide* slide = album.GetSlide(i))
             slide->SetTransitionDuration(seconds);
@@ -442,8 +440,8 @@ bool CBarEffects::UpdatePreview()
     int count = 0;
     effect->GetSettings(&count);
     m_settings->setEnabled(count > 0);
-    const double transition = ReadBox(m_transitionLength);
-    const double picture = ReadBox(m_slideLength);
+    const double transition = Duration(m_transitionLength);
+    const double picture = Duration(m_slideLength);
     PlayPreview(false);
     if (transition <= 0.0) {
         m_preview->SetEffect(nullptr, 0);
@@ -463,14 +461,26 @@ void CBarEffects::Remind()
                               LoadUiText(kTextRemindTitle), false, this);
 }
 
+double CBarEffects::Duration(CCtrlComboBox* box, bool rewrite)
+{
+    const bool slide = box == m_slideLength;
+    const double fallback = slide ? m_defaultPicture : m_defaultTransition;
+    const double typed = ReadBox(box);
+    double value = typed;
+    if ((slide && !(typed > 0.0)) || !(typed >= 0.0))
+        value = fallback;
+    value = numbers::Clamp(value, 0.0, CSlide::kMaxDuration, fallback);
+    // a number changed by the rules shows as it is taken
+    if (rewrite || value != typed) {
+        box->setEditText(QString::asprintf("%.2f", value));
+        box->lineEdit()->setCursorPosition(0); // a long number shows from its first digit
+    }
+    return value;
+}
+
 void CBarEffects::CommitDuration(CCtrlComboBox* box)
 {
-    double value = ReadBox(box);
-    if (box == m_slideLength && value <= 0.0)
-        value = m_defaultPicture;
-    if (box == m_transitionLength && value < 0.0)
-        value = m_defaultTransition;
-    box->setEditText(QString::asprintf("%.2f", value));
+    Duration(box, true);
     UpdatePreview();
 }
 

@@ -110,6 +110,10 @@ private:
     void SetPreviewSlides();
     void Remind();
     double ReadBox(CCtrlComboBox* box) const;
+    // The box's duration as the rules take it: a slide length not above 0 or a transition
+    // length below 0 is the default, and a length above the longest a slide takes is that
+    // longest; a changed number is shown in the box (rewrite: every number is).
+    double Duration(CCtrlComboBox* box, bool rewrite = false);
     int FirstSelectedSlide() const;
 
     CEffectMgr m_effects;

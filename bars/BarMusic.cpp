@@ -15,6 +15,7 @@
 #include "platform/LangPack.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
+#include "util/NumberRange.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
 #include "util/TaskPause.h"
@@ -65,6 +66,8 @@ constexpr unsigned kTextTrimmed = 10262;
 constexpr int kPictureAdd = 209;
 constexpr int kPictureRemove = 212;
 constexpr float kDefaultFade = 4.0f;
+// The longest silence the length field (mm:ss.cc) holds.
+constexpr double kMaxSilence = 99 * 60 + 99.99;
 
 const QColor kSilenceText(0x88, 0x88, 0x88);
 const QColor kPlayingRow(0xFF, 0xFF, 0x00);
@@ -303,6 +306,8 @@ CBarMusic::CBarMusic(QWidget* parent) : platform::MessageHandler<QWidget>(parent
         if (!m_filling)
             OnVolumeChanged(value);
     });
+    // a drag is one change, taken when the thumb is let go
+    connect(m_volume, &QSlider::sliderReleased, this, [this] { OnVolumeChanged(m_volume->value()); });
     resize(600, 200);
     Refresh();
 }
@@ -376,6 +381,7 @@ void CBarMusic::OnUpdate(int hint, void*)
     case kHintRefresh:
         m_album = GetCurrentAlbum();
         Refresh();
+        m_refreshed = true;
         break;
     case kHintAlbumName:
         if (m_album)
@@ -396,10 +402,11 @@ void CBarMusic::Refresh()
         FillList();
         return;
     }
+    // every track stays, those that cannot be read now too (shown greyed): the rows are
+    // what the next change writes back as the album's music
     m_rows.clear();
     for (const CMusicFile& music : m_album->GetMusicList())
-        if (music.IsValid())
-            m_rows.push_back(std::make_unique<CMusicFile>(music));
+        m_rows.push_back(std::make_unique<CMusicFile>(music));
     FillList();
     m_filling = true;
     m_title->SetText(m_album->GetDisplayName(false));
@@ -424,6 +431,7 @@ void CBarMusic::FillList()
     int row = 0;
     for (const auto& music : m_rows) {
         const bool silence = music->IsEmpty();
+        const bool unreadable = !silence && !music->IsValid();
         QString length = FormatLocaleTime(music->GetLength(), 6);
         if (music->IsTrimmed())
             length += QLatin1Char(' ') + LoadUiText(kTextTrimmed) + QLatin1Char(' ');
@@ -441,10 +449,16 @@ void CBarMusic::FillList()
                 flags |= Qt::ItemIsEditable;
             item->setFlags(flags);
             item->setBackground(background);
-            if (silence)
+            if (silence || unreadable)
                 item->setForeground(kSilenceText);
-            else
+            if (unreadable) {
+                QFont font = m_list->font();
+                font.setItalic(true);
+                item->setFont(font);
+                item->setToolTip(music->GetPath() + QLatin1Char('\n') + LoadUiText(kTextNotSound));
+            } else if (!silence) {
                 item->setToolTip(music->GetPath());
+            }
             m_list->setItem(row, column, item);
         }
         start += music->GetLength();
@@ -500,10 +514,13 @@ void CBarMusic::Apply(CAlbum* album)
 
 void CBarMusic::SendRefreshHint()
 {
+    m_refreshed = false;
     if (CMainDoc* doc = CMainDoc::GetActiveDoc())
         doc->UpdateAllViews(nullptr, kHintRefresh, this);
-    // the bar is no view of the document: it refreshes itself as the bar manager would
-    OnUpdate(kHintRefresh, this);
+    // the bar is no view of the document: unless a view passed the hint on to it (as the
+    // main view does through the bar manager), it refreshes itself
+    if (!m_refreshed)
+        OnUpdate(kHintRefresh, this);
 }
 
 std::vector<int> CBarMusic::SelectedRows() const
@@ -652,10 +669,13 @@ void CBarMusic::SetSilenceLength(int row, const QString& text)
 {
     if (row < 0 || row >= GetRowCount() || !m_rows[static_cast<size_t>(row)]->IsEmpty())
         return;
+    // what the field's mask holds, above 0; the length as it was shown is no change
+    CMusicFile& silence = *m_rows[static_cast<size_t>(row)];
     const double seconds = ParseLocaleTime(text, 4);
-    if (!(seconds > 0.0))
+    if (!numbers::InRange(seconds, 0.0, kMaxSilence) || seconds <= 0.0 ||
+        text == FormatLocaleTime(silence.GetLength(), 4))
         return;
-    m_rows[static_cast<size_t>(row)]->SetLength(seconds);
+    silence.SetLength(seconds);
     FillList();
     Apply();
 }
@@ -677,8 +697,14 @@ void CBarMusic::MoveRows(const std::vector<int>& from, int to)
         m_rows.erase(m_rows.begin() + *it);
     }
     target = std::clamp(target, 0, GetRowCount());
+    // rows dropped where they were change nothing
+    bool same = true;
+    for (size_t i = 0; i < from.size(); ++i)
+        same = same && from[i] == target + static_cast<int>(i);
     for (auto& music : moved)
         m_rows.insert(m_rows.begin() + target++, std::move(music));
+    if (same)
+        return;
     FillList();
     Apply();
 }
@@ -834,7 +860,7 @@ void CBarMusic::Activate(int row)
     m_play->Stop();
     ISoundDialogs* dialogs = GetSoundDialogs();
     ISoundDialogs::Trim trim;
-    if (!dialogs || !dialogs->RunTrim(this, music, trim))
+    if (!dialogs || !dialogs->RunTrim(this, music, trim) || !trim.Changes(music))
         return;
     music.SetTrim(trim.start, trim.length);
     music.SetFade(true, trim.fadeIn);
@@ -846,7 +872,8 @@ void CBarMusic::Activate(int row)
 void CBarMusic::OnVolumeChanged(int value)
 {
     m_volumeLabel->SetText(QStringLiteral("%1: %2").arg(LoadUiText(kTextVolume)).arg(value));
-    if (m_album && !m_filling)
+    // while the thumb is dragged only the label follows
+    if (m_album && !m_filling && !m_volume->isSliderDown() && value != m_album->GetMusicVolume())
         Apply();
 }
 

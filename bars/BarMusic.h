@@ -3,10 +3,11 @@
 // silences, its fade-in, fade-out and loop switches and its volume; it trims tracks, cuts
 // their silence, copies the music to every album and fits slide durations to the music.
 //
-// The list shows copies of the album's music files; every change is written back at once
-// by replacing the album's music list with copies of the rows ("apply"), which tells the
-// album's parent, so the document marks itself modified and takes one undo step per
-// change.
+// The list shows copies of the album's music files, those that cannot be read now too
+// (greyed); every change is written back at once by replacing the album's music list with
+// copies of the rows ("apply"), which tells the album's parent, so the document marks
+// itself modified and takes one undo step per change (a volume drag is one change, when it
+// ends).
 #include "controls/CtrlBtnMenu.h"
 #include "core/MusicFile.h"
 #include "editors/CtrlAudioBtn.h"
@@ -168,4 +169,5 @@ private:
     CAlbum* m_album = nullptr;
     IMusicSlideList* m_slideList = nullptr;
     bool m_filling = false;
+    bool m_refreshed = false; // the refresh hint reached the bar
 };

@@ -1,5 +1,7 @@
 #include "controls/CtrlEditNumeric.h"
 
+#include "util/NumberRange.h"
+
 #include <QLocale>
 
 #include <charconv>
@@ -186,8 +188,7 @@ void CCtrlEdit::NumericBehavior::SetValueInt(int value)
 
 bool CCtrlEdit::NumericBehavior::IsValid() const
 {
-    const double value = GetValue();
-    return value >= m_min && value <= m_max;
+    return numbers::InRange(GetValue(), m_min, m_max);
 }
 
 QString CCtrlEdit::NumericBehavior::ErrorMessageText() const

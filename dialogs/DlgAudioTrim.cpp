@@ -10,6 +10,7 @@
 #include "editors/CtrlAudio.h"
 #include "platform/LangPack.h"
 #include "util/FontMgr.h"
+#include "util/NumberRange.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
 
@@ -344,7 +345,7 @@ void CDlgAudioTrim::OnStartCommitted()
     double length = 0.0;
     m_music.GetTrim(&start, &length);
     // a start at or after the end would leave nothing to play
-    if (s < 0.0 || s >= e) {
+    if (!numbers::InRange(s, 0.0, ClipDuration()) || s >= e) {
         m_startEdit->SetSeconds(start);
         return;
     }
@@ -367,7 +368,7 @@ void CDlgAudioTrim::OnEndCommitted()
     double length = 0.0;
     m_music.GetTrim(&start, &length);
     // nothing to play, or past the clip's end: refused, the stored end shows again
-    if (e <= start || e <= s || e > duration + kTimeSlack) {
+    if (!numbers::InRange(e, 0.0, duration + kTimeSlack) || e <= start || e <= s) {
         m_endEdit->SetSeconds(StoredEnd());
         return;
     }
@@ -406,7 +407,7 @@ CDlgAudioTrimSet::CDlgAudioTrimSet(QWidget* parent) : QDialog(parent)
     m_label->setGeometry(10, 10, cx - 80, 24);
     m_percent = new CCtrlEditNumeric(this, -2, 0);
     m_percent->SetDlgCtrlID(kIdPercent);
-    m_percent->SetRange(1, 20);
+    m_percent->SetRange(kMinPercent, kMaxPercent);
     m_percent->setFont(Verdana8());
     m_percent->setGeometry(cx - 60, 10, 40, 24);
     const float threshold = GetSettingFloat(QStringLiteral("AudioTrim"), kDefaultThreshold);
@@ -421,6 +422,15 @@ CDlgAudioTrimSet::CDlgAudioTrimSet(QWidget* parent) : QDialog(parent)
 
 void CDlgAudioTrimSet::accept()
 {
+    // no percentage, or one outside the range, is refused: the field shows the nearest one
+    // allowed and keeps the focus
+    if (m_percent->text().trimmed().isEmpty() ||
+        !numbers::InRange(m_percent->GetValue(), kMinPercent, kMaxPercent)) {
+        m_percent->AdjustWithinRange();
+        m_percent->setFocus(Qt::OtherFocusReason);
+        m_percent->selectAll();
+        return;
+    }
     const int value = m_percent->GetValueInt();
     WriteSettingFloat(QStringLiteral("AudioTrim"), static_cast<float>(value) / 100.0f);
     QDialog::accept();

@@ -116,13 +116,15 @@ class CDlgAudioTrimSet : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kIdPercent = 4096;
+    static constexpr int kMinPercent = 1;
+    static constexpr int kMaxPercent = 20;
 
     explicit CDlgAudioTrimSet(QWidget* parent = nullptr);
 
     CCtrlEditNumeric& PercentEdit() const { return *m_percent; }
 
 public slots:
-    // Stores the percentage as "AudioTrim", then closes.
+    // Stores the percentage as "AudioTrim", then closes; refuses one outside 1 to 20.
     void accept() override;
 
 private:

@@ -13,6 +13,7 @@
 #include "core/MusicFile.h"
 #include "core/Slide.h"
 #include "util/FontMgr.h"
+#include "util/NumberRange.h"
 #include "util/UiText.h"
 
 #include <QEvent>
@@ -41,6 +42,13 @@ constexpr unsigned kTextNoSound = 10369;
 void ShowOffset(CCtrlEditNumeric& box, double seconds)
 {
     box.SetWindowText(QString::number(seconds, 'f', 2).replace(QLatin1Char('.'), box.GetDecimalPoint()));
+}
+
+// The offset box's number as the slide takes it: within a slide's longest duration either
+// way.
+double OffsetOf(const CCtrlEditNumeric& box)
+{
+    return numbers::Clamp(box.GetValue(), -CSlide::kMaxDuration, CSlide::kMaxDuration, 0.0);
 }
 
 int Percent(double factor)
@@ -73,7 +81,7 @@ void CDlgPicConfPage_Aud::XCtrlAudioSel::Refresh()
     m_clear->setEnabled(usable && m_ownFile);
     m_menu->setEnabled(usable && m_ownFile);
     if (m_ownFile)
-        m_path->SetWindowText(usable ? m_music->GetPath() : QString());
+        m_path->SetWindowText(m_music->GetPath()); // greyed when it cannot be read now
     else
         m_path->SetWindowText(usable ? LoadUiText(kTextVideoSound, UiTextParens) : QString());
     if (usable != (m_play->GetMusicFile() != nullptr))
@@ -88,9 +96,12 @@ void CDlgPicConfPage_Aud::XCtrlAudioSel::Commit(CMusicFile* target)
     CMusicFile* music = target ? target : m_music;
     if (!music || !m_music)
         return;
+    // setting the path clears the trim and the fades chosen for the sound: both go with it
     double start = 0.0;
     double length = 0.0;
     m_music->GetTrim(&start, &length);
+    const double fadeIn = m_music->GetFade(true);
+    const double fadeOut = m_music->GetFade(false);
     if (m_ownFile) {
         music->SetPath(m_music->GetPath(), true);
     } else if (music != m_music) {
@@ -98,6 +109,8 @@ void CDlgPicConfPage_Aud::XCtrlAudioSel::Commit(CMusicFile* target)
         music->SetPath(m_music->IsValid() ? m_music->GetPath() : QString(), true);
     }
     music->SetTrim(start, length);
+    music->SetFade(true, fadeIn);
+    music->SetFade(false, fadeOut);
 }
 
 void CDlgPicConfPage_Aud::XCtrlAudioSel::Browse()
@@ -270,7 +283,7 @@ void CDlgPicConfPage_Aud::ApplyToSlide(CSlide* slide)
     } else {
         m_selector->Commit(nullptr);
     }
-    target->SetAudioOffset(m_offset->GetValue());
+    target->SetAudioOffset(OffsetOf(*m_offset));
     target->SetAudioToEnd(m_toEnd->GetCheck() != 0);
     target->SetAudioVolume(m_volume->value() / 100.0);
     target->SetMusicLevel(m_music->value() / 100.0);
@@ -302,7 +315,7 @@ void CDlgPicConfPage_Aud::OnOffsetCommitted()
     CSlide* slide = GetSlide();
     if (!slide || m_loading)
         return;
-    slide->SetAudioOffset(m_offset->GetValue());
+    slide->SetAudioOffset(OffsetOf(*m_offset));
     ShowOffset(*m_offset, slide->GetAudioOffset());
     Changed();
 }

@@ -118,13 +118,13 @@ void CCtrlAudioSel::Refresh()
     m_clear->setEnabled(usable);
     m_menu->setEnabled(usable);
     m_duration->setEnabled(usable);
-    if (usable) {
-        m_path->SetWindowText(m_music->GetPath());
+    // a file that cannot be read now keeps its path, shown greyed
+    m_path->SetWindowText(m_music->GetPath());
+    m_path->setEnabled(usable || m_music->IsEmpty());
+    if (usable)
         m_duration->SetText(LengthText(*m_music, false));
-    } else {
-        m_path->SetWindowText(QString());
+    else
         m_duration->SetText(FormatLocaleTime(0.0, 7) + QStringLiteral(" s"));
-    }
     m_duration->update();
 }
 
@@ -188,7 +188,7 @@ void CCtrlAudioSel::Trim()
     m_play->Stop();
     ISoundDialogs* dialogs = GetSoundDialogs();
     ISoundDialogs::Trim trim;
-    if (!dialogs || !dialogs->RunTrim(this, *m_music, trim))
+    if (!dialogs || !dialogs->RunTrim(this, *m_music, trim) || !trim.Changes(*m_music))
         return;
     m_music->SetFade(true, trim.fadeIn);
     m_music->SetFade(false, trim.fadeOut);

@@ -1,5 +1,7 @@
 #include "editors/SoundDialogs.h"
 
+#include "core/MusicFile.h"
+
 namespace {
 
 std::unique_ptr<ISoundDialogs>& Installed()
@@ -18,4 +20,12 @@ void SetSoundDialogs(std::unique_ptr<ISoundDialogs> dialogs)
 ISoundDialogs* GetSoundDialogs()
 {
     return Installed().get();
+}
+
+bool ISoundDialogs::Trim::Changes(const CMusicFile& music) const
+{
+    double oldStart = 0.0;
+    double oldLength = 0.0;
+    music.GetTrim(&oldStart, &oldLength);
+    return start != oldStart || length != oldLength || fadeIn != music.GetFade(true) || fadeOut != music.GetFade(false);
 }

@@ -14,6 +14,8 @@ public:
         double length = 0.0; // 0: to the end of the file
         double fadeIn = 0.0;
         double fadeOut = 0.0;
+        // Whether taking these values would change the music: OK without a change is none.
+        bool Changes(const CMusicFile& music) const;
     };
     virtual ~ISoundDialogs() = default;
     // Runs the trim dialog on a copy of the music with every pausable task paused; true

@@ -19,6 +19,7 @@
 #include "editors/CtrlEffectCombo.h"
 #include "editors/CtrlPreviewEffect.h"
 #include "render/EffectDirector.h"
+#include "tests/controls/QStringPrint.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
@@ -32,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -198,13 +201,30 @@ TEST_F(BarEffectsTest, TypedLengthsMenusAndPreview)
         bool transition;
         const char* typed;
         const char* shown;
-    } cases[] = {{true, "-1", "2.00"}, {true, "0", "0.00"}, {true, "75", "75.00"},
-                 {false, "0", "2.00"}, {false, "-4", "2.00"}, {false, "12.345", "12.35"}};
+    };
+    const std::string digits401 = "9" + std::string(400, '0');
+    const Case cases[] = {{true, "-1", "2.00"},     {true, "0", "0.00"},          {true, "75", "75.00"},
+                          {false, "0", "2.00"},     {false, "-4", "2.00"},        {false, "12.345", "12.35"},
+                          {false, "1e20", "86400.00"}, {true, "1e20", "86400.00"},
+                          {false, "100000000000000000000", "86400.00"},
+                          {false, digits401.c_str(), "86400.00"}, {true, digits401.c_str(), "86400.00"},
+                          {false, "2.5e1", "25.00"}, {false, "abc", "2.00"},        {true, "-1e400", "2.00"}};
+    const int steps = document.GetUndoCount();
     for (const Case& c : cases) {
         CCtrlComboBox* box = c.transition ? bar->TransitionLengthBox() : bar->SlideLengthBox();
         Type(box, QString::fromLatin1(c.typed));
         EXPECT_EQ(box->currentText(), QString::fromLatin1(c.shown)) << c.typed;
     }
+    EXPECT_EQ(document.GetUndoCount(), steps) << "typing changes nothing in the project";
+    // A length applied before it was committed follows the same rules, and shows as taken.
+    for (CCtrlComboBox* box : {bar->SlideLengthBox(), bar->TransitionLengthBox()}) {
+        box->setEditText(QString::fromStdString(digits401));
+        bar->OnCommand(box == bar->SlideLengthBox() ? CBarEffects::kCmdSlideAll : CBarEffects::kCmdTransitionAll);
+        EXPECT_EQ(box->currentText(), QStringLiteral("86400.00"));
+    }
+    EXPECT_DOUBLE_EQ(Display(0), CSlide::kMaxDuration);
+    EXPECT_DOUBLE_EQ(Transition(0), CSlide::kMaxDuration);
+    EXPECT_TRUE(std::isfinite(album->GetDuration()));
     // A transition of 0 s plays nothing.
     Type(bar->TransitionLengthBox(), QStringLiteral("0"));
     Pick(QStringLiteral("Wipe Down"));

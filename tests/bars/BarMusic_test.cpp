@@ -21,11 +21,15 @@
 #include "util/UiText.h"
 
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
 
 namespace {
 
@@ -382,6 +386,159 @@ TEST_F(BarMusicTest, FadeLoopAndVolumeSwitches)
     EXPECT_EQ(bar->VolumeSlider().value(), 70);
 }
 
+// The main view passes the document's hints on to the bar (through the bar manager).
+struct ForwardingView : IDocumentView {
+    CBarMusic* bar = nullptr;
+    void OnDocumentUpdate(IDocumentView*, int hint, void* hintObject) override { bar->OnUpdate(hint, hintObject); }
+};
+
+TEST_F(BarMusicTest, AVolumeDragIsOneUndoStepTakenWhenItEnds)
+{
+    ForwardingView view;
+    view.bar = bar.get();
+    doc.AddView(&view);
+    MarkClean();
+    bar->AddFiles({Wav(dir, QStringLiteral("a.wav"), 2)});
+    ExpectOneStep("add");
+    int rebuilds = 0;
+    QObject counting;
+    QObject::connect(bar->List().model(), &QAbstractItemModel::modelReset, &counting, [&] { ++rebuilds; });
+
+    CCtrlSliderMac& slider = bar->VolumeSlider();
+    slider.setSliderDown(true);
+    for (int v = 99; v >= 40; --v)
+        slider.setValue(v);
+    EXPECT_EQ(album->GetMusicVolume(), 100) << "nothing is stored while the thumb is dragged";
+    EXPECT_EQ(doc.GetUndoCount(), 2);
+    EXPECT_EQ(rebuilds, 0);
+    slider.setSliderDown(false);
+    EXPECT_EQ(album->GetMusicVolume(), 40);
+    EXPECT_EQ(doc.GetUndoCount(), 3) << "the drag is one step";
+    EXPECT_EQ(rebuilds, 1) << "the bar is built once, after the drag";
+
+    // a press and release without a move is no change
+    slider.setSliderDown(true);
+    slider.setSliderDown(false);
+    EXPECT_EQ(doc.GetUndoCount(), 3);
+
+    // the history before the drag is still there: undo takes the drag back, then the add
+    doc.OnEditUndo();
+    EXPECT_EQ(GetCurrentAlbum()->GetMusicVolume(), 100);
+    EXPECT_EQ(GetCurrentAlbum()->GetMusicCount(), 1);
+    EXPECT_EQ(bar->VolumeSlider().value(), 100);
+    doc.OnEditUndo();
+    EXPECT_EQ(GetCurrentAlbum()->GetMusicCount(), 0);
+    doc.RemoveView(&view);
+}
+
+TEST_F(BarMusicTest, ATrackThatCannotBeReadNowStaysInTheAlbum)
+{
+    const QString a = Wav(dir, QStringLiteral("a.wav"), 2);
+    const QString gone = dir.filePath(QStringLiteral("away/gone.mp3"));
+    const QString junk = dir.filePath(QStringLiteral("junk.wav"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, '\x33'));
+    f.close();
+    // the album as read from a project while the music's drive is away
+    auto unreadable = [](const QString& path, double start, double length) {
+        CMusicFile music(path);
+        music.SetTrim(start, length);
+        music.SetFade(true, 1.5);
+        return music;
+    };
+    album->InsertMusic(unreadable(gone, 3.0, 20.0), -1);
+    album->InsertMusic(CMusicFile(a), -1);
+    album->InsertMusic(unreadable(junk, 0.0, 7.0), -1);
+    ASSERT_FALSE(album->GetMusicList().front().IsValid());
+    bar->OnUpdate(CBarMusic::kHintRefresh, nullptr);
+    ASSERT_EQ(bar->GetRowCount(), 3);
+    for (int row : {0, 2}) {
+        EXPECT_EQ(bar->List().item(row, 0)->foreground().color(), QColor(0x88, 0x88, 0x88)) << row;
+        EXPECT_TRUE(bar->List().item(row, 0)->font().italic()) << row;
+        EXPECT_TRUE(bar->List().item(row, 0)->toolTip().startsWith(row == 0 ? gone : junk)) << row;
+    }
+    EXPECT_FALSE(bar->List().item(1, 0)->font().italic());
+
+    // every change of the bar writes them back unchanged
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"fade-in box", [&] { QTest::mouseClick(&bar->FadeInBox(), Qt::LeftButton); }},
+        {"loop box", [&] { QTest::mouseClick(&bar->LoopBox(), Qt::LeftButton); }},
+        {"volume", [&] { bar->VolumeSlider().setValue(bar->VolumeSlider().value() - 10); }},
+        {"insert silence", [&] { Select({}); bar->InsertSilence(); }},
+        {"remove the silence", [&] { Select({3}); bar->RemoveSelected(); }},
+        {"trim the readable track", [&] {
+             dialogs->answer = {0.5, 1.0, 0, 0};
+             Select({1});
+             bar->Trim();
+         }},
+    };
+    auto find = [&](const QString& path) -> const CMusicFile* {
+        for (const CMusicFile& music : album->GetMusicList())
+            if (music.GetPath() == path)
+                return &music;
+        return nullptr;
+    };
+    bar->show();
+    for (const auto& [what, change] : changes) {
+        MarkClean();
+        change();
+        ExpectOneStep(what);
+        for (const auto& [path, start, length] : {std::tuple{gone, 3.0, 20.0}, std::tuple{junk, 0.0, 7.0}}) {
+            const CMusicFile* music = find(path);
+            ASSERT_NE(music, nullptr) << what;
+            double s = -1;
+            double l = -1;
+            music->GetTrim(&s, &l);
+            EXPECT_EQ(s, start) << what;
+            EXPECT_EQ(l, length) << what;
+            EXPECT_EQ(music->GetFade(true), 1.5) << what;
+        }
+    }
+    EXPECT_EQ(album->GetMusicList().front().GetPath(), gone) << "in its place";
+    // it neither plays nor opens the trim dialog
+    Select({0});
+    const int trims = dialogs->trims;
+    bar->Trim();
+    EXPECT_EQ(dialogs->trims, trims);
+    EXPECT_EQ(bar->OnAudioBtnMessage(CBarMusic::kMsgPlayQuery, 0, 0), -1);
+}
+
+TEST_F(BarMusicTest, ClosingWithoutAChangeIsNoChange)
+{
+    const QString a = Wav(dir, QStringLiteral("a.wav"), 2);
+    const QString b = Wav(dir, QStringLiteral("b.wav"), 3);
+    bar->AddFiles({a, b});
+    bar->InsertSilence();
+    ASSERT_EQ(bar->GetRowCount(), 3);
+    const std::vector<std::pair<const char*, std::function<void()>>> unchanged{
+        {"a silence's length as it was", [&] { bar->SetSilenceLength(2, FormatLocaleTime(bar->GetRow(2).GetLength(), 4)); }},
+        {"a silence's length beyond what the field holds",
+         [&] { bar->SetSilenceLength(2, QStringLiteral("99999:99")); }},
+        {"rows dropped where they were", [&] { bar->MoveRows({1}, 1); }},
+        {"rows dropped right after themselves", [&] { bar->MoveRows({0, 1}, 2); }},
+        {"the trim dialog's OK without an edit", [&] {
+             double start = 0;
+             double length = 0;
+             bar->GetRow(1).GetTrim(&start, &length);
+             dialogs->answer = {start, length, bar->GetRow(1).GetFade(true), bar->GetRow(1).GetFade(false)};
+             Select({1});
+             bar->Trim();
+         }},
+        {"the volume thumb pressed and let go", [&] {
+             bar->VolumeSlider().setSliderDown(true);
+             bar->VolumeSlider().setSliderDown(false);
+         }},
+    };
+    for (const auto& [what, action] : unchanged) {
+        MarkClean();
+        action();
+        EXPECT_FALSE(doc.IsModified()) << what;
+        EXPECT_EQ(doc.GetUndoCount(), 1) << what;
+    }
+    EXPECT_EQ(AlbumPaths(), (std::vector<QString>{a, b, QString()}));
+}
+
 TEST_F(BarMusicTest, SilencesRemovalMovesTrimAndCutSilence)
 {
     const QString a = Wav(dir, QStringLiteral("a.wav"), 2);
@@ -560,6 +717,8 @@ TEST_F(BarMusicTest, ReviewPictures)
     bar->AddFiles({a});
     bar->InsertSilence();
     bar->AddFiles({b});
+    album->InsertMusic(CMusicFile(dir.filePath(QStringLiteral("away/Night Drive.mp3"))), -1); // not found now
+    bar->OnUpdate(CBarMusic::kHintRefresh, nullptr);
     dialogs->answer = {1.0, 2.0, 0, 0};
     Select({2});
     bar->Trim();

@@ -248,6 +248,29 @@ TEST(DlgAudioTrimSet, ShowsAndStoresThePercentage)
     EXPECT_EQ(rounded.PercentEdit().GetValueInt(), 20);
 }
 
+TEST(DlgAudioTrimSet, RefusesAPercentageOutsideItsRange)
+{
+    const struct {
+        const char* typed;
+        const char* shown; // after OK was refused
+    } cases[] = {{"0", "1"}, {"25", "20"}, {"", "1"}, {"00", "1"}};
+    for (const auto& c : cases) {
+        WriteSettingFloat(QStringLiteral("AudioTrim"), 0.05f);
+        CDlgAudioTrimSet dlg;
+        dlg.show();
+        dlg.PercentEdit().setText(QString::fromLatin1(c.typed));
+        dlg.accept();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << c.typed;
+        EXPECT_FLOAT_EQ(GetSettingFloat(QStringLiteral("AudioTrim"), 0.0f), 0.05f) << c.typed;
+        EXPECT_EQ(dlg.PercentEdit().text(), QString::fromLatin1(c.shown)) << c.typed;
+        // what the field shows now is what OK stores
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.typed;
+        EXPECT_FLOAT_EQ(GetSettingFloat(QStringLiteral("AudioTrim"), 0.0f), QString::fromLatin1(c.shown).toFloat() / 100.0f)
+            << c.typed;
+    }
+}
+
 // The dialog closes while its copy plays: the button lets go of the copy first.
 TEST(DlgAudioTrim, ClosesCleanlyWhilePlaying)
 {

@@ -17,6 +17,7 @@
 #include "core/Slide.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
+#include "editors/SoundDialogs.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/media/AudioTestSources.h"
 #include "util/Settings.h"
@@ -219,6 +220,100 @@ TEST(DlgPicConfAud, AppliesTheSoundToAnotherSlide)
     third.AddItem(CImage(fx.picture));
     page.ApplyToSlide(&third);
     EXPECT_EQ(third.GetAudio(nullptr).GetPath(), fx.wav);
+}
+
+TEST(DlgPicConfAud, KeepsTheFadesChosenInTheTrimDialog)
+{
+    Fixture fx;
+    struct Trimmer : ISoundDialogs {
+        bool RunTrim(QWidget*, const CMusicFile&, Trim& result) override
+        {
+            result = {1.0, 5.0, 1.5, 2.5};
+            return true;
+        }
+        void RunSilenceThreshold(QWidget*) override {}
+    };
+    SetSoundDialogs(std::make_unique<Trimmer>());
+    CDlgPicConfPage_Aud page;
+    CSlide slide = fx.SlideWithSound(4, 1);
+    page.SetSlide(&slide);
+    page.IsPageShown();
+    page.Selector().OnCommand(CCtrlAudioSel::kCmdTrim);
+    SetSoundDialogs(nullptr);
+
+    auto expectTrimmedAndFaded = [](const CMusicFile& sound, const char* what) {
+        double start = 0;
+        double length = 0;
+        sound.GetTrim(&start, &length);
+        EXPECT_DOUBLE_EQ(start, 1.0) << what;
+        EXPECT_DOUBLE_EQ(length, 5.0) << what;
+        EXPECT_DOUBLE_EQ(sound.GetFade(true), 1.5) << what;
+        EXPECT_DOUBLE_EQ(sound.GetFade(false), 2.5) << what;
+    };
+    expectTrimmedAndFaded(slide.GetAudio(nullptr), "after the dialog");
+    // storing the tab (at every tab change and at the end) keeps them, twice over
+    page.ApplyToSlide(nullptr);
+    page.ApplyToSlide(nullptr);
+    expectTrimmedAndFaded(slide.GetAudio(nullptr), "stored");
+    // and another slide takes them with the sound
+    CSlide other;
+    other.AddItem(CImage(fx.picture));
+    page.ApplyToSlide(&other);
+    expectTrimmedAndFaded(other.GetAudio(nullptr), "another slide");
+}
+
+TEST(DlgPicConfAud, TypedOffsetsStayWithinASlidesLongestDuration)
+{
+    Fixture fx;
+    CDlgPicConfPage_Aud page;
+    page.resize(700, 200);
+    CSlide slide = fx.SlideWithSound(4, 1);
+    page.SetSlide(&slide);
+    page.IsPageShown();
+    const struct {
+        const char* typed;
+        double stored;
+    } cases[] = {{"2.5", 2.5}, {"-3", -3.0}, {"999999999", CSlide::kMaxDuration},
+                 {"-999999999.9999", -CSlide::kMaxDuration}, {"", 0.0}};
+    for (const auto& c : cases) {
+        page.OffsetBox().setText(QString::fromLatin1(c.typed));
+        page.OffsetBox().NotifyOwner(CCtrlEdit::NotifyEnter);
+        EXPECT_DOUBLE_EQ(slide.GetAudioOffset(), c.stored) << c.typed;
+        EXPECT_DOUBLE_EQ(page.OffsetBox().GetValue(), c.stored) << c.typed << ": the box shows what was stored";
+        // storing the tab takes the same number
+        page.OffsetBox().setText(QString::fromLatin1(c.typed));
+        slide.SetAudioOffset(123.0);
+        page.ApplyToSlide(nullptr);
+        EXPECT_DOUBLE_EQ(slide.GetAudioOffset(), c.stored) << c.typed;
+    }
+}
+
+TEST(DlgPicConfAud, ASoundThatCannotBeReadNowShowsGreyedAndStays)
+{
+    Fixture fx;
+    CDlgPicConfPage_Aud page;
+    page.resize(700, 200);
+    CSlide slide;
+    slide.AddItem(CImage(fx.picture));
+    const QString gone = fx.dir.filePath(QStringLiteral("away/voice.mp3"));
+    CMusicFile& sound = slide.GetAudio(nullptr);
+    sound.SetPath(gone, true);
+    sound.SetTrim(2.0, 4.0);
+    sound.SetFade(false, 1.0);
+    ASSERT_FALSE(sound.IsValid());
+    page.SetSlide(&slide);
+    page.IsPageShown();
+    EXPECT_EQ(page.Selector().PathEdit().text(), gone);
+    EXPECT_FALSE(page.Selector().PathEdit().isEnabled());
+    EXPECT_FALSE(page.Selector().PlayButton().isEnabled());
+    page.ApplyToSlide(nullptr);
+    EXPECT_EQ(slide.GetAudio(nullptr).GetPath(), gone);
+    double start = 0;
+    double length = 0;
+    slide.GetAudio(nullptr).GetTrim(&start, &length);
+    EXPECT_DOUBLE_EQ(start, 2.0);
+    EXPECT_DOUBLE_EQ(length, 4.0);
+    EXPECT_DOUBLE_EQ(slide.GetAudio(nullptr).GetFade(false), 1.0);
 }
 
 TEST(DlgPicConfAud, IsATabOfTheSheet)

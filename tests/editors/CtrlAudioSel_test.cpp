@@ -79,7 +79,9 @@ TEST(CtrlAudioSel, ShowsEmptyBrokenAndTrimmedFiles)
         fx.sel.SetMusicFile(music);
         fx.sel.Refresh();
         EXPECT_EQ(fx.sel.DurationLabel().GetText(), zero);
-        EXPECT_EQ(fx.sel.PathEdit().text(), QString());
+        // a file that cannot be read now keeps its path, greyed
+        EXPECT_EQ(fx.sel.PathEdit().text(), music->GetPath());
+        EXPECT_EQ(fx.sel.PathEdit().isEnabled(), music->IsEmpty());
         EXPECT_FALSE(fx.sel.PlayButton().isEnabled());
         EXPECT_FALSE(fx.sel.ClearButton().isEnabled());
         EXPECT_FALSE(fx.sel.MenuButton().isEnabled());
@@ -150,8 +152,12 @@ TEST(CtrlAudioSel, BrowseClearTrimAndCommit)
     fx.dialogs->ok = false;
     fx.sel.OnCommand(CCtrlAudioSel::kCmdTrim);
     EXPECT_EQ(fx.Changes(), 2);
+    // OK without an edit is no change
+    fx.dialogs->ok = true;
+    fx.sel.OnCommand(CCtrlAudioSel::kCmdTrim);
+    EXPECT_EQ(fx.Changes(), 2);
     fx.sel.OnCommand(CCtrlAudioSel::kCmdThreshold);
-    EXPECT_EQ(fx.dialogs->calls, (std::vector<std::string>{"trim", "trim", "threshold"}));
+    EXPECT_EQ(fx.dialogs->calls, (std::vector<std::string>{"trim", "trim", "trim", "threshold"}));
 
     // commit puts the shown path into another file, untrimmed
     CMusicFile target(fx.wav);
