@@ -469,7 +469,7 @@ double CBarEffects::Duration(CCtrlComboBox* box, bool rewrite)
     double value = typed;
     if ((slide && !(typed > 0.0)) || !(typed >= 0.0))
         value = fallback;
-    value = numbers::Clamp(value, 0.0, CSlide::kMaxDuration, fallback);
+    value = kSecondsRange.Clamp(value, fallback);
     // a number changed by the rules shows as it is taken
     if (rewrite || value != typed) {
         box->setEditText(QString::asprintf("%.2f", value));

@@ -6,7 +6,7 @@
 // checked against what remains before anything is allocated, and a bad stream ends in a
 // CArchiveException.
 #include "core/ClassRegistry.h"
-#include "util/ValueRange.h"
+#include "util/NumberRange.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -94,9 +94,6 @@ public:
     virtual std::unique_ptr<CSlide> Clone() const;
     virtual void CopyFrom(const CSlide& other);
 
-    // The longest display or transition duration a slide takes from outside (typed, or read):
-    // a day, in seconds.
-    static constexpr double kMaxDuration = 86400.0;
     // Durations, seconds; any pointer may be null. next: the transition after the slide
     // (0 without a container).
     void GetDurations(double* display, double* transition, double* next) const;

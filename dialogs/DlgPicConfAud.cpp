@@ -48,7 +48,7 @@ void ShowOffset(CCtrlEditNumeric& box, double seconds)
 // way.
 double OffsetOf(const CCtrlEditNumeric& box)
 {
-    return numbers::Clamp(box.GetValue(), -CSlide::kMaxDuration, CSlide::kMaxDuration, 0.0);
+    return numbers::Clamp(box.GetValue(), -kSecondsRange.high, kSecondsRange.high, 0.0);
 }
 
 int Percent(double factor)

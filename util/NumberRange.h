@@ -12,3 +12,16 @@ bool InRange(double value, double minimum, double maximum);
 double Clamp(double value, double minimum, double maximum, double fallback);
 
 } // namespace numbers
+
+// A range of values, for the places that check a number against the same bounds.
+struct ValueRange {
+    double low;
+    double high;
+
+    bool Contains(double value) const { return numbers::InRange(value, low, high); }
+    double Clamp(double value, double fallback) const { return numbers::Clamp(value, low, high, fallback); }
+};
+
+// Seconds of a slide, a transition or a caption, typed or read: what a duration box takes
+// (nine whole digits and two decimals).
+inline constexpr ValueRange kSecondsRange{0.0, 999999999.99};

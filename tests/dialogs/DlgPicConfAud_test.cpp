@@ -15,6 +15,7 @@
 #include "core/AppModelHooks.h"
 #include "core/MusicFile.h"
 #include "core/Slide.h"
+#include "util/NumberRange.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
 #include "editors/SoundDialogs.h"
@@ -273,8 +274,8 @@ TEST(DlgPicConfAud, TypedOffsetsStayWithinASlidesLongestDuration)
     const struct {
         const char* typed;
         double stored;
-    } cases[] = {{"2.5", 2.5}, {"-3", -3.0}, {"999999999", CSlide::kMaxDuration},
-                 {"-999999999.9999", -CSlide::kMaxDuration}, {"", 0.0}};
+    } cases[] = {{"2.5", 2.5}, {"-3", -3.0}, {"9999999999", kSecondsRange.high},
+                 {"-9999999999.9999", -kSecondsRange.high}, {"", 0.0}};
     for (const auto& c : cases) {
         page.OffsetBox().setText(QString::fromLatin1(c.typed));
         page.OffsetBox().NotifyOwner(CCtrlEdit::NotifyEnter);
