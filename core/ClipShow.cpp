@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -54,6 +56,23 @@ bool BuildClipShowProject(const std::vector<const CSlide*>& slides, CProject& pr
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CUnpackBudget
+
+bool CUnpackBudget::Fits(const QString& folder, std::int64_t bytes) const
+{
+    if (bytes < 0 || bytes > kMaxUnpackedBytes - m_used)
+        return false;
+    QString existing = folder;
+    while (!existing.isEmpty() && !QFileInfo(existing).isDir()) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        existing = parent == existing ? QString() : parent;
+    }
+    const QStorageInfo disk(existing);
+    // a disk that cannot say what it has free is not held to it
+    return !disk.isValid() || disk.bytesAvailable() < 0 || bytes <= disk.bytesAvailable() - kKeepFreeBytes;
+}
 
 // ---------------------------------------------------------------------------------------------
 // CPackageAssets
@@ -133,7 +152,26 @@ QString CPackageAssets::UniqueFileName(const QString& name) const
     }
 }
 
-QString CPackageAssets::ExtractEntry(const QString& name)
+bool CPackageAssets::IsExtracted(const QString& name) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_extracted.contains(EntryKey(name));
+}
+
+QString CPackageAssets::GetTempFolderOrParent() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_tempDir ? m_tempDir->path() : QDir::tempPath();
+}
+
+bool CPackageAssets::FitsTempFolder(std::int64_t bytes) const
+{
+    const QString folder = GetTempFolderOrParent();
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_budget.Fits(folder, bytes);
+}
+
+QString CPackageAssets::ExtractEntry(const QString& name, bool* noRoom)
 {
     const QString key = EntryKey(name);
     std::lock_guard<std::mutex> lock(m_lock);
@@ -144,6 +182,12 @@ QString CPackageAssets::ExtractEntry(const QString& name)
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
         || ExtInList(fileName, QString::fromLatin1(kLibraryExtensions)))
         return QString();
+    const std::int64_t size = m_reader->IsOpen() ? m_reader->GetFileSize(key) : -1;
+    if (size > 0 && size <= kMaxEntryBytes && !m_budget.Fits(m_tempDir ? m_tempDir->path() : QDir::tempPath(), size)) {
+        if (noRoom)
+            *noRoom = true;
+        return QString();
+    }
     QByteArray bytes;
     if (!ReadLocked(key, bytes))
         return QString();
@@ -167,6 +211,7 @@ QString CPackageAssets::ExtractEntry(const QString& name)
     }
     m_fileNames.insert(unique.toLower());
     m_extracted.insert(key, path);
+    m_budget.Add(bytes.size());
     return path;
 }
 
@@ -243,9 +288,19 @@ QString CProjTmpl::ExtractEntry(const QString& name)
     return m_assets ? m_assets->ExtractEntry(name) : QString();
 }
 
+std::optional<std::int64_t> CProjTmpl::GetEntrySize(const QString& name)
+{
+    return m_assets ? m_assets->GetEntrySize(name) : std::nullopt;
+}
+
 QString CProjTmpl::GetTempFolder() const
 {
     return m_assets ? m_assets->GetTempFolder() : QString();
+}
+
+QString CProjTmpl::GetTempFolderOrParent() const
+{
+    return m_assets ? m_assets->GetTempFolderOrParent() : QDir::tempPath();
 }
 
 QString CProjTmpl::GetEntryName(const QString& path) const
@@ -282,27 +337,43 @@ void CProjTmpl::ListAvailableFiles(QStringList& list)
     }
 }
 
-void CProjTmpl::CopyAlbumTo(CAlbum& target, bool extract)
+bool CProjTmpl::CopyAlbumTo(CAlbum& target, bool extract)
 {
     if (!m_album)
-        return;
+        return true;
     CAlbumGrp* group = target.GetGroup();
     target.CopyFrom(*m_album);
     target.SetGroup(group);
     target.ReplacePaths(m_entryMap);
-    if (!extract)
-        return;
+    if (!extract || !m_assets)
+        return true;
     // Plug-in libraries stay in the package: extracting one would let it be loaded.
-    QMap<QString, QString> files;
+    QStringList wanted;
+    std::int64_t bytes = 0;
     for (const QString& path : DistinctPaths(target)) {
         if (!ExtInList(path, QString::fromLatin1(kExtractExtensions)))
             continue;
-        const QString file = ExtractEntry(path);
+        wanted.append(path);
+        if (m_assets->IsExtracted(path))
+            continue; // counted already
+        const std::int64_t size = m_assets->GetEntrySize(path).value_or(0);
+        bytes += size <= CPackageAssets::kMaxEntryBytes ? size : 0; // larger ones are never extracted
+    }
+    // All or none: a package that would not fit has none of its entries extracted.
+    if (!m_assets->FitsTempFolder(bytes))
+        return false;
+    bool room = true;
+    QMap<QString, QString> files;
+    for (const QString& path : std::as_const(wanted)) {
+        bool noRoom = false;
+        const QString file = m_assets->ExtractEntry(path, &noRoom);
+        room = room && !noRoom;
         if (!file.isEmpty())
             files.insert(path, file);
     }
     if (!files.isEmpty())
         target.ReplacePaths(files);
+    return room;
 }
 
 void CProjTmpl::SetRenderedVideo(int n, const QString& videoPath)

@@ -31,6 +31,22 @@ public:
     virtual bool LoadEntry(const QString& name, QByteArray& data) = 0;
 };
 
+// What the media of a package may take once unpacked into one folder: at most
+// kMaxUnpackedBytes in all, and never more than the folder's disk has free beyond a margin.
+class CUnpackBudget {
+public:
+    static constexpr std::int64_t kMaxUnpackedBytes = std::int64_t(4) << 30;
+    static constexpr std::int64_t kKeepFreeBytes = std::int64_t(64) << 20;
+
+    // Whether that many more bytes may be unpacked into the folder (or, before it exists, the
+    // nearest folder above it).
+    bool Fits(const QString& folder, std::int64_t bytes) const;
+    void Add(std::int64_t bytes) { m_used += bytes; }
+
+private:
+    std::int64_t m_used = 0;
+};
+
 // The open package of a clip show: entry reads and extraction, serialised by one lock
 // (the zip reader keeps one current entry). Entry names are matched with '/' for '\'.
 class CPackageAssets : public IAssetLoader {
@@ -53,8 +69,14 @@ public:
     bool HasEntry(const QString& name);
     bool LoadEntry(const QString& name, QByteArray& data) override;
     // A file holding a copy of the entry in the private folder (written once per entry);
-    // empty when the entry is missing, empty, too large, a library or cannot be written.
-    QString ExtractEntry(const QString& name);
+    // empty when the entry is missing, empty, too large, a library or cannot be written, or
+    // when it does not fit the private folder's budget (noRoom is then set).
+    QString ExtractEntry(const QString& name, bool* noRoom = nullptr);
+    bool IsExtracted(const QString& name) const;
+    // Whether entries of these sizes, not yet extracted, fit the private folder's budget.
+    bool FitsTempFolder(std::int64_t bytes) const;
+    // The private folder, or the folder it will be made in.
+    QString GetTempFolderOrParent() const;
     // The private folder; empty until something was extracted.
     QString GetTempFolder() const;
 
@@ -65,6 +87,7 @@ private:
     mutable std::mutex m_lock;
     std::unique_ptr<CZipReader> m_reader;
     std::unique_ptr<QTemporaryDir> m_tempDir;
+    CUnpackBudget m_budget;
     QMap<QString, QString> m_extracted; // entry name -> extracted file
     QSet<QString> m_fileNames;          // lower-cased names of the extracted files
 };
@@ -91,8 +114,12 @@ public:
 
     bool LoadEntry(const QString& name, QByteArray& data) override;
     QString ExtractEntry(const QString& name);
+    // The entry's size; none when the entry is missing or unreadable.
+    std::optional<std::int64_t> GetEntrySize(const QString& name);
     // The private folder of the extracted files; empty until something was extracted.
     QString GetTempFolder() const;
+    // The private folder, or the folder it will be made in.
+    QString GetTempFolderOrParent() const;
 
     // The replacement of a media path of the album; empty when none.
     QString GetEntryName(const QString& path) const;
@@ -105,8 +132,9 @@ public:
     // entry of the package.
     void ListAvailableFiles(QStringList& list);
     // Copies the album into the target (which keeps its group), applies the replacements and,
-    // with extract, replaces sound and video entries by extracted files.
-    void CopyAlbumTo(CAlbum& target, bool extract);
+    // with extract, replaces sound and video entries by extracted files. False when those
+    // entries together do not fit the private folder's budget: none of them is extracted.
+    bool CopyAlbumTo(CAlbum& target, bool extract);
     // Gives the n-th slide with several items (from 0) a new rendered video, keeping its
     // sound where the user replaced it.
     void SetRenderedVideo(int n, const QString& videoPath);

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSaveFile>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QPainter>
@@ -50,6 +51,7 @@ constexpr unsigned kTextRestore = 10482;
 constexpr unsigned kTextHint = 10517;
 constexpr unsigned kTextNoFolder = 10139;
 constexpr unsigned kTextNotWritten = 10510;
+constexpr unsigned kTextNoRoom = 10870;
 constexpr unsigned kTextPictureFiles = 10158;
 constexpr int kPicturePlay = 211;
 constexpr int kPicturePause = 215;
@@ -489,7 +491,11 @@ void CDlgTmplMain::DataToControls()
 {
     if (m_template) {
         auto album = std::make_unique<CAlbum>();
-        m_template->CopyAlbumTo(*album, true);
+        if (!m_template->CopyAlbumTo(*album, true) && !m_noRoomShown) {
+            m_noRoomShown = true;
+            MsgBox(this, FormatUiText(kTextNoRoom, QDir::toNativeSeparators(m_template->GetTempFolderOrParent())),
+                   LoadUiText(kTextTitle), MB_OK | MB_ICONWARNING);
+        }
         m_preview->Stop(false, 0);
         m_preview->SetAlbum(album.get(), m_template);
         m_album = std::move(album);
@@ -606,6 +612,19 @@ bool CDlgTmpl::ExtractMedia(const QString& folder)
     m_template->ListAvailableFiles(available);
     if (available.isEmpty())
         return true;
+    auto source = [this](const QString& path) {
+        const QString name = m_template->GetEntryName(path);
+        return name.isEmpty() ? path : name;
+    };
+    // Nothing is written unless all of it fits.
+    std::int64_t total = 0;
+    for (const QString& path : available)
+        total += m_template->GetEntrySize(source(path)).value_or(0);
+    if (!CUnpackBudget().Fits(folder, total)) {
+        MsgBox(this, FormatUiText(kTextNoRoom, QDir::toNativeSeparators(folder)), LoadUiText(kTextTitle),
+               MB_OK | MB_ICONWARNING);
+        return false;
+    }
     if (!CreatePath(folder)) {
         MsgBox(this, FormatUiText(kTextNoFolder, folder), LoadUiText(kTextTitle), MB_OK | MB_ICONWARNING);
         return false;
@@ -613,19 +632,17 @@ bool CDlgTmpl::ExtractMedia(const QString& folder)
     const QString root = QFileInfo(folder).canonicalFilePath();
     QSet<QString> taken;
     for (const QString& path : available) {
-        QString source = m_template->GetEntryName(path);
-        if (source.isEmpty())
-            source = path;
-        const QString name = TargetFileName(source, taken);
+        const QString entry = source(path);
+        const QString name = TargetFileName(entry, taken);
         QByteArray bytes;
         bool written = false;
-        if (!name.isEmpty() && m_template->LoadEntry(source, bytes) && !bytes.isEmpty()) {
+        if (!name.isEmpty() && m_template->LoadEntry(entry, bytes) && !bytes.isEmpty()) {
             const QString target = JoinPath(folder, name);
-            // Only ever a file directly inside the target folder.
+            // Only ever a file directly inside the target folder, and never half of one.
             if (QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath() == root) {
-                QFile file(target);
-                written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                          file.write(bytes) == bytes.size() && file.flush();
+                QSaveFile file(target);
+                file.setDirectWriteFallback(false);
+                written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
                 if (written)
                     m_template->SetEntryName(path, &target);
             }

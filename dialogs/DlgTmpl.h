@@ -169,6 +169,7 @@ private:
     std::unique_ptr<CAlbum> m_album;
     CCtrlPreviewAlbum* m_preview;
     bool m_playing = false;
+    bool m_noRoomShown = false; // the package's media did not fit the private folder
     CCtrlSlider* m_slider;
     CCtrlBtnMac* m_play;
     QPixmap m_iconPlay;

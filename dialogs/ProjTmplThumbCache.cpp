@@ -42,6 +42,10 @@ QImage CProjTmplThumbCache::MakeThumb(const QString& path)
     const QSize full = reader.size();
     if (full.isValid() && reader.format() == "jpeg")
         reader.setScaledSize(full.scaled(GetWidth(), GetHeight(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    CDecodeBudget::Hold memory(DecodeBudget());
+    const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : full;
+    if (decoded.isValid())
+        memory.Admit(decoded.width(), decoded.height());
     const QImage picture = reader.read();
     if (picture.isNull())
         return {};

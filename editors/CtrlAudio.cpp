@@ -42,13 +42,18 @@ bool BuildOnWorker(IAudioSrc& source, int64_t frames, std::vector<int16_t>& pair
     bool finished = false;
     bool ok = false;
     std::thread worker([&] {
-        const bool built = peaks::BuildPairs(
-            source, frames, pairs,
-            [&](int p) {
-                percent.store(p, std::memory_order_relaxed);
-                return true;
-            },
-            &cancel);
+        bool built = false;
+        try { // nothing may leave the thread: memory running out fails the load
+            built = peaks::BuildPairs(
+                source, frames, pairs,
+                [&](int p) {
+                    percent.store(p, std::memory_order_relaxed);
+                    return true;
+                },
+                &cancel);
+        } catch (...) {
+            built = false;
+        }
         std::lock_guard<std::mutex> guard(lock);
         ok = built;
         finished = true;

@@ -1,10 +1,12 @@
 // Sound files from outside through the decoder that chooses by extension: the first byte
-// picks the extension, the rest is the file. Opening, reading and seeking must fail cleanly.
+// picks the extension, the rest is the file. Opening, reading and seeking must fail cleanly,
+// and no length may pass what the file can hold, whatever its header claims.
 #include "media/AudioDecoders.h"
 
 #include "NamedScratchFile.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -20,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!file.Path().isEmpty()) {
         CAnyAudioDec dec;
         if (dec.OpenFile(file.Path())) {
+            if (dec.GetLength() > static_cast<int64_t>(size) << 16)
+                std::abort();
             int64_t total = 0;
             for (int i = 0; i < 64 && total < (1 << 20); ++i) {
                 int n = 4096;

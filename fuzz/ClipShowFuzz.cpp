@@ -1,6 +1,7 @@
 // Arbitrary bytes opened as a clip-show package: open, read and extract every media entry,
 // take the album over with extraction, close. Nothing may crash, allocate beyond the entry
-// cap, or write a file outside the clip show's private folder.
+// cap, write a file outside the clip show's private folder, or unpack more than the package's
+// bytes can hold (each at most once, at deflate's largest ratio).
 #include "ScratchFile.h"
 #include "core/Album.h"
 #include "core/ClipShow.h"
@@ -60,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     show.SetRenderedVideo(0, QString());
     const QString folder = show.GetTempFolder();
+    qint64 unpacked = 0;
+    if (!folder.isEmpty())
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+            unpacked += file.size();
+    if (unpacked > static_cast<qint64>(size) * 1100)
+        std::abort();
     show.Close();
     if (!folder.isEmpty() && QFileInfo::exists(folder))
         std::abort();

@@ -96,6 +96,9 @@ void PLAnyVidDecoder::Open(PLDataSource& src)
     dec->Open(src);
     SetBmpInfo(*dec);
     m_decoder = std::move(dec);
+    // the back ends make their frames as they decode, after the open
+    if (m_memoryGate)
+        m_memoryGate->Admit(m_width, m_height);
 }
 
 void PLAnyVidDecoder::Close()
@@ -225,6 +228,13 @@ void PLAnyDecoder::SetRequestedSize(int width, int height)
 {
     m_pic.SetRequestedSize(width, height);
     m_vid.SetRequestedSize(width, height);
+}
+
+void PLAnyDecoder::SetMemoryGate(PLMemoryGate* gate)
+{
+    PLVidDecoder::SetMemoryGate(gate);
+    m_pic.SetMemoryGate(gate);
+    m_vid.SetMemoryGate(gate);
 }
 
 bool PLAnyDecoder::GetExif(PLExif& exif)

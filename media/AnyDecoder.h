@@ -65,6 +65,7 @@ public:
     void GetImage(PLBmp& bmp) override;
     // Stored in the embedded decoders; call before the open it should affect.
     void SetRequestedSize(int width, int height) override;
+    void SetMemoryGate(PLMemoryGate* gate) override;
     bool GetExif(PLExif& exif) override;
 
     // Pictures: the whole picture with straight alpha, decoded once and kept (time and index

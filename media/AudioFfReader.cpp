@@ -27,6 +27,10 @@ constexpr const char* kDemuxers =
 // Elementary streams whose container length is an estimate: their packets are counted.
 constexpr const char* kScannedDemuxers = "mp3,aac,ac3,eac3,dts";
 
+// Sound frames one byte of a compressed file may hold at most: well beyond any codec's
+// silence (a few thousand), so that only lengths no file can hold are doubted.
+constexpr int64_t kMostFramesPerByte = int64_t(1) << 16;
+
 // Corrupt packets in a row after which the file counts as ended.
 constexpr int kMaxDecodeErrors = 64;
 
@@ -139,16 +143,35 @@ bool CFfAudioReader::OpenDecoder()
     return true;
 }
 
+// The most frames the file can hold: its bytes as samples of a plain sample coding,
+// otherwise at the best compression any codec reaches.
+int64_t CFfAudioReader::MostFrames() const
+{
+    const int64_t bytes = avio_size(m_fmt->pb);
+    if (bytes <= 0)
+        return INT64_MAX;
+    const AVCodecParameters* par = m_fmt->streams[m_stream]->codecpar;
+    const int64_t frameBits = int64_t(av_get_exact_bits_per_sample(par->codec_id)) * std::max(par->ch_layout.nb_channels, 1);
+    if (frameBits > 0) // bytes * 8 / frameBits without overflow
+        return bytes / frameBits * 8 + bytes % frameBits * 8 / frameBits;
+    return bytes > INT64_MAX / kMostFramesPerByte ? INT64_MAX : bytes * kMostFramesPerByte;
+}
+
 // The stream's length in frames: from the container where it is exact, otherwise by
-// reading every packet once. -1 when the file cannot be rewound afterwards.
+// reading every packet once; never more than the file can hold (a header may claim any
+// length). -1 when the file cannot be rewound afterwards.
 int64_t CFfAudioReader::MeasureFrames()
 {
     AVStream* st = m_fmt->streams[m_stream];
     const AVRational perFrame{1, m_info.rate};
     const bool indexed = !av_match_name(m_fmt->iformat->name, kScannedDemuxers);
+    const int64_t most = MostFrames();
     if (indexed && st->duration != AV_NOPTS_VALUE && st->duration > 0
-        && m_fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
-        return av_rescale_q(st->duration, st->time_base, perFrame);
+        && m_fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        const int64_t stated = av_rescale_q(st->duration, st->time_base, perFrame);
+        if (stated <= most)
+            return stated;
+    }
 
     // Sum the packets, less the samples the decoder will drop (encoder delay and padding).
     int64_t units = 0;
@@ -156,7 +179,8 @@ int64_t CFfAudioReader::MeasureFrames()
     AVPacket* pkt = m_packet.get();
     while (av_read_frame(m_fmt.get(), pkt) >= 0) {
         if (pkt->stream_index == m_stream) {
-            units += pkt->duration;
+            if (pkt->duration > 0)
+                units = pkt->duration > INT64_MAX - units ? INT64_MAX : units + pkt->duration;
             size_t size = 0;
             const uint8_t* skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
             if (skip && size >= 8)
@@ -168,7 +192,7 @@ int64_t CFfAudioReader::MeasureFrames()
     if (av_seek_frame(m_fmt.get(), m_stream, start, AVSEEK_FLAG_BACKWARD) < 0
         && avformat_seek_file(m_fmt.get(), m_stream, INT64_MIN, start, start, 0) < 0)
         return -1;
-    return std::max<int64_t>(0, av_rescale_q(units, st->time_base, perFrame) - dropped);
+    return std::clamp<int64_t>(av_rescale_q(units, st->time_base, perFrame) - dropped, 0, most);
 }
 
 void CFfAudioReader::SetOutput(int rate, int channels, int bits)

@@ -61,6 +61,7 @@ private:
     struct PacketCloser { void operator()(AVPacket* p) const; };
 
     bool OpenDecoder();
+    int64_t MostFrames() const;
     int64_t MeasureFrames();
     bool DecodeMore();
     bool Convert(AVFrame* frame);

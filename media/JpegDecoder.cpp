@@ -261,7 +261,7 @@ void PLJPEGDecoder::Open(PLDataSource& src)
     const int width = (header.width + m_factor - 1) / m_factor;
     const int height = (header.height + m_factor - 1) / m_factor;
     try {
-        PLCheckPictureSize(width, height);
+        CheckPictureSize(width, height);
         if (header.coefficientBytes > kMaxCoefficientBytes)
             throw PLTextException(PL_ERRBAD_INPUT, "Picture size out of range.");
     } catch (...) {

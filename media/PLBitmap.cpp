@@ -199,6 +199,18 @@ void PLPicDecoder::SetRequestedSize(int width, int height)
     m_requestedHeight = height;
 }
 
+void PLPicDecoder::SetMemoryGate(PLMemoryGate* gate)
+{
+    m_memoryGate = gate;
+}
+
+void PLPicDecoder::CheckPictureSize(int64_t width, int64_t height)
+{
+    PLCheckPictureSize(width, height);
+    if (m_memoryGate)
+        m_memoryGate->Admit(width, height);
+}
+
 void PLPicDecoder::CheckTarget(const PLBmp& bmp) const
 {
     if (bmp.GetWidth() != m_width || bmp.GetHeight() != m_height || bmp.GetBitsPerPixel() != 32

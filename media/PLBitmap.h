@@ -191,6 +191,15 @@ public:
 
 class PLExif;
 
+// Admits the memory of a picture about to be decoded: a decoder calls it once it knows the
+// picture's size, before it allocates for it. It may wait until the memory is there, or throw
+// a PLTextException to refuse the picture.
+class PLMemoryGate {
+public:
+    virtual ~PLMemoryGate() = default;
+    virtual void Admit(int64_t width, int64_t height) = 0;
+};
+
 // Base of the picture decoders. Open reads the header and sets the info; GetImage decodes into
 // a bitmap of that size.
 class PLPicDecoder : public PLBmpInfo {
@@ -213,13 +222,18 @@ public:
     virtual void GetImage(PLBmp& bmp) = 0;
     // Wanted output size (0: no wish); a hint for decoders that can decode at reduced size.
     virtual void SetRequestedSize(int width, int height);
+    // The gate the pictures opened from now on pass (null: none); not owned.
+    virtual void SetMemoryGate(PLMemoryGate* gate);
 
 protected:
     // Throws code 7 unless bmp has the decoder's size and 32 bits per pixel.
     void CheckTarget(const PLBmp& bmp) const;
+    // PLCheckPictureSize, then the memory gate's admission of the picture.
+    void CheckPictureSize(int64_t width, int64_t height);
 
     int m_requestedWidth = 0;
     int m_requestedHeight = 0;
+    PLMemoryGate* m_memoryGate = nullptr;
 
 private:
     // Opens src, decodes it into bmp and closes, also when decoding throws.

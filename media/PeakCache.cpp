@@ -11,6 +11,14 @@
 
 namespace peaks {
 
+namespace {
+
+// Values reserved ahead of the build: a length claimed by the file is not trusted, so the
+// pairs grow with what is decoded beyond this (an hour of CD sound).
+constexpr int64_t kMaxReservedValues = int64_t(44100) * 3600 / kFramesPerPair * 2;
+
+} // namespace
+
 QString CachePath(const QString& audioPath)
 {
     const qsizetype slash = std::max(audioPath.lastIndexOf(QLatin1Char('/')), audioPath.lastIndexOf(QLatin1Char('\\')));
@@ -37,7 +45,7 @@ bool BuildPairs(IAudioSrc& source, int64_t totalFrames, std::vector<int16_t>& pa
     if ((bits != 8 && bits != 16) || (channels != 1 && channels != 2))
         return false;
     if (totalFrames > 0)
-        pairs.reserve(static_cast<size_t>(PairCount(totalFrames)) * 2);
+        pairs.reserve(static_cast<size_t>(std::min(PairCount(totalFrames) * 2, kMaxReservedValues)));
     if (progress && !progress(0))
         return false;
     int64_t read = 0;

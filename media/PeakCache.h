@@ -31,7 +31,8 @@ inline int64_t PairCount(int64_t frames) { return frames > 0 ? frames / kFramesP
 int16_t SampleValue8(uint8_t sample);
 
 // Reads the open source to its end into pairs (left, right interleaved); mono sources give
-// equal left and right values. progress(percent) is called after each block of about a
+// equal left and right values. The pairs are what was decoded: totalFrames (the length the
+// file claims) only sets the progress and a bounded first reservation. progress(percent) is called after each block of about a
 // second; it returns false to cancel, as does a set cancel flag. False when cancelled, when
 // the source's sample width is not 8 or 16 bits, or its channel count not 1 or 2.
 using ProgressFn = std::function<bool(int percent)>;

@@ -97,6 +97,7 @@ void PLAnyPicDecoder::Open(PLDataSource& src)
     case PLPicFormat::Unknown: throw PLTextException(PL_ERRBAD_INPUT, "Unknown file type.");
     }
     dec->SetRequestedSize(m_requestedWidth, m_requestedHeight);
+    dec->SetMemoryGate(m_memoryGate);
     dec->Open(src);
     SetBmpInfo(*dec);
     m_current = std::move(dec);

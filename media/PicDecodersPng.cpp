@@ -26,7 +26,7 @@ void PLPNGDecoder::Open(PLDataSource& src)
         throw PLTextException(PL_ERRBAD_INPUT, std::string("PNG: ") + png.image.message);
     }
     try {
-        PLCheckPictureSize(png.image.width, png.image.height);
+        CheckPictureSize(png.image.width, png.image.height);
     } catch (...) {
         Close();
         throw;

@@ -114,7 +114,7 @@ uint64_t CeilDiv(uint64_t value, uint64_t divisor)
 
 void PLSimpleDecoder::SetPixels(int width, int height, bool alpha, bool greyscale)
 {
-    PLCheckPictureSize(width, height);
+    CheckPictureSize(width, height);
     SetBmpInfo(width, height, 32, {}, alpha, greyscale);
     m_pixels.assign(size_t(width) * size_t(height) * 4, 0);
 }

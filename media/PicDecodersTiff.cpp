@@ -103,6 +103,39 @@ int MapProc(thandle_t h, void** base, toff_t* size)
 
 void UnmapProc(thandle_t, void*, toff_t) {}
 
+// The most pixels a TIFF file of that many bytes can decode to: at each compression's largest
+// expansion of its data, for the fax codings the fewest bits a row may take. A file that
+// claims more is refused before anything is allocated for it (libtiff pads a fax strip that
+// ends early, so a few bytes could otherwise stand for a whole page of any height).
+uint64_t MostPixels(uint16_t compression, uint64_t bitsPerPixel, uint64_t width, uint64_t bytes)
+{
+    const uint64_t bits = bytes * 8;
+    bitsPerPixel = std::max<uint64_t>(bitsPerPixel, 1);
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return bits / bitsPerPixel;
+    case COMPRESSION_PACKBITS: // two bytes repeat one up to 128 times
+        return bits * 64 / bitsPerPixel;
+    case COMPRESSION_LZW: // a code of 9 bits at least stands for at most 4096 bytes
+        return bits / 9 * 4096 * 8 / bitsPerPixel;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return bits * 1032 / bitsPerPixel;
+    case COMPRESSION_CCITTRLE: // every row starts on a byte
+        return bytes * width;
+    case COMPRESSION_CCITTRLEW: // every row starts on a 16-bit word
+        return bytes / 2 * width;
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: // a row like the one before takes a bit
+        return bits * width;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: // a block of 8 x 8 takes a bit at least
+        return bits * 64;
+    default: // the other codings (LZMA, ZSTD, ...) reach no more than this
+        return bits * 65536 / bitsPerPixel;
+    }
+}
+
 struct OptionsFree {
     void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
@@ -138,13 +171,22 @@ void PLTIFFDecoder::Open(PLDataSource& src)
         MemFile file{m_bytes.data(), m_bytes.size(), 0};
         auto tif = OpenTiff(file, PL_ERRBAD_INPUT);
         uint32_t width = 0, height = 0;
-        uint16_t photometric = PHOTOMETRIC_RGB, extra = 0;
+        uint16_t photometric = PHOTOMETRIC_RGB, extra = 0, compression = COMPRESSION_NONE;
+        uint16_t bitsPerSample = 1, samples = 1;
         uint16_t* extraTypes = nullptr;
         TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
         TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
         TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
         TIFFGetFieldDefaulted(tif.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
         PLCheckPictureSize(width, height);
+        // colour samples may be subsampled: only the first counts in full
+        const uint64_t pixelBits = photometric == PHOTOMETRIC_YCBCR ? bitsPerSample : uint64_t(bitsPerSample) * samples;
+        if (uint64_t(width) * height > MostPixels(compression, pixelBits, width, m_bytes.size()))
+            throw PLTextException(PL_ERRBAD_INPUT, "TIFF: the picture is larger than its data can hold");
+        CheckPictureSize(width, height);
         char message[1024];
         if (!TIFFRGBAImageOK(tif.get(), message))
             throw PLTextException(PL_ERRBAD_INPUT, std::string("TIFF: ") + message);

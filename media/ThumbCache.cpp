@@ -198,8 +198,36 @@ QImage DecompressThumb(const CThumbRecord& record)
     }
 }
 
-CExtThumbCache::CExtThumbCache(int capacity, int width, int height)
-    : CLruCache<CThumbRecord>(capacity), m_width(std::max(width, 1)), m_height(std::max(height, 1))
+CDecodeBudget::Hold::~Hold()
+{
+    if (m_held == 0)
+        return;
+    {
+        std::lock_guard lock(m_budget.m_lock);
+        m_budget.m_held -= m_held;
+    }
+    m_budget.m_changed.notify_all();
+}
+
+void CDecodeBudget::Hold::Admit(std::int64_t width, std::int64_t height)
+{
+    const std::int64_t bytes = std::max<std::int64_t>(width, 0) * std::max<std::int64_t>(height, 0) * kBytesPerPixel;
+    std::unique_lock lock(m_budget.m_lock);
+    if (m_held == 0)
+        m_budget.m_changed.wait(lock, [&] { return m_budget.m_held == 0 || m_budget.m_held + bytes <= m_budget.m_limit; });
+    m_held += bytes;
+    m_budget.m_held += bytes;
+    m_budget.m_peak = std::max(m_budget.m_peak, m_budget.m_held);
+}
+
+std::int64_t CDecodeBudget::Peak() const
+{
+    std::lock_guard lock(m_lock);
+    return m_peak;
+}
+
+CExtThumbCache::CExtThumbCache(int capacity, int width, int height, std::int64_t decodeBytes)
+    : CLruCache<CThumbRecord>(capacity), m_width(std::max(width, 1)), m_height(std::max(height, 1)), m_budget(decodeBytes)
 {
 }
 
@@ -218,8 +246,11 @@ QImage CExtThumbCache::MakeThumb(const QString& path)
 {
     // Any decoder error ends this thumbnail only.
     try {
+        // given back once the decoder and its pictures are gone
+        CDecodeBudget::Hold memory(m_budget);
         PLAnyDecoder decoder;
         decoder.SetRequestedSize(m_width, m_height);
+        decoder.SetMemoryGate(&memory);
         if (!decoder.OpenFile2(path))
             return {};
         const bool video = ExtInList(path, GetExtList(ExtVideos));

@@ -2,13 +2,54 @@
 // Thumbnails of picture and video files: made through the decoder front end at a fixed size
 // and kept JPEG-compressed in a least-recently-used cache keyed by path and modification time.
 
+#include "media/PLBitmap.h"
 #include "util/LruCache.h"
 
 #include <QImage>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+
+// The memory the decodes of one cache may hold at once, whatever sizes the files claim. Each
+// decode admits its pictures through a Hold before their buffers are made, and gives the
+// memory back when the Hold ends; an admission that would pass the limit waits until enough is
+// given back (a picture larger than the whole limit waits until it is alone).
+class CDecodeBudget {
+public:
+    // Bytes counted for a pixel: the decoder's buffer, the bitmap and one working copy.
+    static constexpr std::int64_t kBytesPerPixel = 12;
+
+    explicit CDecodeBudget(std::int64_t limit) : m_limit(limit) {}
+
+    class Hold : public PLMemoryGate {
+    public:
+        explicit Hold(CDecodeBudget& budget) : m_budget(budget) {}
+        ~Hold() override;
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        // The first admission may wait; later ones of the same decode add to it at once, so
+        // that two decodes never wait for each other.
+        void Admit(std::int64_t width, std::int64_t height) override;
+
+    private:
+        CDecodeBudget& m_budget;
+        std::int64_t m_held = 0;
+    };
+
+    std::int64_t Limit() const { return m_limit; }
+    // The most held at once so far.
+    std::int64_t Peak() const;
+
+private:
+    const std::int64_t m_limit;
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::int64_t m_held = 0;
+    std::int64_t m_peak = 0;
+};
 
 // A JPEG-compressed thumbnail.
 struct CThumbRecord {
@@ -24,7 +65,10 @@ QImage DecompressThumb(const CThumbRecord& record);
 // Thumbnails are opaque 32-bit images (bytes B, G, R, 0xFF) of the cache's size.
 class CExtThumbCache : public CLruCache<CThumbRecord> {
 public:
-    CExtThumbCache(int capacity, int width, int height);
+    // What the decodes of one cache hold at once, at most (beyond it, a larger picture alone).
+    static constexpr std::int64_t kDecodeBytes = std::int64_t(256) << 20;
+
+    CExtThumbCache(int capacity, int width, int height, std::int64_t decodeBytes = kDecodeBytes);
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
@@ -39,6 +83,8 @@ public:
     // when none can be made.
     QImage Get(const QString& path);
 
+    CDecodeBudget& DecodeBudget() { return m_budget; }
+
 protected:
     // The first 32 bits of the file key: a file changed on disk gets a new entry.
     std::optional<std::uint32_t> MakeKey(const QString& path) override;
@@ -47,6 +93,7 @@ protected:
 private:
     const int m_width;
     const int m_height;
+    CDecodeBudget m_budget;
 };
 
 // The process-wide cache: 2000 thumbnails of 96 x 96, built on first use.

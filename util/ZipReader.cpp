@@ -1,7 +1,6 @@
 #include "util/ZipReader.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <minizip/unzip.h>
 
@@ -206,34 +205,83 @@ int CZipReader::ReadCentralRecord(EntryInfo& info)
     return UNZ_OK;
 }
 
-int CZipReader::GetFileNames(QStringList& names)
+// Reads the directory once: every listed entry with its sizes, found by its folded name.
+void CZipReader::BuildIndex()
 {
-    if (!m_zip)
-        return kNoArchive;
+    if (m_indexed || !m_zip)
+        return;
+    m_indexed = true;
     unz_global_info64 global{};
     int err = unzGetGlobalInfo64(Handle(m_zip.get()), &global);
-    if (err != UNZ_OK)
-        return err;
-    names.clear();
+    if (err != UNZ_OK) {
+        m_indexError = err;
+        return;
+    }
     if (global.number_entry == 0)
-        return 0;
-    QSet<QString> seen;
+        return;
     for (err = unzGoToFirstFile(Handle(m_zip.get())); err == UNZ_OK; err = unzGoToNextFile(Handle(m_zip.get()))) {
         EntryInfo info;
         bool usable = false;
         err = ReadCurrent(info, usable);
         if (err != UNZ_OK)
-            return err;
+            break;
         if (!usable)
             continue;
         const QString folded = info.name.toCaseFolded();
-        if (seen.contains(folded))
+        if (m_byName.contains(folded))
             continue;
-        seen.insert(folded);
-        names.append(info.name);
+        m_byName.insert(folded, m_entries.size());
+        m_entries.push_back(std::move(info));
     }
     if (err != UNZ_END_OF_LIST_OF_FILE)
-        return err;
+        m_indexError = err;
+    MarkOverlaps();
+}
+
+// An entry spans its local header, name, extra field and data. Sorted by where they start,
+// an entry that starts before an earlier one ends overlaps it. Entries refused for their
+// sizes, or whose data would run past the archive's end, are never read and take no room.
+void CZipReader::MarkOverlaps()
+{
+    struct Span {
+        std::uint64_t begin;
+        std::uint64_t end;
+        std::size_t entry;
+    };
+    std::vector<Span> spans;
+    spans.reserve(m_entries.size());
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const EntryInfo& info = m_entries[i];
+        if (CheckSizes(info) != UNZ_OK || info.localOffset > m_archiveSize - m_archiveStart)
+            continue;
+        const std::uint64_t begin = m_archiveStart + info.localOffset;
+        std::uint8_t header[kLocalHeaderSize];
+        std::uint64_t headerSize = kLocalHeaderSize;
+        if (ReadAt(begin, header, sizeof header) && Get32(header) == kLocalHeaderSig)
+            headerSize += Get16(header + 26) + Get16(header + 28);
+        const std::uint64_t end = begin + headerSize + info.compressedSize;
+        if (end <= m_archiveSize)
+            spans.push_back(Span{begin, end, i});
+    }
+    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    std::uint64_t reached = 0;
+    for (const Span& span : spans) {
+        if (span.begin < reached)
+            m_entries[span.entry].overlaps = true;
+        reached = std::max(reached, span.end);
+    }
+}
+
+int CZipReader::GetFileNames(QStringList& names)
+{
+    if (!m_zip)
+        return kNoArchive;
+    BuildIndex();
+    names.clear();
+    for (const EntryInfo& info : m_entries)
+        names.append(info.name);
+    if (m_indexError != UNZ_OK)
+        return m_indexError;
     return static_cast<int>(names.size());
 }
 
@@ -243,20 +291,22 @@ int CZipReader::Locate(const QString& name, EntryInfo& info)
         return kNoArchive;
     if (name.isEmpty())
         return kNoName;
-    int err = UNZ_OK;
-    for (err = unzGoToFirstFile(Handle(m_zip.get())); err == UNZ_OK; err = unzGoToNextFile(Handle(m_zip.get()))) {
-        bool usable = false;
-        err = ReadCurrent(info, usable);
-        if (err != UNZ_OK)
-            return err;
-        if (usable && info.name.compare(name, Qt::CaseInsensitive) == 0)
-            return UNZ_OK;
-    }
-    return err == UNZ_END_OF_LIST_OF_FILE ? kNotFound : err;
+    BuildIndex();
+    const auto found = m_byName.constFind(name.toCaseFolded());
+    if (found == m_byName.constEnd())
+        return m_indexError != UNZ_OK ? m_indexError : kNotFound;
+    info = m_entries[*found];
+    return UNZ_OK;
 }
 
-// Rejects declared sizes that the archive cannot hold, before anyone allocates for them.
+// Rejects entries that overlap another, and declared sizes that the archive cannot hold,
+// before anyone allocates for them.
 int CZipReader::Check(const EntryInfo& info) const
+{
+    return info.overlaps ? kBadArchive : CheckSizes(info);
+}
+
+int CZipReader::CheckSizes(const EntryInfo& info) const
 {
     if (info.compressedSize > m_archiveSize)
         return kBadArchive;

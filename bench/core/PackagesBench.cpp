@@ -1,5 +1,9 @@
-// Packing a project of 100 photos of 4000x3000 into a package (stored entries), in seconds.
+// Packing a project of 100 photos of 4000x3000 into a package (stored entries), in seconds;
+// and opening a clip show of many small entries, every entry looked up and read once.
 #include "core/AlbumItem.h"
+#include "core/ClipShow.h"
+#include "core/Slide.h"
+#include "platform/ProgramDir.h"
 #include "core/ProjPackage.h"
 #include "core/Project.h"
 
@@ -79,12 +83,67 @@ void BM_PackHundredPhotos(benchmark::State& state)
 }
 BENCHMARK(BM_PackHundredPhotos)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
+// A clip show of as many one-picture slides as the argument, each picture an entry of its own:
+// open it, list what the album uses and read every entry. Goal: 10,000 entries in 0.5 s.
+void BM_OpenClipShowOfManyEntries(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    QImage pixel(2, 2, QImage::Format_RGB32);
+    pixel.fill(Qt::darkCyan);
+    const QString first = dir.filePath(QStringLiteral("p0.png"));
+    if (!dir.isValid() || !pixel.save(first)) {
+        state.SkipWithError("cannot write the pictures");
+        return;
+    }
+    std::vector<std::unique_ptr<CSlide>> slides;
+    std::vector<const CSlide*> list;
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir.filePath(QStringLiteral("p%1.png").arg(i));
+        if (i > 0 && !QFile::copy(first, path)) {
+            state.SkipWithError("cannot write the pictures");
+            return;
+        }
+        auto slide = std::make_unique<CSlide>();
+        slide->AddItem(CImage(path));
+        list.push_back(slide.get());
+        slides.push_back(std::move(slide));
+    }
+    const QString package = dir.filePath(QStringLiteral("Many.ovk"));
+    if (!CProjTmpl::WriteClipShow(list, package)) {
+        state.SkipWithError("cannot write the clip show");
+        return;
+    }
+    for (auto _ : state) {
+        CProjTmpl clipShow;
+        if (!clipShow.Open(package)) {
+            state.SkipWithError("cannot open the clip show");
+            return;
+        }
+        QStringList available;
+        clipShow.ListAvailableFiles(available);
+        int read = 0;
+        for (const QString& path : available) {
+            QByteArray bytes;
+            read += clipShow.LoadEntry(path, bytes) ? 1 : 0;
+        }
+        if (read != count) {
+            state.SkipWithError("entries missing");
+            return;
+        }
+    }
+    state.counters["entries"] = count;
+}
+BENCHMARK(BM_OpenClipShowOfManyEntries)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // the language pack names the clip show's group and project entry
+    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "bars/CtrlShell.h"
 
 #include "tests/controls/ReviewPictures.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -277,8 +278,7 @@ TEST(CtrlShellFile, BadItemsAreListedAndNamedAndTheBrowserStaysUsable)
 
 TEST(CtrlShellFile, FolderWithoutReadPermissionIsNamed)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for the super-user";
+    ASSERT_TRUE(testsupport::HoldFilePermissions());
     QTemporaryDir dir;
     const QString locked = dir.filePath("locked");
     QDir(dir.path()).mkdir("locked");

@@ -332,3 +332,47 @@ TEST_F(ClipShowTest, HostileEntriesAreNeverWrittenOutsideThePrivateFolder)
 }
 
 } // namespace
+
+// What a package unpacks is bounded: records sharing one block of data give it once, and
+// sounds that would take more than a clip show may unpack are not extracted at all.
+TEST_F(ClipShowTest, PackagesUnpackWithinBounds)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is needed to build the archives";
+    constexpr int kSounds = 8;
+    std::vector<std::unique_ptr<CSlide>> slides;
+    std::vector<const CSlide*> list;
+    for (int k = 0; k < kSounds; ++k) {
+        const QString wav = dir.filePath(QStringLiteral("media/s%1.wav").arg(k));
+        ASSERT_TRUE(WriteFile(wav, WavBytes(100)));
+        auto slide = std::make_unique<CSlide>();
+        slide->AddItem(CImage(Path("media/a.jpg")));
+        slide->GetOwnSound().SetPath(wav, true);
+        list.push_back(slide.get());
+        slides.push_back(std::move(slide));
+    }
+    ASSERT_TRUE(CProjTmpl::WriteClipShow(list, Path("sounds.ovk")));
+    ASSERT_TRUE(UnpackZip(Path("sounds.ovk"), Path("unpacked")));
+    const QString project = Path("unpacked/") + LoadUiText(kTextUntitled) + QStringLiteral(".ovt");
+
+    struct Case {
+        const char* mode;
+        int sounds;
+        bool fits;
+        int extracted;
+    };
+    for (const Case& c : {Case{"shared", kSounds, true, 1}, Case{"large", 5, false, 0}}) {
+        SCOPED_TRACE(c.mode);
+        const QString package = Path("hostile.ovk");
+        ASSERT_TRUE(WriteHostilePackage(package, project, c.mode, c.sounds));
+        CProjTmpl show;
+        ASSERT_TRUE(show.Open(package));
+        CAlbum album;
+        EXPECT_EQ(show.CopyAlbumTo(album, true), c.fits);
+        const QString folder = show.GetTempFolder();
+        const QStringList files = folder.isEmpty() ? QStringList() : QDir(folder).entryList(QDir::Files);
+        EXPECT_EQ(files.size(), c.extracted) << files.join(QLatin1Char(' ')).toStdString();
+        for (const QString& file : files)
+            EXPECT_EQ(QFileInfo(QDir(folder).filePath(file)).size(), 1 << 20);
+    }
+}

@@ -159,4 +159,39 @@ inline bool WriteRawZip(const QString& path, const QStringList& entries)
     return RunPython(script, QStringList{path} + entries).first == 0;
 }
 
+// A package of the project entry and, for each of `count` sounds "Files/s<k>.wav": with
+// "shared", records that all point at one deflated block of 1 MiB; with "large", entries that
+// each declare 1 GiB over just enough deflated bytes for it.
+inline bool WriteHostilePackage(const QString& path, const QString& project, const char* mode, int count)
+{
+    static const QString script = QStringLiteral(
+        "import sys, struct, zlib\n"
+        "out, ovt, mode, n = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])\n"
+        "body = bytearray(); central = bytearray()\n"
+        "def local(name, method, crc, csize, usize, data):\n"
+        "    off = len(body)\n"
+        "    body.extend(struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, method, 0, 0x21, crc, csize, usize, len(name), 0))\n"
+        "    body.extend(name); body.extend(data)\n"
+        "    return off\n"
+        "def record(name, method, crc, csize, usize, off):\n"
+        "    central.extend(struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, method, 0, 0x21, crc, csize, usize,\n"
+        "                               len(name), 0, 0, 0, 0, 0, off))\n"
+        "    central.extend(name)\n"
+        "o = open(ovt, 'rb').read()\n"
+        "record(b'show.ovt', 0, zlib.crc32(o), len(o), len(o), local(b'show.ovt', 0, zlib.crc32(o), len(o), len(o), o))\n"
+        "if mode == 'shared':\n"
+        "    plain = bytes(1 << 20); c = zlib.compressobj(9, zlib.DEFLATED, -15); d = c.compress(plain) + c.flush()\n"
+        "    off = local(b'Files/s0.wav', 8, zlib.crc32(plain), len(d), len(plain), d)\n"
+        "    for k in range(n): record(b'Files/s%d.wav' % k, 8, zlib.crc32(plain), len(d), len(plain), off)\n"
+        "else:\n"
+        "    junk = bytes((1 << 30) // 1032 + 1)\n"
+        "    for k in range(n):\n"
+        "        name = b'Files/s%d.wav' % k\n"
+        "        record(name, 8, 0, len(junk), 1 << 30, local(name, 8, 0, len(junk), 1 << 30, junk))\n"
+        "start = len(body); body.extend(central)\n"
+        "body.extend(struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, n + 1, n + 1, len(central), start, 0))\n"
+        "open(out, 'wb').write(body)\n");
+    return RunPython(script, {path, project, QString::fromLatin1(mode), QString::number(count)}).first == 0;
+}
+
 } // namespace packagetest

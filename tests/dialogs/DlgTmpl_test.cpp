@@ -4,19 +4,24 @@
 // relinked; the target folder's numbering and the names package entries may take.
 
 #include "controls/CtrlEdit.h"
+#include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
 #include "core/AppModelHooks.h"
 #include "core/ClipShow.h"
+#include "core/ProjPackage.h"
 #include "core/Slide.h"
 #include "core/WindowServices.h"
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgTmpl.h"
 #include "dialogs/FileDialogTmpl.h"
 #include "tests/controls/ListTestSupport.h"
+#include "tests/core/PackageTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "controls/CtrlComboBox.h"
 #include "util/Settings.h"
+#include "util/UiText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -177,6 +182,55 @@ TEST_F(TemplateTest, ReplacedPicturesExtractedMediaAndTheRenderedSlideLandInTheA
     // The slide of two pictures shows its rendered video, made of the user's pictures.
     EXPECT_EQ(album.GetSlide(4)->GetRenderedVideoPath(), target + QStringLiteral("Trip1.mpg"));
     EXPECT_EQ(album.GetSlide(4)->GetItem(0)->GetPath(), Path("mine/one.png"));
+}
+
+// Sounds that would take more than a clip show may unpack: the wizard says so when it opens
+// (nothing is extracted for the preview) and at Finish, where nothing is written.
+TEST_F(TemplateTest, MediaThatDoNotFitAreNeitherExtractedNorWritten)
+{
+    if (!packagetest::HavePython())
+        GTEST_SKIP() << "python3 is needed to build the archive";
+    std::vector<std::unique_ptr<CSlide>> slides;
+    std::vector<const CSlide*> list;
+    for (int k = 0; k < 5; ++k) {
+        const QString wav = dir.filePath(QStringLiteral("media/s%1.wav").arg(k));
+        ASSERT_TRUE(packagetest::WriteFile(wav, QByteArray("RIFF")));
+        auto slide = std::make_unique<CSlide>();
+        slide->AddItem(CImage(Path("media/red.png")));
+        slide->GetOwnSound().SetPath(wav, true);
+        list.push_back(slide.get());
+        slides.push_back(std::move(slide));
+    }
+    ASSERT_TRUE(CProjTmpl::WriteClipShow(list, Path("Sounds.ovk")));
+    ASSERT_TRUE(packagetest::UnpackZip(Path("Sounds.ovk"), Path("unpacked")));
+    const QString project = Path("unpacked/") + LoadUiText(kTextUntitled) + QStringLiteral(".ovt");
+    ASSERT_TRUE(packagetest::WriteHostilePackage(Path("Large.ovk"), project, "large", 5));
+
+    CProjTmpl large;
+    ASSERT_TRUE(large.Open(Path("Large.ovk")));
+    QStringList messages;
+    auto answer = [&](CCtrlMsgBox& box) {
+        messages << box.text();
+        box.done(IDOK);
+    };
+    dlgtest::ModalAnswer<CCtrlMsgBox> opening(answer);
+    CDlgTmpl wizard;
+    wizard.SetTemplate(&large);
+    wizard.GetMainPage()->FolderPage()->SetFolderFrom(Path("out"));
+    const QString target = wizard.GetMainPage()->FolderPage()->GetFolder();
+    std::unique_ptr<dlgtest::ModalAnswer<CCtrlMsgBox>> finishing;
+    Wizard run([&](CDlgTmpl& w) {
+        finishing = std::make_unique<dlgtest::ModalAnswer<CCtrlMsgBox>>(answer);
+        w.GetButton(CDlgWizard::kIdFinish)->click();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return finishing->used; }));
+        static_cast<QDialog&>(w).reject();
+    });
+    wizard.exec();
+    ASSERT_EQ(messages.size(), 2) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(messages[0], FormatUiText(10870, QDir::toNativeSeparators(QDir::tempPath())));
+    EXPECT_EQ(messages[1], FormatUiText(10870, QDir::toNativeSeparators(target)));
+    EXPECT_TRUE(large.GetTempFolder().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST_F(TemplateTest, ThumbnailsShowThePackagesPictures)

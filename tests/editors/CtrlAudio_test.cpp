@@ -2,6 +2,8 @@
 #include "media/PeakCache.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/media/AudioTestSources.h"
+#include "tests/support/FilePermissions.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -184,13 +186,11 @@ TEST(CtrlAudio, CacheThatDoesNotFitIsRebuilt)
 
 TEST(CtrlAudio, ReadOnlyFolderKeepsThePeaksInMemory)
 {
+    ASSERT_TRUE(testsupport::HoldFilePermissions());
     Fixture fx;
     QFile::setPermissions(fx.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
     QFile probe(fx.dir.filePath(QStringLiteral("probe")));
-    if (probe.open(QIODevice::WriteOnly)) {
-        QFile::setPermissions(fx.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "the folder stays writable (running as root)";
-    }
+    ASSERT_FALSE(probe.open(QIODevice::WriteOnly));
     CCtrlAudio view;
     EXPECT_EQ(view.LoadFile(fx.wav, nullptr), 1);
     EXPECT_TRUE(view.PeaksInMemoryOnly());
@@ -226,6 +226,24 @@ TEST(CtrlAudio, LoadsThatFail)
     EXPECT_EQ(view.LoadFile(fx.wav, &sink), 0);
     EXPECT_FALSE(view.IsLoaded());
     EXPECT_FALSE(QFileInfo::exists(fx.Cache()));
+}
+
+// An RF64 file whose header claims 10^13 frames over 1,024 frames of sound.
+TEST(CtrlAudio, ShowsWhatAFileHoldsWhateverItsHeaderClaims)
+{
+    QTemporaryDir dir;
+    QFile corpus(testsupport::SourceDir() + QStringLiteral("/fuzz/corpus/audio_decoder/rf64-claims-1e13-frames"));
+    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
+    const QString wav = dir.filePath(QStringLiteral("claims.wav"));
+    QFile out(wav);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(corpus.readAll().mid(1)); // the first byte picks the fuzz target's extension
+    out.close();
+    Age(wav, -60);
+    CCtrlAudio view;
+    ASSERT_EQ(view.LoadFile(wav, nullptr), 1);
+    EXPECT_EQ(view.GetPairs().size(), 1024u / 128 * 2);
+    EXPECT_NEAR(view.GetDuration(), 1024.0 / 44100, 1e-9);
 }
 
 TEST(CtrlAudio, InitialZoomAndRulerLabels)

@@ -217,6 +217,26 @@ TEST(AudioDecoders, AbsurdSampleRatesAreRefused)
     }
 }
 
+// A header may claim any length; the length is what the file can hold.
+TEST(AudioDecoders, LengthsBeyondWhatTheFileHoldsAreMeasured)
+{
+    const QString dir = TempPath(QStringLiteral("claims-%1-").arg(QCoreApplication::applicationPid()));
+    QFile corpus(testsupport::SourceDir() + QStringLiteral("/fuzz/corpus/audio_decoder/rf64-claims-1e13-frames"));
+    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
+    const QString path = dir + QStringLiteral("rf64.wav");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(corpus.readAll().mid(1)); // the first byte picks the extension
+    out.close();
+    CAnyAudioDec dec;
+    ASSERT_EQ(dec.OpenFile(path), 1);
+    EXPECT_EQ(dec.GetLength(), 1024);
+    int n = 4096;
+    ASSERT_NE(dec.Read(&n), nullptr);
+    EXPECT_EQ(n, 1024);
+    QFile::remove(path);
+}
+
 TEST(AudioDecoders, TruncatedFileReadsWhatIsThere)
 {
     const QString wav = MakeRampWav(QStringLiteral("cut-src.wav"));

@@ -81,6 +81,23 @@ TEST(PeakCache, UnsupportedFormatsAndCancelFail)
     EXPECT_FALSE(peaks::BuildPairs(tone, 8000 * 5, pairs, nullptr, &cancel));
 }
 
+// A file may claim any length: the pairs are what is decoded, and what is set aside for them
+// before does not follow the claim.
+TEST(PeakCache, ClaimedLengthOnlyGuidesTheBuild)
+{
+    GenSource src(44100, 2, 16, 128 * 40, [](int64_t f, int) { return static_cast<int>(f % 1000); });
+    ASSERT_TRUE(src.Open());
+    std::vector<int16_t> pairs;
+    std::vector<int> reports;
+    ASSERT_TRUE(peaks::BuildPairs(src, int64_t(10'000'000'000'000), pairs, [&](int p) {
+        reports.push_back(p);
+        return true;
+    }));
+    EXPECT_EQ(pairs.size(), 80u);
+    EXPECT_LT(pairs.capacity(), size_t(1) << 28);
+    EXPECT_EQ(reports.back(), 0);
+}
+
 TEST(PeakCache, ParseAcceptsOnlyTheExactLength)
 {
     const std::vector<int16_t> pairs{1, -1, 32767, -32768, 258, -258};

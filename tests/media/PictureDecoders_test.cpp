@@ -2,6 +2,10 @@
 #include "PictureFixtures.h"
 
 #include "media/AnyDecoder.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <tiffio.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -356,6 +360,60 @@ TEST(PictureDecoders, DeclaredPicturesLargerThanTheirDataAreRefusedUnallocated)
         dec.Open(src);
         dec.MakeBmp(out);
         EXPECT_EQ(out.GetPixel(int(kW) - 1, int(kH) - 1), 0xFF000007u) << name;
+    }
+}
+
+// A TIFF is held to what its data can hold at its compression: a blank page, as small as each
+// coding makes one, still opens and decodes; a few bytes that claim a whole strip of rows
+// (libtiff fills a fax strip that ends early) are refused before a pixel is made.
+TEST(PictureDecoders, TiffPicturesLargerThanTheirDataAreRefused)
+{
+    QTemporaryDir dir;
+    constexpr uint32_t kSide = 2048;
+    const struct {
+        const char* name;
+        uint16_t compression;
+        uint16_t bits;
+    } blanks[] = {
+        {"none", COMPRESSION_NONE, 8},      {"packbits", COMPRESSION_PACKBITS, 8}, {"lzw", COMPRESSION_LZW, 8},
+        {"deflate", COMPRESSION_ADOBE_DEFLATE, 8}, {"jpeg", COMPRESSION_JPEG, 8}, {"fax3", COMPRESSION_CCITTFAX3, 1},
+        {"fax4", COMPRESSION_CCITTFAX4, 1},
+    };
+    for (const auto& c : blanks) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".tif"));
+        TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kSide);
+        const std::vector<uint8_t> row(kSide, 0);
+        for (uint32_t y = 0; y < kSide; ++y)
+            ASSERT_EQ(TIFFWriteScanline(tif, const_cast<uint8_t*>(row.data()), y, 0), 1);
+        TIFFClose(tif);
+        const Bytes bytes = ReadFile(path);
+        PLMemSource src(bytes.data(), bytes.size(), path);
+        PLTIFFDecoder dec;
+        PLAnyBmp out;
+        ASSERT_NO_THROW(dec.Open(src)) << bytes.size() << " bytes";
+        dec.MakeBmp(out);
+        EXPECT_EQ(out.GetWidth(), int(kSide));
+    }
+
+    QFile corpus(testsupport::SourceDir() + QStringLiteral("/fuzz/corpus/picture_tiff/rlew-claims-133-megapixels.tif"));
+    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
+    const QByteArray claims = corpus.readAll();
+    PLMemSource src(reinterpret_cast<const uint8_t*>(claims.constData()), size_t(claims.size()), QStringLiteral("a.tif"));
+    PLTIFFDecoder dec;
+    try {
+        dec.Open(src);
+        ADD_FAILURE() << "opened at " << dec.GetWidth() << " x " << dec.GetHeight();
+    } catch (const PLTextException& e) {
+        EXPECT_EQ(e.GetCode(), PL_ERRBAD_INPUT);
     }
 }
 

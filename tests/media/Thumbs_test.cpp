@@ -439,6 +439,34 @@ TEST(ThumbWorker, DecodesAheadOnSeveralThreadsAndHandsOutInOrder)
     }
 }
 
+// The worker's decoding threads together hold no more than the cache's decode budget, a
+// picture larger than all of it alone, whatever sizes the files claim.
+TEST(ThumbWorker, DecodesHoldABoundedAmountOfMemoryTogether)
+{
+    constexpr std::int64_t kPicture = 1000 * 1000 * CDecodeBudget::kBytesPerPixel;
+    ThumbFiles files;
+    CExtThumbCache cache(50, 96, 96, kPicture * 3 / 2); // room for one at a time
+    CExtThumbMgr::PathMap items;
+    for (std::uint32_t k = 0; k < 8; ++k)
+        items[k] = files.Picture(QStringLiteral("p%1.png").arg(k), 1000, 1000, k % 2 ? kRed : kBlue);
+    auto run = [&] {
+        ThumbOwner owner;
+        CExtThumbMgr mgr(&cache);
+        mgr.StartPaths(&owner.sink, kDefaultIndex, items);
+        ASSERT_TRUE(owner.WaitFor(items.size()));
+        mgr.Stop();
+        owner.Drain();
+        for (const auto& message : owner.messages)
+            EXPECT_NE(message.index, kDefaultIndex) << message.key;
+        cache.RemoveAll();
+    };
+    run();
+    EXPECT_EQ(cache.DecodeBudget().Peak(), kPicture);
+    items[8] = files.Picture(QStringLiteral("large.png"), 3000, 1000, kRed);
+    run();
+    EXPECT_EQ(cache.DecodeBudget().Peak(), 3 * kPicture);
+}
+
 TEST(ThumbWorker, NothingStartsWithoutOwnerOrItems)
 {
     ThumbFiles files;

@@ -172,6 +172,11 @@ struct RawEntry {
     // extra field; zip64Extra replaces that field's bytes in the central record.
     bool zip64 = false;
     std::optional<QByteArray> zip64Extra;
+    // Only a central record, pointing at the local header of that earlier entry.
+    std::optional<std::size_t> sharesWith;
+    // Where the local header is written: this many bytes back from the archive's end (a
+    // header inside the data before it).
+    quint32 backUp = 0;
 };
 
 quint32 Crc(const QByteArray& data)
@@ -200,8 +205,12 @@ void Put64(QByteArray& out, quint64 v)
 QByteArray BuildZip(const std::vector<RawEntry>& entries, std::optional<quint32> claimedCount = std::nullopt)
 {
     QByteArray out, central;
+    std::vector<quint32> offsets;
     for (const RawEntry& e : entries) {
-        const quint32 offset = static_cast<quint32>(out.size());
+        if (e.backUp)
+            out.chop(e.backUp);
+        const quint32 offset = e.sharesWith ? offsets.at(*e.sharesWith) : static_cast<quint32>(out.size());
+        offsets.push_back(offset);
         const quint32 size = e.declaredSize.value_or(e.method ? e.realSize : static_cast<quint32>(e.data.size()));
         const quint32 packed = e.declaredCompressed.value_or(static_cast<quint32>(e.data.size()));
         const quint32 crc = e.crc.value_or(Crc(e.data));
@@ -231,11 +240,13 @@ QByteArray BuildZip(const std::vector<RawEntry>& entries, std::optional<quint32>
             Put16(h, e.name.size());
             Put16(h, extra.size());
         };
-        Put32(out, 0x04034b50);
-        common(out, localExtra);
-        out += e.name;
-        out += localExtra;
-        out += e.data;
+        if (!e.sharesWith) {
+            Put32(out, 0x04034b50);
+            common(out, localExtra);
+            out += e.name;
+            out += localExtra;
+            out += e.data;
+        }
 
         Put32(central, 0x02014b50);
         Put16(central, 45);
@@ -453,6 +464,34 @@ TEST_F(ZipTest, DuplicateNamesListOnceAndReadTheFirst)
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(r.names, (QStringList{"a.txt", "b.txt"}));
     EXPECT_EQ(r.bytes, "first");
+}
+
+// Records whose data overlaps an earlier entry's would unpack the same bytes many times over.
+TEST_F(ZipTest, RecordsThatOverlapAnEarlierEntryAreRefused)
+{
+    RawEntry shared = Deflated("a.wav", QByteArray(1 << 20, 'z'));
+    RawEntry inside = Stored("c.wav", "ccccc");
+    inside.backUp = 3; // its header starts inside b.wav's data
+    std::vector<RawEntry> entries = {shared, Stored("b.wav", "bbbbbbbb"), inside};
+    for (int i = 0; i < 3; ++i) {
+        RawEntry again = Deflated("again" + QByteArray::number(i) + ".wav", QByteArray(1 << 20, 'z'));
+        again.sharesWith = 0;
+        entries.push_back(again);
+    }
+    ASSERT_TRUE(WriteAll(Path("shared.zip"), BuildZip(entries)));
+    CZipReader reader(Path("shared.zip"));
+    QStringList names;
+    ASSERT_EQ(reader.GetFileNames(names), 6);
+    EXPECT_EQ(reader.GetFileSize("a.wav"), 1 << 20);
+    EXPECT_EQ(reader.GetFileSize("b.wav"), 8);
+    QByteArray whole(1 << 20, '\0');
+    EXPECT_EQ(reader.ReadFile("a.wav", whole.data(), whole.size()), 1 << 20);
+    for (const char* name : {"c.wav", "again0.wav", "again2.wav"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(reader.HasFile(name));
+        EXPECT_EQ(reader.GetFileSize(name), CZipReader::kBadArchive);
+        EXPECT_EQ(reader.ReadFile(name, whole.data(), whole.size()), CZipReader::kBadArchive);
+    }
 }
 
 TEST_F(ZipTest, CentralDirectoryThatLiesGivesAnError)
