@@ -95,6 +95,7 @@ TEST(MissSearch, TheTreeHoldsTheStillMissingPathsByTheirComponents)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(CDlgMissSearch::NodePath(*c), QStringLiteral("/home/anna/c.png"));
     EXPECT_FALSE(dialog.GetSearchButton()->isEnabled());
+    EXPECT_EQ(dialog.GetCancelButton()->text(), QStringLiteral("Cancel"));
     tree.setCurrentItem(pics);
     EXPECT_EQ(dialog.GetPathField()->GetWindowText(), QStringLiteral("C:/PICS/"));
     EXPECT_TRUE(dialog.GetSearchButton()->isEnabled());
