@@ -22,9 +22,14 @@ QString CellDurationText(double seconds)
 }
 
 CGridCellImage::CGridCellImage()
+    : CGridCellImage(GetSettingInt(QStringLiteral("PicDelay"), 2), GetSettingInt(QStringLiteral("EffDelay"), 2))
 {
-    SetDisplayDuration(GetSettingInt(QStringLiteral("PicDelay"), 2));
-    SetTransitionDuration(GetSettingInt(QStringLiteral("EffDelay"), 2));
+}
+
+CGridCellImage::CGridCellImage(double display, double transition)
+{
+    SetDisplayDuration(display);
+    SetTransitionDuration(transition);
 }
 
 void CGridCellImage::SetDisplayDuration(double seconds)

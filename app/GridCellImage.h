@@ -49,7 +49,10 @@ struct CellPaint {
 
 class CGridCellImage {
 public:
+    // Durations from the settings "PicDelay" and "EffDelay".
     CGridCellImage();
+    // Durations given (a grid that has read the settings once).
+    CGridCellImage(double display, double transition);
     virtual ~CGridCellImage() = default;
 
     virtual bool IsEndCell() const { return false; }

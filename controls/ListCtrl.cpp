@@ -87,8 +87,11 @@ void CListCtrl::SetAutoArrange(bool on)
 
 void CListCtrl::Arrange()
 {
+    const Flow flow = CurrentFlow();
     for (int i = 0; i < GetItemCount(); ++i)
-        m_items[i].position = SlotPosition(i);
+        m_items[i].position = SlotPosition(i, flow);
+    m_flow = flow;
+    m_handPlaced = false;
     UpdateScrollBars();
     viewport()->update();
 }
@@ -149,8 +152,9 @@ int CListCtrl::InsertItem(int index, const QString& text, int image)
     item.image = image;
     if (IsIconView() && !m_autoArrange) {
         // The first grid slot no item takes.
+        const Flow flow = CurrentFlow();
         for (int slot = 0;; ++slot) {
-            const QPoint at = SlotPosition(slot);
+            const QPoint at = SlotPosition(slot, flow);
             const bool taken =
                 std::any_of(m_items.begin(), m_items.end(), [&](const Item& other) { return other.position == at; });
             if (!taken) {
@@ -160,9 +164,11 @@ int CListCtrl::InsertItem(int index, const QString& text, int image)
         }
     }
     m_items.insert(m_items.begin() + index, item);
+    if (m_labelWidth >= 0)
+        m_labelWidth = std::max(m_labelWidth, fontMetrics().horizontalAdvance(text));
     if (m_selectionMark >= index)
         ++m_selectionMark;
-    Relayout();
+    Relayout(index);
     return index;
 }
 
@@ -171,19 +177,21 @@ bool CListCtrl::DeleteItem(int index)
     if (index < 0 || index >= GetItemCount())
         return false;
     m_items.erase(m_items.begin() + index);
+    m_labelWidth = -1;
     if (m_selectionMark == index)
         m_selectionMark = -1;
     else if (m_selectionMark > index)
         --m_selectionMark;
     m_pressItem = -1;
     m_pendingSelectOnly = -1;
-    Relayout();
+    Relayout(index);
     return true;
 }
 
 bool CListCtrl::DeleteAllItems()
 {
     m_items.clear();
+    m_labelWidth = -1;
     m_selectionMark = -1;
     m_pressItem = -1;
     m_pendingSelectOnly = -1;
@@ -209,6 +217,8 @@ bool CListCtrl::SetItemText(int item, int subItem, const QString& text)
     if (static_cast<int>(texts.size()) <= subItem)
         texts.resize(subItem + 1);
     texts[subItem] = text;
+    if (subItem == 0)
+        m_labelWidth = -1;
     viewport()->update();
     return true;
 }
@@ -311,9 +321,7 @@ QSize CListCtrl::CellSize() const
     case ViewSmallIcon:
     case ViewList: {
         const QSize image = m_smallImages ? m_smallImages->ImageSize() : QSize(16, 16);
-        int label = 60;
-        for (const Item& item : m_items)
-            label = std::max(label, fontMetrics().horizontalAdvance(item.texts.front()));
+        const int label = std::max(60, LabelWidth());
         return QSize(image.width() + 6 + std::min(label, 200) + 6, std::max(image.height(), line) + 4);
     }
     case ViewReport: break;
@@ -321,20 +329,71 @@ QSize CListCtrl::CellSize() const
     return QSize(m_header->TotalWidth(), RowHeight());
 }
 
-QPoint CListCtrl::SlotPosition(int slot) const
+int CListCtrl::LabelWidth() const
 {
-    const QSize cell = CellSize();
+    if (m_labelWidth < 0) {
+        const QFontMetrics metrics = fontMetrics();
+        m_labelWidth = 0;
+        for (const Item& item : m_items)
+            m_labelWidth = std::max(m_labelWidth, metrics.horizontalAdvance(item.texts.front()));
+    }
+    return m_labelWidth;
+}
+
+CListCtrl::Flow CListCtrl::CurrentFlow() const
+{
+    Flow flow;
+    flow.cell = CellSize();
+    if (m_view == ViewList) {
+        flow.perLine = std::max(1, viewport()->height() / std::max(1, flow.cell.height()));
+    } else if (IsIconView()) {
+        // The width the items flow in leaves room for a vertical scroll bar, so that the bar
+        // coming and going does not change the arrangement.
+        const int width = maximumViewportSize().width() - verticalScrollBar()->sizeHint().width() - 2 * kMargin;
+        flow.perLine = std::max(1, width / std::max(1, flow.cell.width()));
+    }
+    return flow;
+}
+
+QPoint CListCtrl::SlotPosition(int slot, const Flow& flow) const
+{
+    const QSize& cell = flow.cell;
     if (m_view == ViewReport)
         return QPoint(0, slot * cell.height());
-    if (m_view == ViewList) {
-        const int rows = std::max(1, viewport()->height() / std::max(1, cell.height()));
-        return QPoint((slot / rows) * cell.width(), (slot % rows) * cell.height());
+    if (m_view == ViewList)
+        return QPoint((slot / flow.perLine) * cell.width(), (slot % flow.perLine) * cell.height());
+    return QPoint(kMargin + (slot % flow.perLine) * cell.width(), kMargin + (slot / flow.perLine) * cell.height());
+}
+
+bool CListCtrl::InSlotOrder() const
+{
+    return !IsIconView() || (m_autoArrange && !m_handPlaced);
+}
+
+std::pair<int, int> CListCtrl::ItemsMeeting(const QRect& client) const
+{
+    const int count = GetItemCount();
+    if (count == 0 || !InSlotOrder())
+        return {0, count};
+    const QRect content = client.translated(ScrollX(), ScrollYPixels());
+    // The lines the rectangle meets, and one more on each side.
+    auto lines = [](int from, int to, int origin, int size) {
+        size = std::max(1, size);
+        return std::pair<qint64, qint64>(std::max(0, (from - origin) / size - 1), std::max(0, (to - origin) / size + 2));
+    };
+    std::pair<qint64, qint64> range;
+    if (m_view == ViewReport) {
+        range = lines(content.top(), content.bottom(), 0, RowHeight());
+    } else if (m_view == ViewList) {
+        const Flow flow = CurrentFlow();
+        const auto [first, last] = lines(content.left(), content.right(), 0, flow.cell.width());
+        range = {first * flow.perLine, last * flow.perLine};
+    } else {
+        // Placed by the flow of the last layout.
+        const auto [first, last] = lines(content.top(), content.bottom(), kMargin, m_flow.cell.height());
+        range = {first * m_flow.perLine, last * m_flow.perLine};
     }
-    // The width the items flow in leaves room for a vertical scroll bar, so that the bar
-    // coming and going does not change the arrangement.
-    const int width = maximumViewportSize().width() - verticalScrollBar()->sizeHint().width() - 2 * kMargin;
-    const int columns = std::max(1, width / std::max(1, cell.width()));
-    return QPoint(kMargin + (slot % columns) * cell.width(), kMargin + (slot / columns) * cell.height());
+    return {int(std::min<qint64>(range.first, count)), int(std::min<qint64>(range.second, count))};
 }
 
 int CListCtrl::ScrollYPixels() const
@@ -369,6 +428,7 @@ bool CListCtrl::SetItemPosition(int item, const QPoint& position)
     if (item < 0 || item >= GetItemCount() || !IsIconView())
         return false;
     m_items[item].position = position + QPoint(ScrollX(), ScrollYPixels());
+    m_handPlaced = true;
     UpdateScrollBars();
     viewport()->update();
     return true;
@@ -421,7 +481,8 @@ int CListCtrl::HitTest(const QPoint& point, unsigned* flags) const
 {
     if (flags)
         *flags = HitNowhere;
-    for (int i = GetItemCount() - 1; i >= 0; --i) {
+    const auto [first, last] = ItemsMeeting(QRect(point, QSize(1, 1)));
+    for (int i = last - 1; i >= first; --i) {
         QRect icon;
         QRect label;
         GetItemRect(i, icon, RectIcon);
@@ -540,10 +601,19 @@ void CListCtrl::UpdateScrollBars()
     }
     int right = 0;
     int bottom = 0;
-    for (int i = 0; i < GetItemCount(); ++i) {
-        const QPoint at = IsIconView() ? m_items[i].position : SlotPosition(i);
+    auto reach = [&](const QPoint& at) {
         right = std::max(right, at.x() + cell.width() + kMargin);
         bottom = std::max(bottom, at.y() + cell.height() + kMargin);
+    };
+    const int count = GetItemCount();
+    if (count > 0 && InSlotOrder()) {
+        // Slots fill line by line: the last slot and the end of the first line reach farthest.
+        const Flow flow = IsIconView() ? m_flow : CurrentFlow();
+        reach(SlotPosition(count - 1, flow));
+        reach(SlotPosition(std::min(count, flow.perLine) - 1, flow));
+    } else {
+        for (int i = 0; i < count; ++i)
+            reach(IsIconView() ? m_items[i].position : SlotPosition(i));
     }
     if (m_view == ViewList) {
         verticalScrollBar()->setRange(0, 0);
@@ -574,11 +644,17 @@ void CListCtrl::LayoutHeader()
     m_header->show();
 }
 
-void CListCtrl::Relayout()
+void CListCtrl::Relayout(int from)
 {
-    if (IsIconView() && m_autoArrange)
-        for (int i = 0; i < GetItemCount(); ++i)
-            m_items[i].position = SlotPosition(i);
+    if (IsIconView() && m_autoArrange) {
+        const Flow flow = CurrentFlow();
+        if (flow != m_flow || m_handPlaced)
+            from = 0;
+        m_flow = flow;
+        m_handPlaced = false;
+        for (int i = std::max(0, from); i < GetItemCount(); ++i)
+            m_items[i].position = SlotPosition(i, flow);
+    }
     LayoutHeader();
     UpdateScrollBars();
     viewport()->update();
@@ -598,6 +674,15 @@ bool CListCtrl::viewportEvent(QEvent* event)
         return result;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CListCtrl::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_labelWidth = -1;
+        Relayout();
+    }
 }
 
 void CListCtrl::scrollContentsBy(int, int)
@@ -928,7 +1013,8 @@ void CListCtrl::PaintItems(QPainter& p, const QRect& clip)
 {
     p.fillRect(clip, palette().color(QPalette::Base));
     const bool showSelection = hasFocus() || m_showSelAlways;
-    for (int i = 0; i < GetItemCount(); ++i) {
+    const auto [first, last] = ItemsMeeting(clip);
+    for (int i = first; i < last; ++i) {
         QRect bounds;
         GetItemRect(i, bounds);
         if (!bounds.intersects(clip))

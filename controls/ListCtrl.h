@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class CHeaderCtrl;
@@ -161,6 +162,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Item {
@@ -171,12 +173,30 @@ private:
         QPoint position; // icon views, in content coordinates
     };
 
+    // How the items flow through their slots: the cell size and the cells per line (a row
+    // of the icon views, a column of the list view). Taken once per layout, not per item.
+    struct Flow {
+        QSize cell;
+        int perLine = 1;
+        bool operator==(const Flow&) const = default;
+    };
+
     QSize CellSize() const;
-    QPoint SlotPosition(int slot) const;
+    int LabelWidth() const;
+    Flow CurrentFlow() const;
+    QPoint SlotPosition(int slot) const { return SlotPosition(slot, CurrentFlow()); }
+    QPoint SlotPosition(int slot, const Flow& flow) const;
+    // Whether every item sits in the slot of its index, so that places follow from indices.
+    bool InSlotOrder() const;
+    // The items [first, last) that may meet the client rectangle: all of them unless the
+    // places follow from the indices.
+    std::pair<int, int> ItemsMeeting(const QRect& client) const;
     int ScrollYPixels() const;
     int ScrollX() const;
     QPoint ToClient(const QPoint& content) const;
-    void Relayout();
+    // Places the items from the index on (all when the flow changed since the last layout),
+    // the header and the scroll bars.
+    void Relayout(int from = 0);
     void UpdateScrollBars();
     void LayoutHeader();
     void SelectOnly(int item);
@@ -195,6 +215,12 @@ private:
     bool m_showSelAlways = false;
     bool m_singleSelection = false;
     bool m_autoArrange = true;
+    // An item placed by SetItemPosition while auto-arranging: the next layout places all.
+    bool m_handPlaced = false;
+    // The flow of the last layout; the widest label of the small icon and list views
+    // (-1: to be measured).
+    Flow m_flow;
+    mutable int m_labelWidth = -1;
     int m_selectionMark = -1;
     // Mouse: the item pressed, where, and a pending single selection for a release
     // without a drag.

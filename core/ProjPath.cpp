@@ -63,18 +63,33 @@ QString ReadProjPath(CArchive& ar)
 
 bool CReplaceMap::Lookup(const QString& path, QString& replacement) const
 {
-    const auto it = m_map.constFind(Key(path));
-    if (it == m_map.constEnd() || it->isEmpty())
+    QString found;
+    const auto own = m_map.constFind(path);
+    if (own != m_map.constEnd()) {
+        found = *own;
+    } else {
+        // Of the paths that differ only in case, the first in the map's order that has one.
+        const QString upper = path.toUpper();
+        QString first;
+        for (auto it = m_byCase.constFind(upper); it != m_byCase.constEnd() && it.key() == upper; ++it) {
+            const QString value = m_map.value(*it);
+            if (!value.isEmpty() && (first.isNull() || *it < first)) {
+                first = *it;
+                found = value;
+            }
+        }
+    }
+    if (found.isEmpty())
         return false;
-    replacement = *it;
+    replacement = found;
     return true;
 }
 
 void CReplaceMap::AddMissing(const QString& path)
 {
-    const QString key = Key(path);
-    m_map.insert(key, QString());
-    m_original.insert(key, path);
+    if (!m_map.contains(path))
+        m_byCase.insert(path.toUpper(), path);
+    m_map.insert(path, QString());
 }
 
 bool CReplaceMap::HasReplacement() const

@@ -4,6 +4,7 @@
 // relocated to the folder they are read from; a path that cannot be opened is replaced
 // from the document's replacement map or recorded as missing.
 #include <QMap>
+#include <QMultiHash>
 #include <QString>
 
 class CArchive;
@@ -11,14 +12,12 @@ class CArchive;
 void WriteProjPath(CArchive& ar, const QString& path);
 QString ReadProjPath(CArchive& ar);
 
-// Missing media path (upper case) -> replacement path (empty until one is chosen). The path
-// as the project stored it is kept beside its key, for showing and for finding it again on
-// file systems that compare names case-sensitively.
+// Missing media path -> replacement path (empty until one is chosen), keyed by the path as
+// the project stored it: two paths that differ only in case are two files. A path without an
+// entry of its own takes the replacement of one that differs from it only in case.
 class CReplaceMap {
 public:
-    static QString Key(const QString& path) { return path.toUpper(); }
-
-    // The non-empty replacement recorded for the path.
+    // The non-empty replacement recorded for the path: its own entry's when it has one.
     bool Lookup(const QString& path, QString& replacement) const;
     // Records the path with an empty replacement (overwriting an earlier entry).
     void AddMissing(const QString& path);
@@ -28,10 +27,8 @@ public:
     void Clear()
     {
         m_map.clear();
-        m_original.clear();
+        m_byCase.clear();
     }
-    // The path recorded under the key, as stored; the key itself for a key added otherwise.
-    QString Original(const QString& key) const { return m_original.value(key, key); }
 
     // The map the missing-media search fills.
     QMap<QString, QString>& Map() { return m_map; }
@@ -39,5 +36,6 @@ public:
 
 private:
     QMap<QString, QString> m_map;
-    QMap<QString, QString> m_original;
+    // The paths recorded, by their upper case.
+    QMultiHash<QString, QString> m_byCase;
 };

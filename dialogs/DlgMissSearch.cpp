@@ -35,14 +35,9 @@ constexpr int kMarginY = 15;
 // A node's components from the root, kept on every node.
 constexpr int kComponentsRole = Qt::UserRole;
 
-QTreeWidgetItem* FindChild(QTreeWidgetItem* parent, const QString& component)
+QString ComponentOf(const QTreeWidgetItem& node)
 {
-    for (int i = 0; i < parent->childCount(); ++i) {
-        const QStringList components = parent->child(i)->data(0, kComponentsRole).toStringList();
-        if (components.last().compare(component, Qt::CaseInsensitive) == 0)
-            return parent->child(i);
-    }
-    return nullptr;
+    return node.data(0, kComponentsRole).toStringList().constLast();
 }
 
 } // namespace
@@ -103,28 +98,58 @@ QString CDlgMissSearch::NodePath(const QTreeWidgetItem& item)
     return missing::Join(item.data(0, kComponentsRole).toStringList(), item.childCount() > 0);
 }
 
+QTreeWidgetItem* CDlgMissSearch::FindChild(const QTreeWidgetItem* parent, const QString& component, bool file) const
+{
+    const auto children = m_children.constFind(parent);
+    if (children == m_children.constEnd())
+        return nullptr;
+    const QList<QTreeWidgetItem*> alike = children->value(component.toCaseFolded());
+    for (QTreeWidgetItem* child : alike)
+        if (ComponentOf(*child) == component)
+            return child;
+    // A folder may be named in another case; a file so named is another file.
+    return file || alike.isEmpty() ? nullptr : alike.front();
+}
+
 void CDlgMissSearch::BuildTree()
 {
     m_tree->clear();
+    m_children.clear();
+    // Built apart from the tree control and handed to it in one go.
     QTreeWidgetItem* root = m_tree->invisibleRootItem();
+    QList<QTreeWidgetItem*> topLevel;
+    QList<QTreeWidgetItem*> folders;
     for (auto it = m_map.Map().cbegin(); it != m_map.Map().cend(); ++it) {
         if (!it->isEmpty())
             continue;
         QTreeWidgetItem* node = root;
         QStringList components;
-        for (const QString& component : missing::Split(m_map.Original(it.key()))) {
+        const QStringList path = missing::Split(it.key());
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            const QString& component = path[i];
             components << component;
-            QTreeWidgetItem* child = FindChild(node, component);
+            QTreeWidgetItem* child = FindChild(node, component, i + 1 == path.size());
             if (!child) {
                 // A path from the file system's root starts with an empty component.
-                child = new QTreeWidgetItem(node, QStringList(component.isEmpty() && node == root ? QStringLiteral("/")
-                                                                                              : component));
+                child = new QTreeWidgetItem(QStringList(component.isEmpty() && node == root ? QStringLiteral("/")
+                                                                                          : component));
                 child->setData(0, kComponentsRole, components);
+                if (node == root) {
+                    topLevel << child;
+                } else {
+                    if (node->childCount() == 0)
+                        folders << node;
+                    node->addChild(child);
+                }
+                m_children[node][component.toCaseFolded()] << child;
             }
             node = child;
         }
     }
-    m_tree->expandAll();
+    m_tree->addTopLevelItems(topLevel);
+    // Every folder open (a file has nothing to open).
+    for (QTreeWidgetItem* folder : folders)
+        folder->setExpanded(true);
     if (m_tree->topLevelItemCount() > 0)
         m_tree->scrollToItem(m_tree->topLevelItem(0));
 }
@@ -167,16 +192,17 @@ void CDlgMissSearch::OnSearch()
 
 void CDlgMissSearch::RemoveFound(const QStringList& keys)
 {
+    QTreeWidgetItem* root = m_tree->invisibleRootItem();
     for (const QString& key : keys) {
-        QTreeWidgetItem* node = m_tree->invisibleRootItem();
-        for (const QString& component : missing::Split(m_map.Original(key))) {
-            node = FindChild(node, component);
-            if (!node)
-                break;
-        }
+        QTreeWidgetItem* node = root;
+        const QStringList path = missing::Split(key);
+        for (qsizetype i = 0; node && i < path.size(); ++i)
+            node = FindChild(node, path[i], i + 1 == path.size());
         // The file's node, then every ancestor that is left without children.
-        while (node && node != m_tree->invisibleRootItem() && node->childCount() == 0) {
-            QTreeWidgetItem* parent = node->parent() ? node->parent() : m_tree->invisibleRootItem();
+        while (node && node != root && node->childCount() == 0) {
+            QTreeWidgetItem* parent = node->parent() ? node->parent() : root;
+            m_children[parent][ComponentOf(*node).toCaseFolded()].removeOne(node);
+            m_children.remove(node);
             delete node;
             node = parent;
         }

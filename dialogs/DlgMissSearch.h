@@ -4,6 +4,8 @@
 // is now, and every missing file found there gets its replacement in the map. OK and Cancel
 // only close the dialog; the caller acts on the replacements after OK.
 #include <QDialog>
+#include <QHash>
+#include <QList>
 #include <QStringList>
 
 class CCtrlBtnMac;
@@ -41,6 +43,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The child of a node (the invisible root at the top) named like the component: as
+    // written, else for a folder one named in another case.
+    QTreeWidgetItem* FindChild(const QTreeWidgetItem* parent, const QString& component, bool file) const;
     void BuildTree();
     void OnSelectionChanged();
     void RemoveFound(const QStringList& keys);
@@ -54,4 +59,6 @@ private:
     CCtrlBtnMac* m_search;
     CCtrlLabel* m_heading;
     CCtrlLabel* m_caption;
+    // The children of each node by their case-folded component.
+    QHash<const QTreeWidgetItem*, QHash<QString, QList<QTreeWidgetItem*>>> m_children;
 };

@@ -18,16 +18,17 @@ QString Join(const QStringList& components, bool folder);
 
 // The file below the folder reached by following the components, each matched as written or
 // else by the first entry of its folder (in name order) whose name differs only in case;
-// empty when a component is missing, is "." or "..", or the file is not a regular file that
-// opens for reading. Empty components are skipped.
+// empty when a component is missing, is "." or "..", the file is not a regular file that
+// opens for reading, or links lead from the folder to a file outside it. Empty components
+// are skipped.
 QString Resolve(const QString& folder, const QStringList& components);
 
 // Fills the still-missing entries whose stored path starts with the components of the old
-// path (compared without regard to case). With a folder as the new path (ending in a
+// path (folders compared without regard to case). With a folder as the new path (ending in a
 // separator) the rest of each path is looked for below it, and with byKind set an entry not
-// found by name takes the folder's next file of its kind; with a file as the new path the
-// entries whose path is the old path take that file. The keys of the entries filled, in the
-// map's order.
+// found by name takes the folder's next file of its kind (never a link to a file outside
+// it); with a file as the new path the entries whose path is the old path, the file's name
+// as written, take that file. The keys of the entries filled, in the map's order.
 QStringList Relocate(CReplaceMap& map, const QStringList& oldPath, const QString& newPath, bool byKind);
 
 } // namespace missing

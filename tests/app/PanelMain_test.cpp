@@ -50,6 +50,7 @@
 #include <QSet>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -323,6 +324,43 @@ TEST_F(PanelTest, ViewsSwitchAndShowTheirCheck)
     EXPECT_EQ(panel.GetCurrentList(), &Slides());
     EXPECT_TRUE(Slides().IsSelected(0));
     EXPECT_TRUE(Slides().IsSelected(1));
+}
+
+TEST_F(PanelTest, ALongAlbumKeepsItsOrderSelectionAndScrollPlace)
+{
+    AddPictures(300);
+    CPanelMainThumb& list = List();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(list.GetItemText(i, CPanelMainThumb::ColName), QStringLiteral("%1.png").arg(i));
+    // At the end of the list the last slides are in view and a click takes the one under it.
+    QScrollBar& bar = *list.verticalScrollBar();
+    bar.setValue(bar.maximum());
+    QRect last;
+    list.GetItemRect(299, last);
+    EXPECT_TRUE(list.viewport()->rect().contains(last));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, last.center());
+    QRect earlier;
+    list.GetItemRect(290, earlier);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, earlier.center());
+    auto selected = [](CPanelMainList& slides) {
+        std::vector<int> items;
+        for (int i = 0; i < slides.GetCount(); ++i)
+            if (slides.IsSelected(i))
+                items.push_back(i);
+        return items;
+    };
+    const std::vector<int> run{290, 291, 292, 293, 294, 295, 296, 297, 298, 299};
+    EXPECT_EQ(selected(Slides()), run);
+    // Slides changed in place keep the selection and the place scrolled to.
+    const int scrolled = bar.value();
+    EXPECT_GT(scrolled, 0);
+    panel.OnUpdate(kHintSlidesInPlace, nullptr);
+    EXPECT_EQ(selected(Slides()), run);
+    EXPECT_EQ(bar.value(), scrolled);
+    // The timeline takes the same selection.
+    panel.ShowTimeline();
+    ASSERT_EQ(panel.GetCurrentList()->GetCount(), 300);
+    EXPECT_EQ(selected(*panel.GetCurrentList()), run);
 }
 
 TEST_F(PanelTest, CommandsOfMissingDialogsAreDisabled)

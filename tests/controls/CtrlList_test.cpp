@@ -8,6 +8,8 @@
 
 #include <QScrollBar>
 
+#include <functional>
+
 using listtest::MessageWindow;
 using listtest::MoveHeld;
 using listtest::Press;
@@ -324,4 +326,77 @@ TEST(CtrlList, LongIconLabelsEndInAnEllipsisInsideTheirPlace)
         EXPECT_EQ(lines.back().endsWith(QChar(0x2026)), cut) << name.toStdString();
     }
     EXPECT_EQ(CListCtrl::IconLabelLines(QStringLiteral("a b"), font, 200, 2), QStringList{QStringLiteral("a b")});
+}
+
+// However the items came and went, each sits where laying the list out from scratch puts
+// it, the scroll range reaches the last one, a click on it finds it and it is painted once
+// scrolled into view.
+TEST(CtrlList, ItemsKeepTheirPlacesHitsAndPaintThroughEdits)
+{
+    CImageList images;
+    listtest::FillImages(images, 32, 4);
+    struct Step {
+        const char* name;
+        std::function<void(CListCtrl&)> apply;
+    };
+    auto insert = [](CListCtrl& list, int at, const QString& text) { list.InsertItem(at, text, list.GetItemCount() % 4); };
+    const Step steps[] = {
+        {"appended", [&](CListCtrl& l) { for (int i = 0; i < 60; ++i) insert(l, l.GetItemCount(), QStringLiteral("Item %1").arg(i)); }},
+        {"inserted in front", [&](CListCtrl& l) { for (int i = 0; i < 5; ++i) insert(l, 0, QStringLiteral("Front %1").arg(i)); }},
+        {"inserted in the middle", [&](CListCtrl& l) { insert(l, 30, QStringLiteral("Middle")); }},
+        {"deleted", [](CListCtrl& l) {
+             for (int i = 0; i < 5; ++i)
+                 l.DeleteItem(10);
+             l.DeleteItem(l.GetItemCount() - 1);
+         }},
+        {"one placed by hand, then one inserted", [&](CListCtrl& l) {
+             l.SetItemPosition(3, QPoint(250, 150));
+             insert(l, 0, QStringLiteral("After the hand"));
+         }},
+        {"a wide label added", [&](CListCtrl& l) { insert(l, l.GetItemCount(), QStringLiteral("A label much wider than all the others")); }},
+        {"narrowed", [](CListCtrl& l) { l.resize(200, l.height()); }},
+        {"a larger font", [](CListCtrl& l) {
+             QFont font = l.font();
+             font.setPointSize(font.pointSize() + 4);
+             l.setFont(font);
+         }},
+    };
+    for (CListCtrl::View view : {CListCtrl::ViewIcon, CListCtrl::ViewSmallIcon, CListCtrl::ViewList, CListCtrl::ViewReport}) {
+        Fixture f(0, view, QSize(300, 200));
+        CListCtrl& list = *f.list;
+        list.SetImageList(&images, CListCtrl::ImagesNormal);
+        list.SetImageList(&images, CListCtrl::ImagesSmall);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << "view " << int(view) << ", " << step.name);
+            step.apply(list);
+            QCoreApplication::processEvents();
+            list.verticalScrollBar()->setValue(0);
+            list.horizontalScrollBar()->setValue(0);
+            const int count = list.GetItemCount();
+            std::vector<QRect> places(count);
+            for (int i = 0; i < count; ++i)
+                list.GetItemRect(i, places[i]);
+            const QSize range(list.horizontalScrollBar()->maximum(), list.verticalScrollBar()->maximum());
+            list.Arrange();
+            for (int i = 0; i < count; ++i) {
+                QRect fresh;
+                list.GetItemRect(i, fresh);
+                ASSERT_EQ(places[i], fresh) << i;
+            }
+            EXPECT_EQ(QSize(list.horizontalScrollBar()->maximum(), list.verticalScrollBar()->maximum()), range);
+            for (int i = 0; i < count; ++i) {
+                list.EnsureVisible(i, false);
+                QRect bounds;
+                list.GetItemRect(i, bounds);
+                ASSERT_EQ(list.HitTest(bounds.center()), i);
+            }
+            // The last item, scrolled into view, is painted in its picture's colour.
+            QRect icon;
+            list.GetItemRect(count - 1, icon, CListCtrl::RectIcon);
+            const QImage shot = list.viewport()->grab().toImage();
+            const int image = list.GetItemImage(count - 1);
+            EXPECT_EQ(shot.pixel(icon.center()), QColor::fromHsv((image * 67) % 360, 160, 220).rgb());
+        }
+        review::Save(review::Grab(f.window), QStringLiteral("list-after-edits-%1").arg(int(view)));
+    }
 }

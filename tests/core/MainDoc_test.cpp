@@ -288,7 +288,7 @@ TEST_F(MissingMediaTest, CancelledSearchKeepsThePath)
     int searches = 0;
     dialogs->missingSearch = [&](QMap<QString, QString>& missing) {
         ++searches;
-        EXPECT_EQ(missing.keys(), QStringList{picture.toUpper()});
+        EXPECT_EQ(missing.keys(), QStringList{picture}); // as stored, case and all
         return kIdCancel;
     };
     ASSERT_TRUE(doc.OnOpenDocument(path));

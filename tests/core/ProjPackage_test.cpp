@@ -188,7 +188,7 @@ TEST_F(PackageTest, UnpackedPackageSavedAsAProjectKeepsItsMedia)
     ExpectUnpackedMedia(MediaPaths(reopened.GetProject()), unpacked);
     // Only the picture that was never packed is searched for.
     ASSERT_EQ(searched.size(), 1);
-    EXPECT_TRUE(searched[0].endsWith(QStringLiteral("MISSING.PNG"))) << qPrintable(searched[0]);
+    EXPECT_TRUE(searched[0].endsWith(QStringLiteral("/missing.png"))) << qPrintable(searched[0]);
 }
 
 TEST_F(PackageTest, DocumentCommandAsksForAZipNamedAfterTheDocument)

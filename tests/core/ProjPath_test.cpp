@@ -116,20 +116,37 @@ TEST(ProjPathTest, MissingMediaAreReplacedOrRecorded)
     EXPECT_EQ(ReadAt(gone, QStringLiteral("/data/proj.ovt"), nullptr), gone);
 }
 
-TEST(ProjPathTest, ReplaceMapKeysUpperCase)
+TEST(ProjPathTest, ReplaceMapMatchesTheStoredPathFirstThenIgnoringCase)
 {
     CReplaceMap map;
-    map.AddMissing(QStringLiteral("C:\\Pics\\x.jpg"));
-    EXPECT_TRUE(map.Map().contains(QStringLiteral("C:\\PICS\\X.JPG")));
-    QString replacement;
-    EXPECT_FALSE(map.Lookup(QStringLiteral("c:\\pics\\X.jpg"), replacement));
+    for (const char* path : {"/photos/a.jpg", "/photos/A.JPG", "C:\\Pics\\x.jpg"})
+        map.AddMissing(QString::fromLatin1(path));
+    // Two files whose names differ only in case are two entries.
+    ASSERT_EQ(map.Map().size(), 3);
     EXPECT_FALSE(map.HasReplacement());
-    map.Map()[QStringLiteral("C:\\PICS\\X.JPG")] = QStringLiteral("/new/x.jpg");
-    EXPECT_TRUE(map.Lookup(QStringLiteral("c:\\pics\\X.jpg"), replacement));
-    EXPECT_EQ(replacement, QStringLiteral("/new/x.jpg"));
+    map.Map()[QStringLiteral("/photos/A.JPG")] = QStringLiteral("/new/upper.jpg");
+    map.Map()[QStringLiteral("C:\\Pics\\x.jpg")] = QStringLiteral("/new/x.jpg");
     EXPECT_TRUE(map.HasReplacement());
-    map.AddMissing(QStringLiteral("c:\\PICS\\x.JPG"));
+    struct Case {
+        const char* path;
+        const char* replacement; // empty: none
+    } cases[] = {
+        {"/photos/A.JPG", "/new/upper.jpg"},
+        {"/photos/a.jpg", ""},               // its own entry, still missing
+        {"/photos/a.JPG", "/new/upper.jpg"}, // no entry of its own: one that differs only in case
+        {"c:\\pics\\X.jpg", "/new/x.jpg"},
+        {"/photos/b.jpg", ""},
+    };
+    for (const Case& c : cases) {
+        QString replacement;
+        EXPECT_EQ(map.Lookup(QString::fromLatin1(c.path), replacement), *c.replacement != 0) << c.path;
+        EXPECT_EQ(replacement, QString::fromLatin1(c.replacement)) << c.path;
+    }
+    // Recorded again, the path is missing again.
+    map.AddMissing(QStringLiteral("/photos/A.JPG"));
+    map.AddMissing(QStringLiteral("C:\\Pics\\x.jpg"));
     EXPECT_FALSE(map.HasReplacement());
+    EXPECT_EQ(map.Map().size(), 3);
 }
 
 } // namespace

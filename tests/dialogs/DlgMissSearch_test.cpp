@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,7 +41,7 @@ CReplaceMap Missing(const QStringList& paths)
 
 QString Value(const CReplaceMap& map, const QString& path)
 {
-    return map.Map().value(CReplaceMap::Key(path));
+    return map.Map().value(path);
 }
 
 QTreeWidgetItem* Node(QTreeWidget& tree, const QStringList& texts)
@@ -78,7 +79,7 @@ TEST(MissSearch, TheTreeHoldsTheStillMissingPathsByTheirComponents)
 {
     CReplaceMap map = Missing({QStringLiteral("C:\\PICS\\A.JPG"), QStringLiteral("C:\\pics\\TRIP\\B.JPG"),
                                QStringLiteral("/home/anna/c.png"), QStringLiteral("C:\\PICS\\found.jpg")});
-    map.Map()[CReplaceMap::Key(QStringLiteral("C:\\PICS\\found.jpg"))] = QStringLiteral("/elsewhere/found.jpg");
+    map.Map()[QStringLiteral("C:\\PICS\\found.jpg")] = QStringLiteral("/elsewhere/found.jpg");
     CDlgMissSearch dialog(map);
     QTreeWidget& tree = *dialog.GetTree();
     ASSERT_EQ(tree.topLevelItemCount(), 2);
@@ -94,6 +95,7 @@ TEST(MissSearch, TheTreeHoldsTheStillMissingPathsByTheirComponents)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(CDlgMissSearch::NodePath(*c), QStringLiteral("/home/anna/c.png"));
     EXPECT_FALSE(dialog.GetSearchButton()->isEnabled());
+    EXPECT_EQ(dialog.GetCancelButton()->text(), QStringLiteral("Cancel"));
     tree.setCurrentItem(pics);
     EXPECT_EQ(dialog.GetPathField()->GetWindowText(), QStringLiteral("C:/PICS/"));
     EXPECT_TRUE(dialog.GetSearchButton()->isEnabled());
@@ -145,11 +147,53 @@ TEST(MissSearch, AFileFillsExactlyItsEntryAndAnEmptyTreeClearsThePath)
     EXPECT_TRUE(dialog.GetPathField()->GetWindowText().isEmpty());
 }
 
+TEST(MissSearch, FilesWhoseNamesDifferOnlyInCaseAreKeptApart)
+{
+    QTemporaryDir dir;
+    const QStringList paths{QStringLiteral("/old/photos/a.jpg"), QStringLiteral("/old/photos/A.JPG")};
+    const QString lower = dir.filePath(QStringLiteral("new/a.jpg"));
+    const QString upper = dir.filePath(QStringLiteral("new/A.JPG"));
+    ASSERT_TRUE(Touch(lower));
+    ASSERT_TRUE(Touch(upper));
+    {
+        // A folder gives each the file of its own name.
+        CReplaceMap map = Missing(paths);
+        CDlgMissSearch dialog(map);
+        QTreeWidgetItem* photos = Node(*dialog.GetTree(), {QStringLiteral("/"), QStringLiteral("old"), QStringLiteral("photos")});
+        ASSERT_NE(photos, nullptr);
+        EXPECT_EQ(photos->childCount(), 2);
+        dialog.GetTree()->setCurrentItem(photos);
+        Choose folder(dir.filePath(QStringLiteral("new")));
+        dialog.OnSearch();
+        EXPECT_EQ(Value(map, paths[0]), lower);
+        EXPECT_EQ(Value(map, paths[1]), upper);
+    }
+    // A file chosen for one of them is that one's alone.
+    CReplaceMap map = Missing(paths);
+    CDlgMissSearch dialog(map);
+    QTreeWidgetItem* node = Node(*dialog.GetTree(), {QStringLiteral("/"), QStringLiteral("old"), QStringLiteral("photos"),
+                                                    QStringLiteral("A.JPG")});
+    ASSERT_NE(node, nullptr);
+    dialog.GetTree()->setCurrentItem(node);
+    {
+        Choose file(upper);
+        dialog.OnSearch();
+    }
+    EXPECT_EQ(Value(map, paths[0]), QString());
+    EXPECT_EQ(Value(map, paths[1]), upper);
+    EXPECT_EQ(dialog.GetTree()->findItems(QStringLiteral("a.jpg"), Qt::MatchRecursive | Qt::MatchCaseSensitive).size(), 1);
+    EXPECT_TRUE(dialog.GetTree()->findItems(QStringLiteral("A.JPG"), Qt::MatchRecursive | Qt::MatchCaseSensitive).isEmpty());
+}
+
 TEST(MissingMedia, ByKindTheFolderHandsOutItsFilesOfEachKindInTurn)
 {
     QTemporaryDir dir;
     for (const char* name : {"y.png", "x.png", "notes.txt"})
         ASSERT_TRUE(Touch(dir.filePath(QString::fromLatin1(name))));
+    // A link to a picture outside the folder is not among its pictures.
+    QTemporaryDir outside;
+    ASSERT_TRUE(Touch(outside.filePath(QStringLiteral("private.png"))));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("private.png")), dir.filePath(QStringLiteral("z.png"))));
     const QStringList paths{QStringLiteral("/old/1.jpg"), QStringLiteral("/old/2.jpg"), QStringLiteral("/old/3.jpg"),
                             QStringLiteral("/old/song.wav")};
     for (bool byKind : {false, true}) {
@@ -175,6 +219,11 @@ TEST(MissingMedia, OnlyReadableRegularFilesInsideTheChosenFolderAreFound)
     ASSERT_TRUE(Touch(folder + QStringLiteral("Sub/Pic.JPG")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("pipe.jpg")).constData(), 0600), 0);
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("folder.jpg")));
+    // Links: to a file outside, to a folder outside, and one that stays inside.
+    ASSERT_TRUE(Touch(dir.filePath(QStringLiteral("elsewhere/Pic.jpg"))));
+    ASSERT_EQ(::symlink("../secret.jpg", QFile::encodeName(folder + QStringLiteral("out.jpg")).constData()), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), folder + QStringLiteral("Linked")));
+    ASSERT_EQ(::symlink("Sub/Pic.JPG", QFile::encodeName(folder + QStringLiteral("in.jpg")).constData()), 0);
     struct Case {
         QStringList rest;
         QString found;
@@ -187,9 +236,17 @@ TEST(MissingMedia, OnlyReadableRegularFilesInsideTheChosenFolderAreFound)
         {{QStringLiteral("folder.jpg")}, QString()},
         {{QStringLiteral("none.jpg")}, QString()},
         {{}, QString()},
+        {{QStringLiteral("out.jpg")}, QString()},
+        {{QStringLiteral("linked"), QStringLiteral("pic.jpg")}, QString()},
+        {{QStringLiteral("IN.JPG")}, folder + QStringLiteral("in.jpg")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(missing::Resolve(folder, c.rest), c.found) << c.rest.join(QLatin1Char('|')).toStdString();
+    // The chosen folder may itself be reached through a link.
+    const QString alias = dir.filePath(QStringLiteral("alias"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("new")), alias));
+    EXPECT_EQ(missing::Resolve(alias + QLatin1Char('/'), {QStringLiteral("Sub"), QStringLiteral("Pic.JPG")}),
+              alias + QStringLiteral("/Sub/Pic.JPG"));
 }
 
 TEST(MissSearch, AProjectWhoseMediaFolderMovedIsRepairedWhileItOpens)

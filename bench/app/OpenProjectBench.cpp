@@ -1,0 +1,126 @@
+// Opening a project of many picture slides (each picture a file of its own) through the main
+// window, until the window has shown it: with the thumbnail list current and with the
+// timeline current. Beside them the document alone reads the same file, so the window's own
+// share is the difference (target: within 1 s for 10,000 slides, and linear in the slides).
+#include "app/KestrovaApp.h"
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/PanelMain.h"
+#include "app/PanelMainList.h"
+#include "app/PanelMgr.h"
+#include "app/ShellServices.h"
+#include "app/SideBars.h"
+#include "core/Album.h"
+#include "core/AlbumItem.h"
+#include "core/MainDoc.h"
+#include "core/Project.h"
+#include "bench/support/BenchWindows.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// A saved project of `slides` picture slides, made once per size and kept for the run.
+QString Project(int slides)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto& dir = folders[slides];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        CMainDoc doc(false);
+        doc.OnNewDocument();
+        CProject& project = doc.GetProject();
+        project.SuspendNotifications();
+        CAlbum* album = project.GetAlbum(0);
+        for (int i = 0; album && i < slides; ++i) {
+            const QString path = dir->filePath(QStringLiteral("photo%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("\xFF\xD8\xFF\xD9", 4);
+            album->AddItemSlide(CImage(path));
+        }
+        project.ResumeNotifications();
+        doc.OnSaveDocument(dir->filePath(QStringLiteral("big.ovt")));
+    }
+    return dir->filePath(QStringLiteral("big.ovt"));
+}
+
+void BM_ReadDocument(benchmark::State& state)
+{
+    const QString path = Project(int(state.range(0)));
+    for (auto _ : state) {
+        CMainDoc doc(false);
+        if (!doc.OnOpenDocument(path))
+            state.SkipWithError("the project was not read");
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// Opens the project in the main window, the thumbnail list or the timeline current, and
+// paints the window once it has.
+void OpenInMainWindow(benchmark::State& state, bool timeline)
+{
+    const QString path = Project(int(state.range(0)));
+    InstallSideBars();
+    CMainView::SetStartupTipsPending(false);
+    CKestrovaApp::Options options;
+    options.startUpdateCheck = [] {};
+    options.stopUpdateCheck = [] {};
+    options.exporterNames = QStringList();
+    CKestrovaApp app(std::move(options));
+    if (!app.InitInstance({}))
+        return state.SkipWithError("the main window did not come up");
+    QApplication::processEvents();
+    CPanelMain* panel = app.GetMainView()->GetPanelMgr()->GetMainPanel();
+    if (timeline)
+        panel->ShowTimeline();
+    for (auto _ : state) {
+        const bool opened = app.OpenDocumentFile(path);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(app.GetMainFrame()->grab());
+        if (!opened || panel->GetCurrentList()->GetCount() != state.range(0)) {
+            state.SkipWithError("the project is not shown whole");
+            break;
+        }
+        state.PauseTiming();
+        // The next turn opens a project that is not loaded yet.
+        app.OnFileNew();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+    app.GetDocument()->SetModifiedFlag(false);
+    app.ExitInstance();
+    GetShellServices() = CShellServices();
+}
+
+void BM_OpenInThumbnails(benchmark::State& state)
+{
+    OpenInMainWindow(state, false);
+}
+
+void BM_OpenInTimeline(benchmark::State& state)
+{
+    OpenInMainWindow(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadDocument)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenInThumbnails)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenInTimeline)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    return benchwindows::RunBenchmarks(argc, argv);
+}
