@@ -168,7 +168,7 @@ void CTimeLineGrid::DeleteColumn(int column)
 
 void CTimeLineGrid::DeleteAllColumns()
 {
-    EndEditing();
+    DropEditing();
     m_cells.clear();
     m_focus = m_anchor = -1;
     m_dropColumn = -1;
@@ -941,6 +941,12 @@ void CTimeLineGrid::EndEditing()
         m_chooser->EndEdit();
 }
 
+void CTimeLineGrid::DropEditing()
+{
+    CInPlaceEditor::DropAll(viewport());
+    m_chooser = nullptr;
+}
+
 void CTimeLineGrid::OnChooserEnded(int, int column, const QString& text, int lastKey)
 {
     m_chooser = nullptr;
@@ -966,27 +972,36 @@ void CTimeLineGrid::OnChooserEnded(int, int column, const QString& text, int las
     std::vector<int> targets = SelectedColumns();
     if (targets.empty() && Cell(column))
         targets.push_back(column);
+    // Only what the choice really changes is written and reported.
+    bool changed = false;
     for (int c : targets) {
         CGridCellImage& cell = *m_cells[std::size_t(c)];
         if (part == 0) {
             if (!cell.CanEditDisplay())
                 continue;
             const double seconds = value <= 0.0 ? m_defaultDisplay : value;
+            if (cell.GetDisplayDuration() == seconds)
+                continue;
             cell.SetDisplayDuration(seconds);
             if (cell.slide)
                 cell.slide->SetDisplayDuration(seconds);
         } else if (part == 1) {
             const double seconds = value < 0.0 ? m_defaultTransition : value;
+            if (cell.GetTransitionDuration() == seconds)
+                continue;
             cell.SetTransitionDuration(seconds);
             if (cell.slide)
                 cell.slide->SetTransitionDuration(seconds);
         } else {
+            if (cell.GetEffect() == effect)
+                continue;
             cell.SetEffect(effect);
             if (cell.slide)
                 cell.slide->SetEffect(effect);
         }
+        changed = true;
     }
-    if (m_owner)
+    if (changed && m_owner)
         m_owner->OnGridSlidesChanged(part == 2, column);
     viewport()->update();
     m_music->update();
