@@ -44,6 +44,17 @@ QStringList LocalFilesOf(const QMimeData* data)
     return files;
 }
 
+// The defaults as the preferences give them now.
+double DefaultDisplay()
+{
+    return GetSettingInt(QStringLiteral("PicDelay"), 2);
+}
+
+double DefaultTransition()
+{
+    return GetSettingInt(QStringLiteral("EffDelay"), 2);
+}
+
 double ReadNumber(const QString& text, bool* ok)
 {
     double value = QLocale().toDouble(text.trimmed(), ok);
@@ -71,8 +82,6 @@ CTimeLineGrid::CTimeLineGrid(QWidget* parent, ITimeLineGridOwner* owner) : QAbst
                 m_effectDisplayNames << effect->GetDisplayName();
             }
     }
-    m_defaultDisplay = GetSettingInt(QStringLiteral("PicDelay"), 2);
-    m_defaultTransition = GetSettingInt(QStringLiteral("EffDelay"), 2);
 
     const CCtrlEffectImgLst& icons = CCtrlEffectImgLst::GetInstance();
     CellMetrics metrics;
@@ -347,7 +356,7 @@ CTimeLineGrid::TimeRange CTimeLineGrid::GetVisibleTimeRange() const
     const int b = m_metrics.TransitionBoxWidth();
     range.width = W;
     if (GetColumnCount() == 0) {
-        range.t1 = (m_defaultDisplay + m_defaultTransition) * double(W - 1) / w;
+        range.t1 = (DefaultDisplay() + DefaultTransition()) * double(W - 1) / w;
         return range;
     }
     const int first = FirstVisibleColumn();
@@ -979,14 +988,14 @@ void CTimeLineGrid::OnChooserEnded(int, int column, const QString& text, int las
         if (part == 0) {
             if (!cell.CanEditDisplay())
                 continue;
-            const double seconds = value <= 0.0 ? m_defaultDisplay : value;
+            const double seconds = value <= 0.0 ? DefaultDisplay() : value;
             if (cell.GetDisplayDuration() == seconds)
                 continue;
             cell.SetDisplayDuration(seconds);
             if (cell.slide)
                 cell.slide->SetDisplayDuration(seconds);
         } else if (part == 1) {
-            const double seconds = value < 0.0 ? m_defaultTransition : value;
+            const double seconds = value < 0.0 ? DefaultTransition() : value;
             if (cell.GetTransitionDuration() == seconds)
                 continue;
             cell.SetTransitionDuration(seconds);

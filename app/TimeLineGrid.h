@@ -187,8 +187,6 @@ private:
     QPointer<CInPlaceList> m_chooser;
     QStringList m_effectNames;
     QStringList m_effectDisplayNames;
-    double m_defaultDisplay = 2.0;
-    double m_defaultTransition = 2.0;
     QTimer m_autoScroll;
     QPoint m_pressPoint;
     int m_pressColumn = -1;
