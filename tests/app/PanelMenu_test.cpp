@@ -299,6 +299,16 @@ TEST_F(MenuPanelTest, OnlyAFinishedMoveThatMovedSomethingIsAChangeAndItIsOneStep
         {"a move that ends where it started", [&] { drag(centre, {QPoint(12, 0), QPoint(0, 0)}); }, false},
         {"a handle dragged in three steps",
          [&] { drag(handle(), {QPoint(6, 0), QPoint(12, 0), QPoint(18, 0)}); }, true},
+        // Last: the page's objects are made anew under the drag.
+        {"a handle dragged while the page is loaded anew",
+         [&] {
+             const QPoint from = handle();
+             QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
+             panel->ReloadPages();
+             QTest::mouseMove(&canvas(), from + QPoint(12, 0));
+             QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, from + QPoint(12, 0));
+         },
+         false},
     };
     document.ClearAll(); // a short history: every step shows
     document.Checkpoint();
