@@ -6,8 +6,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -52,9 +50,10 @@ int CInPlaceList::FindPrefix(const QStringList& items, const QString& text)
 
 CInPlaceList::CInPlaceList(QWidget* grid, const QRect& rect, int row, int column, const QStringList& items,
                            const QString& initialText, const Options& options)
-    : CCtrlComboBox(grid), m_initialText(initialText), m_row(row), m_column(column), m_dropList(options.dropList)
+    : CCtrlComboInPlace(grid, options.dropList), m_row(row), m_column(column), m_dropList(options.dropList)
 {
     setObjectName(QStringLiteral("InPlaceList"));
+    SetInitialText(initialText);
     setEditable(!m_dropList);
     setMaxVisibleItems(kVisibleLines);
     if (grid)
@@ -109,49 +108,14 @@ void CInPlaceList::showPopup()
     QComboBox::showPopup();
 }
 
-void CInPlaceList::hidePopup()
-{
-    CCtrlComboBox::hidePopup();
-    // A list without typing ends when it closes, once the chosen item is taken.
-    if (m_dropList && !m_ending) {
-        QPointer<CInPlaceList> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->EndEdit();
-        });
-    }
-}
-
 bool CInPlaceList::HandleEndingKey(QKeyEvent* event)
 {
     const int code = KeyCode(event->key());
-    if (code == kKeyEscape) {
-        // The initial text goes back before the end is reported.
-        if (QLineEdit* edit = lineEdit())
-            edit->setText(m_initialText);
-        else
-            setCurrentIndex(findText(m_initialText));
+    const bool ends = code == kKeyEscape || code == kKeyTab || code == kKeyEnter ||
+                      (IsCtrlNavigation(code) && (event->modifiers() & Qt::ControlModifier));
+    if (ends)
         EndWithKey(code);
-        return true;
-    }
-    if (code == kKeyTab || code == kKeyEnter) {
-        EndWithKey(code);
-        return true;
-    }
-    if (IsCtrlNavigation(code) && (event->modifiers() & Qt::ControlModifier)) {
-        EndWithKey(code);
-        return true;
-    }
-    return false;
-}
-
-void CInPlaceList::EndWithKey(int key)
-{
-    m_lastKey = key;
-    if (QWidget* grid = parentWidget())
-        grid->setFocus(Qt::OtherFocusReason);
-    // The focus loss ends the edit; one that did not happen (inactive window) ends it here.
-    EndEdit();
+    return ends;
 }
 
 void CInPlaceList::keyPressEvent(QKeyEvent* event)
@@ -169,25 +133,10 @@ bool CInPlaceList::eventFilter(QObject* watched, QEvent* event)
         if (HandleEndingKey(static_cast<QKeyEvent*>(event)))
             return true;
     }
-    return CCtrlComboBox::eventFilter(watched, event);
+    return CCtrlComboInPlace::eventFilter(watched, event);
 }
 
-void CInPlaceList::OnKillFocus()
+void CInPlaceList::Report(const QString& text, int key)
 {
-    CCtrlComboBox::OnKillFocus();
-    EndEdit();
-}
-
-void CInPlaceList::EndEdit()
-{
-    if (m_ending)
-        return;
-    m_ending = true;
-    const QString text = currentText();
-    QPointer<CInPlaceList> self(this);
-    emit EditEnded(m_row, m_column, text, m_lastKey);
-    if (self) {
-        hide();
-        deleteLater();
-    }
+    emit EditEnded(m_row, m_column, text, key);
 }

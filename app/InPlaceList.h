@@ -2,8 +2,10 @@
 // The chooser the timeline opens over one part of a cell: a combo box (editable, or a plain
 // drop-down list) showing up to 10 lines, optionally with item pictures. The edit ends on
 // focus loss, Enter, Tab, Escape or Ctrl with Page Up, Page Down or an arrow key, and is
-// reported once by EndEdit with the key that ended it (0 when the focus went elsewhere);
-// Escape first puts the initial text back. The chooser then deletes itself.
+// reported once by EndEdit with the key that ended it (0 when the focus went elsewhere or
+// the list closed); Escape first puts the initial text back. The chooser then deletes
+// itself. What is reported at all, and when the list without typing ends, is the in-place
+// combo's rule (controls/CtrlComboBox.h).
 #include "controls/CtrlComboBox.h"
 
 #include <QStringList>
@@ -30,7 +32,7 @@ enum InPlaceKey : int {
     kKeyMouse = 1,
 };
 
-class CInPlaceList : public CCtrlComboBox {
+class CInPlaceList : public CCtrlComboInPlace {
     Q_OBJECT
 public:
     static constexpr int kVisibleLines = 10;
@@ -52,19 +54,12 @@ public:
 
     int Row() const { return m_row; }
     int Column() const { return m_column; }
-    int LastKey() const { return m_lastKey; }
-    const QString& InitialText() const { return m_initialText; }
-    bool HasEnded() const { return m_ending; }
     bool IsDropList() const { return m_dropList; }
-
-    // Reports the end once (later calls do nothing) and closes the chooser.
-    void EndEdit();
 
     // The index the initial text selects (-1: none).
     static int FindPrefix(const QStringList& items, const QString& text);
 
     void showPopup() override;
-    void hidePopup() override;
 
 signals:
     void EditEnded(int row, int column, const QString& text, int lastKey);
@@ -72,18 +67,14 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void OnKillFocus() override;
+    void Report(const QString& text, int key) override;
 
 private:
     // True when the key ends the edit (then handled).
     bool HandleEndingKey(QKeyEvent* event);
-    void EndWithKey(int key);
     void ApplyFirstKey(int key);
 
-    QString m_initialText;
     int m_row;
     int m_column;
-    int m_lastKey = kKeyNone;
-    bool m_ending = false;
     bool m_dropList;
 };

@@ -84,9 +84,16 @@ std::vector<int> StoreFramePlacement(const FramePlacement& placement, const QRec
 CMainFrame::CMainFrame(CCmdTarget* next) : m_next(next)
 {
     setObjectName(QStringLiteral("MainFrame"));
+    // The edit commands go to the window with the focus: where it moves, their states follow
+    // (a shortcut of a command enabled for the window the focus left would take its keys).
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] { RequestCommandUpdate(); });
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // Hiding the windows while they are destroyed moves the focus once more.
+    disconnect(m_focusWatch);
+}
 
 std::optional<int> CMainFrame::RestorePlacement()
 {

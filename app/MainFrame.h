@@ -102,4 +102,5 @@ private:
     std::function<bool()> m_closeQuery;
     std::function<void(QMenu*)> m_menuPreparer;
     bool m_updatePending = false;
+    QMetaObject::Connection m_focusWatch; // ended before the frame's parts go
 };

@@ -13,7 +13,6 @@
 #include "controls/MsgBox.h"
 #include "core/Album.h"
 #include "core/Archive.h"
-#include "core/ArchiveFile.h"
 #include "core/ClipShow.h"
 #include "core/ControlServices.h"
 #include "core/Project.h"
@@ -118,18 +117,6 @@ bool HasOwnSound(const CSlide& slide)
 }
 
 } // namespace
-
-// The album as the project file stores it.
-QByteArray AlbumBytes(CAlbum& album)
-{
-    CMemFile file;
-    {
-        CArchive ar(file, CArchive::store);
-        album.Serialize(ar);
-        ar.Flush();
-    }
-    return file.Data();
-}
 
 bool SlideLooksDifferent(const CSlide& a, const CSlide& b)
 {
@@ -424,7 +411,7 @@ void CPanelMain::OpenSlideSettings(int index)
     sheet.reset();
     CAlbum after;
     list->WriteToAlbum(after);
-    const bool edited = AlbumBytes(after) != AlbumBytes(before);
+    const bool edited = StoredBytes(after) != StoredBytes(before);
     if (edited)
         list->Commit();
     if (project)

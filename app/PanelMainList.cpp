@@ -5,6 +5,7 @@
 #include "app/ShellServices.h"
 #include "app/SlideClipboard.h"
 #include "controls/CtrlMenu.h"
+#include "controls/InPlaceEditor.h"
 #include "controls/MsgBox.h"
 #include "core/Album.h"
 #include "core/Project.h"
@@ -508,6 +509,9 @@ void CPanelMainList::OnUpdate(int hint, void* sender)
 {
     if (sender == static_cast<CPanelMainList*>(this))
         return;
+    // An editor still open over the items would write into the model that replaced its own.
+    if (hint == kHintReload || hint == kHintStructure || hint == kHintSlidesInPlace)
+        CInPlaceEditor::DropAll(GetListWindow());
     if (hint == kHintReload || hint == kHintStructure) {
         m_album = GetCurrentAlbum();
         Reload();

@@ -561,20 +561,29 @@ void CPanelMainThumb::OnEndLabelEdit(int item, int column, const QString& text, 
     if (!slide)
         return;
     SetItemText(item, column, text);
+    // Only a value that really changes is written and committed.
+    bool changed = false;
     if (column == ColEffect) {
         const qsizetype at = m_effectDisplayNames.indexOf(text);
-        if (at >= 0)
+        if (at >= 0 && slide->GetEffect() != m_effectNames[at]) {
             slide->SetEffect(m_effectNames[at]);
+            changed = true;
+        }
     } else if (column == ColDuration) {
         bool ok = false;
         double seconds = QLocale().toDouble(text, &ok);
         if (!ok)
             seconds = QLocale::c().toDouble(text, &ok);
-        if (ok && seconds > 0.0)
+        double display = 0.0;
+        slide->GetDurations(&display, nullptr, nullptr);
+        if (ok && seconds > 0.0 && seconds != display) {
             slide->SetDisplayDuration(seconds);
+            changed = true;
+        }
     }
     FillColumns(item, *slide);
-    m_slides->Commit();
+    if (changed)
+        m_slides->Commit();
 }
 
 void CPanelMainThumb::mousePressEvent(QMouseEvent* event)

@@ -5,6 +5,7 @@
 #include "controls/CtrlLabel.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
+#include "core/Archive.h"
 #include "core/ControlServices.h"
 #include "core/ProjMenu.h"
 #include "core/Project.h"
@@ -173,11 +174,15 @@ bool CPanelMenuObj::Activate()
 {
     if (!m_item || LeadsNowhere())
         return false;
+    // The dialog writes into the project as the user edits; closed without a change, it is
+    // no change of the project.
+    CProject* project = CurrentProject();
+    const QByteArray before = project ? StoredBytes(*project) : QByteArray();
     CPanelMenuObjEdit dialog;
     dialog.SetObject(this);
     GetAppContext().RunModalPaused(dialog);
     InvalidateCanvas();
-    return true;
+    return project && StoredBytes(*project) != before;
 }
 
 void CPanelMenuObj::Refresh()

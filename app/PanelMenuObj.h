@@ -35,7 +35,8 @@ public:
     bool Draw(QPainter& painter, bool selected, double scaleX, double scaleY) override;
     // Stores the rectangle in the item, in design units.
     void OnRectChanged() override;
-    // Opens the property dialog; false without an item or for a link that leads nowhere.
+    // Opens the property dialog; false without an item, for a link that leads nowhere, or
+    // when the dialog changed nothing in the project.
     bool Activate() override;
     // Prepares the item's picture at the scale of the last drawing.
     void Refresh() override;

@@ -44,6 +44,17 @@ QStringList LocalFilesOf(const QMimeData* data)
     return files;
 }
 
+// The defaults as the preferences give them now.
+double DefaultDisplay()
+{
+    return GetSettingInt(QStringLiteral("PicDelay"), 2);
+}
+
+double DefaultTransition()
+{
+    return GetSettingInt(QStringLiteral("EffDelay"), 2);
+}
+
 double ReadNumber(const QString& text, bool* ok)
 {
     double value = QLocale().toDouble(text.trimmed(), ok);
@@ -71,8 +82,6 @@ CTimeLineGrid::CTimeLineGrid(QWidget* parent, ITimeLineGridOwner* owner) : QAbst
                 m_effectDisplayNames << effect->GetDisplayName();
             }
     }
-    m_defaultDisplay = GetSettingInt(QStringLiteral("PicDelay"), 2);
-    m_defaultTransition = GetSettingInt(QStringLiteral("EffDelay"), 2);
 
     const CCtrlEffectImgLst& icons = CCtrlEffectImgLst::GetInstance();
     CellMetrics metrics;
@@ -169,7 +178,7 @@ void CTimeLineGrid::DeleteColumn(int column)
 
 void CTimeLineGrid::DeleteAllColumns()
 {
-    EndEditing();
+    DropEditing();
     m_cells.clear();
     m_focus = m_anchor = -1;
     m_dropColumn = -1;
@@ -348,7 +357,7 @@ CTimeLineGrid::TimeRange CTimeLineGrid::GetVisibleTimeRange() const
     const int b = m_metrics.TransitionBoxWidth();
     range.width = W;
     if (GetColumnCount() == 0) {
-        range.t1 = (m_defaultDisplay + m_defaultTransition) * double(W - 1) / w;
+        range.t1 = (DefaultDisplay() + DefaultTransition()) * double(W - 1) / w;
         return range;
     }
     const int first = FirstVisibleColumn();
@@ -942,6 +951,12 @@ void CTimeLineGrid::EndEditing()
         m_chooser->EndEdit();
 }
 
+void CTimeLineGrid::DropEditing()
+{
+    CInPlaceEditor::DropAll(viewport());
+    m_chooser = nullptr;
+}
+
 void CTimeLineGrid::OnChooserEnded(int, int column, const QString& text, int lastKey)
 {
     m_chooser = nullptr;
@@ -967,27 +982,36 @@ void CTimeLineGrid::OnChooserEnded(int, int column, const QString& text, int las
     std::vector<int> targets = SelectedColumns();
     if (targets.empty() && Cell(column))
         targets.push_back(column);
+    // Only what the choice really changes is written and reported.
+    bool changed = false;
     for (int c : targets) {
         CGridCellImage& cell = *m_cells[std::size_t(c)];
         if (part == 0) {
             if (!cell.CanEditDisplay())
                 continue;
-            const double seconds = value <= 0.0 ? m_defaultDisplay : value;
+            const double seconds = value <= 0.0 ? DefaultDisplay() : value;
+            if (cell.GetDisplayDuration() == seconds)
+                continue;
             cell.SetDisplayDuration(seconds);
             if (cell.slide)
                 cell.slide->SetDisplayDuration(seconds);
         } else if (part == 1) {
-            const double seconds = value < 0.0 ? m_defaultTransition : value;
+            const double seconds = value < 0.0 ? DefaultTransition() : value;
+            if (cell.GetTransitionDuration() == seconds)
+                continue;
             cell.SetTransitionDuration(seconds);
             if (cell.slide)
                 cell.slide->SetTransitionDuration(seconds);
         } else {
+            if (cell.GetEffect() == effect)
+                continue;
             cell.SetEffect(effect);
             if (cell.slide)
                 cell.slide->SetEffect(effect);
         }
+        changed = true;
     }
-    if (m_owner)
+    if (changed && m_owner)
         m_owner->OnGridSlidesChanged(part == 2, column);
     viewport()->update();
     m_music->update();

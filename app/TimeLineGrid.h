@@ -122,6 +122,8 @@ public:
     CInPlaceList* Chooser() const { return m_chooser; }
     // Closes an open chooser (its end is reported as a focus change).
     void EndEditing();
+    // Closes an open chooser without its result (the cells it was opened over are gone).
+    void DropEditing();
     // The refit of video cells to their videos' lengths.
     void RefitVideoCells();
     // The drop mark: column and side (-1 left, 1 right, 0 none).
@@ -185,8 +187,6 @@ private:
     QPointer<CInPlaceList> m_chooser;
     QStringList m_effectNames;
     QStringList m_effectDisplayNames;
-    double m_defaultDisplay = 2.0;
-    double m_defaultTransition = 2.0;
     QTimer m_autoScroll;
     QPoint m_pressPoint;
     int m_pressColumn = -1;

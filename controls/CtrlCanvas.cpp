@@ -553,6 +553,18 @@ void CCtrlCanvasToolSelect::OnLButtonDown(CCtrlCanvas& canvas, Qt::KeyboardModif
         m_state = RubberBand;
     }
     m_start = m_last = point;
+    m_startRects.clear();
+    for (const CCtrlCanvasObj* object : canvas.Selection())
+        m_startRects.emplace_back(object, object->GetRect());
+}
+
+bool CCtrlCanvasToolSelect::SelectionMoved(const CCtrlCanvas& canvas) const
+{
+    for (const CCtrlCanvasObj* object : canvas.Selection())
+        for (const auto& [start, rect] : m_startRects)
+            if (start == object && rect != object->GetRect())
+                return true;
+    return false;
 }
 
 void CCtrlCanvasToolSelect::OnMouseMove(CCtrlCanvas& canvas, Qt::KeyboardModifiers, QPoint point)
@@ -591,16 +603,20 @@ void CCtrlCanvasToolSelect::OnLButtonUp(CCtrlCanvas& canvas, Qt::KeyboardModifie
         canvas.SelectInRect(Normalised(m_start, m_last), false);
     } else if (state == (Move | Moved)) {
         canvas.MoveSelection(point - m_last, true);
-        canvas.OnSelectionChanged();
+        // A move or resize is told once, when it ends, and only when something moved.
+        if (SelectionMoved(canvas))
+            canvas.OnSelectionChanged();
     } else if (state == Move) {
         if (!HasShiftOrCtrl(keys))
             if (CCtrlCanvasObj* object = canvas.ObjectFromPoint(point))
                 canvas.Select(object, false);
     } else if ((state & ~Moved) == Resize) {
-        canvas.OnSelectionChanged();
+        if (SelectionMoved(canvas))
+            canvas.OnSelectionChanged();
     }
     m_state = Idle;
     m_handle = 0;
+    m_startRects.clear();
 }
 
 void CCtrlCanvasToolSelect::OnLButtonDblClk(CCtrlCanvas& canvas, Qt::KeyboardModifiers keys, QPoint point)

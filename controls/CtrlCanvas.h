@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CCtrlCanvas;
@@ -214,7 +215,13 @@ public:
     int HitSelectedHandle(CCtrlCanvas& canvas, QPoint point) const;
 
 private:
+    // Whether a selected object lies elsewhere than when the button went down.
+    bool SelectionMoved(const CCtrlCanvas& canvas) const;
+
     int m_state = Idle;
+    // The selected objects' rectangles when the button went down (objects compared by address
+    // only: a reload of the canvas may have deleted them).
+    std::vector<std::pair<const CCtrlCanvasObj*, CanvasRect>> m_startRects;
     int m_handle = 0;
     QPoint m_start;
     QPoint m_last;

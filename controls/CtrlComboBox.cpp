@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -408,63 +409,116 @@ void CCtrlComboBox::OnEditUpdate()
         edit->setSelection(length, int(edit->text().size()) - length);
 }
 
+// ---- CCtrlComboInPlace ----
+
+CCtrlComboInPlace::CCtrlComboInPlace(QWidget* host, bool endsWithList)
+    : CCtrlComboBox(host), CInPlaceEditor(static_cast<QWidget&>(*this)), m_endsWithList(endsWithList)
+{
+    // Escape in the open list is seen before the list closes on it.
+    view()->installEventFilter(this);
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] { SetPicked(); });
+}
+
+void CCtrlComboInPlace::RestoreInitial()
+{
+    if (QLineEdit* edit = lineEdit())
+        edit->setText(InitialText());
+    else
+        setCurrentIndex(findText(InitialText()));
+}
+
+void CCtrlComboInPlace::EndWithKey(int key)
+{
+    m_lastKey = key;
+    if (key == kKeyEscape)
+        RestoreInitial();
+    if (QWidget* host = parentWidget())
+        host->setFocus(Qt::OtherFocusReason);
+    // The focus loss ends the edit; one that did not happen (an inactive window) ends it here.
+    EndEdit();
+}
+
+void CCtrlComboInPlace::EndEdit()
+{
+    if (!TakeEnd())
+        return;
+    const QString text = currentText();
+    QPointer<CCtrlComboInPlace> self(this);
+    if (IsReported(m_lastKey, text))
+        Report(text, m_lastKey);
+    if (self)
+        CloseWindow();
+}
+
+void CCtrlComboInPlace::hidePopup()
+{
+    CCtrlComboBox::hidePopup();
+    if (HasEnded() || !m_endsWithList)
+        return;
+    if (m_lastKey == kKeyEscape) {
+        EndWithKey(kKeyEscape);
+        return;
+    }
+    // The list closes before the item picked in it is taken: the end waits for the pick.
+    QPointer<CCtrlComboInPlace> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->HasEnded())
+            self->EndWithKey(0);
+    });
+}
+
+void CCtrlComboInPlace::OnKillFocus()
+{
+    CCtrlComboBox::OnKillFocus();
+    EndEdit();
+}
+
+bool CCtrlComboInPlace::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view() && m_endsWithList &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        m_lastKey = kKeyEscape;
+    return CCtrlComboBox::eventFilter(watched, event);
+}
+
+void CCtrlComboInPlace::OnDropped()
+{
+    if (view()->isVisible())
+        hidePopup();
+}
+
 // ---- CCtrlComboInList ----
 
 CCtrlComboInList::CCtrlComboInList(int item, int subItem, const QStringList& strings, int initial, QWidget* list)
-    : CCtrlComboBox(list), m_item(item), m_subItem(subItem)
+    : CCtrlComboInPlace(list, true), m_item(item), m_subItem(subItem)
 {
     if (list)
         setFont(list->font());
     addItems(strings);
     setCurrentIndex(initial >= 0 && initial < count() ? initial : -1);
+    SetInitialText(currentText());
     show();
     setFocus(Qt::OtherFocusReason);
-}
-
-void CCtrlComboInList::GiveFocusToList()
-{
-    if (QWidget* list = parentWidget())
-        list->setFocus(Qt::OtherFocusReason);
-    // the focus loss ends the edit; one that did not happen (the list takes no focus, the
-    // window is inactive) ends it all the same
-    OnKillFocus();
 }
 
 void CCtrlComboInList::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        m_cancelled = true;
-        GiveFocusToList();
+        EndWithKey(kKeyEscape);
         event->accept();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        GiveFocusToList();
+        EndWithKey(13);
         event->accept();
         return;
     default: CCtrlComboBox::keyPressEvent(event);
     }
 }
 
-void CCtrlComboInList::hidePopup()
+void CCtrlComboInList::Report(const QString& text, int key)
 {
-    CCtrlComboBox::hidePopup();
-    if (!m_ended)
-        GiveFocusToList();
-}
-
-void CCtrlComboInList::OnKillFocus()
-{
-    if (m_ended)
-        return;
-    m_ended = true;
-    QPointer<CCtrlComboInList> self(this);
-    CCtrlComboBox::OnKillFocus();
-    if (self)
-        emit EndLabelEdit(m_item, m_subItem, m_cancelled ? QString() : currentText());
-    if (self) {
-        hide();
-        deleteLater();
-    }
+    emit EndLabelEdit(m_item, m_subItem, key == kKeyEscape ? QString() : text);
 }

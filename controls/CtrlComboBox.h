@@ -6,9 +6,12 @@
 // drop-down list is as wide as the longest item, items may show pictures from an image
 // list, and every focus loss is reported by FocusLost with whether the text was edited.
 //
-// CCtrlComboInList is a drop-down list placed over one cell of a list for editing in
-// place: it reports the chosen text (or a cancel) once by EndLabelEdit and then deletes
+// CCtrlComboInPlace is the base of the combo boxes opened over one cell to edit it in place
+// (controls/InPlaceEditor.h). CCtrlComboInList is a drop-down list placed over one cell of a
+// list: it reports the chosen text (or a cancel) once by EndLabelEdit and then deletes
 // itself.
+#include "controls/InPlaceEditor.h"
+
 #include <QColor>
 #include <QComboBox>
 #include <QHash>
@@ -89,7 +92,42 @@ private:
     bool m_edited = false;
 };
 
-class CCtrlComboInList : public CCtrlComboBox {
+// A combo box over one cell, edited in place. An ending key gives the focus back to the host
+// (the combo's parent), and the focus loss ends the edit; Escape first puts the initial text
+// back. A list without typing also ends when its drop-down list closes: after the item picked
+// there has been taken, since the list closes first; Escape in the open list ends it as
+// Escape on the combo does. In an editable combo the drop-down list only fills the text, and
+// Escape there only closes it.
+class CCtrlComboInPlace : public CCtrlComboBox, public CInPlaceEditor {
+    Q_OBJECT
+public:
+    int LastKey() const { return m_lastKey; }
+    bool IsCancelled() const { return m_lastKey == kKeyEscape; }
+    // Reports the end once (when it is reported at all) and closes the combo.
+    void EndEdit();
+
+    void hidePopup() override;
+
+protected:
+    CCtrlComboInPlace(QWidget* host, bool endsWithList);
+
+    // Ends the edit with the key that ended it.
+    void EndWithKey(int key);
+    // The end, for the owner: the combo's text (the initial one after Escape) and the key.
+    virtual void Report(const QString& text, int key) = 0;
+
+    void OnKillFocus() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void OnDropped() override;
+
+private:
+    void RestoreInitial();
+
+    int m_lastKey = 0;
+    bool m_endsWithList;
+};
+
+class CCtrlComboInList : public CCtrlComboInPlace {
     Q_OBJECT
 public:
     // Placed over a cell of the list (its parent): takes the list's font, offers the
@@ -98,9 +136,6 @@ public:
 
     int Item() const { return m_item; }
     int SubItem() const { return m_subItem; }
-    bool IsCancelled() const { return m_cancelled; }
-
-    void hidePopup() override;
 
 signals:
     // The edit ended: the chosen text, or a null text when it was cancelled.
@@ -108,13 +143,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void OnKillFocus() override;
+    void Report(const QString& text, int key) override;
 
 private:
-    void GiveFocusToList();
-
     int m_item;
     int m_subItem;
-    bool m_cancelled = false;
-    bool m_ended = false;
 };

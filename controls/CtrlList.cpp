@@ -388,8 +388,7 @@ CCtrlListEdit* CCtrlList::EditCell(int item, int column, const QString& text, co
     const QRect rect(QPoint(left + 4, bounds.top() - 2), QPoint(right - 1, bounds.bottom() + 2));
     auto* editor = new CCtrlListEdit(this, rect, kEditorId, item, column, text, CCtrlListEdit::kOpenedOnRequest);
     connect(editor, &CCtrlListEdit::EndLabelEdit, this, &CCtrlList::EndLabelEdit);
-    editor->SetMask(mask);
-    editor->SetWindowText(text);
+    editor->SetCellMask(mask, text);
     editor->SetSel(static_cast<int>(editor->text().size()), -1);
     return editor;
 }

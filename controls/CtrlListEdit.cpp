@@ -3,13 +3,14 @@
 #include "controls/ListCtrl.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 
 bool CCtrlListEdit::s_ending = false;
 
 CCtrlListEdit::CCtrlListEdit(CListCtrl* list, const QRect& rect, int id, int item, int column, const QString& text,
                              int openingKey)
-    : CCtrlEditMultiMasked(list->viewport()), m_list(list), m_item(item), m_column(column), m_original(text),
-      m_typedOpen(openingKey != kOpenedOnRequest)
+    : CCtrlEditMultiMasked(list->viewport()), CInPlaceEditor(static_cast<QWidget&>(*this), text), m_list(list),
+      m_item(item), m_column(column), m_typedOpen(openingKey != kOpenedOnRequest)
 {
     SetDlgCtrlID(id);
     SetWantAllKeys(true);
@@ -75,7 +76,7 @@ void CCtrlListEdit::OnCharMessage(QChar c)
 {
     switch (c.unicode()) {
     case editkeys::Escape:
-        SetWindowText(m_original);
+        SetWindowText(InitialText());
         FinishWith(editkeys::Escape);
         return;
     case editkeys::Tab:
@@ -104,14 +105,23 @@ void CCtrlListEdit::OnKillFocusMessage()
     EndEdit();
 }
 
+void CCtrlListEdit::SetCellMask(const QString& mask, const QString& text)
+{
+    SetMask(mask);
+    SetWindowText(text);
+    SetInitialText(this->text());
+}
+
 void CCtrlListEdit::EndEdit()
 {
-    if (s_ending || m_ended)
+    if (s_ending || !TakeEnd())
         return;
     s_ending = true;
-    m_ended = true;
-    emit EndLabelEdit(m_item, m_column, text(), m_endKey);
+    const QString result = text();
+    QPointer<CCtrlListEdit> self(this);
+    if (IsReported(m_endKey, result))
+        emit EndLabelEdit(m_item, m_column, result, m_endKey);
     s_ending = false;
-    hide();
-    deleteLater();
+    if (self)
+        CloseWindow();
 }

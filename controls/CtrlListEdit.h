@@ -4,12 +4,14 @@
 // move on; opened on request it keeps the text and the arrow keys move the caret. It grows
 // to the right while the text gets longer. When it loses the focus it reports the result
 // once by EndLabelEdit (the ending key: 27 cancelled, 9, 13, a navigation key, or 0 when
-// the focus left by other means) and deletes itself.
+// the focus left by other means) and deletes itself; what is reported at all is the rule of
+// controls/InPlaceEditor.h.
 #include "controls/CtrlEditMultiMasked.h"
+#include "controls/InPlaceEditor.h"
 
 class CListCtrl;
 
-class CCtrlListEdit : public CCtrlEditMultiMasked {
+class CCtrlListEdit : public CCtrlEditMultiMasked, public CInPlaceEditor {
     Q_OBJECT
 public:
     static constexpr int kOpenedOnRequest = 1;
@@ -23,7 +25,8 @@ public:
     int Column() const { return m_column; }
     int EndingKey() const { return m_endKey; }
     bool IsTypedOpen() const { return m_typedOpen; }
-    const QString& OriginalText() const { return m_original; }
+    // The mask of the cell; the text then shown is the one the edit starts from.
+    void SetCellMask(const QString& mask, const QString& text);
 
     // Reports the result and closes the editor (once).
     virtual void EndEdit();
@@ -44,9 +47,7 @@ private:
     CListCtrl* m_list;
     int m_item;
     int m_column;
-    QString m_original;
     int m_endKey = 0;
     bool m_typedOpen;
-    bool m_ended = false;
     static bool s_ending; // the process-wide guard: one ending at a time
 };

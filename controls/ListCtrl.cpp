@@ -2,6 +2,7 @@
 
 #include "controls/HeaderCtrl.h"
 #include "controls/ImageList.h"
+#include "controls/InPlaceEditor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -190,6 +191,8 @@ bool CListCtrl::DeleteItem(int index)
 
 bool CListCtrl::DeleteAllItems()
 {
+    // An editor open over a cell goes with the items: its result belonged to them.
+    CInPlaceEditor::DropAll(viewport());
     m_items.clear();
     m_labelWidth = -1;
     m_selectionMark = -1;

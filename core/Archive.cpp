@@ -449,3 +449,14 @@ void CheckLoadingVersion(const CArchive& ar)
     if (!(version > 0.0 && version <= kProjectVersion))
         throw CArchiveException(CArchiveException::badSchema);
 }
+
+QByteArray StoredBytes(CObject& object)
+{
+    CMemFile file;
+    {
+        CArchive ar(file, CArchive::store);
+        object.Serialize(ar);
+        ar.Flush();
+    }
+    return file.Data();
+}

@@ -175,3 +175,7 @@ void CheckLoadingVersion(const CArchive& ar);
 
 // Legacy 8-bit text: valid UTF-8 as such, anything else as Windows-1252.
 QString DecodeLegacyText(const QByteArray& bytes);
+
+// The object's bytes as the project file stores it: two of them compare equal when an edit
+// changed nothing that is saved.
+QByteArray StoredBytes(CObject& object);

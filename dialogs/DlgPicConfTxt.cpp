@@ -72,6 +72,23 @@ int LeadingInteger(const QString& text)
     return match.hasMatch() ? match.captured(0).trimmed().toInt() : 0;
 }
 
+// What an edit in the list's cells may change in a caption.
+struct CellValues {
+    double start = 0.0;
+    double duration = 0.0;
+    double length = 0.0;
+    QString effect;
+    friend bool operator==(const CellValues&, const CellValues&) = default;
+};
+
+CellValues CellValuesOf(const CTextCaption& caption)
+{
+    CellValues values;
+    caption.GetTimes(&values.start, &values.duration);
+    values.effect = caption.GetEffect(&values.length);
+    return values;
+}
+
 // Face, size, style bits, colours and outline of the template; the text stays.
 void CopyStyle(CStyledString& target, const CStyledString& style)
 {
@@ -519,16 +536,16 @@ void CDlgPicConfPage_Txt::CommitCellEdit(int column, const QString& text)
     CSlide* slide = GetSlide();
     if (!slide)
         return;
-    const std::vector<int> rows = m_list->m_editRows;
-    for (int row : rows) {
+    // Only the captions the edit really changes are refreshed and reported.
+    std::vector<int> rows;
+    for (int row : m_list->m_editRows) {
         CTextCaption* caption = slide->GetCaption(row);
         if (!caption)
             continue;
-        double start = 0.0, duration = 0.0;
-        caption->GetTimes(&start, &duration);
+        const CellValues before = CellValuesOf(*caption);
         switch (column) {
-        case 1: caption->SetTimes(LeadingNumber(text), duration); break; // each keeps its own duration
-        case 2: caption->SetTimes(start, LeadingNumber(text)); break;
+        case 1: caption->SetTimes(LeadingNumber(text), before.duration); break; // each keeps its own duration
+        case 2: caption->SetTimes(before.start, LeadingNumber(text)); break;
         case 3: {
             QString reference;
             for (const auto& [name, display] : m_list->EffectNames())
@@ -540,14 +557,17 @@ void CDlgPicConfPage_Txt::CommitCellEdit(int column, const QString& text)
         case 4: caption->SetEffectDuration(LeadingInteger(text) / 100.0); break;
         default: return;
         }
+        if (CellValuesOf(*caption) == before)
+            continue;
+        rows.push_back(row);
         RefreshRow(row);
     }
+    if (rows.empty())
+        return;
     if (Preview()) {
         const int before = Preview()->GetSelectedCaption();
         for (int row : rows) {
             const CTextCaption* caption = slide->GetCaption(row);
-            if (!caption)
-                continue;
             Preview()->SelectCaption(row);
             double start = 0.0, duration = 0.0, length = 0.0;
             caption->GetTimes(&start, &duration);

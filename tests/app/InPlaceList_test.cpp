@@ -108,7 +108,8 @@ TEST_F(InPlaceListTest, UnmatchedTextShowsAndFirstKeysStartTheEdit)
     EXPECT_EQ(list->currentIndex(), -1);
     EXPECT_EQ(list->lineEdit()->text(), QStringLiteral("12.25"));
     EXPECT_FALSE(list->lineEdit()->hasSelectedText()); // a click puts the caret at the end
-    list->EndEdit();
+    list->EndEdit(); // untouched: nothing to report
+    EXPECT_EQ(ended.calls, 0);
 
     CInPlaceList::Options typed;
     typed.firstKey = '5';
@@ -121,7 +122,7 @@ TEST_F(InPlaceListTest, UnmatchedTextShowsAndFirstKeysStartTheEdit)
     list = Open(QStringLiteral("2.00"), backspace);
     EXPECT_EQ(list->lineEdit()->text(), QStringLiteral("2.0"));
     list->EndEdit();
-    EXPECT_EQ(ended.calls, 3);
+    EXPECT_EQ(ended.calls, 2);
 }
 
 TEST_F(InPlaceListTest, DropListEndsWhenItsListCloses)

@@ -299,6 +299,67 @@ TEST_F(MenuPanelTest, MovesAndResizesGoIntoTheItemsInDesignUnits)
     EXPECT_EQ(title->GetItem()->GetRect().left, before.left + 6);
 }
 
+TEST_F(MenuPanelTest, OnlyAFinishedMoveThatMovedSomethingIsAChangeAndItIsOneStep)
+{
+    CPanelMenuObj* title = FirstOfKind(MenuItemTitle);
+    ASSERT_NE(title, nullptr);
+    const QPoint centre = Centre(title);
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(canvas().IsSelected(title));
+    // The handle on the right edge, in the canvas's pixels.
+    const auto handle = [&] {
+        QPoint point;
+        title->GetHandlePoint(4, point);
+        return QPoint(RoundToInt(point.x() * canvas().GetScale(true)),
+                      RoundToInt(point.y() * canvas().GetScale(false)));
+    };
+    const auto drag = [&](QPoint from, std::initializer_list<QPoint> steps) {
+        QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
+        QPoint at = from;
+        for (QPoint step : steps)
+            QTest::mouseMove(&canvas(), at = from + step);
+        QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, at);
+    };
+    struct Gesture {
+        const char* name;
+        std::function<void()> act;
+        bool change;
+    };
+    const Gesture gestures[] = {
+        {"a click on a handle", [&] { drag(handle(), {}); }, false},
+        {"OK in the item's dialog without an edit",
+         [&] {
+             const auto open = [&] { QTest::mouseDClick(&canvas(), Qt::LeftButton, {}, centre); };
+             EXPECT_TRUE(WithDialog<CPanelMenuObjEdit>(open, [](CPanelMenuObjEdit&) {}));
+         },
+         false},
+        {"a move that ends where it started", [&] { drag(centre, {QPoint(12, 0), QPoint(0, 0)}); }, false},
+        {"a handle dragged in three steps",
+         [&] { drag(handle(), {QPoint(6, 0), QPoint(12, 0), QPoint(18, 0)}); }, true},
+        // Last: the page's objects are made anew under the drag.
+        {"a handle dragged while the page is loaded anew",
+         [&] {
+             const QPoint from = handle();
+             QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
+             panel->ReloadPages();
+             QTest::mouseMove(&canvas(), from + QPoint(12, 0));
+             QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, from + QPoint(12, 0));
+         },
+         false},
+    };
+    document.ClearAll(); // a short history: every step shows
+    document.Checkpoint();
+    for (const Gesture& gesture : gestures) {
+        SCOPED_TRACE(gesture.name);
+        canvas().Select(title, false);
+        document.SetModifiedFlag(false);
+        const int steps = document.GetUndoCount();
+        gesture.act();
+        EXPECT_EQ(document.IsModified(), gesture.change);
+        EXPECT_EQ(document.GetUndoCount(), steps + (gesture.change ? 1 : 0));
+    }
+}
+
 TEST_F(MenuPanelTest, UnifyingPagesWarnsOnceWhenTheLinkCountsDiffer)
 {
     // one main page per group is not given; make the chapter pages differ instead

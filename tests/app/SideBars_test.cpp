@@ -15,13 +15,19 @@
 #include "core/Album.h"
 #include "dialogs/DlgPreview.h"
 #include "controls/CtrlBtnHover.h"
+#include "controls/CtrlMenu.h"
 #include "core/Slide.h"
 #include "tests/controls/ReviewPictures.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
 #include <QPainter>
 #include <QTimer>
+#include <QListView>
 #include <QToolBar>
+#include <QTreeView>
 #include <QWidgetAction>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -147,4 +153,53 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
         app->GetDocument()->SetModifiedFlag(false);
     }
     GetShellServices() = CShellServices();
+}
+
+TEST(SideBars, EditKeysFollowTheFocusFromTheSlideListToTheFileBrowser)
+{
+    InstallSideBars();
+    QTemporaryDir dir;
+    const QStringList pictures{MakePicture(dir, "beach.png", QColor(0x3a, 0x8f, 0xd0)),
+                               MakePicture(dir, "forest.png", QColor(0x3b, 0x9a, 0x4b))};
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1100, 760);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CMainView* view = app.GetMainView();
+    CPanelMainThumb* list = view->GetPanelMgr()->GetMainPanel()->GetThumbView();
+    list->DropFiles(pictures);
+    auto* band = dynamic_cast<CBarMgr*>(view->GetBarMgr());
+    ASSERT_NE(band, nullptr);
+    CCtrlShellFile& files = band->ImportBar().Shell().File();
+    band->ImportBar().Shell().ShowFolder(dir.path());
+    ASSERT_EQ(files.Entries().size(), 2u);
+
+    // Copy and Select All are offered while the slide list has the focus and a slide selected.
+    list->setFocus(Qt::MouseFocusReason);
+    list->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+    QTest::qWait(20);
+    frame->UpdateCommandStates();
+    for (QAction* action : frame->actions()) {
+        const int id = CCtrlMenu::CommandOf(action);
+        if (id == ID_EDIT_COPY || id == ID_EDIT_SELECT_ALL) {
+            ASSERT_TRUE(action->isEnabled()) << id;
+        }
+    }
+
+    // The user clicks into the import bar's file browser and uses the edit keys there.
+    QWidget* pane = files.IsTileView() ? static_cast<QWidget*>(files.TileView()) : files.DetailsView();
+    pane->setFocus(Qt::MouseFocusReason);
+    QTest::qWait(20);
+    QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(files.SelectedRows().size(), 2u) << "Select All reaches the browser";
+    QApplication::clipboard()->clear();
+    QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+    QTest::qWait(20);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->urls().size(), 2) << "Copy reaches the browser";
+    EXPECT_FALSE(copied->hasFormat(QStringLiteral("QLRY_ALBUMITEMS")));
 }

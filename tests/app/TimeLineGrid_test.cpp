@@ -243,6 +243,27 @@ TEST_F(GridTest, ChoiceAppliesToEverySelectedCellAndEscapeChangesNothing)
     EXPECT_FALSE(grid->EditCellPart(1, 1));
 }
 
+TEST_F(GridTest, ADefaultTypedInTakesThePreferencesAsTheyAreNow)
+{
+    AddSlides(2);
+    // Changed in the preferences after the grid was built.
+    WriteSettingInt(QStringLiteral("PicDelay"), 8);
+    WriteSettingInt(QStringLiteral("EffDelay"), 6);
+    struct Case {
+        int part;
+        const char* typed;
+        double expected;
+    };
+    for (const Case& c : {Case{0, "0", 8.0}, Case{1, "-1", 6.0}}) {
+        SCOPED_TRACE(c.part);
+        ASSERT_TRUE(grid->EditCellPart(1, c.part, kKeyPageDown));
+        QTest::keyClicks(grid->Chooser()->lineEdit(), QString::fromLatin1(c.typed));
+        QTest::keyClick(grid->Chooser()->lineEdit(), Qt::Key_Return);
+        const CGridCellImage* cell = grid->Cell(1);
+        EXPECT_EQ(c.part == 0 ? cell->GetDisplayDuration() : cell->GetTransitionDuration(), c.expected);
+    }
+}
+
 TEST_F(GridTest, TimeMapsToPixelsAcrossTransitionsAndPictures)
 {
     AddSlides(2, 4.0, 2.0); // slides of 2 s transition + 4 s picture, end cell 3 s

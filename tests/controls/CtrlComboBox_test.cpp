@@ -3,6 +3,7 @@
 #include "controls/OwnerDrawButton.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/controls/ReviewPictures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -212,6 +213,8 @@ TEST(CtrlComboInList, ReportsTheChosenTextOnceAndGoes)
         QSignalSpy ended(combo, &CCtrlComboInList::EndLabelEdit);
         QSignalSpy lost(combo, &CCtrlComboBox::FocusLost);
         c.act(combo);
+        // A closed list ends once the item picked in it has been taken.
+        ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }, 2000));
         ASSERT_EQ(ended.count(), 1);
         EXPECT_EQ(lost.count(), 1);
         EXPECT_EQ(ended.at(0).at(0).toInt(), 3);

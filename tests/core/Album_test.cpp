@@ -26,11 +26,7 @@ CSlide MakeSlide(double display, double transition, const QString& picture = QSt
 
 QByteArray Write(CAlbum& album)
 {
-    CMemFile file;
-    CArchive ar(file, CArchive::store);
-    album.Serialize(ar);
-    ar.Flush();
-    return file.Data();
+    return StoredBytes(album);
 }
 
 void Read(CAlbum& album, const QByteArray& bytes, double version = kProjectVersion,

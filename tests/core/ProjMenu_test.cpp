@@ -33,11 +33,7 @@ private:
 
 QByteArray Store(CProjMenu& menu)
 {
-    CMemFile file;
-    CArchive ar(file, CArchive::store);
-    menu.Serialize(ar);
-    ar.Flush();
-    return file.Data();
+    return StoredBytes(menu);
 }
 
 void Load(CProjMenu& menu, const QByteArray& bytes, IArchiveDocument* doc = nullptr)

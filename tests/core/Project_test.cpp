@@ -59,11 +59,7 @@ void Fill(CProject& project, const std::vector<std::vector<QString>>& groups)
 
 QByteArray Write(CProject& project)
 {
-    CMemFile file;
-    CArchive ar(file, CArchive::store);
-    project.Serialize(ar);
-    ar.Flush();
-    return file.Data();
+    return StoredBytes(project);
 }
 
 void Read(CProject& project, const QByteArray& bytes, double version = kProjectVersion)
