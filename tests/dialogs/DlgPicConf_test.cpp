@@ -5,25 +5,32 @@
 
 #include "controls/CtrlBtnMenu.h"
 #include "controls/CtrlComboBox.h"
+#include "controls/CtrlComboBox.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlEdit.h"
+#include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlTabPanel.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
 #include "core/AppModelHooks.h"
+#include "core/TextCaption.h"
 #include "core/Slide.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
 #include "dialogs/DlgPicConfPanZoom.h"
 #include "dialogs/DlgPicConfTimeline.h"
+#include "dialogs/DlgPicConfEff.h"
 #include "dialogs/DlgPicConfTrn.h"
+#include "dialogs/DlgPicConfTxt.h"
 #include "editors/CtrlPanZoom.h"
 #include "editors/CtrlSlidePreview.h"
 #include "tests/controls/ReviewPictures.h"
 #include "util/Settings.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +87,8 @@ protected:
         const QImage frame = Main(sheet).GetPreview()->GrabFrame();
         return frame.pixelColor(frame.width() / 2, frame.height() / 2);
     }
+public:
+    // The sub-page of that kind, made the active tab.
     template <class Page>
     static Page* ShowTab(CDlgPicConf& sheet)
     {
@@ -92,6 +101,18 @@ protected:
                 return page;
             }
         return nullptr;
+    }
+
+protected:
+    // Types the text into the field as a person would, replacing what it shows.
+    static void Type(QWidget* field, const QString& text)
+    {
+        field->window()->activateWindow();
+        field->setFocus();
+        QApplication::processEvents();
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->selectAll();
+        QTest::keyClicks(field, text);
     }
     static void SaveReview(CDlgPicConf& sheet, const QString& name)
     {
@@ -359,6 +380,114 @@ TEST_F(SheetTest, APictureThatStopsDecodingMidEditAndClosingWhileLoadingLeaveThe
     Click(*sheet, CDlgWizard::kIdNext);
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     sheet.reset();
+}
+
+
+// The sheet's typed fields: how to reach one, what to type, and where the slide keeps it.
+struct TypedField {
+    const char* name;
+    std::function<QWidget*(CDlgPicConf&)> field;
+    const char* typed;
+    std::function<double(const CSlide&)> stored;
+    double expected;
+};
+
+std::vector<TypedField> TypedFields()
+{
+    return {
+        {"display length",
+         [](CDlgPicConf& s) { return SheetTest::ShowTab<CDlgPicConfPage_Eff>(s)->DisplayBox()->lineEdit(); }, "7",
+         [](const CSlide& slide) {
+             double display = 0.0;
+             slide.GetDurations(&display, nullptr, nullptr);
+             return display;
+         },
+         7.0},
+        {"transition length",
+         [](CDlgPicConf& s) { return SheetTest::ShowTab<CDlgPicConfPage_Eff>(s)->TransitionBox()->lineEdit(); },
+         "1.5",
+         [](const CSlide& slide) {
+             double transition = 0.0;
+             slide.GetDurations(nullptr, &transition, nullptr);
+             return transition;
+         },
+         1.5},
+        {"zoom",
+         [](CDlgPicConf& s) { return SheetTest::ShowTab<CDlgPicConfPage_PanZoom>(s)->Editor()->ZoomField()->Box(); },
+         "2", [](const CSlide& slide) { return slide.GetMainItem()->GetKeyframe(0)->zoom; }, 2.0},
+        {"position x", [](CDlgPicConf& s) { return SheetTest::ShowTab<CDlgPicConfPage_PanZoom>(s)->Editor()->XBox(); },
+         "10", [](const CSlide& slide) { return slide.GetMainItem()->GetKeyframe(0)->x; }, 0.1},
+        {"keyframe time",
+         [](CDlgPicConf& s) {
+             CCtrlPanZoom* editor = SheetTest::ShowTab<CDlgPicConfPage_PanZoom>(s)->Editor();
+             editor->OnCommand(CCtrlPanZoom::kCmdInsert); // keyframe 1 in the middle is current
+             return editor->Navigator()->TimeBox();
+         },
+         "1.5",
+         [](const CSlide& slide) { return slide.GetMainItem()->GetKeyframe(1)->time * slide.GetTotalDuration(); },
+         1.5},
+        {"caption x",
+         [](CDlgPicConf& s) {
+             auto* captions = SheetTest::ShowTab<CDlgPicConfPage_Txt>(s);
+             captions->AddCaption();
+             captions->SetEditMode(true);
+             return captions->XBox();
+         },
+         "25",
+         [](const CSlide& slide) {
+             double x = 0.0, y = 0.0;
+             slide.GetCaption(0)->GetPosition(&x, &y);
+             return x;
+         },
+         0.25},
+    };
+}
+
+TEST_F(SheetTest, ReturnInAFieldCommitsItAndStaysOnTheSlide)
+{
+    const CSlide* slide = album.GetSlide(0);
+    for (const TypedField& r : TypedFields()) {
+        auto sheet = Open(0);
+        QWidget* field = r.field(*sheet);
+        ASSERT_NE(field, nullptr) << r.name;
+        Type(field, QString::fromLatin1(r.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(sheet->isVisible()) << r.name;
+        EXPECT_EQ(Main(*sheet).GetSlide(), slide) << r.name;
+        EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 1 of 3:")) << r.name;
+        EXPECT_NEAR(r.stored(*slide), r.expected, 1e-6) << r.name;
+        // Return elsewhere in the sheet presses nothing either.
+        QTest::keyClick(sheet.get(), Qt::Key_Return);
+        EXPECT_EQ(Main(*sheet).GetSlide(), slide) << r.name;
+        EXPECT_EQ(sheet->result(), 0) << r.name;
+    }
+}
+
+TEST_F(SheetTest, EscapeThrowsAwayWhatAFieldHoldsUncommitted)
+{
+    const CSlide* slide = album.GetSlide(0);
+    for (const TypedField& r : TypedFields()) {
+        auto sheet = Open(0);
+        QWidget* field = r.field(*sheet);
+        ASSERT_NE(field, nullptr) << r.name;
+        const double before = r.stored(*slide);
+        Type(field, QString::fromLatin1(r.typed));
+        QTest::keyClick(field, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(sheet->isVisible()) << r.name; // Escape closes the sheet
+        EXPECT_EQ(r.stored(*slide), before) << r.name;
+    }
+    // Escape on an open list closes the list alone.
+    auto sheet = Open(0);
+    auto* trn = ShowTab<CDlgPicConfPage_Trn>(*sheet);
+    trn->RotationBox()->showPopup();
+    QApplication::processEvents();
+    QTest::keyClick(trn->RotationBox()->view(), Qt::Key_Down);
+    QTest::keyClick(trn->RotationBox()->view(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(slide->GetMainItem()->m_rotation, 0);
 }
 
 } // namespace
