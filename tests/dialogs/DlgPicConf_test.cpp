@@ -114,6 +114,13 @@ protected:
             edit->selectAll();
         QTest::keyClicks(field, text);
     }
+    // The preview's frame at the timeline's position.
+    static int FrameAt(CDlgPicConf& sheet, int position)
+    {
+        CDlgPicConfPage& main = Main(sheet);
+        const double fraction = main.GetTimeline()->PosToFraction(position);
+        return static_cast<int>((main.GetPreview()->GetFrameCount() - 1) * fraction + 0.5);
+    }
     static void SaveReview(CDlgPicConf& sheet, const QString& name)
     {
         QApplication::processEvents();
@@ -488,6 +495,56 @@ TEST_F(SheetTest, EscapeThrowsAwayWhatAFieldHoldsUncommitted)
     QApplication::processEvents();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(slide->GetMainItem()->m_rotation, 0);
+}
+
+TEST_F(SheetTest, TheTimelineShowsAnyMomentItIsDraggedOrSteppedTo)
+{
+    auto sheet = Open(0);
+    CDlgPicConfPage& main = Main(*sheet);
+    auto* pz = ShowTab<CDlgPicConfPage_PanZoom>(*sheet);
+    ASSERT_NE(pz, nullptr);
+    CDlgPicConfTimeline* timeline = main.GetTimeline();
+    CCtrlSlidePreview* preview = main.GetPreview();
+    ASSERT_EQ(timeline->GetMarkerCount(), 2);
+    QApplication::processEvents();
+
+    // Dragged by its thumb: each step shows the thumb's new moment, not the one before.
+    const QPoint grab = timeline->ThumbRect().center();
+    QTest::mousePress(timeline, Qt::LeftButton, {}, grab);
+    for (int dx : {60, 120}) {
+        QTest::mouseMove(timeline, grab + QPoint(dx, 0));
+        ASSERT_GT(timeline->sliderPosition(), 0);
+        EXPECT_EQ(preview->GetCurrentFrame(), FrameAt(*sheet, timeline->sliderPosition())) << dx;
+    }
+    QTest::mouseRelease(timeline, Qt::LeftButton, {}, grab + QPoint(120, 0));
+    const int dropped = timeline->value();
+    QApplication::processEvents();
+    // Released between the keyframes: the thumb and the preview stay; the editor shows the
+    // nearest keyframe.
+    EXPECT_EQ(timeline->value(), dropped);
+    EXPECT_EQ(preview->GetCurrentFrame(), FrameAt(*sheet, dropped));
+    const int nearest = dropped < 500 ? 0 : 1;
+    EXPECT_EQ(timeline->GetSelectedMarker(), nearest);
+    EXPECT_EQ(pz->Editor()->Navigator()->GetCurSel(), nearest);
+
+    // Keys step it the same way.
+    timeline->setFocus();
+    QTest::keyClick(timeline, Qt::Key_PageUp);
+    QApplication::processEvents();
+    EXPECT_EQ(timeline->value(), dropped + timeline->pageStep());
+    EXPECT_EQ(preview->GetCurrentFrame(), FrameAt(*sheet, dropped + timeline->pageStep()));
+
+    // Paused while playing: the moment reached stays shown.
+    main.OnPlayButton();
+    ASSERT_TRUE(main.IsPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline->value() > 700; }, 10000));
+    main.OnPlayButton();
+    const int paused = timeline->value();
+    QApplication::processEvents();
+    EXPECT_FALSE(main.IsPlaying());
+    EXPECT_EQ(timeline->value(), paused);
+    EXPECT_EQ(timeline->GetSelectedMarker(), 1);
+    SaveReview(*sheet, QStringLiteral("sheet_timeline_between_keyframes"));
 }
 
 } // namespace
