@@ -132,8 +132,9 @@ bool CCtrlPicView::Refit()
 
 void CCtrlPicView::StartRefitTimer()
 {
-    if (!m_timer.isActive())
-        m_timer.start();
+    // Every paint at a new size starts the wait again: a run of resizes re-fits once, after
+    // the last.
+    m_timer.start();
 }
 
 QPoint CCtrlPicView::PictureOrigin() const
