@@ -20,10 +20,12 @@
 #include "dialogs/DlgPicConfPage.h"
 #include "dialogs/DlgPicConfPanZoom.h"
 #include "dialogs/DlgPicConfTimeline.h"
+#include "dialogs/DlgPicConfCrop.h"
 #include "dialogs/DlgPicConfEff.h"
 #include "dialogs/DlgPicConfTrn.h"
 #include "dialogs/DlgPicConfTxt.h"
 #include "editors/CtrlPanZoom.h"
+#include "editors/CtrlPicView.h"
 #include "editors/CtrlSlidePreview.h"
 #include "tests/controls/ReviewPictures.h"
 #include "util/Settings.h"
@@ -31,7 +33,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -183,7 +187,7 @@ TEST_F(SheetTest, TransformStoresAtOnceAndAppliesToOtherSlides)
     emit trn->RotationBox()->activated(2);
     EXPECT_EQ(item->m_rotation, 3);
     QTest::mouseClick(trn->MirrorH(), Qt::LeftButton);
-    EXPECT_EQ(item->m_flipH, 1);
+    EXPECT_EQ(item->m_flipV, 1); // left to right as it shows turned: top to bottom as stored
     trn->FitBox()->setCurrentIndex(1);
     emit trn->FitBox()->activated(1);
     EXPECT_EQ(item->m_fitMode, 1);
@@ -205,8 +209,8 @@ TEST_F(SheetTest, TransformStoresAtOnceAndAppliesToOtherSlides)
     for (int i : {0, 2}) {
         const CAlbumItem* other = album.GetSlide(i)->GetMainItem();
         EXPECT_EQ(other->m_rotation, 3) << i;
-        EXPECT_EQ(other->m_flipH, 1) << i;
-        EXPECT_EQ(other->m_flipV, 0) << i;
+        EXPECT_EQ(other->m_flipH, 0) << i;
+        EXPECT_EQ(other->m_flipV, 1) << i;
         EXPECT_EQ(other->m_fitMode, 1) << i;
     }
     // Walking on shows the next slide's own (now copied) values.
@@ -545,6 +549,87 @@ TEST_F(SheetTest, TheTimelineShowsAnyMomentItIsDraggedOrSteppedTo)
     EXPECT_EQ(timeline->value(), paused);
     EXPECT_EQ(timeline->GetSelectedMarker(), 1);
     SaveReview(*sheet, QStringLiteral("sheet_timeline_between_keyframes"));
+}
+
+
+// Whether the frame shows the picture fitted in it: the colours of the picture's four quarters
+// at the same places of the fitted picture.
+bool ShowsFitted(const QImage& frame, const QImage& picture)
+{
+    const double s = std::min(double(frame.width()) / picture.width(), double(frame.height()) / picture.height());
+    const double w = picture.width() * s, h = picture.height() * s;
+    const double x0 = (frame.width() - w) / 2, y0 = (frame.height() - h) / 2;
+    for (double fx : {0.25, 0.75})
+        for (double fy : {0.25, 0.75}) {
+            const QColor want = picture.pixelColor(int(picture.width() * fx), int(picture.height() * fy));
+            const QColor got = frame.pixelColor(int(x0 + w * fx), int(y0 + h * fy));
+            if (!Near(got, want, 24))
+                return false;
+        }
+    return true;
+}
+
+TEST_F(SheetTest, MirrorAndCropActOnATurnedPictureAsItShows)
+{
+    // Red, green over blue, white.
+    QImage quarters(160, 120, QImage::Format_RGB32);
+    {
+        QPainter p(&quarters);
+        p.fillRect(0, 0, 80, 60, QColor(220, 30, 30));
+        p.fillRect(80, 0, 80, 60, QColor(30, 200, 40));
+        p.fillRect(0, 60, 80, 60, QColor(40, 60, 230));
+        p.fillRect(80, 60, 80, 60, Qt::white);
+    }
+    const QString path = dir.filePath(QStringLiteral("quarters.png"));
+    ASSERT_TRUE(quarters.save(path));
+    CSlide added;
+    added.SetDisplayDuration(4.0);
+    added.SetTransitionDuration(0.0);
+    added.AddItem(CImage(path));
+    album.AddSlide(added);
+    CAlbumItem* item = album.GetSlide(3)->GetMainItem();
+    auto sheet = Open(3);
+    CCtrlSlidePreview* preview = Main(*sheet).GetPreview();
+    auto* trn = ShowTab<CDlgPicConfPage_Trn>(*sheet);
+    ASSERT_NE(trn, nullptr);
+
+    // A quarter turn clockwise, then mirrored left to right as it shows.
+    trn->RotationBox()->setCurrentIndex(1);
+    emit trn->RotationBox()->activated(1);
+    const QImage turned = quarters.transformed(QTransform().rotate(90));
+    EXPECT_TRUE(ShowsFitted(preview->GrabFrame(), turned));
+    QTest::mouseClick(trn->MirrorH(), Qt::LeftButton);
+    const QImage seen = turned.mirrored(true, false);
+    EXPECT_TRUE(ShowsFitted(preview->GrabFrame(), seen));
+    // Kept as projects keep it: the picture mirrored top to bottom, then turned.
+    EXPECT_EQ(item->m_flipH, 0);
+    EXPECT_EQ(item->m_flipV, 1);
+    ASSERT_TRUE(trn->IsPageShown());
+    EXPECT_EQ(trn->MirrorH()->GetCheck(), 1);
+    EXPECT_EQ(trn->MirrorV()->GetCheck(), 0);
+
+    // The crop page shows it so, and the frame's aspect is the aspect on screen.
+    QTest::mouseClick(trn->CropButton(), Qt::LeftButton);
+    auto* crop = dynamic_cast<CDlgPicConfCrop*>(sheet->GetActivePage());
+    ASSERT_NE(crop, nullptr);
+    CCtrlPicViewCrop* view = crop->View();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->FittedSize() == view->size(); }, 5000));
+    const QImage shown = view->Picture();
+    EXPECT_GT(shown.height(), shown.width());
+    EXPECT_TRUE(ShowsFitted(shown, seen));
+    QTest::mouseClick(crop->AspectBox(), Qt::LeftButton);
+    const QRect rect = view->CropRectInWindow();
+    EXPECT_NEAR(double(rect.width()) / rect.height(), 4.0 / 3.0, 0.02);
+    SaveReview(*sheet, QStringLiteral("sheet_crop_turned"));
+    QTest::mouseClick(crop->OkButton(), Qt::LeftButton);
+    double f[4];
+    item->GetCrop(&f[0], &f[1], &f[2], &f[3]);
+    EXPECT_NEAR((f[2] * quarters.width()) / (f[3] * quarters.height()), 3.0 / 4.0, 0.02); // as stored
+    // The cropped picture fills the 4:3 frame edge to edge.
+    const QImage frame = preview->GrabFrame();
+    EXPECT_NE(frame.pixelColor(3, frame.height() / 2), QColor(Qt::black));
+    EXPECT_NE(frame.pixelColor(frame.width() - 4, frame.height() / 2), QColor(Qt::black));
+    SaveReview(*sheet, QStringLiteral("sheet_cropped_turned"));
 }
 
 } // namespace
