@@ -159,9 +159,9 @@ TEST_F(GeneralTabTest, VideoTrimAndExtraTimeAreStoredAndKeepTheGap)
     double display = 0.0;
     double transition = 0.0;
     slide->GetDurations(&display, &transition, nullptr);
-    // Played: 3 s of clip + the stored 1.23 s extra time (as the box showed it), less the
-    // transitions before and after.
-    EXPECT_NEAR(display, 3.0 + 1.23 - 2.0, 1e-9);
+    // Played: 3 s of clip + the extra time, untouched and so kept as stored (the box shows it
+    // rounded), less the transitions before and after.
+    EXPECT_NEAR(display, 3.0 + 1.234 - 2.0, 1e-9);
     int separate = 1;
     const CMusicFile& sound = item->GetAudio(&separate);
     EXPECT_EQ(separate, 0);

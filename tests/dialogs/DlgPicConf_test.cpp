@@ -13,6 +13,8 @@
 #include "controls/CtrlTabPanel.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
+#include "core/Archive.h"
+#include "core/ArchiveFile.h"
 #include "core/AppModelHooks.h"
 #include "core/TextCaption.h"
 #include "core/Slide.h"
@@ -27,7 +29,9 @@
 #include "editors/CtrlPanZoom.h"
 #include "editors/CtrlPicView.h"
 #include "editors/CtrlSlidePreview.h"
+#include "media/VideoBackends.h"
 #include "tests/controls/ReviewPictures.h"
+#include "tests/core/ModelTestSupport.h"
 #include "util/Settings.h"
 
 #include <QAbstractItemView>
@@ -52,7 +56,11 @@ bool Near(const QColor& a, const QColor& b, int tolerance = 8)
 
 class SheetTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InstallAppModelHooks(); }
+    static void SetUpTestSuite()
+    {
+        InstallAppModelHooks();
+        RegisterVideoBackends();
+    }
 
     SheetTest()
     {
@@ -630,6 +638,69 @@ TEST_F(SheetTest, MirrorAndCropActOnATurnedPictureAsItShows)
     EXPECT_NE(frame.pixelColor(3, frame.height() / 2), QColor(Qt::black));
     EXPECT_NE(frame.pixelColor(frame.width() - 4, frame.height() / 2), QColor(Qt::black));
     SaveReview(*sheet, QStringLiteral("sheet_cropped_turned"));
+}
+
+
+QByteArray AlbumBytes(CAlbum& album)
+{
+    CMemFile file;
+    {
+        CArchive ar(file, CArchive::store);
+        album.Serialize(ar);
+        ar.Flush();
+    }
+    return file.Data();
+}
+
+TEST_F(SheetTest, LookingAtEveryPageAndClosingChangesNothing)
+{
+    // Values that the pages show rounded or stand in for: a picture without a transition,
+    // turned, mirrored and cropped, and a video trimmed to run to its end, with an extra time.
+    CSlide* picture = album.GetSlide(1);
+    picture->SetEffect(QString());
+    picture->SetDisplayDuration(2.3456);
+    picture->SetTransitionDuration(0.777);
+    CAlbumItem* item = picture->GetMainItem();
+    item->m_brightness = -0.256;
+    item->m_contrast = 0.1234;
+    item->m_rotation = 1;
+    item->m_flipH = 1;
+    item->SetCrop(0.0123, -0.0456, 0.789, 0.654);
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(modeltest::WriteVideo(clip, 3.0));
+    CSlide video;
+    video.SetTransitionDuration(0.777);
+    video.AddItem(CVideo(clip));
+    video.GetMainItem()->SetTrim(0.4321, 0.0);
+    video.GetMainItem()->SetExtraTime(1.234);
+    video.FitDurationToVideo(-1.0);
+    album.AddSlide(video);
+    // The clip's own sound is looked up the first time anything plays it, as the preview does.
+    album.GetSlide(3)->GetMainItem()->GetAudio(nullptr);
+    const QByteArray before = AlbumBytes(album);
+
+    for (int index : {1, 3}) {
+        for (bool escape : {false, true}) {
+            auto sheet = Open(index);
+            CDlgPicConfPage& main = Main(*sheet);
+            // Every tab that shows, then the crop page and back.
+            for (int tab = 0; tab < static_cast<int>(main.GetSubPages().size()); ++tab) {
+                if (main.GetTabPanel()->IsPageHidden(tab))
+                    continue;
+                main.GetTabPanel()->SetActivePage(tab);
+                main.OnTabChanged(false);
+                QApplication::processEvents();
+            }
+            sheet->SetActivePage(1);
+            QApplication::processEvents();
+            if (escape)
+                QTest::keyClick(sheet.get(), Qt::Key_Escape);
+            else
+                Click(*sheet, CDlgWizard::kIdCancel);
+            EXPECT_FALSE(sheet->isVisible());
+            EXPECT_EQ(AlbumBytes(album), before) << "slide " << index << (escape ? " escape" : " close");
+        }
+    }
 }
 
 } // namespace
