@@ -497,8 +497,23 @@ TEST_F(SheetTest, EscapeThrowsAwayWhatAFieldHoldsUncommitted)
         EXPECT_FALSE(sheet->isVisible()) << r.name; // Escape closes the sheet
         EXPECT_EQ(r.stored(*slide), before) << r.name;
     }
-    // Escape on an open list closes the list alone.
+    // Escape in a caption's cell closes the cell alone.
     auto sheet = Open(0);
+    auto* txt = ShowTab<CDlgPicConfPage_Txt>(*sheet);
+    ASSERT_GT(slide->GetCaptionCount(), 0); // the one added above
+    double before = 0.0;
+    slide->GetCaption(0)->GetTimes(nullptr, &before);
+    txt->List()->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+    QWidget* cell = txt->StartCellEdit(0, 2);
+    ASSERT_NE(cell, nullptr);
+    Type(cell, QStringLiteral("9"));
+    QTest::keyClick(cell, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    double duration = 0.0;
+    slide->GetCaption(0)->GetTimes(nullptr, &duration);
+    EXPECT_EQ(duration, before);
+    // Escape on an open list closes the list alone.
     auto* trn = ShowTab<CDlgPicConfPage_Trn>(*sheet);
     trn->RotationBox()->showPopup();
     QApplication::processEvents();
@@ -701,6 +716,51 @@ TEST_F(SheetTest, LookingAtEveryPageAndClosingChangesNothing)
             EXPECT_EQ(AlbumBytes(album), before) << "slide " << index << (escape ? " escape" : " close");
         }
     }
+}
+
+
+TEST_F(SheetTest, AnEditorOpenWhenTheSheetWalksOnWritesIntoNeitherSlide)
+{
+    const QByteArray nextBefore = modeltest::StoreObject(album.GetSlide(1));
+    auto walkAndClose = [&](CDlgPicConf& sheet, const char* name) {
+        // Next as the keyboard presses it: the field keeps the focus.
+        sheet.GetButton(CDlgWizard::kIdNext)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(Main(sheet).GetSlide(), album.GetSlide(1)) << name;
+        Click(sheet, CDlgWizard::kIdCancel);
+        QApplication::processEvents();
+        EXPECT_EQ(modeltest::StoreObject(album.GetSlide(1)), nextBefore) << name;
+    };
+    for (const TypedField& r : TypedFields()) {
+        auto sheet = Open(0);
+        QWidget* field = r.field(*sheet);
+        ASSERT_NE(field, nullptr) << r.name;
+        const double before = r.stored(*album.GetSlide(0));
+        Type(field, QString::fromLatin1(r.typed));
+        walkAndClose(*sheet, r.name);
+        EXPECT_EQ(r.stored(*album.GetSlide(0)), before) << r.name;
+    }
+    // A caption's start typed in its cell, both slides with a caption.
+    for (int i : {0, 1}) {
+        CTextCaption caption;
+        caption.SetTimes(1.0, 2.0);
+        album.GetSlide(i)->AddCaption(caption);
+    }
+    const QByteArray withCaption = modeltest::StoreObject(album.GetSlide(1));
+    auto sheet = Open(0);
+    auto* txt = ShowTab<CDlgPicConfPage_Txt>(*sheet);
+    txt->List()->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+    QWidget* cell = txt->StartCellEdit(0, 1);
+    ASSERT_NE(cell, nullptr);
+    Type(cell, QStringLiteral("3"));
+    sheet->GetButton(CDlgWizard::kIdNext)->click();
+    QApplication::processEvents();
+    Click(*sheet, CDlgWizard::kIdCancel);
+    QApplication::processEvents();
+    EXPECT_EQ(modeltest::StoreObject(album.GetSlide(1)), withCaption);
+    double start = 0.0;
+    album.GetSlide(0)->GetCaption(0)->GetTimes(&start, nullptr);
+    EXPECT_EQ(start, 1.0);
 }
 
 } // namespace
