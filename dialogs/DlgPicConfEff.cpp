@@ -18,6 +18,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr unsigned kTextTitle = 10195;
@@ -101,7 +104,8 @@ double CDlgPicConfPage_Eff::ReadDuration(const QString& text)
         return 0.0;
     bool ok = false;
     const double value = QLocale::c().toDouble(match.captured(0).trimmed(), &ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    // Too many digits to hold read as infinite, of their sign.
+    return ok || std::isinf(value) ? value : 0.0;
 }
 
 QString CDlgPicConfPage_Eff::FormatDuration(double seconds)
@@ -195,7 +199,7 @@ double CDlgPicConfPage_Eff::BoxValue(const CCtrlComboBox* box, double stored, do
     if (text == FormatDuration(stored))
         return stored;
     const double value = ReadDuration(text);
-    return value < 0.0 || (value == 0.0 && !zeroAllowed) ? fallback : value;
+    return value < 0.0 || (value == 0.0 && !zeroAllowed) ? fallback : std::min(value, kMaxTypedSeconds);
 }
 
 void CDlgPicConfPage_Eff::ApplyToSlide(CSlide* slide)

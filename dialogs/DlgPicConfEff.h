@@ -30,7 +30,7 @@ public:
     void ApplyToSlide(CSlide* slide) override;
 
     // A duration typed into a box as a number: the leading decimal number of the text (a point
-    // as the separator), 0 when it does not start with one.
+    // as the separator), 0 when it does not start with one, infinite when it cannot be held.
     static double ReadDuration(const QString& text);
     static QString FormatDuration(double seconds);
 

@@ -145,7 +145,10 @@ double CDlgPicConfPage_Gen::ParseExtraTime(const QString& text)
     digits.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double value = digits.toDouble(&ok);
-    return ok && std::isfinite(value) && value > 0.0 ? value : 0.0;
+    // Too many digits to hold read as infinite, and so as the longest.
+    if (!ok && !std::isinf(value))
+        return 0.0;
+    return value > 0.0 ? std::min(value, kMaxTypedSeconds) : 0.0;
 }
 
 QString CDlgPicConfPage_Gen::FormatExtraTime(double seconds)

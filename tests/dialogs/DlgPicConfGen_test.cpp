@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class GeneralTabTest : public ::testing::Test {
@@ -169,12 +171,15 @@ TEST_F(GeneralTabTest, VideoTrimAndExtraTimeAreStoredAndKeepTheGap)
     sound.GetTrim(&soundStart, nullptr);
     EXPECT_DOUBLE_EQ(soundStart, 1.0);
 
-    // Typed extra times: a negative or a text stores 0, the box shows what was kept.
+    // Typed extra times: a negative or a text stores 0, one beyond what the sheet shows (or too
+    // long to read) the longest; the box shows what was kept.
+    const std::string digits = "1" + std::string(400, '0');
     const struct {
         const char* typed;
         double stored;
         const char* shown;
-    } extras[] = {{"2.5", 2.5, "2.50"}, {"-3", 0.0, "0.00"}, {"soon", 0.0, "0.00"}, {"12,75", 12.75, "12.75"}};
+    } extras[] = {{"2.5", 2.5, "2.50"},     {"-3", 0.0, "0.00"}, {"soon", 0.0, "0.00"}, {"12,75", 12.75, "12.75"},
+                  {"123456789", 99999.99, "99999.99"}, {digits.c_str(), 99999.99, "99999.99"}};
     for (const auto& e : extras) {
         TypeExtra(*page, QString::fromUtf8(e.typed));
         EXPECT_DOUBLE_EQ(item->GetExtraTime(), e.stored) << e.typed;
