@@ -31,13 +31,6 @@ QString TextOr(unsigned id, const char* fallback)
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
 
-// The slide turns the picture after mirroring it: on a picture turned by a quarter, what the
-// user sees mirrored left to right is the stored picture mirrored top to bottom.
-bool TurnedByAQuarter(int rotation)
-{
-    return rotation == 1 || rotation == 3;
-}
-
 // The wizard sheet the page sits in (tab panel, main page, sheet).
 CDlgWizard* SheetOf(QWidget* page)
 {
@@ -115,9 +108,11 @@ bool CDlgPicConfPage_Trn::IsPageShown()
     m_loading = true;
     m_fit->setCurrentIndex(item->m_fitMode == 1 ? 1 : 0);
     m_rotation->setCurrentIndex(RotationToEntry(item->m_rotation));
-    const bool turned = TurnedByAQuarter(item->m_rotation);
-    m_mirrorH->SetCheck((turned ? item->m_flipV : item->m_flipH) ? 1 : 0);
-    m_mirrorV->SetCheck((turned ? item->m_flipH : item->m_flipV) ? 1 : 0);
+    bool leftRight = false;
+    bool topBottom = false;
+    item->GetShownMirror(&leftRight, &topBottom);
+    m_mirrorH->SetCheck(leftRight ? 1 : 0);
+    m_mirrorV->SetCheck(topBottom ? 1 : 0);
     m_loading = false;
     return true;
 }
@@ -144,11 +139,7 @@ void CDlgPicConfPage_Trn::ApplyToSlide(CSlide* slide)
         item->m_fitMode = m_fit->currentIndex() == 1 ? 1 : 0;
         // The boxes mirror the picture as the user sees it, turned.
         item->m_rotation = EntryToRotation(m_rotation->currentIndex());
-        const int leftRight = m_mirrorH->GetCheck() ? 1 : 0;
-        const int topBottom = m_mirrorV->GetCheck() ? 1 : 0;
-        const bool turned = TurnedByAQuarter(item->m_rotation);
-        item->m_flipH = turned ? topBottom : leftRight;
-        item->m_flipV = turned ? leftRight : topBottom;
+        item->SetShownMirror(m_mirrorH->GetCheck() != 0, m_mirrorV->GetCheck() != 0);
     }
     item->NotifyChanged();
 }
