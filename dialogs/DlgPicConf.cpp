@@ -111,7 +111,11 @@ void CDlgPicConf::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // The field heard it first and committed: the sheet stays on the slide.
+        // A field heard it first and committed: the sheet stays on the slide. Only a wizard
+        // button that has the focus is pressed by it.
+        for (int id : {kIdBack, kIdNext, kIdFinish, kIdCancel})
+            if (CCtrlBtnMac* button = GetButton(id); button && button == focusWidget() && button->isEnabled())
+                button->click();
         event->accept();
         return;
     case Qt::Key_Escape:

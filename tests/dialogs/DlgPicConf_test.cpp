@@ -481,6 +481,12 @@ TEST_F(SheetTest, ReturnInAFieldCommitsItAndStaysOnTheSlide)
         EXPECT_EQ(Main(*sheet).GetSlide(), slide) << r.name;
         EXPECT_EQ(sheet->result(), 0) << r.name;
     }
+    // On the Next button, which has the focus, Return presses it.
+    auto sheet = Open(0);
+    CCtrlBtnMac* next = sheet->GetButton(CDlgWizard::kIdNext);
+    next->setFocus();
+    QTest::keyClick(next, Qt::Key_Return);
+    EXPECT_EQ(Main(*sheet).GetSlide(), album.GetSlide(1));
 }
 
 TEST_F(SheetTest, EscapeThrowsAwayWhatAFieldHoldsUncommitted)
