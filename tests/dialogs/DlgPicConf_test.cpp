@@ -13,8 +13,6 @@
 #include "controls/CtrlTabPanel.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
-#include "core/Archive.h"
-#include "core/ArchiveFile.h"
 #include "core/AppModelHooks.h"
 #include "core/TextCaption.h"
 #include "core/Slide.h"
@@ -52,6 +50,86 @@ bool Near(const QColor& a, const QColor& b, int tolerance = 8)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+CDlgPicConfPage& Main(CDlgPicConf& sheet)
+{
+    return *sheet.GetMainPage();
+}
+
+// The sub-page of that kind, made the active tab.
+template <class Page>
+Page* ShowTab(CDlgPicConf& sheet)
+{
+    CDlgPicConfPage& main = Main(sheet);
+    const auto& pages = main.GetSubPages();
+    for (int i = 0; i < static_cast<int>(pages.size()); ++i)
+        if (auto* page = dynamic_cast<Page*>(pages[std::size_t(i)])) {
+            main.GetTabPanel()->SetActivePage(i);
+            main.OnTabChanged(false);
+            return page;
+        }
+    return nullptr;
+}
+
+// The sheet's typed fields: how to reach one, what to type, and where the slide keeps it.
+struct TypedField {
+    const char* name;
+    std::function<QWidget*(CDlgPicConf&)> field;
+    const char* typed;
+    std::function<double(const CSlide&)> stored;
+    double expected;
+};
+
+std::vector<TypedField> TypedFields()
+{
+    return {
+        {"display length",
+         [](CDlgPicConf& s) { return ShowTab<CDlgPicConfPage_Eff>(s)->DisplayBox()->lineEdit(); }, "7",
+         [](const CSlide& slide) {
+             double display = 0.0;
+             slide.GetDurations(&display, nullptr, nullptr);
+             return display;
+         },
+         7.0},
+        {"transition length",
+         [](CDlgPicConf& s) { return ShowTab<CDlgPicConfPage_Eff>(s)->TransitionBox()->lineEdit(); },
+         "1.5",
+         [](const CSlide& slide) {
+             double transition = 0.0;
+             slide.GetDurations(nullptr, &transition, nullptr);
+             return transition;
+         },
+         1.5},
+        {"zoom",
+         [](CDlgPicConf& s) { return ShowTab<CDlgPicConfPage_PanZoom>(s)->Editor()->ZoomField()->Box(); },
+         "2", [](const CSlide& slide) { return slide.GetMainItem()->GetKeyframe(0)->zoom; }, 2.0},
+        {"position x", [](CDlgPicConf& s) { return ShowTab<CDlgPicConfPage_PanZoom>(s)->Editor()->XBox(); },
+         "10", [](const CSlide& slide) { return slide.GetMainItem()->GetKeyframe(0)->x; }, 0.1},
+        {"keyframe time",
+         [](CDlgPicConf& s) {
+             CCtrlPanZoom* editor = ShowTab<CDlgPicConfPage_PanZoom>(s)->Editor();
+             editor->OnCommand(CCtrlPanZoom::kCmdInsert); // keyframe 1 in the middle is current
+             return editor->Navigator()->TimeBox();
+         },
+         "1.5",
+         [](const CSlide& slide) { return slide.GetMainItem()->GetKeyframe(1)->time * slide.GetTotalDuration(); },
+         1.5},
+        {"caption x",
+         [](CDlgPicConf& s) {
+             auto* captions = ShowTab<CDlgPicConfPage_Txt>(s);
+             captions->AddCaption();
+             captions->SetEditMode(true);
+             return captions->XBox();
+         },
+         "25",
+         [](const CSlide& slide) {
+             double x = 0.0, y = 0.0;
+             slide.GetCaption(0)->GetPosition(&x, &y);
+             return x;
+         },
+         0.25},
+    };
 }
 
 class SheetTest : public ::testing::Test {
@@ -92,30 +170,25 @@ protected:
         return sheet;
     }
 
-    static CDlgPicConfPage& Main(CDlgPicConf& sheet) { return *sheet.GetMainPage(); }
     static void Click(CDlgPicConf& sheet, int id) { QTest::mouseClick(sheet.GetButton(id), Qt::LeftButton); }
     static QColor PreviewCentre(CDlgPicConf& sheet)
     {
         const QImage frame = Main(sheet).GetPreview()->GrabFrame();
         return frame.pixelColor(frame.width() / 2, frame.height() / 2);
     }
-public:
-    // The sub-page of that kind, made the active tab.
-    template <class Page>
-    static Page* ShowTab(CDlgPicConf& sheet)
+    // For each typed field: the sheet opened on the first slide, the field reached, its value
+    // noted and the text typed; then the step, given the sheet, the field and the value before.
+    void TypeInEachField(const std::function<void(CDlgPicConf&, QWidget*, const TypedField&, double)>& step)
     {
-        CDlgPicConfPage& main = Main(sheet);
-        const auto& pages = main.GetSubPages();
-        for (int i = 0; i < static_cast<int>(pages.size()); ++i)
-            if (auto* page = dynamic_cast<Page*>(pages[std::size_t(i)])) {
-                main.GetTabPanel()->SetActivePage(i);
-                main.OnTabChanged(false);
-                return page;
-            }
-        return nullptr;
+        for (const TypedField& r : TypedFields()) {
+            auto sheet = Open(0);
+            QWidget* field = r.field(*sheet);
+            ASSERT_NE(field, nullptr) << r.name;
+            const double before = r.stored(*album.GetSlide(0));
+            Type(field, QString::fromLatin1(r.typed));
+            step(*sheet, field, r, before);
+        }
     }
-
-protected:
     // Types the text into the field as a person would, replacing what it shows.
     static void Type(QWidget* field, const QString& text)
     {
@@ -402,85 +475,21 @@ TEST_F(SheetTest, APictureThatStopsDecodingMidEditAndClosingWhileLoadingLeaveThe
 }
 
 
-// The sheet's typed fields: how to reach one, what to type, and where the slide keeps it.
-struct TypedField {
-    const char* name;
-    std::function<QWidget*(CDlgPicConf&)> field;
-    const char* typed;
-    std::function<double(const CSlide&)> stored;
-    double expected;
-};
-
-std::vector<TypedField> TypedFields()
-{
-    return {
-        {"display length",
-         [](CDlgPicConf& s) { return SheetTest::ShowTab<CDlgPicConfPage_Eff>(s)->DisplayBox()->lineEdit(); }, "7",
-         [](const CSlide& slide) {
-             double display = 0.0;
-             slide.GetDurations(&display, nullptr, nullptr);
-             return display;
-         },
-         7.0},
-        {"transition length",
-         [](CDlgPicConf& s) { return SheetTest::ShowTab<CDlgPicConfPage_Eff>(s)->TransitionBox()->lineEdit(); },
-         "1.5",
-         [](const CSlide& slide) {
-             double transition = 0.0;
-             slide.GetDurations(nullptr, &transition, nullptr);
-             return transition;
-         },
-         1.5},
-        {"zoom",
-         [](CDlgPicConf& s) { return SheetTest::ShowTab<CDlgPicConfPage_PanZoom>(s)->Editor()->ZoomField()->Box(); },
-         "2", [](const CSlide& slide) { return slide.GetMainItem()->GetKeyframe(0)->zoom; }, 2.0},
-        {"position x", [](CDlgPicConf& s) { return SheetTest::ShowTab<CDlgPicConfPage_PanZoom>(s)->Editor()->XBox(); },
-         "10", [](const CSlide& slide) { return slide.GetMainItem()->GetKeyframe(0)->x; }, 0.1},
-        {"keyframe time",
-         [](CDlgPicConf& s) {
-             CCtrlPanZoom* editor = SheetTest::ShowTab<CDlgPicConfPage_PanZoom>(s)->Editor();
-             editor->OnCommand(CCtrlPanZoom::kCmdInsert); // keyframe 1 in the middle is current
-             return editor->Navigator()->TimeBox();
-         },
-         "1.5",
-         [](const CSlide& slide) { return slide.GetMainItem()->GetKeyframe(1)->time * slide.GetTotalDuration(); },
-         1.5},
-        {"caption x",
-         [](CDlgPicConf& s) {
-             auto* captions = SheetTest::ShowTab<CDlgPicConfPage_Txt>(s);
-             captions->AddCaption();
-             captions->SetEditMode(true);
-             return captions->XBox();
-         },
-         "25",
-         [](const CSlide& slide) {
-             double x = 0.0, y = 0.0;
-             slide.GetCaption(0)->GetPosition(&x, &y);
-             return x;
-         },
-         0.25},
-    };
-}
-
 TEST_F(SheetTest, ReturnInAFieldCommitsItAndStaysOnTheSlide)
 {
     const CSlide* slide = album.GetSlide(0);
-    for (const TypedField& r : TypedFields()) {
-        auto sheet = Open(0);
-        QWidget* field = r.field(*sheet);
-        ASSERT_NE(field, nullptr) << r.name;
-        Type(field, QString::fromLatin1(r.typed));
+    TypeInEachField([&](CDlgPicConf& sheet, QWidget* field, const TypedField& r, double) {
         QTest::keyClick(field, Qt::Key_Return);
         QApplication::processEvents();
-        EXPECT_TRUE(sheet->isVisible()) << r.name;
-        EXPECT_EQ(Main(*sheet).GetSlide(), slide) << r.name;
-        EXPECT_EQ(sheet->GetPositionLabel()->GetText(), QStringLiteral("Slide 1 of 3:")) << r.name;
+        EXPECT_TRUE(sheet.isVisible()) << r.name;
+        EXPECT_EQ(Main(sheet).GetSlide(), slide) << r.name;
+        EXPECT_EQ(sheet.GetPositionLabel()->GetText(), QStringLiteral("Slide 1 of 3:")) << r.name;
         EXPECT_NEAR(r.stored(*slide), r.expected, 1e-6) << r.name;
         // Return elsewhere in the sheet presses nothing either.
-        QTest::keyClick(sheet.get(), Qt::Key_Return);
-        EXPECT_EQ(Main(*sheet).GetSlide(), slide) << r.name;
-        EXPECT_EQ(sheet->result(), 0) << r.name;
-    }
+        QTest::keyClick(&sheet, Qt::Key_Return);
+        EXPECT_EQ(Main(sheet).GetSlide(), slide) << r.name;
+        EXPECT_EQ(sheet.result(), 0) << r.name;
+    });
     // On the Next button, which has the focus, Return presses it.
     auto sheet = Open(0);
     CCtrlBtnMac* next = sheet->GetButton(CDlgWizard::kIdNext);
@@ -492,17 +501,12 @@ TEST_F(SheetTest, ReturnInAFieldCommitsItAndStaysOnTheSlide)
 TEST_F(SheetTest, EscapeThrowsAwayWhatAFieldHoldsUncommitted)
 {
     const CSlide* slide = album.GetSlide(0);
-    for (const TypedField& r : TypedFields()) {
-        auto sheet = Open(0);
-        QWidget* field = r.field(*sheet);
-        ASSERT_NE(field, nullptr) << r.name;
-        const double before = r.stored(*slide);
-        Type(field, QString::fromLatin1(r.typed));
+    TypeInEachField([&](CDlgPicConf& sheet, QWidget* field, const TypedField& r, double before) {
         QTest::keyClick(field, Qt::Key_Escape);
         QApplication::processEvents();
-        EXPECT_FALSE(sheet->isVisible()) << r.name; // Escape closes the sheet
+        EXPECT_FALSE(sheet.isVisible()) << r.name; // Escape closes the sheet
         EXPECT_EQ(r.stored(*slide), before) << r.name;
-    }
+    });
     // Escape in a caption's cell closes the cell alone.
     auto sheet = Open(0);
     auto* txt = ShowTab<CDlgPicConfPage_Txt>(*sheet);
@@ -662,17 +666,6 @@ TEST_F(SheetTest, MirrorAndCropActOnATurnedPictureAsItShows)
 }
 
 
-QByteArray AlbumBytes(CAlbum& album)
-{
-    CMemFile file;
-    {
-        CArchive ar(file, CArchive::store);
-        album.Serialize(ar);
-        ar.Flush();
-    }
-    return file.Data();
-}
-
 TEST_F(SheetTest, LookingAtEveryPageAndClosingChangesNothing)
 {
     // Values that the pages show rounded or stand in for: a picture without a transition,
@@ -698,7 +691,7 @@ TEST_F(SheetTest, LookingAtEveryPageAndClosingChangesNothing)
     album.AddSlide(video);
     // The clip's own sound is looked up the first time anything plays it, as the preview does.
     album.GetSlide(3)->GetMainItem()->GetAudio(nullptr);
-    const QByteArray before = AlbumBytes(album);
+    const QByteArray before = modeltest::StoreObject(&album);
 
     for (int index : {1, 3}) {
         for (bool escape : {false, true}) {
@@ -719,33 +712,27 @@ TEST_F(SheetTest, LookingAtEveryPageAndClosingChangesNothing)
             else
                 Click(*sheet, CDlgWizard::kIdCancel);
             EXPECT_FALSE(sheet->isVisible());
-            EXPECT_EQ(AlbumBytes(album), before) << "slide " << index << (escape ? " escape" : " close");
+            EXPECT_EQ(modeltest::StoreObject(&album), before) << "slide " << index << (escape ? " escape" : " close");
         }
     }
 }
 
-
 TEST_F(SheetTest, AnEditorOpenWhenTheSheetWalksOnWritesIntoNeitherSlide)
 {
-    const QByteArray nextBefore = modeltest::StoreObject(album.GetSlide(1));
-    auto walkAndClose = [&](CDlgPicConf& sheet, const char* name) {
-        // Next as the keyboard presses it: the field keeps the focus.
+    // Next as the keyboard presses it, the editor keeping the focus; then the sheet closes.
+    auto walkAndClose = [&](CDlgPicConf& sheet) {
         sheet.GetButton(CDlgWizard::kIdNext)->click();
         QApplication::processEvents();
-        EXPECT_EQ(Main(sheet).GetSlide(), album.GetSlide(1)) << name;
+        EXPECT_EQ(Main(sheet).GetSlide(), album.GetSlide(1));
         Click(sheet, CDlgWizard::kIdCancel);
         QApplication::processEvents();
-        EXPECT_EQ(modeltest::StoreObject(album.GetSlide(1)), nextBefore) << name;
     };
-    for (const TypedField& r : TypedFields()) {
-        auto sheet = Open(0);
-        QWidget* field = r.field(*sheet);
-        ASSERT_NE(field, nullptr) << r.name;
-        const double before = r.stored(*album.GetSlide(0));
-        Type(field, QString::fromLatin1(r.typed));
-        walkAndClose(*sheet, r.name);
+    const QByteArray nextBefore = modeltest::StoreObject(album.GetSlide(1));
+    TypeInEachField([&](CDlgPicConf& sheet, QWidget*, const TypedField& r, double before) {
+        walkAndClose(sheet);
+        EXPECT_EQ(modeltest::StoreObject(album.GetSlide(1)), nextBefore) << r.name;
         EXPECT_EQ(r.stored(*album.GetSlide(0)), before) << r.name;
-    }
+    });
     // A caption's start typed in its cell, both slides with a caption.
     for (int i : {0, 1}) {
         CTextCaption caption;
@@ -759,10 +746,7 @@ TEST_F(SheetTest, AnEditorOpenWhenTheSheetWalksOnWritesIntoNeitherSlide)
     QWidget* cell = txt->StartCellEdit(0, 1);
     ASSERT_NE(cell, nullptr);
     Type(cell, QStringLiteral("3"));
-    sheet->GetButton(CDlgWizard::kIdNext)->click();
-    QApplication::processEvents();
-    Click(*sheet, CDlgWizard::kIdCancel);
-    QApplication::processEvents();
+    walkAndClose(*sheet);
     EXPECT_EQ(modeltest::StoreObject(album.GetSlide(1)), withCaption);
     double start = 0.0;
     album.GetSlide(0)->GetCaption(0)->GetTimes(&start, nullptr);
