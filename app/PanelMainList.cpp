@@ -162,8 +162,7 @@ ThumbDecoration DecorationOf(const CSlide& slide)
     ThumbDecoration decoration;
     if (const CAlbumItem* item = slide.GetMainItem()) {
         decoration.rotation = item->m_rotation & 3;
-        decoration.flipH = item->m_flipH != 0;
-        decoration.flipV = item->m_flipV != 0;
+        item->GetShownMirror(&decoration.flipH, &decoration.flipV);
     }
     decoration.hasCaptions = slide.GetCaptionCount() > 0;
     decoration.hasSound = !slide.m_sound.IsEmpty();

@@ -69,7 +69,7 @@ QImage MakeSlotImage(bool wide);
 // caption and own-sound marks in its lower left corner.
 struct ThumbDecoration {
     int rotation = 0; // quarter turns clockwise
-    bool flipH = false;
+    bool flipH = false; // mirrored as it shows, after the turn
     bool flipV = false;
     bool hasCaptions = false;
     bool hasSound = false;

@@ -138,6 +138,31 @@ CMusicFile& CAlbumItem::GetAudio(int* separate)
     return m_audio;
 }
 
+namespace {
+
+bool TurnedByAQuarter(int rotation)
+{
+    return rotation == 1 || rotation == 3;
+}
+
+} // namespace
+
+void CAlbumItem::GetShownMirror(bool* leftRight, bool* topBottom) const
+{
+    const bool turned = TurnedByAQuarter(m_rotation);
+    if (leftRight)
+        *leftRight = (turned ? m_flipV : m_flipH) != 0;
+    if (topBottom)
+        *topBottom = (turned ? m_flipH : m_flipV) != 0;
+}
+
+void CAlbumItem::SetShownMirror(bool leftRight, bool topBottom)
+{
+    const bool turned = TurnedByAQuarter(m_rotation);
+    m_flipH = (turned ? topBottom : leftRight) ? 1 : 0;
+    m_flipV = (turned ? leftRight : topBottom) ? 1 : 0;
+}
+
 void CAlbumItem::GetCrop(double* left, double* top, double* right, double* bottom) const
 {
     if (left)

@@ -73,6 +73,12 @@ public:
     CSlide* GetSlide() const { return m_pSlide; }
     void SetSlide(CSlide* slide) { m_pSlide = slide; }
 
+    // Mirroring as the picture shows, turned by m_rotation. The item keeps the mirroring of
+    // the picture before it is turned (m_flipH, m_flipV): on a picture turned by a quarter,
+    // left to right as it shows is top to bottom as kept.
+    void GetShownMirror(bool* leftRight, bool* topBottom) const;
+    void SetShownMirror(bool leftRight, bool topBottom);
+
     // Keyframes, sorted by time.
     const CKeyframeList& GetKeyframes() const { return m_keyframes; }
     int GetKeyframeCount() const { return static_cast<int>(m_keyframes.size()); }

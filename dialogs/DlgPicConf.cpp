@@ -9,7 +9,13 @@
 #include "util/FontMgr.h"
 #include "util/UiText.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <optional>
 
 namespace {
 
@@ -98,6 +104,46 @@ void CDlgPicConf::OnCommand(int id)
         if (CDlgWizardPage* page = GetPage(i))
             page->ControlsToData();
     done(kResultClosed);
+}
+
+void CDlgPicConf::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A field heard it first and committed: the sheet stays on the slide. Only a wizard
+        // button that has the focus is pressed by it.
+        for (int id : {kIdBack, kIdNext, kIdFinish, kIdCancel})
+            if (CCtrlBtnMac* button = GetButton(id); button && button == focusWidget() && button->isEnabled())
+                button->click();
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        DiscardPendingEdit();
+        break;
+    default:
+        break;
+    }
+    CDlgWizard::keyPressEvent(event);
+}
+
+void CDlgPicConf::DiscardPendingEdit()
+{
+    QWidget* field = focusWidget();
+    if (!field || !isAncestorOf(field))
+        return;
+    // An editable combo box commits its edit field's text as its own.
+    auto* combo = qobject_cast<QComboBox*>(field);
+    QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(field);
+    if (!edit)
+        return;
+    if (!combo)
+        combo = qobject_cast<QComboBox*>(edit->parentWidget());
+    const QSignalBlocker quietEdit(edit);
+    std::optional<QSignalBlocker> quietCombo;
+    if (combo)
+        quietCombo.emplace(combo);
+    field->clearFocus();
 }
 
 void CDlgPicConf::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,8 @@
 // the previous and next slide of the slide's container. Every change is written into the
 // slide at once: the sheet has no cancel, and closing it (its Close button, Escape or the
 // window's close box) lets the pages commit what they still hold and ends with result 1.
+// Return commits the field it is typed in and stays on the slide; Escape throws away what the
+// focused field holds uncommitted before the sheet closes.
 //
 // The position label and the path box along the bottom show where the slide stands and
 // which file it shows. Further wizard pages (the crop page) are added after the main page
@@ -41,10 +43,13 @@ public:
 
 protected:
     void OnCommand(int id) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void LayoutBottom();
+    // The focused field lets go of the focus without committing its typed text.
+    void DiscardPendingEdit();
 
     CDlgPicConfPage* m_main;
     CCtrlLabel* m_label;

@@ -4,7 +4,10 @@
 #include "core/AlbumItem.h"
 #include "core/Slide.h"
 #include "editors/CtrlPicView.h"
+#include "editors/CropGeometry.h"
 #include "editors/CtrlSlidePreview.h"
+#include "media/ClipPlacement.h"
+#include "render/RenderModelBuilder.h"
 #include "util/FontMgr.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
@@ -55,12 +58,17 @@ CAlbumItem* CDlgPicConfCrop::GetItem() const
 void CDlgPicConfCrop::DataToControls()
 {
     if (CAlbumItem* item = GetItem()) {
-        if (!SamePath(m_view->GetPath(), item->GetPath()))
+        // The picture as the slide shows it: turned and mirrored.
+        const int code = CRenderModelBuilder::OrientationCode(item->m_rotation, item->m_flipH != 0, item->m_flipV != 0);
+        if (!SamePath(m_view->GetPath(), item->GetPath())) {
+            m_view->LoadPicture(QString());
+            m_view->SetOrientation(OrientQuarterTurns(code), OrientMirrored(code));
             m_view->LoadPicture(item->GetPath());
+        } else {
+            m_view->SetOrientation(OrientQuarterTurns(code), OrientMirrored(code));
+        }
         // Every slide brings its own rectangle, also when it shows the same file.
-        double f[4];
-        item->GetCrop(&f[0], &f[1], &f[2], &f[3]);
-        m_view->SetCrop(f[0], f[1], f[2], f[3]);
+        ShowCrop(*item);
     } else {
         m_view->LoadPicture(QString());
     }
@@ -68,21 +76,40 @@ void CDlgPicConfCrop::DataToControls()
     m_view->SetAspect(0.0);
 }
 
+bool CDlgPicConfCrop::OnSetActive()
+{
+    if (!CDlgPicConfPageBase::OnSetActive())
+        return false;
+    // The transform tab may have turned or mirrored the picture since it was shown here.
+    DataToControls();
+    return true;
+}
+
+void CDlgPicConfCrop::ShowCrop(const CAlbumItem& item)
+{
+    cropgeom::Fractions f;
+    item.GetCrop(&f.cx, &f.cy, &f.width, &f.height);
+    const cropgeom::Fractions shown = cropgeom::ToShown(f, m_view->GetQuarterTurns(), m_view->IsMirrored());
+    m_view->SetCrop(shown.cx, shown.cy, shown.width, shown.height);
+}
+
 void CDlgPicConfCrop::ControlsToData()
 {
     CAlbumItem* item = GetItem();
     if (!item || m_view->GetPath().isEmpty())
         return;
-    double f[4];
-    m_view->GetCrop(&f[0], &f[1], &f[2], &f[3]);
-    item->SetCrop(f[0], f[1], f[2], f[3]);
+    cropgeom::Fractions shown;
+    m_view->GetCrop(&shown.cx, &shown.cy, &shown.width, &shown.height);
+    // Back to the picture as stored, by the turn the view shows.
+    const cropgeom::Fractions f = cropgeom::FromShown(shown, m_view->GetQuarterTurns(), m_view->IsMirrored());
+    item->SetCrop(f.cx, f.cy, f.width, f.height);
 }
 
 void CDlgPicConfCrop::OnReset()
 {
     if (CAlbumItem* item = GetItem()) {
         item->SetCrop(0.0, 0.0, 1.0, 1.0);
-        m_view->SetCrop(0.0, 0.0, 1.0, 1.0);
+        ShowCrop(*item);
     }
     m_aspect->SetCheck(0);
     m_view->SetAspect(0.0);

@@ -2,7 +2,9 @@
 // The crop page of the slide settings sheet: the slide's main picture in the crop view, a
 // box that holds the rectangle to the frame's aspect (4:3, or 16:9 with the wide-screen
 // setting), a reset, and OK, which stores the rectangle, shows it in the preview and goes
-// back to the main page. Back and Next store the rectangle and walk the slides.
+// back to the main page. Back and Next store the rectangle and walk the slides. The picture
+// shows turned and mirrored as on the slide, and the rectangle is drawn on it as shown; the
+// item keeps it as fractions of the picture as stored.
 #include "dialogs/DlgPicConfPageBase.h"
 
 class CAlbumItem;
@@ -27,6 +29,8 @@ public:
     void DataToControls() override;
     // The rectangle drawn into the item, while the view shows a picture.
     void ControlsToData() override;
+    // Shown again from the item, which the transform tab may have turned.
+    bool OnSetActive() override;
     // The whole picture, in the item at once and in the view.
     virtual void OnReset();
     // The item the page crops: the slide's main item, null without a slide.
@@ -41,6 +45,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ShowCrop(const CAlbumItem& item);
     void OnOk();
     void OnAspect();
 

@@ -18,6 +18,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr unsigned kTextTitle = 10195;
@@ -101,7 +104,8 @@ double CDlgPicConfPage_Eff::ReadDuration(const QString& text)
         return 0.0;
     bool ok = false;
     const double value = QLocale::c().toDouble(match.captured(0).trimmed(), &ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    // Too many digits to hold read as infinite, of their sign.
+    return ok || std::isinf(value) ? value : 0.0;
 }
 
 QString CDlgPicConfPage_Eff::FormatDuration(double seconds)
@@ -133,6 +137,8 @@ bool CDlgPicConfPage_Eff::IsPageShown()
         index = m_effect->count() - 1;
         m_effect->SetItemImage(index, m_images->Lookup(CCtrlEffectImgLst::kPicNoPicture));
     }
+    // A slide without a transition shows the first entry without taking its name.
+    m_effectStandIn = index < 0 && name.isEmpty() ? 0 : -1;
     m_effect->setCurrentIndex(std::max(index, 0));
     EnableSettings();
     double display = 0.0, transition = 0.0;
@@ -154,6 +160,7 @@ void CDlgPicConfPage_Eff::EnableSettings()
 
 void CDlgPicConfPage_Eff::OnEffectChosen(int index)
 {
+    m_effectStandIn = -1; // chosen: the entry's transition is meant now
     if (const int missing = MissingEntry(); missing >= 0 && index != missing)
         m_effect->removeItem(missing); // the user picked an installed transition
     ApplyToSlide(nullptr);
@@ -162,10 +169,10 @@ void CDlgPicConfPage_Eff::OnEffectChosen(int index)
 
 void CDlgPicConfPage_Eff::CommitTransition()
 {
-    double value = ReadDuration(m_transition->currentText());
-    if (value < 0.0)
-        value = m_defaultTransition;
-    m_transition->setEditText(FormatDuration(value));
+    double transition = 0.0;
+    if (const CSlide* slide = GetSlide())
+        slide->GetDurations(nullptr, &transition, nullptr);
+    m_transition->setEditText(FormatDuration(BoxValue(m_transition, transition, m_defaultTransition, true)));
     ApplyToSlide(nullptr);
     if (CSlide* slide = GetSlide(); slide && slide->IsVideo()) {
         double display = 0.0;
@@ -177,12 +184,22 @@ void CDlgPicConfPage_Eff::CommitTransition()
 
 void CDlgPicConfPage_Eff::CommitDisplay()
 {
-    double value = ReadDuration(m_display->currentText());
-    if (value <= 0.0)
-        value = m_defaultDisplay;
-    m_display->setEditText(FormatDuration(value));
+    double display = 0.0;
+    if (const CSlide* slide = GetSlide())
+        slide->GetDurations(&display, nullptr, nullptr);
+    m_display->setEditText(FormatDuration(BoxValue(m_display, display, m_defaultDisplay, false)));
     ApplyToSlide(nullptr);
     NotifySlideChanged();
+}
+
+double CDlgPicConfPage_Eff::BoxValue(const CCtrlComboBox* box, double stored, double fallback, bool zeroAllowed)
+{
+    // What the box shows of the slide stays as the slide holds it: showing rounds it.
+    const QString text = box->currentText();
+    if (text == FormatDuration(stored))
+        return stored;
+    const double value = ReadDuration(text);
+    return value < 0.0 || (value == 0.0 && !zeroAllowed) ? fallback : std::min(value, kMaxTypedSeconds);
 }
 
 void CDlgPicConfPage_Eff::ApplyToSlide(CSlide* slide)
@@ -191,26 +208,27 @@ void CDlgPicConfPage_Eff::ApplyToSlide(CSlide* slide)
     CSlide* target = slide ? slide : own;
     if (!own || !target)
         return;
+    double ownDisplay = 0.0;
+    double ownTransition = 0.0;
+    own->GetDurations(&ownDisplay, &ownTransition, nullptr);
+    // A transition that is not installed, or none, travels by the slide's name.
+    CEffect* effect = m_effect->currentIndex() != m_effectStandIn ? m_effect->GetSelectedEffect() : nullptr;
+    const QString name = effect ? effect->GetName() : own->GetEffect();
+    const double transition = BoxValue(m_transition, ownTransition, m_defaultTransition, true);
+    const bool displayed = !own->IsVideo() && !target->IsVideo();
+    const double display = BoxValue(m_display, ownDisplay, m_defaultDisplay, false);
+    EnableSettings();
+    if (target == own && name == own->GetEffect() && transition == ownTransition &&
+        (!displayed || display == ownDisplay))
+        return; // nothing changed
     if (Preview())
         Preview()->Stop(true);
-    if (CEffect* effect = m_effect->GetSelectedEffect())
-        target->SetEffect(effect->GetName());
-    else if (target != own)
-        target->SetEffect(own->GetEffect()); // a transition that is not installed travels by name
-    EnableSettings();
-
-    double transition = ReadDuration(m_transition->currentText());
-    if (transition < 0.0)
-        transition = m_defaultTransition;
+    target->SetEffect(name);
     target->FitDurationToVideo(transition);
     if (CSlide* previous = target->GetPrevSlide())
         previous->FitDurationToVideo(-1);
-    if (!own->IsVideo() && !target->IsVideo()) {
-        double display = ReadDuration(m_display->currentText());
-        if (display <= 0.0)
-            display = m_defaultDisplay;
+    if (displayed)
         target->SetDisplayDuration(display);
-    }
     target->NotifyChanged();
     if (target == own && Preview()) {
         Preview()->SetDuration(own->GetTotalDuration());

@@ -30,7 +30,7 @@ public:
     void ApplyToSlide(CSlide* slide) override;
 
     // A duration typed into a box as a number: the leading decimal number of the text (a point
-    // as the separator), 0 when it does not start with one.
+    // as the separator), 0 when it does not start with one, infinite when it cannot be held.
     static double ReadDuration(const QString& text);
     static QString FormatDuration(double seconds);
 
@@ -53,6 +53,9 @@ private:
     void EnableSettings();
     // The effect entry that stands for a transition that is not installed, -1 when none.
     int MissingEntry() const;
+    // The box's value: the stored one while the box shows it, else the typed number (the
+    // fallback for a negative one, or for 0 unless allowed).
+    static double BoxValue(const CCtrlComboBox* box, double stored, double fallback, bool zeroAllowed);
 
     const CCtrlEffectImgLst* m_images;
     int m_defaultDisplay;
@@ -67,4 +70,6 @@ private:
     CCtrlLabel* m_displayLabel;
     CCtrlComboBox* m_display;
     CCtrlLabel* m_displayUnit;
+    // The entry shown for a slide without a transition, -1 once the user chose one.
+    int m_effectStandIn = -1;
 };

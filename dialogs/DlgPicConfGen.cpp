@@ -145,7 +145,15 @@ double CDlgPicConfPage_Gen::ParseExtraTime(const QString& text)
     digits.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double value = digits.toDouble(&ok);
-    return ok && std::isfinite(value) && value > 0.0 ? value : 0.0;
+    // Too many digits to hold read as infinite, and so as the longest.
+    if (!ok && !std::isinf(value))
+        return 0.0;
+    return value > 0.0 ? std::min(value, kMaxTypedSeconds) : 0.0;
+}
+
+QString CDlgPicConfPage_Gen::FormatExtraTime(double seconds)
+{
+    return QString::number(seconds, 'f', 2);
 }
 
 int CDlgPicConfPage_Gen::ToSliderPos(double value)
@@ -206,7 +214,7 @@ void CDlgPicConfPage_Gen::LoadVideo(const CAlbumItem& item, int width, int heigh
     slide->GetDurations(&display, nullptr, nullptr);
     // The clip always covers the transition and the extra time.
     m_range->SetMinGap(std::max(0.0, slide->GetTotalDuration() - display));
-    m_extra->setEditText(QString::number(item.GetExtraTime(), 'f', 2));
+    m_extra->setEditText(FormatExtraTime(item.GetExtraTime()));
     UpdateTrimLabel();
     m_info->SetText(QStringLiteral("%1\n%2 x %3\n%4 s")
                         .arg(GetFileNamePart(item.GetPath()))
@@ -239,24 +247,48 @@ void CDlgPicConfPage_Gen::ApplyToSlide(CSlide* slide)
 {
     const CSlide* own = GetSlide();
     CSlide* target = slide ? slide : GetSlide();
+    const CAlbumItem* source = own ? own->GetMainItem() : nullptr;
     CAlbumItem* item = target ? target->GetMainItem() : nullptr;
-    if (!own || !item)
+    if (!source || !item)
         return;
+    // What the controls show of the own item stays as the item holds it: showing rounds it.
     if (m_group == Group::kVideo && item->GetKind() == CAlbumItem::kindVideo) {
         double start = 0.0;
         double end = 0.0;
         m_range->GetSelection(start, end);
-        item->SetTrim(start, end - start);
+        double length = end - start;
+        double shownStart = 0.0;
+        double shownLength = 0.0;
+        source->GetTrim(&shownStart, &shownLength);
+        if (start == shownStart && end == (shownLength > 0.0 ? shownStart + shownLength : source->GetMediaDuration()))
+            length = shownLength; // 0 still runs to the end of the clip
+        const QString extraText = m_extra->currentText();
+        const double extra =
+            extraText == FormatExtraTime(source->GetExtraTime()) ? source->GetExtraTime() : ParseExtraTime(extraText);
+        double oldStart = 0.0;
+        double oldLength = 0.0;
+        item->GetTrim(&oldStart, &oldLength);
+        if (start == oldStart && length == oldLength && extra == item->GetExtraTime())
+            return;
+        item->SetTrim(start, length);
         int separate = 1;
         CMusicFile& sound = item->GetAudio(&separate);
         if (!separate)
-            sound.SetTrim(start, end - start);
-        item->SetExtraTime(ParseExtraTime(m_extra->currentText()));
+            sound.SetTrim(start, length);
+        item->SetExtraTime(extra);
         target->FitDurationToVideo(-1.0);
     } else if (m_group == Group::kPicture && item->GetKind() == CAlbumItem::kindImage) {
-        item->m_bAutoLevels = m_autoLevels->GetCheck() ? 1 : 0;
-        item->m_brightness = m_brightness->value() / 100.0;
-        item->m_contrast = m_contrast->value() / 100.0;
+        auto adjustment = [](const CCtrlSlider* slider, double stored) {
+            return slider->value() == ToSliderPos(stored) ? stored : slider->value() / 100.0;
+        };
+        const int autoLevels = m_autoLevels->GetCheck() ? 1 : 0;
+        const double brightness = adjustment(m_brightness, source->m_brightness);
+        const double contrast = adjustment(m_contrast, source->m_contrast);
+        if (autoLevels == item->m_bAutoLevels && brightness == item->m_brightness && contrast == item->m_contrast)
+            return;
+        item->m_bAutoLevels = autoLevels;
+        item->m_brightness = brightness;
+        item->m_contrast = contrast;
     } else {
         return;
     }
@@ -323,7 +355,7 @@ void CDlgPicConfPage_Gen::OnExtraCommitted()
     // The box shows what was stored; the range keeps the gap of the new extra time.
     if (const CSlide* slide = GetSlide(); slide && slide->GetMainItem()) {
         m_loading = true;
-        m_extra->setEditText(QString::number(slide->GetMainItem()->GetExtraTime(), 'f', 2));
+        m_extra->setEditText(FormatExtraTime(slide->GetMainItem()->GetExtraTime()));
         double display = 0.0;
         slide->GetDurations(&display, nullptr, nullptr);
         m_range->SetMinGap(std::max(0.0, slide->GetTotalDuration() - display));

@@ -70,6 +70,7 @@ public:
     // The extra time as typed: a leading decimal number (either decimal separator), else 0;
     // never negative.
     static double ParseExtraTime(const QString& text);
+    static QString FormatExtraTime(double seconds);
     // Adjustment value <-> slider position: x 100, halves away from zero.
     static int ToSliderPos(double value);
 

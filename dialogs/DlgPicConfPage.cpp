@@ -92,17 +92,19 @@ CDlgPicConfPage::CDlgPicConfPage(QWidget* parent)
     m_timeline->setRange(0, CCtrlTL::kRange);
     m_timeline->EnableMarkers(false);
     m_timeline->SetOwner(this);
-    connect(m_timeline, &QAbstractSlider::sliderMoved, this, [this](int) { OnTrack(false); });
-    connect(m_timeline, &QAbstractSlider::sliderReleased, this, [this] { OnTrack(true); });
+    // The thumb dragged: the position given is the new one (the value follows it only after).
+    connect(m_timeline, &QAbstractSlider::sliderMoved, this, [this](int position) { OnTrack(false, position); });
+    connect(m_timeline, &QAbstractSlider::sliderReleased, this, [this] { OnTrack(true, m_timeline->value()); });
+    // Keys, clicks beside the thumb and the wheel: one step, shown once the value has it.
     connect(m_timeline, &QAbstractSlider::actionTriggered, this, [this](int action) {
-        m_keyAction = action != QAbstractSlider::SliderNoAction && action != QAbstractSlider::SliderMove;
+        m_stepping = action != QAbstractSlider::SliderNoAction && !m_timeline->isSliderDown();
     });
-    connect(m_timeline, &QAbstractSlider::valueChanged, this, [this](int) {
-        if (!m_keyAction)
+    connect(m_timeline, &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (!m_stepping)
             return;
-        m_keyAction = false;
-        OnTrack(false);
-        OnTrack(true);
+        m_stepping = false;
+        OnTrack(false, value);
+        OnTrack(true, value);
     });
 
     m_tabs = new CCtrlTabPanel(4, this);
@@ -263,16 +265,20 @@ void CDlgPicConfPage::SetPlaying(bool playing)
     m_play->SetIcon(playing ? m_pauseIcon : m_playIcon);
     m_play->update();
     if (stopping)
-        SelectNearestMarker();
+        SelectNearestKeyframe();
 }
 
-void CDlgPicConfPage::SelectNearestMarker()
+void CDlgPicConfPage::SelectNearestKeyframe()
 {
     if (!m_timeline->AreMarkersEnabled())
         return;
     const int nearest = m_timeline->FindNearestMarker(m_timeline->value());
-    if (nearest >= 0)
-        m_timeline->SetSelectedMarker(nearest, true);
+    if (nearest < 0)
+        return;
+    // The editor shows that keyframe; the thumb and the preview stay at the moment shown.
+    m_timeline->SetSelectedMarker(nearest, false);
+    if (IPicConfKeyframes* keyframes = KeyframePage())
+        keyframes->SelectKeyframe(nearest);
 }
 
 void CDlgPicConfPage::MoveThumb(double fraction)
@@ -281,7 +287,7 @@ void CDlgPicConfPage::MoveThumb(double fraction)
     m_timeline->setValue(m_timeline->FractionToPos(fraction));
 }
 
-void CDlgPicConfPage::OnTrack(bool end)
+void CDlgPicConfPage::OnTrack(bool end, int position)
 {
     if (!end) {
         if (m_preview->IsPlaying())
@@ -289,9 +295,9 @@ void CDlgPicConfPage::OnTrack(bool end)
     } else if (m_playing) {
         m_preview->Play(false);
     } else {
-        SelectNearestMarker();
+        SelectNearestKeyframe();
     }
-    m_preview->Seek(m_timeline->PosToFraction(m_timeline->value()), false);
+    m_preview->Seek(m_timeline->PosToFraction(position), false);
 }
 
 void CDlgPicConfPage::OnMarker(unsigned message, int index, int position)

@@ -100,9 +100,11 @@ protected:
 private:
     void ActivateRememberedTab();
     void SetPlaying(bool playing);
-    void SelectNearestMarker();
+    // The marker nearest the thumb becomes the selected one and its keyframe the editor's.
+    void SelectNearestKeyframe();
     void MoveThumb(double fraction);
-    void OnTrack(bool end);
+    // A step or drag of the thumb to the position; end: the drag or step is over.
+    void OnTrack(bool end, int position);
     void OnMarker(unsigned message, int index, int position);
     void OnDrag(qint64 packed);
     IPicConfKeyframes* KeyframePage() const;
@@ -119,7 +121,7 @@ private:
     CCtrlTabPanel* m_tabs;
     CCtrlBtnMenu* m_applyMenu;
     int m_dragTarget = kDragNone;
-    bool m_keyAction = false;
+    bool m_stepping = false;
 
     static int s_lastTab;
 };

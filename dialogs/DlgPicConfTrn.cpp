@@ -108,8 +108,11 @@ bool CDlgPicConfPage_Trn::IsPageShown()
     m_loading = true;
     m_fit->setCurrentIndex(item->m_fitMode == 1 ? 1 : 0);
     m_rotation->setCurrentIndex(RotationToEntry(item->m_rotation));
-    m_mirrorH->SetCheck(item->m_flipH ? 1 : 0);
-    m_mirrorV->SetCheck(item->m_flipV ? 1 : 0);
+    bool leftRight = false;
+    bool topBottom = false;
+    item->GetShownMirror(&leftRight, &topBottom);
+    m_mirrorH->SetCheck(leftRight ? 1 : 0);
+    m_mirrorV->SetCheck(topBottom ? 1 : 0);
     m_loading = false;
     return true;
 }
@@ -134,9 +137,9 @@ void CDlgPicConfPage_Trn::ApplyToSlide(CSlide* slide)
         item->m_flipV = source->m_flipV;
     } else {
         item->m_fitMode = m_fit->currentIndex() == 1 ? 1 : 0;
+        // The boxes mirror the picture as the user sees it, turned.
         item->m_rotation = EntryToRotation(m_rotation->currentIndex());
-        item->m_flipH = m_mirrorH->GetCheck() ? 1 : 0;
-        item->m_flipV = m_mirrorV->GetCheck() ? 1 : 0;
+        item->SetShownMirror(m_mirrorH->GetCheck() != 0, m_mirrorV->GetCheck() != 0);
     }
     item->NotifyChanged();
 }

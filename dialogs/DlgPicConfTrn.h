@@ -2,6 +2,8 @@
 // The transform tab of the slide settings: how the slide's main item is turned (quarter
 // turns), mirrored and fitted into the frame, and the button that opens the crop page. The
 // values live in the main item; every choice is stored at once and shown in the preview.
+// The mirror boxes act on the picture as it shows, turned; the item keeps the mirroring of
+// the picture before it is turned.
 #include "dialogs/DlgPicConfSubpg.h"
 
 class CCtrlBtnMac;

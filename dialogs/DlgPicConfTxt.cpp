@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -262,6 +263,26 @@ CDlgPicConfPage_Txt::CDlgPicConfPage_Txt(QWidget* parent, CEffectMgr* manager)
 }
 
 CDlgPicConfPage_Txt::~CDlgPicConfPage_Txt() = default;
+
+void CDlgPicConfPage_Txt::SetSlide(CSlide* slide)
+{
+    if (slide != GetSlide())
+        DropCellEdit();
+    CDlgPicConfPage_subpg::SetSlide(slide);
+}
+
+void CDlgPicConfPage_Txt::DropCellEdit()
+{
+    // The cell editor edits the captions of the slide shown: it closes without a result.
+    m_list->m_editRows.clear();
+    for (QWidget* editor : m_list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!qobject_cast<CCtrlListEdit*>(editor) && !qobject_cast<CCtrlComboInList*>(editor))
+            continue;
+        const QSignalBlocker quiet(editor);
+        editor->hide();
+        editor->deleteLater();
+    }
+}
 
 QString CDlgPicConfPage_Txt::GetTitle() const
 {

@@ -73,6 +73,8 @@ public:
     QString GetTitle() const override;
     bool IsPageShown() override;
     void ApplyToSlide(CSlide* slide) override;
+    // Another slide: a cell editor still open closes first, its result thrown away.
+    void SetSlide(CSlide* slide) override;
     bool WantsTVSafe() const override;
     bool IsEditMode() const override { return m_editMode; }
     bool MoveSelectedCaption(double dx, double dy, bool relative) override;
@@ -112,6 +114,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void DropCellEdit();
     void OnSelectionChanged(int row);
     void RefreshRow(int row);
     void SelectOnly(int row);

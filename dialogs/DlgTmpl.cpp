@@ -547,7 +547,8 @@ void CDlgTmplMain::OnSliderMoved(bool released)
             m_preview->Stop(false, 0);
     }
     const int frames = m_preview->GetFrameCount();
-    const double fraction = m_slider->PosToFraction(m_slider->value());
+    // While dragging, the value follows the thumb's position only after this step.
+    const double fraction = m_slider->PosToFraction(m_slider->sliderPosition());
     m_preview->SeekFrame(static_cast<int>(std::trunc((frames - 1) * fraction + 0.5)));
 }
 

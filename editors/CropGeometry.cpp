@@ -64,6 +64,26 @@ Rect FromFractions(const Fractions& f, int w, int h)
     return r;
 }
 
+Fractions ToShown(const Fractions& f, int quarterTurns, bool mirrored)
+{
+    Fractions shown = f;
+    if (mirrored)
+        shown.cx = -shown.cx;
+    for (int turn = 0; turn < (quarterTurns & 3); ++turn)
+        shown = Fractions{-shown.cy, shown.cx, shown.height, shown.width}; // a quarter clockwise
+    return shown;
+}
+
+Fractions FromShown(const Fractions& f, int quarterTurns, bool mirrored)
+{
+    Fractions stored = f;
+    for (int turn = 0; turn < (quarterTurns & 3); ++turn)
+        stored = Fractions{stored.cy, -stored.cx, stored.height, stored.width}; // a quarter back
+    if (mirrored)
+        stored.cx = -stored.cx;
+    return stored;
+}
+
 Rect ShrinkToAspect(const Rect& r, double aspect)
 {
     if (!(aspect > 0.0))

@@ -33,6 +33,12 @@ Fractions ToFractions(const Rect& r, int w, int h);
 // The rectangle of the fractions in a picture of w x h.
 Rect FromFractions(const Fractions& f, int w, int h);
 
+// A picture shown turned: mirrored left to right first when asked, then turned by quarter
+// turns clockwise (the rendering's order). The crop of the picture as stored, as fractions of
+// the picture as shown, and back; exact, so that a crop passed both ways comes back as it was.
+Fractions ToShown(const Fractions& f, int quarterTurns, bool mirrored);
+Fractions FromShown(const Fractions& f, int quarterTurns, bool mirrored);
+
 // Shrinks the rectangle about its centre to the aspect (width / height); unchanged for an
 // aspect of 0 or less.
 Rect ShrinkToAspect(const Rect& r, double aspect);

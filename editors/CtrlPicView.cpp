@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -60,6 +61,19 @@ void CCtrlPicView::SetBkColor(std::uint32_t colour)
     update();
 }
 
+void CCtrlPicView::SetOrientation(int quarterTurns, bool mirrored)
+{
+    quarterTurns &= 3;
+    if (quarterTurns == m_quarterTurns && mirrored == m_mirrored)
+        return;
+    m_quarterTurns = quarterTurns;
+    m_mirrored = mirrored;
+    m_fitted = QSize();
+    if (!m_path.isEmpty() && !size().isEmpty())
+        Refit();
+    update();
+}
+
 void CCtrlPicView::SetShowText(bool show)
 {
     m_showText = show;
@@ -105,19 +119,26 @@ int CCtrlPicView::LoadPicture(const QString& path)
 
 bool CCtrlPicView::FitToRect(const QRect& rect)
 {
+    const bool turned = m_quarterTurns & 1;
+    const QSize shown = turned ? m_pictureSize.transposed() : m_pictureSize;
     int fw = 0;
     int fh = 0;
-    cropgeom::FitSize(m_pictureSize.width(), m_pictureSize.height(), rect.width(), rect.height(), m_keepAspect, &fw,
-                      &fh);
+    cropgeom::FitSize(shown.width(), shown.height(), rect.width(), rect.height(), m_keepAspect, &fw, &fh);
     if (m_path.isEmpty() || fw <= 0 || fh <= 0)
         return false;
-    CPosterLoader loader(fw, fh, 1.0);
+    // Decoded as the file holds it, at the size it takes once turned.
+    CPosterLoader loader(turned ? fh : fw, turned ? fw : fh, 1.0);
     if (!loader.Load(m_path, 0.0, 0.0, 1.0, 1.0, 0, kFitStretch, 0, 0))
         return false;
     const auto poster = loader.GetPoster(m_posterPosition);
     if (!poster)
         return false;
-    m_picture = ToImage(*poster);
+    QImage picture = ToImage(*poster);
+    if (m_mirrored)
+        picture = picture.mirrored(true, false);
+    if (m_quarterTurns != 0)
+        picture = picture.transformed(QTransform().rotate(90.0 * m_quarterTurns));
+    m_picture = picture;
     m_fitted = rect.size();
     return true;
 }
@@ -132,8 +153,9 @@ bool CCtrlPicView::Refit()
 
 void CCtrlPicView::StartRefitTimer()
 {
-    if (!m_timer.isActive())
-        m_timer.start();
+    // Every paint at a new size starts the wait again: a run of resizes re-fits once, after
+    // the last.
+    m_timer.start();
 }
 
 QPoint CCtrlPicView::PictureOrigin() const

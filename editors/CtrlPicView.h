@@ -2,7 +2,7 @@
 // The fitted picture view: one picture, or a video's poster frame, decoded at exactly the
 // size that fits the window and centred on a background colour; its text in the inverse
 // colour when there is no picture. A resize re-fits 100 ms after the last paint at the new
-// size, so a run of resizes decodes once.
+// size, so a run of resizes decodes once. The picture may be shown turned, as a slide shows it.
 //
 // The crop view adds a crop rectangle over the picture with four corner handles: the part
 // outside the rectangle shows lighter, the rectangle can be moved and resized with the mouse,
@@ -31,6 +31,11 @@ public:
     // Colour 0x00BBGGRR around the picture (default black).
     void SetBkColor(std::uint32_t colour);
     void SetShowText(bool show);
+    // Shows the picture mirrored left to right (first) and turned by quarter turns clockwise,
+    // in the rendering's order; re-fits when that changes.
+    void SetOrientation(int quarterTurns, bool mirrored);
+    int GetQuarterTurns() const { return m_quarterTurns; }
+    bool IsMirrored() const { return m_mirrored; }
 
     // The picture at its fitted size (null without one) and the window size it was fitted to.
     const QImage& Picture() const { return m_picture; }
@@ -62,6 +67,8 @@ private:
     std::uint32_t m_background = 0;
     QSize m_fitted;
     QSize m_pictureSize; // as the file holds it
+    int m_quarterTurns = 0;
+    bool m_mirrored = false;
     double m_posterPosition = 0.0;
     QTimer m_timer;
 };

@@ -7,6 +7,7 @@
 #include "controls/CtrlMenu.h"
 #include "core/Album.h"
 #include "core/Project.h"
+#include "core/Slide.h"
 #include "media/AnyDecoder.h"
 #include "tests/core/ModelTestSupport.h"
 #include "util/Settings.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 using apptest::FakeSlideList;
@@ -301,6 +303,29 @@ TEST(SlideThumbs, TurnedAndMirroredLikeTheSlide)
     EXPECT_EQ(turned.pixel(0, 0), expected.pixel(0, 0));
     EXPECT_EQ(turned.pixel(0, 1), expected.pixel(0, 1));
     EXPECT_EQ(turned.pixel(0, 0), qRgb(0, 0, 255));
+
+    // A slide's own thumbnail shows what the slide shows: the picture mirrored as kept, then
+    // turned, whichever the turn.
+    QImage picture(3, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            picture.setPixel(x, y, qRgb(40 * x + 100 * y, 0, 0));
+    for (int rotation = 0; rotation < 4; ++rotation)
+        for (int flips = 0; flips < 4; ++flips) {
+            CSlide slide;
+            slide.AddItem(CImage(QStringLiteral("/p/picture.png")));
+            CAlbumItem* item = slide.GetMainItem();
+            item->m_rotation = rotation;
+            item->m_flipH = flips & 1;
+            item->m_flipV = flips >> 1;
+            const QImage shown = DecorateThumb(picture, DecorationOf(slide));
+            const QImage seen = picture.mirrored(item->m_flipH != 0, item->m_flipV != 0)
+                                    .transformed(QTransform().rotate(90.0 * rotation));
+            ASSERT_EQ(shown.size(), seen.size());
+            for (int y = 0; y < seen.height(); ++y)
+                for (int x = 0; x < seen.width(); ++x)
+                    EXPECT_EQ(qRed(shown.pixel(x, y)), qRed(seen.pixel(x, y))) << rotation << " " << flips;
+        }
 
     // Marks in the lower left corner: captions first, the sound beside them.
     QImage white(96, 96, QImage::Format_RGB32);

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const QString kPickerSet = QStringLiteral(QUILLARY_TEST_PICKER_DIR "/picker_set");
@@ -104,6 +106,7 @@ TEST_F(TransitionPageTest, TypedDurationsFollowTheRules)
     CDlgPicConfPage_Eff fresh(nullptr, &manager, &images); // reads the defaults
     fresh.SetSlide(&Slide());
     fresh.IsPageShown();
+    const std::string digits = "1" + std::string(400, '0');
     struct Case {
         bool transition;
         const char* typed;
@@ -114,6 +117,10 @@ TEST_F(TransitionPageTest, TypedDurationsFollowTheRules)
         {true, "2.3456", "2.35", 2.35}, {true, "1.5s", "1.50", 1.5},   {false, "0", "2.00", 2.0},
         {false, "-1", "2.00", 2.0},     {false, "75", "75.00", 75.0}, {false, "abc", "2.00", 2.0},
         {false, "3,5", "3.00", 3.0},    {false, ".25", "0.25", 0.25},
+        // Lengths beyond what the sheet shows, also those too long to read, are the longest.
+        {false, "1e20", "99999.99", 99999.99}, {true, "250000", "99999.99", 99999.99},
+        {false, "1e400", "99999.99", 99999.99}, {true, digits.c_str(), "99999.99", 99999.99},
+        {false, "-1e400", "2.00", 2.0},
     };
     for (const Case& c : cases) {
         CCtrlComboBox* box = c.transition ? fresh.TransitionBox() : fresh.DisplayBox();

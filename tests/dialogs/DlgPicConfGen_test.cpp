@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class GeneralTabTest : public ::testing::Test {
@@ -159,9 +161,9 @@ TEST_F(GeneralTabTest, VideoTrimAndExtraTimeAreStoredAndKeepTheGap)
     double display = 0.0;
     double transition = 0.0;
     slide->GetDurations(&display, &transition, nullptr);
-    // Played: 3 s of clip + the stored 1.23 s extra time (as the box showed it), less the
-    // transitions before and after.
-    EXPECT_NEAR(display, 3.0 + 1.23 - 2.0, 1e-9);
+    // Played: 3 s of clip + the extra time, untouched and so kept as stored (the box shows it
+    // rounded), less the transitions before and after.
+    EXPECT_NEAR(display, 3.0 + 1.234 - 2.0, 1e-9);
     int separate = 1;
     const CMusicFile& sound = item->GetAudio(&separate);
     EXPECT_EQ(separate, 0);
@@ -169,12 +171,15 @@ TEST_F(GeneralTabTest, VideoTrimAndExtraTimeAreStoredAndKeepTheGap)
     sound.GetTrim(&soundStart, nullptr);
     EXPECT_DOUBLE_EQ(soundStart, 1.0);
 
-    // Typed extra times: a negative or a text stores 0, the box shows what was kept.
+    // Typed extra times: a negative or a text stores 0, one beyond what the sheet shows (or too
+    // long to read) the longest; the box shows what was kept.
+    const std::string digits = "1" + std::string(400, '0');
     const struct {
         const char* typed;
         double stored;
         const char* shown;
-    } extras[] = {{"2.5", 2.5, "2.50"}, {"-3", 0.0, "0.00"}, {"soon", 0.0, "0.00"}, {"12,75", 12.75, "12.75"}};
+    } extras[] = {{"2.5", 2.5, "2.50"},     {"-3", 0.0, "0.00"}, {"soon", 0.0, "0.00"}, {"12,75", 12.75, "12.75"},
+                  {"123456789", 99999.99, "99999.99"}, {digits.c_str(), 99999.99, "99999.99"}};
     for (const auto& e : extras) {
         TypeExtra(*page, QString::fromUtf8(e.typed));
         EXPECT_DOUBLE_EQ(item->GetExtraTime(), e.stored) << e.typed;

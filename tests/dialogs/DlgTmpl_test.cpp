@@ -4,6 +4,7 @@
 // relinked; the target folder's numbering and the names package entries may take.
 
 #include "controls/CtrlEdit.h"
+#include "controls/CtrlSlider.h"
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
@@ -15,6 +16,7 @@
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgTmpl.h"
 #include "dialogs/FileDialogTmpl.h"
+#include "editors/CtrlPreviewAlbum.h"
 #include "tests/controls/ListTestSupport.h"
 #include "tests/core/PackageTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
@@ -283,6 +285,31 @@ TEST_F(TemplateTest, RestoreAndReorderMoveTheReplacementsBetweenSlots)
     pictures->List()->SetItemState(2, CListCtrl::StateSelected, CListCtrl::StateSelected);
     pictures->OnRestore();
     EXPECT_TRUE(trip.GetEntryName(own[2]).isEmpty());
+}
+
+TEST_F(TemplateTest, ScrubbingShowsTheMomentTheThumbIsDraggedTo)
+{
+    CProjTmpl trip;
+    ASSERT_TRUE(trip.Open(WriteTrip()));
+    CDlgTmpl wizard;
+    wizard.SetTemplate(&trip);
+    wizard.show();
+    QApplication::processEvents();
+    CDlgTmplMain* main = wizard.GetMainPage();
+    CCtrlSlider* slider = main->Slider();
+    CCtrlPreviewAlbum* preview = main->Preview();
+    ASSERT_GT(preview->GetFrameCount(), 1);
+    const QPoint grab = slider->ThumbRect().center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, grab);
+    for (int dx : {40, 80}) {
+        QTest::mouseMove(slider, grab + QPoint(dx, 0));
+        ASSERT_GT(slider->sliderPosition(), 0);
+        const double fraction = slider->PosToFraction(slider->sliderPosition());
+        EXPECT_EQ(preview->GetCurrentFrame(),
+                  static_cast<int>(std::trunc((preview->GetFrameCount() - 1) * fraction + 0.5)))
+            << dx;
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, grab + QPoint(80, 0));
 }
 
 TEST(ClipShowOpenDialog, InstalledClipShowsOpenFromTheLibraryMenu)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 using namespace cropgeom;
@@ -54,6 +55,42 @@ TEST(CropGeometry, FractionsRoundTripWithinAPixel)
     const Fractions unknown = ToFractions(Rect{0, 0, 50, 50}, 0, 0);
     EXPECT_EQ(unknown.width, 1.0);
     EXPECT_EQ(unknown.cx, 0.0);
+}
+
+TEST(CropGeometry, ACropOfATurnedPictureAsItShowsAndBack)
+{
+    // The stored picture's top-left quarter, wider than high.
+    const Fractions corner{-0.25, -0.25, 0.5, 0.4};
+    struct Case {
+        int turns;
+        bool mirrored;
+        Fractions shown;
+    };
+    const Case cases[] = {
+        {0, false, {-0.25, -0.25, 0.5, 0.4}},
+        {0, true, {0.25, -0.25, 0.5, 0.4}},  // mirrored: top right
+        {1, false, {0.25, -0.25, 0.4, 0.5}}, // a quarter clockwise: top right, higher than wide
+        {2, false, {0.25, 0.25, 0.5, 0.4}},  // half a turn: bottom right
+        {3, false, {-0.25, 0.25, 0.4, 0.5}}, // three quarters: bottom left
+        {1, true, {0.25, 0.25, 0.4, 0.5}},   // mirrored to the top right, then turned: bottom right
+    };
+    for (const Case& c : cases) {
+        const Fractions shown = ToShown(corner, c.turns, c.mirrored);
+        EXPECT_EQ(shown.cx, c.shown.cx) << c.turns << c.mirrored;
+        EXPECT_EQ(shown.cy, c.shown.cy) << c.turns << c.mirrored;
+        EXPECT_EQ(shown.width, c.shown.width) << c.turns << c.mirrored;
+        EXPECT_EQ(shown.height, c.shown.height) << c.turns << c.mirrored;
+        // Back exactly, the signs of zero included, so that an untouched crop stays as stored.
+        for (const Fractions& f : {corner, Fractions{0.0, -0.0, 1.0, 1.0}, Fractions{0.0123, 0.456, 0.1, 0.7}}) {
+            const Fractions back = FromShown(ToShown(f, c.turns, c.mirrored), c.turns, c.mirrored);
+            EXPECT_EQ(std::signbit(back.cx), std::signbit(f.cx));
+            EXPECT_EQ(std::signbit(back.cy), std::signbit(f.cy));
+            EXPECT_EQ(back.cx, f.cx);
+            EXPECT_EQ(back.cy, f.cy);
+            EXPECT_EQ(back.width, f.width);
+            EXPECT_EQ(back.height, f.height);
+        }
+    }
 }
 
 TEST(CropGeometry, AspectShrinksAboutTheCentre)

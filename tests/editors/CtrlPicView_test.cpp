@@ -52,6 +52,37 @@ struct PicViewTest : testing::Test {
     QTemporaryDir dir;
 };
 
+// A view that counts its fits, that is its decodes.
+template <class Base>
+struct CountingView : Base {
+    using Base::Base;
+    int fits = 0;
+    bool FitToRect(const QRect& rect) override
+    {
+        ++fits;
+        return Base::FitToRect(rect);
+    }
+};
+
+// A drag-resize: 24 sizes, one every 30 ms, each painted; then quiet.
+template <class View>
+void ResizeLikeADrag(const QString& path)
+{
+    Window<CountingView<View>> w(QSize(300, 200));
+    ASSERT_EQ(w.view->LoadPicture(path), 1);
+    w.view->fits = 0;
+    for (int step = 1; step <= 24; ++step) {
+        w.view->resize(300 + 4 * step, 200 + 3 * step);
+        w.view->repaint();
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(w.view->fits, 0); // nothing decoded while the size keeps changing
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w.view->FittedSize() == QSize(396, 272); }, 5000));
+    QTest::qWait(150);
+    EXPECT_EQ(w.view->fits, 1);
+    EXPECT_EQ(w.view->Picture().size(), QSize(362, 272));
+}
+
 } // namespace
 
 TEST_F(PicViewTest, FitsThePictureCentredOrStretched)
@@ -75,6 +106,13 @@ TEST_F(PicViewTest, FitsThePictureCentredOrStretched)
     Window<CCtrlPicView> stretched(QSize(400, 400), false);
     ASSERT_EQ(stretched.view->LoadPicture(path), 1);
     EXPECT_EQ(stretched.view->Picture().size(), QSize(400, 400));
+}
+
+TEST_F(PicViewTest, ARunOfResizesRefitsOnceAfterTheLast)
+{
+    const QString path = MakePicture(dir, QStringLiteral("drag.png"), 800, 600);
+    ResizeLikeADrag<CCtrlPicView>(path);
+    ResizeLikeADrag<CCtrlPicViewCrop>(path);
 }
 
 TEST_F(PicViewTest, AFileThatCannotBeDecodedLeavesTheViewEmptyWithItsText)
