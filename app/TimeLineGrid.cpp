@@ -141,8 +141,8 @@ CGridCellImage* CTimeLineGrid::InsertCell(int column)
     const int slides = std::max(0, GetColumnCount() - 1);
     if (column < 0 || column > slides)
         column = slides;
-    // The defaults read once with the grid, not from the profile per cell.
-    auto cell = std::make_unique<CGridCellImage>(m_defaultDisplay, m_defaultTransition);
+    // No profile read per cell: the caller gives the cell its slide's durations.
+    auto cell = std::make_unique<CGridCellImage>(0.0, 0.0);
     CGridCellImage* raw = cell.get();
     m_cells.insert(m_cells.begin() + column, std::move(cell));
     if (GetColumnCount() == 1)

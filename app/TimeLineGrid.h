@@ -66,7 +66,8 @@ public:
     int CellHeight() const;
     int GetColumnCount() const { return int(m_cells.size()); }
     CGridCellImage* Cell(int column) const;
-    // Inserts a slide cell; the end cell is added with the first one.
+    // Inserts a slide cell of no length, for the caller to fill in; the end cell is added with
+    // the first one.
     CGridCellImage* InsertCell(int column);
     void AddEndCell();
     void DeleteColumn(int column);

@@ -10,6 +10,7 @@
 #include "core/Slide.h"
 #include "dialogs/DlgEffCustom.h"
 #include "util/FontMgr.h"
+#include "util/NumberRange.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
 
@@ -199,7 +200,7 @@ double CDlgPicConfPage_Eff::BoxValue(const CCtrlComboBox* box, double stored, do
     if (text == FormatDuration(stored))
         return stored;
     const double value = ReadDuration(text);
-    return value < 0.0 || (value == 0.0 && !zeroAllowed) ? fallback : std::min(value, kMaxTypedSeconds);
+    return value < 0.0 || (value == 0.0 && !zeroAllowed) ? fallback : std::min(value, kSecondsRange.high);
 }
 
 void CDlgPicConfPage_Eff::ApplyToSlide(CSlide* slide)

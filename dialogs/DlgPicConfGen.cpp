@@ -15,6 +15,7 @@
 #include "media/AnyDecoder.h"
 #include "util/AppContext.h"
 #include "util/Folders.h"
+#include "util/NumberRange.h"
 #include "util/PathUtil.h"
 #include "util/TimeText.h"
 #include "util/UiText.h"
@@ -148,7 +149,7 @@ double CDlgPicConfPage_Gen::ParseExtraTime(const QString& text)
     // Too many digits to hold read as infinite, and so as the longest.
     if (!ok && !std::isinf(value))
         return 0.0;
-    return value > 0.0 ? std::min(value, kMaxTypedSeconds) : 0.0;
+    return value > 0.0 ? std::min(value, kSecondsRange.high) : 0.0;
 }
 
 QString CDlgPicConfPage_Gen::FormatExtraTime(double seconds)

@@ -58,10 +58,6 @@ protected:
 class CDlgPicConfPage_subpg : public CCtrlTabPanelPg {
     Q_OBJECT
 public:
-    // The longest length in seconds a typed number gives (the keyframe time box shows five
-    // whole digits); a larger one is taken as this.
-    static constexpr double kMaxTypedSeconds = 99999.99;
-
     explicit CDlgPicConfPage_subpg(QWidget* parent = nullptr);
 
     // The nested page's title, else empty; sub-pages return their own.

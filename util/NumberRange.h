@@ -22,6 +22,6 @@ struct ValueRange {
     double Clamp(double value, double fallback) const { return numbers::Clamp(value, low, high, fallback); }
 };
 
-// Seconds of a slide, a transition or a caption, typed or read: what a duration box takes
-// (nine whole digits and two decimals).
-inline constexpr ValueRange kSecondsRange{0.0, 999999999.99};
+// Seconds of a slide, a transition or a caption, typed or read: what every duration box can
+// show (five whole digits and two decimals).
+inline constexpr ValueRange kSecondsRange{0.0, 99999.99};

@@ -206,9 +206,9 @@ TEST_F(BarEffectsTest, TypedLengthsMenusAndPreview)
     const std::string digits401 = "9" + std::string(400, '0');
     const Case cases[] = {{true, "-1", "2.00"},     {true, "0", "0.00"},          {true, "75", "75.00"},
                           {false, "0", "2.00"},     {false, "-4", "2.00"},        {false, "12.345", "12.35"},
-                          {false, "1e20", "999999999.99"}, {true, "1e20", "999999999.99"},
-                          {false, "100000000000000000000", "999999999.99"},
-                          {false, digits401.c_str(), "999999999.99"}, {true, digits401.c_str(), "999999999.99"},
+                          {false, "1e20", "99999.99"}, {true, "1e20", "99999.99"},
+                          {false, "100000000000000000000", "99999.99"},
+                          {false, digits401.c_str(), "99999.99"}, {true, digits401.c_str(), "99999.99"},
                           {false, "2.5e1", "25.00"}, {false, "abc", "2.00"},        {true, "-1e400", "2.00"}};
     const int steps = document.GetUndoCount();
     for (const Case& c : cases) {
@@ -221,7 +221,7 @@ TEST_F(BarEffectsTest, TypedLengthsMenusAndPreview)
     for (CCtrlComboBox* box : {bar->SlideLengthBox(), bar->TransitionLengthBox()}) {
         box->setEditText(QString::fromStdString(digits401));
         bar->OnCommand(box == bar->SlideLengthBox() ? CBarEffects::kCmdSlideAll : CBarEffects::kCmdTransitionAll);
-        EXPECT_EQ(box->currentText(), QStringLiteral("999999999.99"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("99999.99"));
     }
     EXPECT_DOUBLE_EQ(Display(0), kSecondsRange.high);
     EXPECT_DOUBLE_EQ(Transition(0), kSecondsRange.high);

@@ -412,7 +412,7 @@ TEST(OldItemFormatTest, SlideSettingsByVersion)
         // Out of range: the default mark, as a negative duration.
         {14.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1, -1},
         {11.0, 1e300, -std::numeric_limits<double>::infinity(), -1, -std::numeric_limits<double>::infinity()},
-        {3.0, 2147483647, 999999999, -1, 999999999},
+        {3.0, 2147483647, 99999, -1, 99999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v);
