@@ -72,12 +72,14 @@ struct Choice {
 };
 
 Choice RunFileDialog(Kind kind, QFileDialog::FileMode mode, const QStringList& filters, const QString& initial,
-                     const QString& fileName = QString())
+                     const QString& fileName = QString(), QDir::Filters shown = QDir::NoFilter)
 {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setFileMode(mode);
     dialog.setAcceptMode(kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setNameFilters(filters);
+    if (shown != QDir::NoFilter)
+        dialog.setFilter(shown);
     dialog.setDirectory(StartFolder(kind, initial));
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
@@ -212,6 +214,16 @@ QString AskOpenFileOfType(const QString& extensions, const QString& description,
                           const QString& initialFolder)
 {
     return AskOpenFile(QStringList{extensions}, QStringList{description}, allFiles, initialFolder);
+}
+
+QString AskOpenProgram(const QString& description, const QString& initialFolder)
+{
+    const QString path = RunFileDialog(Kind::Open, QFileDialog::ExistingFile, {description + QStringLiteral(" (*)")},
+                                       initialFolder, QString(),
+                                       QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot)
+                             .files.value(0);
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable() ? path : QString();
 }
 
 int AskOpenFiles(const QStringList& extensions, const QStringList& descriptions, QStringList& paths, bool allFiles,

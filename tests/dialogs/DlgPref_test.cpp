@@ -1,3 +1,4 @@
+#include "core/ControlServices.h"
 #include "core/DialogServices.h"
 #include "core/ProjPath.h"
 #include "dialogs/DlgPref.h"
@@ -449,6 +450,71 @@ TEST_F(PrefTest, ChoosingTheExternalEncoderWithoutAPathBrowsesAndCancelFallsBack
     EXPECT_EQ(page.GetBuiltInRadio()->GetCheck(), 1);
     EXPECT_EQ(page.GetExternalRadio()->GetCheck(), 0);
     EXPECT_FALSE(page.GetEncoderPathEdit()->isEnabled());
+}
+
+TEST_F(PrefTest, TheLogoComesFromThePictureFolderAndTheEncoderMayBeAnyProgram)
+{
+    // The logo is chosen where pictures were last chosen, and its folder is remembered.
+    QTemporaryDir dir;
+    const QString pictures = EnsureTrailingBackslash(dir.filePath(QStringLiteral("pictures")));
+    const QString logo = dir.filePath(QStringLiteral("logos/mark.png"));
+    SetUserFolder(kUserPictures, pictures);
+    struct Browser : ISideBarServices {
+        QString logo;
+        QStringList startFolders;
+        QStringList BrowseFiles(const QString& startFolder, const QStringList&, const QStringList&) override
+        {
+            startFolders << startFolder;
+            return {logo};
+        }
+    };
+    auto browser = std::make_unique<Browser>();
+    browser->logo = logo;
+    Browser* seen = browser.get();
+    SetSideBarServices(std::move(browser));
+    controls::SetFileDialogExec([](QFileDialog&) { return int(QDialog::Rejected); }); // no other dialog
+    {
+        CDlgPrefVid page;
+        page.OnLogoBrowse();
+        EXPECT_EQ(page.GetLogoPathEdit()->text(), logo);
+    }
+    EXPECT_EQ(seen->startFolders, QStringList{pictures});
+    QString remembered;
+    GetUserFolder(kUserPictures, remembered, true);
+    EXPECT_EQ(remembered, EnsureTrailingBackslash(dir.filePath(QStringLiteral("logos"))));
+    SetSideBarServices(nullptr);
+
+    // The encoder's browser lists programs whatever their names, and takes only a program.
+    const QString program = dir.filePath(QStringLiteral("mpeg-encoder"));
+    const QString notes = dir.filePath(QStringLiteral("notes"));
+    for (const QString& path : {program, notes}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct {
+        QString chosen;
+        QString shown;
+    } cases[] = {{program, program}, {notes, QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        controls::SetFileDialogExec([&](QFileDialog& d) {
+            EXPECT_TRUE(d.filter().testFlag(QDir::Executable));
+            bool listed = false;
+            for (const QString& filter : d.nameFilters()) {
+                const QString patterns = filter.section(QLatin1Char('('), -1).section(QLatin1Char(')'), 0, 0);
+                listed = listed || QDir::match(patterns.split(QLatin1Char(' ')), QStringLiteral("mpeg-encoder"));
+            }
+            EXPECT_TRUE(listed) << d.nameFilters().join(QLatin1Char('|')).toStdString();
+            d.selectFile(c.chosen);
+            static_cast<QDialog&>(d).accept();
+            return d.result();
+        });
+        CDlgPrefVid page;
+        page.OnEncoderBrowse();
+        EXPECT_EQ(page.GetEncoderPathEdit()->text(), c.shown);
+        EXPECT_EQ(page.GetExternalRadio()->GetCheck(), c.shown.isEmpty() ? 0 : 1);
+    }
 }
 
 TEST_F(PrefTest, EncoderTemplatesOpenOnTheDiscKindAndWriteOnlyOnOk)
