@@ -211,23 +211,26 @@ TEST_F(PrefTest, AHandEditedProfileLoadsDefaultsForBadValuesAndSavesCleanly)
     EXPECT_FLOAT_EQ(GetSettingFloat(QStringLiteral("AudioFade"), 0.0f), 4.0f);
 }
 
-TEST_F(PrefTest, TheMainViewVariantOffersTheEncoderChoiceOnOnePage)
+TEST_F(PrefTest, TheOutputPageOffersTheWebVideoFormat)
 {
     WriteSettingInt(QStringLiteral("UseMpegOnly"), 1);
-    CDlgPrefTSL dialog;
+    CDlgPref dialog(nullptr, CDlgPref::kPageOutput);
     dialog.show();
-    EXPECT_EQ(dialog.GetPageCount(), 1);
-    auto* gen = qobject_cast<CDlgPrefTSL::CDlgPrefGenTSL*>(dialog.GetPage(0));
-    ASSERT_NE(gen, nullptr);
-    EXPECT_EQ(gen->GetMpegOnlyOn()->GetCheck(), 1);
-    EXPECT_FALSE(gen->GetTvSafeEdit()->isVisible());
-    dlgtest::SaveReview(dialog, QStringLiteral("preferences-main"));
+    EXPECT_EQ(dialog.GetPageCount(), 3);
+    auto* burn = qobject_cast<CDlgPrefBurn*>(dialog.GetPage(CDlgPref::kPageOutput));
+    ASSERT_NE(burn, nullptr);
+    EXPECT_EQ(burn->GetMpegOnlyOn()->GetCheck(), 1);
+    EXPECT_EQ(burn->GetMpegOnlyOff()->GetCheck(), 0);
+    EXPECT_TRUE(burn->GetMpegOnlyOn()->isVisible());
     dialog.GetDefaultsButton()->click();
-    EXPECT_EQ(gen->GetMpegOnlyOff()->GetCheck(), 1);
-    EXPECT_EQ(GetSettingInt(QStringLiteral("UseMpegOnly"), 0), 1);
+    EXPECT_EQ(burn->GetMpegOnlyOff()->GetCheck(), 1);
+    EXPECT_EQ(burn->GetMpegOnlyOn()->GetCheck(), 0);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("UseMpegOnly"), 0), 1) << "Defaults writes nothing";
+    QTest::mouseClick(burn->GetMpegOnlyOn(), Qt::LeftButton);
+    EXPECT_EQ(burn->GetMpegOnlyOff()->GetCheck(), 0) << "the two choices are one group";
+    QTest::mouseClick(burn->GetMpegOnlyOff(), Qt::LeftButton);
     dialog.GetOkButton()->click();
     EXPECT_EQ(GetSettingInt(QStringLiteral("UseMpegOnly"), 1), 0);
-    EXPECT_EQ(GetSettingInt(QStringLiteral("TVSafe"), 0), 90) << "hidden fields still save";
 }
 
 TEST_F(PrefTest, ReviewPicturesOfEveryPage)
