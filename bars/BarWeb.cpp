@@ -89,7 +89,9 @@ bool IsWebAddress(const QString& address)
 } // namespace
 
 CBarWeb::CBarWeb(QWidget* parent, CUploadMgr* uploaders)
-    : platform::MessageHandler<QWidget>(parent), m_uploaders(uploaders ? *uploaders : GetUploadMgr()), m_project(GetAppContext().GetProject())
+    : platform::MessageHandler<QWidget>(parent),
+      m_uploaders(uploaders ? *uploaders : GetUploadMgr()),
+      m_project(GetAppContext().GetProject())
 {
     setObjectName(QStringLiteral("BarWeb"));
     GetAppContext().SetWindow(CAppContext::kSlotBarWeb, this, 1);
