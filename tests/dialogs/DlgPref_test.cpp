@@ -21,6 +21,7 @@
 #include "platform/SettingsStore.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/dialogs/DialogTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "util/Folders.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
@@ -30,6 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -502,13 +505,16 @@ TEST_F(PrefTest, TheLogoComesFromThePictureFolderAndTheEncoderMayBeAnyProgram)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
         controls::SetFileDialogExec([&](QFileDialog& d) {
-            EXPECT_TRUE(d.filter().testFlag(QDir::Executable));
-            bool listed = false;
-            for (const QString& filter : d.nameFilters()) {
-                const QString patterns = filter.section(QLatin1Char('('), -1).section(QLatin1Char(')'), 0, 0);
-                listed = listed || QDir::match(patterns.split(QLatin1Char(' ')), QStringLiteral("mpeg-encoder"));
+            // The folder shows the program, whatever its name, and not the other file.
+            d.setDirectory(dir.path());
+            const auto* shown = d.proxyModel();
+            const auto* files = shown ? qobject_cast<const QFileSystemModel*>(shown->sourceModel()) : nullptr;
+            EXPECT_NE(files, nullptr);
+            if (files) {
+                EXPECT_TRUE(testsupport::WaitFor([&] { return files->rowCount(files->index(dir.path())) >= 2; }));
+                EXPECT_TRUE(shown->mapFromSource(files->index(program)).isValid());
+                EXPECT_FALSE(shown->mapFromSource(files->index(notes)).isValid());
             }
-            EXPECT_TRUE(listed) << d.nameFilters().join(QLatin1Char('|')).toStdString();
             d.selectFile(c.chosen);
             static_cast<QDialog&>(d).accept();
             return d.result();
