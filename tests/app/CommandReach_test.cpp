@@ -55,101 +55,77 @@ struct Opened {
     void Note(const char* name) { ++counts[name]; }
 };
 
-class CountedTips : public IStartupTips {
+// A registration passed on to the program's own, counting what it makes.
+template <class Interface>
+class Counted : public Interface {
 public:
-    CountedTips(std::unique_ptr<IStartupTips> real, Opened& opened) : m_real(std::move(real)), m_opened(opened) {}
-    bool GetShowAtStartup() override { return m_real->GetShowAtStartup(); }
-    std::unique_ptr<QDialog> Create(QWidget* parent) override
+    Counted(std::unique_ptr<Interface> real, Opened& opened) : m_real(std::move(real)), m_opened(opened) {}
+
+protected:
+    Interface& Real(const char* made)
     {
-        m_opened.Note("tips");
-        return m_real->Create(parent);
+        if (made)
+            m_opened.Note(made);
+        return *m_real;
     }
+    const Interface& Real() const { return *m_real; }
 
 private:
-    std::unique_ptr<IStartupTips> m_real;
+    std::unique_ptr<Interface> m_real;
     Opened& m_opened;
 };
 
-class CountedShellDialogs : public IShellDialogs {
+class CountedTips : public Counted<IStartupTips> {
 public:
-    CountedShellDialogs(std::unique_ptr<IShellDialogs> real, Opened& opened) : m_real(std::move(real)), m_opened(opened)
-    {
-    }
-    std::unique_ptr<QDialog> CreateSplash(const QImage& logo) override
-    {
-        m_opened.Note("splash");
-        return m_real->CreateSplash(logo);
-    }
+    using Counted::Counted;
+    bool GetShowAtStartup() override { return Real(nullptr).GetShowAtStartup(); }
+    std::unique_ptr<QDialog> Create(QWidget* parent) override { return Real("tips").Create(parent); }
+};
+
+class CountedShellDialogs : public Counted<IShellDialogs> {
+public:
+    using Counted::Counted;
+    std::unique_ptr<QDialog> CreateSplash(const QImage& logo) override { return Real("splash").CreateSplash(logo); }
     std::unique_ptr<QDialog> CreateAbout(QWidget* parent, const QImage& logo) override
     {
-        m_opened.Note("about");
-        return m_real->CreateAbout(parent, logo);
+        return Real("about").CreateAbout(parent, logo);
     }
-
-private:
-    std::unique_ptr<IShellDialogs> m_real;
-    Opened& m_opened;
 };
 
-class CountedPreferences : public IPreferencesDialogs {
+class CountedPreferences : public Counted<IPreferencesDialogs> {
 public:
-    CountedPreferences(std::unique_ptr<IPreferencesDialogs> real, Opened& opened)
-        : m_real(std::move(real)), m_opened(opened)
-    {
-    }
+    using Counted::Counted;
     std::unique_ptr<QDialog> CreatePreferences(QWidget* parent) override
     {
-        m_opened.Note("preferences");
-        return m_real->CreatePreferences(parent);
+        return Real("preferences").CreatePreferences(parent);
     }
-
-private:
-    std::unique_ptr<IPreferencesDialogs> m_real;
-    Opened& m_opened;
 };
 
-class CountedSlideDialogs : public ISlideDialogs {
+class CountedSlideDialogs : public Counted<ISlideDialogs> {
 public:
-    CountedSlideDialogs(std::unique_ptr<ISlideDialogs> real, Opened& opened) : m_real(std::move(real)), m_opened(opened)
-    {
-    }
+    using Counted::Counted;
     std::unique_ptr<QDialog> CreateSlideSettings(QWidget* parent, CSlide& slide) override
     {
-        m_opened.Note("slide settings");
-        return m_real->CreateSlideSettings(parent, slide);
+        return Real("slide settings").CreateSlideSettings(parent, slide);
     }
-    bool HasMultiPicture() const override { return m_real->HasMultiPicture(); }
+    bool HasMultiPicture() const override { return Real().HasMultiPicture(); }
     std::unique_ptr<QDialog> CreateMultiPicture(CSlide& slide, bool newSlide) override
     {
-        m_opened.Note("multi-picture wizard");
-        return m_real->CreateMultiPicture(slide, newSlide);
+        return Real("multi-picture wizard").CreateMultiPicture(slide, newSlide);
     }
-
-private:
-    std::unique_ptr<ISlideDialogs> m_real;
-    Opened& m_opened;
 };
 
-class CountedClipShowDialogs : public IClipShowDialogs {
+class CountedClipShowDialogs : public Counted<IClipShowDialogs> {
 public:
-    CountedClipShowDialogs(std::unique_ptr<IClipShowDialogs> real, Opened& opened)
-        : m_real(std::move(real)), m_opened(opened)
-    {
-    }
+    using Counted::Counted;
     QString ChooseClipShow(QWidget* parent, const QString& filter) override
     {
-        m_opened.Note("clip-show chooser");
-        return m_real->ChooseClipShow(parent, filter);
+        return Real("clip-show chooser").ChooseClipShow(parent, filter);
     }
     std::unique_ptr<QDialog> CreateTemplateWizard(QWidget* parent, CProjTmpl& clipShow) override
     {
-        m_opened.Note("clip-show wizard");
-        return m_real->CreateTemplateWizard(parent, clipShow);
+        return Real("clip-show wizard").CreateTemplateWizard(parent, clipShow);
     }
-
-private:
-    std::unique_ptr<IClipShowDialogs> m_real;
-    Opened& m_opened;
 };
 
 // While alive, closes every pop-up menu that opens and keeps the commands it offered
