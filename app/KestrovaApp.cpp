@@ -163,8 +163,10 @@ CKestrovaApp::CKestrovaApp(Options options)
 
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
-    OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](int id) { OnOpenRecentFile(id - ID_FILE_MRU_FILE1); });
-    OnUpdateCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CCmdUI& ui) {
+    // One command per entry the recent list can hold.
+    const int lastRecent = ID_FILE_MRU_FILE1 + kRecentFiles - 1;
+    OnCommandRange(ID_FILE_MRU_FILE1, lastRecent, [this](int id) { OnOpenRecentFile(id - ID_FILE_MRU_FILE1); });
+    OnUpdateCommandRange(ID_FILE_MRU_FILE1, lastRecent, [this](CCmdUI& ui) {
         ui.Enable(ui.GetId() - ID_FILE_MRU_FILE1 < m_recentFiles.GetPaths().size());
     });
     OnCommand(ID_APP_EXIT, [this] {

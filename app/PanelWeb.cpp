@@ -19,6 +19,7 @@ namespace {
 constexpr unsigned kCaptionTexts[3] = {10541, 10542, 10543};
 constexpr unsigned kTextLink = 10544;
 constexpr unsigned kTextRemember = 10545;
+constexpr unsigned kTextNoService = 10880;
 constexpr int kFamilyVerdana = 1;
 constexpr int kFamilyArial = 2;
 constexpr int kFamilyEdit = 6;
@@ -62,6 +63,11 @@ CPanelWeb::CPanelWeb(QWidget* parent, CUploadMgr* uploaders)
     if (m_service->count() > 0) {
         m_service->setCurrentIndex(0);
         m_chosen = m_service->itemText(0);
+    } else {
+        // Without uploader plug-ins the list says so; the note is no service.
+        m_service->addItem(LoadUiText(kTextNoService));
+        m_service->setCurrentIndex(0);
+        m_service->setEnabled(false);
     }
     connect(m_service, &QComboBox::activated, this, [this](int) { OnServiceChanged(); });
 
@@ -112,7 +118,12 @@ QString CPanelWeb::GetLogin(QString* user, QString* password) const
         *user = m_user->text();
     if (password)
         *password = m_password->text();
-    return m_service->currentIndex() >= 0 ? m_service->currentText() : QString();
+    return HasService(m_service->currentIndex()) ? m_service->currentText() : QString();
+}
+
+bool CPanelWeb::HasService(int index) const
+{
+    return index >= 0 && m_service->itemData(index).isValid();
 }
 
 void CPanelWeb::SaveLogin()
@@ -129,6 +140,7 @@ void CPanelWeb::EnableControls(bool enable)
     for (QWidget* control : std::initializer_list<QWidget*>{m_captions[0], m_captions[1], m_captions[2], m_link,
                                                              m_service, m_user, m_password, m_remember})
         control->setEnabled(enable);
+    m_service->setEnabled(enable && HasService(0));
 }
 
 void CPanelWeb::OnServiceChanged()
@@ -150,13 +162,14 @@ void CPanelWeb::OnRememberClicked()
         return;
     // Forgetting removes every listed service's stored login.
     for (int i = 0; i < m_service->count(); ++i)
-        SaveServiceLogin(m_service->itemText(i), QString(), QString());
+        if (HasService(i))
+            SaveServiceLogin(m_service->itemText(i), QString(), QString());
 }
 
 void CPanelWeb::OnLinkClicked()
 {
     const int index = m_service->currentIndex();
-    if (index < 0)
+    if (!HasService(index))
         return;
     const QString address =
         CUploadMgr::GetAddress(m_uploaders.GetUploader(m_service->itemData(index).toInt()), IUploader::kAddressService);

@@ -2,7 +2,8 @@
 // The web panel, shown in place of the slide panel while the web bar is open: the upload
 // service chosen from the uploader plug-ins, the user name and password for it, whether to
 // remember them, and a link to the service's own page. Remembered passwords go only to
-// the desktop's secret store (util/ServiceLogin.h), never into the settings.
+// the desktop's secret store (util/ServiceLogin.h), never into the settings. Without
+// uploader plug-ins the service list holds only a disabled note saying so.
 #include "bars/WebLogin.h"
 
 #include <QString>
@@ -49,6 +50,8 @@ protected:
 
 private:
     void LoadLogin(const QString& service);
+    // Whether the list's entry is a service (not the note shown without one).
+    bool HasService(int index) const;
 
     CUploadMgr& m_uploaders;
     QString m_chosen;

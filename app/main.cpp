@@ -1,11 +1,5 @@
-#include "app/FileServices.h"
 #include "app/KestrovaApp.h"
-#include "app/PictureServices.h"
-#include "app/ShellServices.h"
-#include "app/SideBars.h"
-#include "controls/MsgBox.h"
-#include "dialogs/DialogRegistration.h"
-#include "dialogs/ShellDialogRegistration.h"
+#include "app/ProgramWindows.h"
 #include "dialogs/CodecChooserDlg.h"
 #include "platform/ExceptionGuard.h"
 #include "platform/ProgramDir.h"
@@ -30,16 +24,7 @@ int main(int argc, char** argv)
     // Remembered upload passwords live in the desktop keyring.
     platform::SetCurrentSecretStore(std::make_shared<platform::KeyringSecretStore>(QStringLiteral("Quillary")));
     // What the lower layers call of the windows above them.
-    RegisterMsgBoxService();
-    RegisterDialogServices();
-    GetShellServices().tips = CreateStartupTips();
-    GetShellServices().dialogs = CreateShellDialogs();
-    GetShellServices().slideDialogs = CreateSlideDialogs();
-    GetShellServices().preferences = CreatePreferencesDialogs();
-    GetShellServices().clipShowDialogs = CreateClipShowDialogs();
-    InstallSideBars();
-    InstallFileServices();
-    InstallPictureServices();
+    InstallProgramWindows();
     CCodecChooser codecChooser;
     mcl::SetCodecChooser(&codecChooser);
 

@@ -1,5 +1,6 @@
 #include "bars/BarWeb.h"
 
+#include "controls/CtrlCommand.h"
 #include "controls/CtrlLabel.h"
 #include "controls/FileDialogs.h"
 #include "controls/MsgBox.h"
@@ -15,6 +16,7 @@
 #include "output/UploadEngine.h"
 #include "output/UploadMgr.h"
 #include "output/WebEngine.h"
+#include "platform/LangPack.h"
 #include "platform/Shell.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
@@ -70,7 +72,11 @@ enum : unsigned {
     kTextNoVideo = 10528,
     kTextCannotRead = 10527,    // %1 the path
     kTextTooLarge = 10526,      // %1 size, %2 service, %3 maximum size
+    kTextMenu = 10219,
+    kTextNoService = 10881,
 };
+
+constexpr int kPictureMenu = 214;
 
 constexpr int kFamilyVerdana = 0;
 
@@ -83,7 +89,9 @@ bool IsWebAddress(const QString& address)
 } // namespace
 
 CBarWeb::CBarWeb(QWidget* parent, CUploadMgr* uploaders)
-    : QWidget(parent), m_uploaders(uploaders ? *uploaders : GetUploadMgr()), m_project(GetAppContext().GetProject())
+    : platform::MessageHandler<QWidget>(parent),
+      m_uploaders(uploaders ? *uploaders : GetUploadMgr()),
+      m_project(GetAppContext().GetProject())
 {
     setObjectName(QStringLiteral("BarWeb"));
     GetAppContext().SetWindow(CAppContext::kSlotBarWeb, this, 1);
@@ -125,6 +133,11 @@ CBarWeb::CBarWeb(QWidget* parent, CUploadMgr* uploaders)
     m_defaultFolder->SetDlgCtrlID(kIdDefaultFolder);
     m_defaultFolder->SetIcon(style()->standardIcon(QStyle::SP_LineEditClearButton).pixmap(16, 16));
     connect(m_defaultFolder, &QAbstractButton::clicked, this, &CBarWeb::OnDefaultFolder);
+    m_menu = new CBtn(kMenuWeb, LoadUiText(kTextMenu), this);
+    m_menu->SetDlgCtrlID(kIdMenu);
+    m_menu->SetButtonStyle(BS_LEFT);
+    m_menu->setFont(fonts.GetFont(kFamilyVerdana, 9, true, false));
+    m_menu->SetIcon(QPixmap::fromImage(platform::LangPack::Instance().Picture(kPictureMenu)));
 
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -209,6 +222,12 @@ void CBarWeb::OnDefaultFolder()
         m_folder->setText(output->GetOutputFolder());
     }
     m_defaultFolder->setEnabled(false);
+}
+
+void CBarWeb::OnMessage(const platform::MessageEvent& message)
+{
+    if (message.Message() == controls::kWmCommand && message.WParam() == kCmdPreferences)
+        OnPreferences();
 }
 
 void CBarWeb::OnPreferences()
@@ -303,9 +322,12 @@ bool CBarWeb::PrepareJobs(std::vector<std::unique_ptr<CAsyncThread>>& jobs)
     QString user;
     QString password;
     const QString service = panel->GetLogin(&user, &password);
-    IUploader* uploader = m_uploaders.FindUploader(service);
-    if (!uploader)
+    // Making the web video alone needs no upload service; uploading does.
+    IUploader* uploader = service.isEmpty() ? nullptr : m_uploaders.FindUploader(service);
+    if (upload && !uploader) {
+        Warn(kTextNoService);
         return false;
+    }
     if (upload && user.isEmpty()) {
         Warn(kTextNoUser);
         return false;
@@ -324,7 +346,7 @@ bool CBarWeb::PrepareJobs(std::vector<std::unique_ptr<CAsyncThread>>& jobs)
             return false;
         }
         // An album longer than the service takes is refused before anything is rendered.
-        const uint64_t maxLength = uploader->GetMaxLength();
+        const uint64_t maxLength = uploader ? uploader->GetMaxLength() : 0;
         const double duration = album->GetDuration();
         if (maxLength != 0 && duration > double(maxLength)) {
             Ask(LoadUiText(kTextTooLong)
@@ -458,6 +480,7 @@ void CBarWeb::resizeEvent(QResizeEvent* event)
     m_folder->setGeometry(50, 142, a, 22);
     m_browse->setGeometry(a + 60, 142, 24, 24);
     m_defaultFolder->setGeometry(a + 94, 142, 24, 24);
+    m_menu->setGeometry(cx - 150, 78, 100, 28);
 }
 
 void CBarWeb::paintEvent(QPaintEvent* event)
@@ -468,4 +491,17 @@ void CBarWeb::paintEvent(QPaintEvent* event)
     painter.setPen(QPen(QColor(161, 165, 169), 1));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(32.5, 20.5, width() - 65, height() - 41), 10, 10);
+}
+
+void CBarWeb::CBtn::DrawButton(QPainter& p)
+{
+    CCtrlBtnMenu::DrawButton(p);
+    const QRect image = ImageRect();
+    if (image.isEmpty() || text().isEmpty())
+        return;
+    const int left = image.right() + 1 + 5;
+    p.setFont(font());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawText(QRect(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+               text());
 }

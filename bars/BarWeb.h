@@ -4,7 +4,10 @@
 // existing video of the output folder. Go checks everything first (each failed check shows
 // its box and nothing starts), then runs the render and upload jobs under the job progress
 // dialog and reports the result; an uploaded video's page is offered only as a web link.
+// Its menu button opens the preferences at their Video page.
 #include "bars/WebLogin.h"
+#include "controls/CtrlBtnMenu.h"
+#include "platform/PostMessage.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,9 +27,18 @@ class CUploadMgr;
 class IUploader;
 class QLineEdit;
 
-class CBarWeb : public QWidget, public IWebServiceLabels {
+class CBarWeb : public platform::MessageHandler<QWidget>, public IWebServiceLabels {
     Q_OBJECT
 public:
+    // The menu button: its caption drawn beside its picture.
+    class CBtn : public CCtrlBtnMenu {
+    public:
+        using CCtrlBtnMenu::CCtrlBtnMenu;
+
+    protected:
+        void DrawButton(QPainter& p) override;
+    };
+
     enum Id {
         kIdRenderOnly = 4224,
         kIdRenderUpload = 4225,
@@ -37,6 +49,8 @@ public:
         kIdFolder = 4230,
         kIdBrowse = 4231,
         kIdDefaultFolder = 4233,
+        kIdMenu = 4232,
+        kMenuWeb = 144,
         kCmdPreferences = 32943,
     };
     enum Mode { kModeRender = 0, kModeRenderUpload = 1, kModeUpload = 2 };
@@ -62,7 +76,8 @@ public:
     void OnPreferences();
 
     // Checks the road and fills the job list (render, upload or both, as the mode says);
-    // false, with the list empty, when a check failed (its box was shown).
+    // false, with the list empty, when a check failed (its box was shown). Rendering alone
+    // needs no upload service; without one the modes that upload say so.
     bool PrepareJobs(std::vector<std::unique_ptr<CAsyncThread>>& jobs);
 
     CCtrlBtnMacRadio* GetRadio(int mode) const { return m_radios[std::size_t(mode)]; }
@@ -70,6 +85,7 @@ public:
     QLineEdit* GetFolderEdit() const { return m_folder; }
     CCtrlBtnMac* GetDefaultFolderButton() const { return m_defaultFolder; }
     CCtrlLabel* GetFolderCaption() const { return m_caption; }
+    CBtn* GetMenuButton() const { return m_menu; }
 
 protected:
     // A message box (the program's box); tests answer here.
@@ -82,6 +98,8 @@ protected:
     // Opens a web page (http or https only).
     virtual void OpenPage(const QString& address);
 
+    // The commands of the menu button.
+    void OnMessage(const platform::MessageEvent& message) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -101,5 +119,6 @@ private:
     CCtrlLabel* m_caption;
     CCtrlBtnMac* m_browse;
     CCtrlBtnMac* m_defaultFolder;
+    CBtn* m_menu;
     int m_mode = kModeRenderUpload;
 };

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
+#include <QSortFilterProxyModel>
 
 namespace {
 
@@ -71,13 +73,31 @@ struct Choice {
     int type = -1;
 };
 
+// Folders and the files that can be run.
+class ProgramFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo info(files->filePath(files->index(row, 0, parent)));
+        return info.isDir() || info.isExecutable();
+    }
+};
+
 Choice RunFileDialog(Kind kind, QFileDialog::FileMode mode, const QStringList& filters, const QString& initial,
-                     const QString& fileName = QString())
+                     const QString& fileName = QString(), bool programsOnly = false)
 {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setFileMode(mode);
     dialog.setAcceptMode(kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setNameFilters(filters);
+    if (programsOnly)
+        dialog.setProxyModel(new ProgramFilter(&dialog));
     dialog.setDirectory(StartFolder(kind, initial));
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
@@ -212,6 +232,15 @@ QString AskOpenFileOfType(const QString& extensions, const QString& description,
                           const QString& initialFolder)
 {
     return AskOpenFile(QStringList{extensions}, QStringList{description}, allFiles, initialFolder);
+}
+
+QString AskOpenProgram(const QString& description, const QString& initialFolder)
+{
+    const QString path = RunFileDialog(Kind::Open, QFileDialog::ExistingFile, {description + QStringLiteral(" (*)")},
+                                       initialFolder, QString(), true)
+                             .files.value(0);
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable() ? path : QString();
 }
 
 int AskOpenFiles(const QStringList& extensions, const QStringList& descriptions, QStringList& paths, bool allFiles,

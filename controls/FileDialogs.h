@@ -88,6 +88,10 @@ QString AskOpenFile(const QStringList& extensions, const QStringList& descriptio
                     const QString& initialFolder = QString());
 QString AskOpenFileOfType(const QString& extensions, const QString& description, bool allFiles = true,
                           const QString& initialFolder = QString());
+// A program to run: the dialog lists folders and executable files whatever their names
+// (programs here carry no extension). The program chosen, empty when cancelled or when the
+// file chosen is no executable file.
+QString AskOpenProgram(const QString& description, const QString& initialFolder = QString());
 // The number of files chosen into paths (emptied first), 0 when cancelled.
 int AskOpenFiles(const QStringList& extensions, const QStringList& descriptions, QStringList& paths,
                  bool allFiles = true, const QString& initialFolder = QString());

@@ -85,7 +85,7 @@ class CPreferencesDialogs : public IPreferencesDialogs {
 public:
     std::unique_ptr<QDialog> CreatePreferences(QWidget* parent) override
     {
-        return std::make_unique<CDlgPrefTSL>(parent);
+        return std::make_unique<CDlgPref>(parent, CDlgPref::kPageGeneral);
     }
 };
 

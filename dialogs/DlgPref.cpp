@@ -39,15 +39,6 @@ CDlgPrefPage::CDlgPrefPage(const QString& title, QWidget* parent)
 }
 
 CDlgPref::CDlgPref(QWidget* parent, int startPage)
-    : CDlgPref(parent, startPage, NoPages{})
-{
-    AddPage(new CDlgPrefGen(m_panel));
-    AddPage(new CDlgPrefVid(m_panel));
-    AddPage(new CDlgPrefBurn(m_panel));
-    FinishCreation();
-}
-
-CDlgPref::CDlgPref(QWidget* parent, int startPage, NoPages)
     : QDialog(parent), m_startPage(startPage)
 {
     OnCtlColorWhite(*this);
@@ -68,6 +59,13 @@ CDlgPref::CDlgPref(QWidget* parent, int startPage, NoPages)
     m_defaults->setGeometry(QRect(QPoint(40, 494), QPoint(114, 516)));
     connect(m_defaults, &QAbstractButton::clicked, this, &CDlgPref::OnDefaults);
     m_panel = new CCtrlTabPanel(CCtrlTabBtm::TbsAutoHideButtons, this);
+    AddPage(new CDlgPrefGen(m_panel));
+    AddPage(new CDlgPrefVid(m_panel));
+    AddPage(new CDlgPrefBurn(m_panel));
+    m_panel->setGeometry(40, 30, 560, 420);
+    m_panel->SetActivePage(m_startPage);
+    resize(640, 560);
+    setWindowTitle(LoadUiText(kTextTitle));
 }
 
 CDlgPref::~CDlgPref() = default;
@@ -75,14 +73,6 @@ CDlgPref::~CDlgPref() = default;
 void CDlgPref::AddPage(CDlgPrefPage* page)
 {
     m_panel->InsertPage(m_panel->GetPageCount(), page->GetTitle(), page);
-}
-
-void CDlgPref::FinishCreation()
-{
-    m_panel->setGeometry(40, 30, 560, 420);
-    m_panel->SetActivePage(m_startPage);
-    resize(640, 560);
-    setWindowTitle(LoadUiText(kTextTitle));
 }
 
 int CDlgPref::GetPageCount() const
@@ -112,12 +102,3 @@ void CDlgPref::OnDefaults()
     if (auto* prefPage = qobject_cast<CDlgPrefPage*>(m_panel->GetPage(page)))
         prefPage->SetDefaults();
 }
-
-CDlgPrefTSL::CDlgPrefTSL(QWidget* parent)
-    : CDlgPref(parent, kPageGeneral, NoPages{})
-{
-    AddPage(new CDlgPrefGenTSL(GetTabPanel()));
-    FinishCreation();
-}
-
-CDlgPrefTSL::~CDlgPrefTSL() = default;

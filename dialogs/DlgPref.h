@@ -4,8 +4,8 @@
 // the panel save in tab order (each page tells the open document what changed), Defaults
 // puts the current page's defaults into its controls, and Cancel writes nothing.
 //
-// CDlgPref has the General, Video and Output pages; CDlgPrefTSL, the one the main view's
-// command opens, has only the general page with the encoder choice.
+// The pages are General, Video and Output; Edit > Preferences opens the dialog at General,
+// the web bar's menu at Video.
 #include <QDialog>
 #include <QString>
 #include <QWidget>
@@ -60,27 +60,13 @@ public slots:
     // The current tab's page takes its defaults.
     void OnDefaults();
 
-protected:
-    struct NoPages {};
-    CDlgPref(QWidget* parent, int startPage, NoPages);
+private:
     // Inserts the page as the next tab.
     void AddPage(CDlgPrefPage* page);
-    // Shows the start page, places the panel and sizes the dialog.
-    void FinishCreation();
 
-private:
     CCtrlTabPanel* m_panel;
     CCtrlBtnMac* m_ok;
     CCtrlBtnMac* m_cancel;
     CCtrlBtnMac* m_defaults;
     int m_startPage;
-};
-
-class CDlgPrefTSL : public CDlgPref {
-    Q_OBJECT
-public:
-    class CDlgPrefGenTSL;
-
-    explicit CDlgPrefTSL(QWidget* parent = nullptr);
-    ~CDlgPrefTSL() override;
 };

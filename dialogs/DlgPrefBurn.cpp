@@ -20,12 +20,15 @@
 namespace {
 
 constexpr unsigned kTextTitle = 10014;
-constexpr unsigned kLabelTexts[3] = {10396, 10397, 10220};
+constexpr unsigned kLabelTexts[4] = {10396, 10397, 10220, 10535};
 constexpr unsigned kTextNoDriver = 10214;
+constexpr unsigned kTextMpegOff = 10533;
+constexpr unsigned kTextMpegOn = 10534;
 constexpr int kFamilyVerdana = 0;
 
 const QString kNativeDriver = QStringLiteral("Native");
 const QString kDefaultLabel = QStringLiteral("ORVANTEX");
+const QString kMpegOnlyKey = QStringLiteral("UseMpegOnly");
 
 QString StoredDriver()
 {
@@ -82,12 +85,17 @@ CDlgPrefBurn::CDlgPrefBurn(QWidget* parent, CBurnMgr* drivers)
     m_browse = new CCtrlBtnMac(QStringLiteral("..."), this);
     m_browse->SetDlgCtrlID(kIdBrowse);
     connect(m_browse, &QAbstractButton::clicked, this, &CDlgPrefBurn::OnBrowse);
+    m_mpegOff = new CCtrlBtnMacRadio(LoadUiText(kTextMpegOff), this);
+    m_mpegOff->SetDlgCtrlID(kIdMpegOnlyOff);
+    m_mpegOff->SetGroupStart(true);
+    m_mpegOn = new CCtrlBtnMacRadio(LoadUiText(kTextMpegOn), this);
+    m_mpegOn->SetDlgCtrlID(kIdMpegOnlyOn);
 
     Load(GetSettingString(QStringLiteral("BurnDriver")), GetSettingString(QStringLiteral("VolLabel"), kDefaultLabel),
-         UserOutputFolder(true));
+         UserOutputFolder(true), GetSettingInt(kMpegOnlyKey, 0) != 0);
 }
 
-void CDlgPrefBurn::Load(const QString& driver, const QString& label, const QString& folder)
+void CDlgPrefBurn::Load(const QString& driver, const QString& label, const QString& folder, bool mpegOnly)
 {
     m_driver->clear();
     CBurnMgr& drivers = m_drivers;
@@ -122,6 +130,8 @@ void CDlgPrefBurn::Load(const QString& driver, const QString& label, const QStri
         m_lastLabel = kDefaultLabel;
     m_volLabel->SetWindowText(m_lastLabel);
     m_folder->setText(folder);
+    m_mpegOn->SetCheck(mpegOnly ? 1 : 0);
+    m_mpegOff->SetCheck(mpegOnly ? 0 : 1);
 }
 
 void CDlgPrefBurn::OnBrowse()
@@ -162,12 +172,13 @@ void CDlgPrefBurn::Save()
             info->NotifyChanged();
         }
     }
+    WriteSettingInt(kMpegOnlyKey, m_mpegOn->GetCheck() == 1 ? 1 : 0);
     SendPrefHint(kHintPrefSettings);
 }
 
 void CDlgPrefBurn::SetDefaults()
 {
-    Load(QString(), kDefaultLabel, UserOutputFolder(false));
+    Load(QString(), kDefaultLabel, UserOutputFolder(false), false);
 }
 
 void CDlgPrefBurn::resizeEvent(QResizeEvent* event)
@@ -180,4 +191,7 @@ void CDlgPrefBurn::resizeEvent(QResizeEvent* event)
     m_labels[2]->setGeometry(0, 160, 180, 20);
     m_folder->setGeometry(190, 160, 300, 22);
     m_browse->setGeometry(500, 160, 23, 23);
+    m_labels[3]->setGeometry(0, 225, 180, 20);
+    m_mpegOff->setGeometry(190, 225, 340, 20);
+    m_mpegOn->setGeometry(190, 255, 340, 20);
 }

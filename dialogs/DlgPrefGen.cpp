@@ -23,9 +23,6 @@ constexpr unsigned kText43 = 10392;
 constexpr unsigned kText169 = 10393;
 constexpr unsigned kTextTvSafeFit = 10407;
 constexpr unsigned kTextRndEff = 10485;
-constexpr unsigned kTextMpegLabel = 10535;
-constexpr unsigned kTextMpegOff = 10533;
-constexpr unsigned kTextMpegOn = 10534;
 constexpr int kFamilyVerdana = 0;
 
 constexpr int kDefTvSafe = 90;
@@ -213,52 +210,4 @@ void CDlgPrefGen::LayoutFromBackground(int top)
     l[10]->setGeometry(290, delays + 30, 40, 20);
     l[11]->setGeometry(0, top + 160, 180, 20);
     m_rndEff->setGeometry(190, top + 160, 340, 22);
-}
-
-CDlgPrefTSL::CDlgPrefGenTSL::CDlgPrefGenTSL(QWidget* parent)
-    : CDlgPrefGen(parent)
-{
-    m_mpegLabel = MakeLabel(this, LoadUiText(kTextMpegLabel, UiTextColon), true);
-    m_mpegOff = new CCtrlBtnMacRadio(LoadUiText(kTextMpegOff), this);
-    m_mpegOff->SetDlgCtrlID(kIdMpegOnlyOff);
-    m_mpegOff->SetGroupStart(true);
-    m_mpegOn = new CCtrlBtnMacRadio(LoadUiText(kTextMpegOn), this);
-    m_mpegOn->SetDlgCtrlID(kIdMpegOnlyOn);
-    // The next sibling starts a group of its own, so the two radio groups stay apart.
-    const bool on = GetSettingInt(QStringLiteral("UseMpegOnly"), 0) != 0;
-    m_mpegOn->SetCheck(on ? 1 : 0);
-    m_mpegOff->SetCheck(on ? 0 : 1);
-    // The picture format and the TV-safe area are not shown here; they still load, reset
-    // and save their values.
-    for (QWidget* hidden : std::initializer_list<QWidget*>{m_radio43, m_radio169, m_tvSafe, m_tvSafeFit, m_labels[0],
-                                                           m_labels[1], m_labels[2]})
-        hidden->hide();
-}
-
-void CDlgPrefTSL::CDlgPrefGenTSL::Save()
-{
-    CDlgPrefGen::Save();
-    WriteSettingInt(QStringLiteral("UseMpegOnly"), m_mpegOn->GetCheck() == 1 ? 1 : 0);
-}
-
-void CDlgPrefTSL::CDlgPrefGenTSL::SetDefaults()
-{
-    CDlgPrefGen::SetDefaults();
-    m_mpegOff->SetCheck(1);
-    m_mpegOn->SetCheck(0);
-}
-
-void CDlgPrefTSL::CDlgPrefGenTSL::Layout()
-{
-    CDlgPrefGen::Layout();
-    if (!m_mpegLabel)
-        return;
-    auto& l = m_labels;
-    for (QWidget* hidden : std::initializer_list<QWidget*>{m_radio43, m_radio169, m_tvSafe, m_tvSafeFit, l[0], l[1],
-                                                           l[2]})
-        hidden->setGeometry(QRect());
-    m_mpegLabel->setGeometry(0, 30, 180, 20);
-    m_mpegOff->setGeometry(190, 30, 340, 20);
-    m_mpegOn->setGeometry(190, 60, 340, 20);
-    LayoutFromBackground(125);
 }

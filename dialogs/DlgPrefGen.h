@@ -1,8 +1,6 @@
 #pragma once
 // The General page of the preferences: picture format, TV-safe area, picture background
-// colour, default durations and the random-transition setting; and its variant for the
-// main view's preferences, which offers the encoder choice in place of the picture
-// format.
+// colour, default durations and the random-transition setting.
 //
 // Values read from the settings that lie outside their ranges (a hand-edited profile) are
 // shown as the defaults, so that saving writes valid values.
@@ -47,7 +45,7 @@ public:
     CCtrlCheckBoxMac* GetRndEffCheck() const { return m_rndEff; }
 
 protected:
-    // Places the controls; the variant hides the picture-format row.
+    // Places the controls.
     virtual void Layout();
     void resizeEvent(QResizeEvent* event) override;
     // Places the rows from the background colour down, the colour's label at top.
@@ -76,26 +74,4 @@ private:
     // The fade as loaded: written back unchanged while the field still shows its whole
     // seconds, so that a fraction survives an OK.
     float m_loadedFade = 4.0f;
-};
-
-class CDlgPrefTSL::CDlgPrefGenTSL : public CDlgPrefGen {
-    Q_OBJECT
-public:
-    enum { kIdMpegOnlyOff = 4105, kIdMpegOnlyOn = 4106 };
-
-    explicit CDlgPrefGenTSL(QWidget* parent = nullptr);
-
-    void Save() override;
-    void SetDefaults() override;
-
-    CCtrlBtnMacRadio* GetMpegOnlyOff() const { return m_mpegOff; }
-    CCtrlBtnMacRadio* GetMpegOnlyOn() const { return m_mpegOn; }
-
-protected:
-    void Layout() override;
-
-private:
-    CCtrlLabel* m_mpegLabel = nullptr;
-    CCtrlBtnMacRadio* m_mpegOff;
-    CCtrlBtnMacRadio* m_mpegOn;
 };

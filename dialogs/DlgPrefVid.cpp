@@ -1,6 +1,7 @@
 #include "dialogs/DlgPrefVid.h"
 
 #include "core/DialogServices.h"
+#include "editors/BrowseMedia.h"
 #include "editors/ColourChooser.h"
 
 #include "controls/CtrlComboBox.h"
@@ -33,13 +34,11 @@ constexpr unsigned kCornerTexts[5] = {10178, 10258, 10259, 10175, 10176};
 constexpr unsigned kTextBuiltIn = 10492;
 constexpr unsigned kTextExternal = 10493;
 constexpr unsigned kTextEncoderType = 10495;
-constexpr unsigned kTextPictures = 10270;
 constexpr int kFamilyVerdana = 0;
 
 const char* const kColorKeys[4] = {"MenuClrSel", "MenuClrAct", "SubClr", "SubOutClr"};
 const char* const kLogoKeys[2] = {"WmStd", "WmWide"};
 const char* const kCornerKeys[2] = {"WmStdPos", "WmWidePos"};
-const QString kPictureTypes = QStringLiteral("jpg;jpeg;png;bmp;gif;tif;tiff;tga;pcx;pgm");
 
 QString EncoderPath()
 {
@@ -201,7 +200,7 @@ void CDlgPrefVid::OnCornerChanged()
 
 void CDlgPrefVid::OnLogoBrowse()
 {
-    const QString path = AskOpenFileOfType(kPictureTypes, LoadUiText(kTextPictures));
+    const QString path = BrowsePictureFile();
     if (path.isEmpty())
         return;
     m_logoPath->setText(path);
@@ -236,7 +235,7 @@ void CDlgPrefVid::OnEncoderBrowse()
     m_external->SetCheck(1);
     m_builtIn->SetCheck(0);
     m_encoderPath->setEnabled(true);
-    const QString path = AskOpenFileOfType(QStringLiteral("exe"), LoadUiText(kTextEncoderType), false);
+    const QString path = AskOpenProgram(LoadUiText(kTextEncoderType));
     if (!path.isEmpty()) {
         m_encoderPath->setText(path);
         return;

@@ -3,7 +3,10 @@
 #include "platform/LangPack.h"
 #include "util/IniFile.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -55,7 +58,18 @@ QString DecorateUiText(QString text, unsigned flags)
 
 QString LoadUiText(unsigned id, unsigned flags)
 {
-    return DecorateUiText(platform::LangPack::Instance().Text(id).value_or(QString()), flags);
+    std::optional<QString> text = platform::LangPack::Instance().Text(id);
+    if (!text) {
+        // A missing text is reported the first time it is asked for.
+        static std::mutex lock;
+        static QSet<unsigned> reported;
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!reported.contains(id)) {
+            reported.insert(id);
+            qWarning("UI text %u is missing from the language pack", id);
+        }
+    }
+    return DecorateUiText(text.value_or(QString()), flags);
 }
 
 CDllResourceString::CDllStringMap CDllResourceString::CDllStringMap::FromIniText(const QByteArray& bytes)

@@ -17,7 +17,8 @@ enum UiTextFlag : unsigned {
 };
 
 // The UI text of that number from the language pack, decorated by the flags. A number the
-// pack does not hold gives the empty text, still decorated. Safe from any thread.
+// pack does not hold gives the empty text, still decorated, and a warning in the log the
+// first time. Safe from any thread.
 QString LoadUiText(unsigned id, unsigned flags = 0);
 
 // The UI text with its first "%s" or "%d" replaced by the argument (the argument is never

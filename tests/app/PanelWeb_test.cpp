@@ -14,6 +14,7 @@
 #include "util/AppContext.h"
 #include "util/ServiceLogin.h"
 #include "util/Settings.h"
+#include "util/UiText.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -94,10 +95,19 @@ TEST_F(PanelWebTest, ListsTheUploadersAndTakesContextSlotTwo)
     QTemporaryDir empty;
     CUploadMgr none(empty.path());
     CPanelWeb bare(nullptr, &none);
-    EXPECT_EQ(bare.GetServiceList()->count(), 0);
+    // Without uploaders the list says so, and that note is no service.
+    ASSERT_EQ(bare.GetServiceList()->count(), 1);
+    EXPECT_EQ(bare.GetServiceList()->currentText(), LoadUiText(10880));
+    EXPECT_FALSE(LoadUiText(10880).isEmpty());
+    bare.EnableControls(true);
+    EXPECT_FALSE(bare.GetServiceList()->isEnabled());
+    EXPECT_TRUE(bare.GetUserEdit()->isEnabled());
     EXPECT_EQ(bare.GetLogin(nullptr, nullptr), QString());
     bare.OnLinkClicked();
     EXPECT_TRUE(opened.empty());
+    bare.resize(700, 400);
+    bare.show();
+    EXPECT_TRUE(review::Save(review::Grab(bare), QStringLiteral("web-panel-no-service"), QStringLiteral("app")));
 }
 
 TEST_F(PanelWebTest, SwitchingServicesKeepsEachLoginOnlyWhenRemembered)

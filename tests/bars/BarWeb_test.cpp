@@ -4,6 +4,7 @@
 #include "bars/BarWeb.h"
 
 #include "controls/CtrlLabel.h"
+#include "controls/CtrlMenu.h"
 #include "controls/CtrlTabPanel.h"
 #include "controls/FileDialogs.h"
 #include "controls/MsgBox.h"
@@ -33,8 +34,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -207,8 +210,16 @@ TEST_F(BarWebTest, ChecksStopTheRoadBeforeAnyJobWithTheirOwnBox)
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
          },
          {10044}, {IDNO}, QStringLiteral(".")},
-        {"no such service", CBarWeb::kModeRender, [](BarWebTest& t) { t.panel.service = QStringLiteral("Gone"); },
-         {}, {}, {}},
+        {"no upload service to render for", CBarWeb::kModeRenderUpload,
+         [](BarWebTest& t) { t.panel.service.clear(); }, {10881}, {}, {}},
+        {"no upload service to upload to", CBarWeb::kModeUpload,
+         [](BarWebTest& t) {
+             t.panel.service.clear();
+             t.PutFile(QStringLiteral("a.mpg"), 10);
+         },
+         {10881}, {}, {}},
+        {"a service that is gone", CBarWeb::kModeRenderUpload,
+         [](BarWebTest& t) { t.panel.service = QStringLiteral("Gone"); }, {10881}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +280,21 @@ TEST_F(BarWebTest, PreparedJobsFollowTheModeAndTheOutputFolder)
     EXPECT_EQ(jobs.size(), 1u);
     EXPECT_EQ(Output()->GetVideoFile(), output + (codecs ? QStringLiteral("Video.avi") : QStringLiteral("Video.mpg")));
     EXPECT_EQ(asking->asked, codecs ? std::vector<QString>{} : std::vector<QString>{LoadUiText(10537)});
+}
+
+TEST_F(BarWebTest, WithoutAnUploaderTheWebVideoIsStillMadeInTheChosenFolder)
+{
+    QTemporaryDir empty;
+    CUploadMgr none(empty.path());
+    panel.service.clear(); // what the web panel gives without uploaders
+    auto bar = std::make_unique<TestBar>(nullptr, &none);
+    bar->OnMode(CBarWeb::kIdRenderOnly);
+    bar->answers = {IDOK};
+    bar->OnGo();
+    ASSERT_EQ(bar->asked.size(), 1u);
+    EXPECT_EQ(bar->asked[0], LoadUiText(10027));
+    EXPECT_GT(QFileInfo(output + QStringLiteral("Video.mpg")).size(), 0);
+    EXPECT_TRUE(bar->GetGoButton()->isEnabled());
 }
 
 TEST_F(BarWebTest, TheRoadRendersUploadsAndOffersOnlyTheWebPage)
@@ -369,12 +395,40 @@ TEST_F(BarWebTest, ThePreferencesOpenAtTheVideoPageAndOkRedrawsTheSlides)
     HintView view;
     document->AddView(&view);
     auto bar = MakeBar(CBarWeb::kModeRenderUpload);
+    bar->resize(760, 190);
+    bar->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+    // The menu button is placed in the bar, clear of its other controls.
+    CCtrlBtnMenu* button = bar->GetMenuButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), LoadUiText(10219));
+    EXPECT_FALSE(button->text().isEmpty());
+    EXPECT_TRUE(bar->rect().contains(button->geometry()));
+    for (QWidget* other : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != button && other->isVisible()) {
+            EXPECT_FALSE(other->geometry().intersects(button->geometry())) << other->metaObject()->className();
+        }
+    }
+    EXPECT_TRUE(review::Save(review::Grab(*bar), QStringLiteral("web-bar-menu"), QStringLiteral("bars")));
+
+    // Its menu has the one command, which opens the preferences at their Video page.
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            offered << QString::number(CCtrlMenu::CommandOf(action));
+        menu->setActiveAction(menu->actions().value(0));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
     int page = -1;
     dlgtest::ModalAnswer<CDlgPref> answer([&](CDlgPref& dialog) {
         page = dialog.GetTabPanel()->GetActivePage();
         dialog.GetOkButton()->click();
     });
-    bar->OnPreferences();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(offered, QStringList{QString::number(CBarWeb::kCmdPreferences)});
     EXPECT_TRUE(answer.used);
     EXPECT_EQ(page, CDlgPref::kPageVideo);
     ASSERT_FALSE(view.hints.empty());

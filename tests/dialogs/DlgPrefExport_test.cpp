@@ -3,8 +3,8 @@
 #include "dialogs/DlgPrefVid.h"
 
 #include "controls/CtrlComboBox.h"
-#include "controls/FileDialogs.h"
 #include "core/Album.h"
+#include "core/ControlServices.h"
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "output/WebEngine.h"
@@ -12,7 +12,6 @@
 #include "tests/output/Probe.h"
 #include "util/Settings.h"
 
-#include <QFileDialog>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -67,11 +66,14 @@ TEST(PrefExport, TheLogoCornerChosenInThePreferencesIsWhereTheExportedFramesShow
     slide.AddItem(CImage(photoPath));
     album->AddSlide(slide);
 
-    controls::SetFileDialogExec([&](QFileDialog& d) {
-        d.selectFile(logoPath);
-        static_cast<QDialog&>(d).accept();
-        return int(QDialog::Accepted);
-    });
+    // The picture chooser picks the logo.
+    struct Chooser : ISideBarServices {
+        QString logo;
+        QStringList BrowseFiles(const QString&, const QStringList&, const QStringList&) override { return {logo}; }
+    };
+    auto chooser = std::make_unique<Chooser>();
+    chooser->logo = logoPath;
+    SetSideBarServices(std::move(chooser));
     struct Case {
         int corner;
         int bright; // index in CornerLuma
@@ -104,7 +106,7 @@ TEST(PrefExport, TheLogoCornerChosenInThePreferencesIsWhereTheExportedFramesShow
                 EXPECT_LT(luma[std::size_t(i)], 100) << i;
         }
     }
-    controls::SetFileDialogExec({});
+    SetSideBarServices(nullptr);
     WriteSettingString(QStringLiteral("WmStd"), QString());
 }
 

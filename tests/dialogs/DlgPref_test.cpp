@@ -1,3 +1,4 @@
+#include "core/ControlServices.h"
 #include "core/DialogServices.h"
 #include "core/ProjPath.h"
 #include "dialogs/DlgPref.h"
@@ -20,6 +21,7 @@
 #include "platform/SettingsStore.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/dialogs/DialogTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "util/Folders.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
@@ -29,6 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -210,23 +214,26 @@ TEST_F(PrefTest, AHandEditedProfileLoadsDefaultsForBadValuesAndSavesCleanly)
     EXPECT_FLOAT_EQ(GetSettingFloat(QStringLiteral("AudioFade"), 0.0f), 4.0f);
 }
 
-TEST_F(PrefTest, TheMainViewVariantOffersTheEncoderChoiceOnOnePage)
+TEST_F(PrefTest, TheOutputPageOffersTheWebVideoFormat)
 {
     WriteSettingInt(QStringLiteral("UseMpegOnly"), 1);
-    CDlgPrefTSL dialog;
+    CDlgPref dialog(nullptr, CDlgPref::kPageOutput);
     dialog.show();
-    EXPECT_EQ(dialog.GetPageCount(), 1);
-    auto* gen = qobject_cast<CDlgPrefTSL::CDlgPrefGenTSL*>(dialog.GetPage(0));
-    ASSERT_NE(gen, nullptr);
-    EXPECT_EQ(gen->GetMpegOnlyOn()->GetCheck(), 1);
-    EXPECT_FALSE(gen->GetTvSafeEdit()->isVisible());
-    dlgtest::SaveReview(dialog, QStringLiteral("preferences-main"));
+    EXPECT_EQ(dialog.GetPageCount(), 3);
+    auto* burn = qobject_cast<CDlgPrefBurn*>(dialog.GetPage(CDlgPref::kPageOutput));
+    ASSERT_NE(burn, nullptr);
+    EXPECT_EQ(burn->GetMpegOnlyOn()->GetCheck(), 1);
+    EXPECT_EQ(burn->GetMpegOnlyOff()->GetCheck(), 0);
+    EXPECT_TRUE(burn->GetMpegOnlyOn()->isVisible());
     dialog.GetDefaultsButton()->click();
-    EXPECT_EQ(gen->GetMpegOnlyOff()->GetCheck(), 1);
-    EXPECT_EQ(GetSettingInt(QStringLiteral("UseMpegOnly"), 0), 1);
+    EXPECT_EQ(burn->GetMpegOnlyOff()->GetCheck(), 1);
+    EXPECT_EQ(burn->GetMpegOnlyOn()->GetCheck(), 0);
+    EXPECT_EQ(GetSettingInt(QStringLiteral("UseMpegOnly"), 0), 1) << "Defaults writes nothing";
+    QTest::mouseClick(burn->GetMpegOnlyOn(), Qt::LeftButton);
+    EXPECT_EQ(burn->GetMpegOnlyOff()->GetCheck(), 0) << "the two choices are one group";
+    QTest::mouseClick(burn->GetMpegOnlyOff(), Qt::LeftButton);
     dialog.GetOkButton()->click();
     EXPECT_EQ(GetSettingInt(QStringLiteral("UseMpegOnly"), 1), 0);
-    EXPECT_EQ(GetSettingInt(QStringLiteral("TVSafe"), 0), 90) << "hidden fields still save";
 }
 
 TEST_F(PrefTest, ReviewPicturesOfEveryPage)
@@ -449,6 +456,74 @@ TEST_F(PrefTest, ChoosingTheExternalEncoderWithoutAPathBrowsesAndCancelFallsBack
     EXPECT_EQ(page.GetBuiltInRadio()->GetCheck(), 1);
     EXPECT_EQ(page.GetExternalRadio()->GetCheck(), 0);
     EXPECT_FALSE(page.GetEncoderPathEdit()->isEnabled());
+}
+
+TEST_F(PrefTest, TheLogoComesFromThePictureFolderAndTheEncoderMayBeAnyProgram)
+{
+    // The logo is chosen where pictures were last chosen, and its folder is remembered.
+    QTemporaryDir dir;
+    const QString pictures = EnsureTrailingBackslash(dir.filePath(QStringLiteral("pictures")));
+    const QString logo = dir.filePath(QStringLiteral("logos/mark.png"));
+    SetUserFolder(kUserPictures, pictures);
+    struct Browser : ISideBarServices {
+        QString logo;
+        QStringList startFolders;
+        QStringList BrowseFiles(const QString& startFolder, const QStringList&, const QStringList&) override
+        {
+            startFolders << startFolder;
+            return {logo};
+        }
+    };
+    auto browser = std::make_unique<Browser>();
+    browser->logo = logo;
+    Browser* seen = browser.get();
+    SetSideBarServices(std::move(browser));
+    controls::SetFileDialogExec([](QFileDialog&) { return int(QDialog::Rejected); }); // no other dialog
+    {
+        CDlgPrefVid page;
+        page.OnLogoBrowse();
+        EXPECT_EQ(page.GetLogoPathEdit()->text(), logo);
+    }
+    EXPECT_EQ(seen->startFolders, QStringList{pictures});
+    QString remembered;
+    GetUserFolder(kUserPictures, remembered, true);
+    EXPECT_EQ(remembered, EnsureTrailingBackslash(dir.filePath(QStringLiteral("logos"))));
+    SetSideBarServices(nullptr);
+
+    // The encoder's browser lists programs whatever their names, and takes only a program.
+    const QString program = dir.filePath(QStringLiteral("mpeg-encoder"));
+    const QString notes = dir.filePath(QStringLiteral("notes"));
+    for (const QString& path : {program, notes}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct {
+        QString chosen;
+        QString shown;
+    } cases[] = {{program, program}, {notes, QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        controls::SetFileDialogExec([&](QFileDialog& d) {
+            // The folder shows the program, whatever its name, and not the other file.
+            d.setDirectory(dir.path());
+            const auto* shown = d.proxyModel();
+            const auto* files = shown ? qobject_cast<const QFileSystemModel*>(shown->sourceModel()) : nullptr;
+            EXPECT_NE(files, nullptr);
+            if (files) {
+                EXPECT_TRUE(testsupport::WaitFor([&] { return files->rowCount(files->index(dir.path())) >= 2; }));
+                EXPECT_TRUE(shown->mapFromSource(files->index(program)).isValid());
+                EXPECT_FALSE(shown->mapFromSource(files->index(notes)).isValid());
+            }
+            d.selectFile(c.chosen);
+            static_cast<QDialog&>(d).accept();
+            return d.result();
+        });
+        CDlgPrefVid page;
+        page.OnEncoderBrowse();
+        EXPECT_EQ(page.GetEncoderPathEdit()->text(), c.shown);
+        EXPECT_EQ(page.GetExternalRadio()->GetCheck(), c.shown.isEmpty() ? 0 : 1);
+    }
 }
 
 TEST_F(PrefTest, EncoderTemplatesOpenOnTheDiscKindAndWriteOnlyOnOk)

@@ -1,9 +1,17 @@
 #include "util/UiText.h"
 
+#include "platform/LangPack.h"
 #include "platform/ProgramDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -112,4 +120,90 @@ TEST(UiText, FormatsFillTheFirstPlaceholderWithTheArgumentAsItStands)
     EXPECT_TRUE(FormatUiText(10273, QStringLiteral("a%sb%dc")).startsWith(QStringLiteral("The package a%sb%dc could")));
     EXPECT_EQ(FormatUiText(0xE000, QStringLiteral("x")), QStringLiteral("Quillary"));
     EXPECT_EQ(FormatUiText(65001, QStringLiteral("x")), QString());
+}
+
+namespace {
+
+std::vector<QString> g_warnings;
+
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        g_warnings.push_back(message);
+}
+
+// The UI text numbers the program's sources name, with a file naming each: every number of
+// the program's own block 10001-10999 (control ids and commands lie elsewhere), and every
+// number given to a constant whose name starts with "kText".
+std::map<unsigned, QString> TextNumbersOfTheSources(const QString& root)
+{
+    static const QRegularExpression inBlock(QStringLiteral("(?<![\\w.])(10\\d{3})(?![\\w.])"));
+    static const QRegularExpression named(
+        QStringLiteral("\\bkText\\w*\\s*(?:\\[\\w*\\])?\\s*=\\s*(\\{[^}]*\\}|0x[0-9A-Fa-f]+\\b|\\d+\\b)"));
+    static const QRegularExpression number(QStringLiteral("0x[0-9A-Fa-f]+|\\d+"));
+    const QStringList skipped{QStringLiteral("tests"), QStringLiteral("bench"), QStringLiteral("fuzz"),
+                              QStringLiteral("res"), QStringLiteral("scripts"), QStringLiteral("cmake")};
+    std::map<unsigned, QString> found;
+    for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (skipped.contains(folder) || folder.startsWith(QLatin1String("build")))
+            continue;
+        QDirIterator it(root + QLatin1Char('/') + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString source = QString::fromUtf8(file.readAll());
+            const QString name = QDir(root).relativeFilePath(path);
+            for (auto m = inBlock.globalMatch(source); m.hasNext();) {
+                const unsigned n = m.next().captured(1).toUInt();
+                if (n > 10000)
+                    found.emplace(n, name);
+            }
+            for (auto m = named.globalMatch(source); m.hasNext();)
+                for (auto value = number.globalMatch(m.next().captured(1)); value.hasNext();)
+                    found.emplace(value.next().captured(0).toUInt(nullptr, 0), name);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(UiText, AMissingTextIsLoggedOnceAndReadsEmpty)
+{
+    UseBuildProgramDir();
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+    EXPECT_EQ(LoadUiText(65003), QString());
+    EXPECT_EQ(LoadUiText(65003, UiTextColon), QStringLiteral(":"));
+    EXPECT_EQ(FormatUiText(65003, QStringLiteral("x")), QString());
+    EXPECT_EQ(LoadUiText(0xE000), QStringLiteral("Quillary"));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_warnings.size(), 1u);
+    EXPECT_TRUE(g_warnings[0].contains(QStringLiteral("65003"))) << g_warnings[0].toStdString();
+}
+
+TEST(UiText, EveryTextTheCodeNamesIsInEachShippedPack)
+{
+    const QString root = QString::fromLocal8Bit(qgetenv("QUILLARY_SOURCE_DIR"));
+    const QString bin = QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR"));
+    ASSERT_FALSE(root.isEmpty());
+    ASSERT_FALSE(bin.isEmpty());
+    const std::map<unsigned, QString> numbers = TextNumbersOfTheSources(root);
+    // The scan sees the texts it must: a plain one, one of a table, one given in hexadecimal.
+    for (unsigned known : {10217u, 10408u, 0xE000u})
+        EXPECT_TRUE(numbers.count(known)) << known;
+
+    const QStringList packs = QDir(bin).entryList({QStringLiteral("quillary???.rcc")}, QDir::Files);
+    ASSERT_FALSE(packs.isEmpty());
+    for (const QString& file : packs) {
+        const QString language = file.mid(8, 3);
+        SCOPED_TRACE(language.toStdString());
+        const platform::LangPack pack(bin, {language});
+        ASSERT_EQ(pack.Language(), language);
+        for (const auto& [number, source] : numbers)
+            EXPECT_TRUE(pack.Text(number).has_value()) << "text " << number << " named in " << source.toStdString();
+    }
 }
