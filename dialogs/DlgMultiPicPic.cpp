@@ -692,7 +692,9 @@ void CDlgMultiPicEff_Pic::ApplyToSlide(CSlide* slide)
 {
     if (slide && slide != GetSlide())
         return; // the pictures belong to this slide alone
-    if (m_single->isVisible())
+    // The panel the tab shows, also while the tab itself is being hidden: the item panel
+    // edits the slide's own items, the list panel holds copies taken when it was shown.
+    if (ShowsItemPanel())
         m_single->Commit();
     else
         m_list->Commit();
@@ -715,7 +717,12 @@ void CDlgMultiPicEff_Pic::SetContext(CCtrlSlidePreview* preview, CDlgPicConfTime
 
 int CDlgMultiPicEff_Pic::GetItemIndex() const
 {
-    return m_single->isVisibleTo(this) ? m_single->GetItemIndex() : m_list->GetItemIndex();
+    return ShowsItemPanel() ? m_single->GetItemIndex() : m_list->GetItemIndex();
+}
+
+bool CDlgMultiPicEff_Pic::ShowsItemPanel() const
+{
+    return m_single->isVisibleTo(this);
 }
 
 void CDlgMultiPicEff_Pic::ShowItemPanel()

@@ -21,9 +21,11 @@
 #include "controls/CtrlSlider.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "editors/CtrlPanZoom.h"
+#include "media/VideoBackends.h"
 #include "controls/CtrlTabPanel.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfGen.h"
+#include "dialogs/DlgPicConfPageBkg.h"
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgYesNo.h"
 #include "tests/controls/ListTestSupport.h"
@@ -40,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Box = dlgtest::ModalAnswer<CCtrlMsgBox>;
@@ -54,6 +58,7 @@ protected:
     static void SetUpTestSuite()
     {
         InstallAppModelHooks();
+        RegisterVideoBackends();
         CEffectMgr* manager = GetAppContext().GetEffectMgr();
         ASSERT_NE(manager, nullptr);
         ASSERT_EQ(manager->LoadChosenEffectFile(QStringLiteral(TEST_LAYOUT_EFFECT), kEffectMulti), 1);
@@ -588,6 +593,57 @@ TEST_F(MultiPicTest, OneItemIsAdjustedAndCroppedOnItsOwnPanel)
     EXPECT_DOUBLE_EQ(slide->GetItem(0)->m_brightness, 0.4);
 }
 
+// What the item panel changes stays in the slide when the user moves to another tab, for a
+// picture's adjustments and for a clip's trim.
+TEST_F(MultiPicTest, ItemPanelEditsStayWhenTheTabChanges)
+{
+    const QString clip = dir.filePath(QStringLiteral("clip.avi"));
+    ASSERT_TRUE(modeltest::WriteVideo(clip, 4.0, false));
+    const struct Row {
+        const char* edit;
+        int item;
+        std::function<void(CDlgMultiPicEff_Pic2&)> change;
+        std::function<void(const CAlbumItem&)> check;
+    } rows[] = {
+        {"brightness", 0, [](CDlgMultiPicEff_Pic2& p) { p.Brightness()->setValue(40); },
+         [](const CAlbumItem& i) { EXPECT_DOUBLE_EQ(i.m_brightness, 0.4); }},
+        {"contrast", 1, [](CDlgMultiPicEff_Pic2& p) { p.Contrast()->setValue(-30); },
+         [](const CAlbumItem& i) { EXPECT_DOUBLE_EQ(i.m_contrast, -0.3); }},
+        {"trim", 2,
+         [](CDlgMultiPicEff_Pic2& p) {
+             p.Range()->SetSelection(1.0, 3.0);
+             emit p.Range()->RangeNotify(1124, CCtrlRange::ChangeBand, 1);
+         },
+         [](const CAlbumItem& i) {
+             double start = 0.0;
+             double length = 0.0;
+             i.GetTrim(&start, &length);
+             EXPECT_NEAR(start, 1.0, 1e-6);
+             EXPECT_NEAR(length, 2.0, 1e-6);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.edit);
+        auto slide = Multi(2, QString());
+        slide->AddItem(CVideo(clip));
+        ShownWizard shown(*slide);
+        auto* tab = shown.Show<CDlgMultiPicEff_Pic>();
+        ASSERT_NE(tab, nullptr);
+        tab->ListPanel()->SelectOnly(r.item);
+        QTest::mouseClick(tab->ListPanel()->EditButton(), Qt::LeftButton);
+        ASSERT_TRUE(tab->ItemPanel()->isVisible());
+        ASSERT_EQ(tab->ItemPanel()->CurrentItem(), slide->GetItem(r.item));
+        r.change(*tab->ItemPanel());
+        r.check(*slide->GetItem(r.item));
+        for (int round = 0; round < 2; ++round) { // away to another tab, and back and away again
+            ASSERT_NE(shown.Show<CDlgPicConfPage_Bkg>(), nullptr);
+            r.check(*slide->GetItem(r.item));
+            ASSERT_NE(shown.Show<CDlgMultiPicEff_Pic>(), nullptr);
+        }
+        EXPECT_EQ(slide->CountItems(-1), 3);
+    }
+}
+
 TEST_F(MultiPicTest, AnEffectNamedByTheSlideNeverLoadsALibraryFromElsewhere)
 {
     // A slide (from a project or a clip show) naming a library outside the plug-in folder.
@@ -607,3 +663,4 @@ TEST_F(MultiPicTest, AnEffectNamedByTheSlideNeverLoadsALibraryFromElsewhere)
 }
 
 } // namespace
+
