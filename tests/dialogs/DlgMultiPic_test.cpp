@@ -5,6 +5,7 @@
 #include "Effects/IEffect.h"
 #include "editors/CtrlSlidePreview.h"
 #include "controls/CtrlComboBox.h"
+#include "controls/CtrlEditMasked.h"
 #include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlLabel.h"
 #include "controls/MsgBox.h"
@@ -14,6 +15,7 @@
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
 #include "core/WindowServices.h"
+#include "dialogs/DlgColorPicker.h"
 #include "dialogs/DlgMultiPic.h"
 #include "dialogs/DlgMultiPicConf.h"
 #include "dialogs/DlgMultiPicPic.h"
@@ -21,6 +23,7 @@
 #include "controls/CtrlSlider.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "editors/CtrlPanZoom.h"
+#include "render/AlbumFrameSrc.h"
 #include "media/VideoBackends.h"
 #include "controls/CtrlTabPanel.h"
 #include "dialogs/DlgPicConf.h"
@@ -641,6 +644,60 @@ TEST_F(MultiPicTest, ItemPanelEditsStayWhenTheTabChanges)
             ASSERT_NE(shown.Show<CDlgMultiPicEff_Pic>(), nullptr);
         }
         EXPECT_EQ(slide->CountItems(-1), 3);
+    }
+}
+
+// A background colour picked on the background tab shows behind the pictures in the preview
+// and in the frames the slide renders into, whatever arranges the pictures.
+TEST_F(MultiPicTest, TheBackgroundColourShowsInThePreviewAndTheRender)
+{
+    const struct Row {
+        const char* name;
+        QString effect;
+    } rows[] = {{"grid", QStringLiteral("Picture Grid")}, {"layout", kLayout}, {"keyframes", QString()}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto slide = Multi(3, r.effect);
+        // Pictures at a third of the frame leave its corners to the background.
+        if (r.effect.isEmpty())
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < slide->GetItem(i)->GetKeyframeCount(); ++k) {
+                    slide->GetItem(i)->GetKeyframe(k)->x = (i - 1) * 0.3;
+                    slide->GetItem(i)->GetKeyframe(k)->zoom = 0.3;
+                }
+        ShownWizard shown(*slide);
+        ASSERT_EQ(shown.wizard.GetEffectPage()->EffectBox()->currentIndex() ==
+                      shown.wizard.GetEffectPage()->EffectBox()->count() - 1,
+                  r.effect.isEmpty());
+        auto* background = shown.Show<CDlgPicConfPage_Bkg>();
+        ASSERT_NE(background, nullptr);
+        {
+            dlgtest::ModalAnswer<CDlgColorPicker> answer([](CDlgColorPicker& picker) {
+                picker.HexField()->setFocus();
+                picker.HexField()->SetSel(0, -1);
+                QTest::keyClicks(picker.HexField(), QStringLiteral("20C040"));
+                QTest::mouseClick(picker.OkButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(background->Panel()->Swatch(), Qt::LeftButton);
+            ASSERT_TRUE(answer.used);
+        }
+        EXPECT_EQ(background->Panel()->Swatch()->GetColor(), QColor(0x20, 0xC0, 0x40));
+        EXPECT_EQ(slide->m_bkMode, 0);
+        const QColor corner = shown.wizard.GetEffectPage()->GetPreview()->GrabFrame().pixelColor(3, 3);
+        EXPECT_EQ(corner, QColor(0x20, 0xC0, 0x40)) << corner.name().toStdString();
+        SaveReview(shown.wizard, QStringLiteral("multipic_background_") + QString::fromLatin1(r.name));
+
+        // The frames the wizard renders the slide into.
+        shown.Show<CDlgMultiPicEff_Pic>();
+        CSlideFrameSrc source;
+        source.SetSlide(slide.get(), nullptr);
+        const int size[2] = {320, 240};
+        ASSERT_EQ(source.Open(size, 1.0, 25.0, 1, nullptr), 1);
+        int stride = 0;
+        const std::uint8_t* pixels = source.GetFrame(0, &stride);
+        ASSERT_NE(pixels, nullptr);
+        const std::uint8_t* rendered = pixels + 3 * 4; // a bottom corner
+        EXPECT_EQ(QColor(rendered[2], rendered[1], rendered[0]), QColor(0x20, 0xC0, 0x40));
     }
 }
 
