@@ -14,6 +14,7 @@
 #include "dialogs/DlgTmpl.h"
 #include "dialogs/FileDialogTmpl.h"
 #include "tests/controls/ListTestSupport.h"
+#include "tests/controls/MsgBoxAnswerer.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "controls/CtrlComboBox.h"
 #include "util/Settings.h"
@@ -66,8 +67,9 @@ protected:
     }
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-    // Four picture slides and a slide of two pictures, as the package "Trip".
-    QString WriteTrip()
+    // Four picture slides and a slide of two pictures (with two pairs: one more, of the two
+    // pictures named alike), as the package "Trip".
+    QString WriteTrip(int pairs = 1)
     {
         std::vector<std::unique_ptr<CSlide>> slides;
         for (const char* name : {"media/red.png", "media/green.png", "media/a/same.png", "media/b/same.png"}) {
@@ -82,6 +84,14 @@ protected:
         pair->AddItem(CImage(Path("media/red.png")));
         pair->AddItem(CImage(Path("media/green.png")));
         slides.push_back(std::move(pair));
+        if (pairs > 1) {
+            auto same = std::make_unique<CSlide>();
+            same->SetDisplayDuration(1.0);
+            same->SetTransitionDuration(0.0);
+            same->AddItem(CImage(Path("media/a/same.png")));
+            same->AddItem(CImage(Path("media/b/same.png")));
+            slides.push_back(std::move(same));
+        }
         std::vector<const CSlide*> list;
         for (const auto& slide : slides)
             list.push_back(slide.get());
@@ -229,6 +239,77 @@ TEST_F(TemplateTest, RestoreAndReorderMoveTheReplacementsBetweenSlots)
     pictures->List()->SetItemState(2, CListCtrl::StateSelected, CListCtrl::StateSelected);
     pictures->OnRestore();
     EXPECT_TRUE(trip.GetEntryName(own[2]).isEmpty());
+}
+
+// The second multi-picture slide cannot render (one of its pictures was replaced by a file
+// that is no picture): the chain ends with one message, nothing is handed to the album, and
+// the wizard takes Cancel, or the picture restored and Finish again.
+TEST_F(TemplateTest, ARenderThatCannotStartEndsTheChainAndLeavesTheWizardUsable)
+{
+    const QString broken = Path("mine/broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    const struct Row {
+        const char* then;
+        int result;
+        int rendered;
+    } rows[] = {{"cancel", CDlgWizard::kIdCancel, 0}, {"restore", kWizardFinished, 2}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.then);
+        CProjTmpl trip;
+        ASSERT_TRUE(trip.Open(WriteTrip(2)));
+        CDlgTmpl wizard;
+        wizard.SetTemplate(&trip);
+        wizard.GetMainPage()->FolderPage()->SetFolderFrom(Path("out"));
+        CDlgTmplMainPic* pictures = wizard.GetMainPage()->PicturePage();
+        msgboxtest::BoxAnswerer boxes(IDOK);
+        Wizard answer([&](CDlgTmpl& w) {
+            auto* format = static_cast<CDlgRenderMpgAvi*>(w.GetOutputPage()->GetFormatPage());
+            format->GetTvList()->setCurrentIndex(1);
+            format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
+            pictures->List()->SetItemState(2, CListCtrl::StateSelected, CListCtrl::StateSelected);
+            pictures->SetChooser([&](QStringList& files) {
+                files << broken;
+                return 1;
+            });
+            pictures->OnReplace();
+            w.GetButton(CDlgWizard::kIdFinish)->click();
+            const bool settled = QTest::qWaitFor([&] { return !boxes.texts.empty() && !w.IsRendering(); }, 30000);
+            EXPECT_TRUE(settled) << boxes.texts.size() << " boxes, rendering " << w.IsRendering();
+            if (!settled) {
+                w.done(-1);
+                return;
+            }
+            QTest::qWait(50);
+            EXPECT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(w.RenderedPaths().size(), 1);
+            EXPECT_TRUE(w.GetButton(CDlgWizard::kIdFinish)->isEnabled());
+            EXPECT_TRUE(w.GetButton(CDlgWizard::kIdCancel)->isEnabled());
+            EXPECT_TRUE(w.GetMainPage()->Tabs()->isEnabled());
+            CAlbum album;
+            trip.CopyAlbumTo(album, false);
+            EXPECT_TRUE(album.GetSlide(4)->GetRenderedVideoPath().isEmpty());
+            EXPECT_TRUE(album.GetSlide(5)->GetRenderedVideoPath().isEmpty());
+            if (r.result == kWizardFinished) {
+                pictures->OnRestore(); // slot 2 is still selected
+                w.GetButton(CDlgWizard::kIdFinish)->click();
+            } else {
+                w.GetButton(CDlgWizard::kIdCancel)->click();
+            }
+        });
+        EXPECT_EQ(wizard.exec(), r.result);
+        EXPECT_TRUE(answer.used);
+        EXPECT_EQ(boxes.texts.size(), 1u);
+        CAlbum album;
+        trip.CopyAlbumTo(album, false);
+        ASSERT_EQ(album.GetSlideCount(), 6);
+        int rendered = 0;
+        for (int i = 4; i < 6; ++i)
+            rendered += album.GetSlide(i)->GetRenderedVideoPath().isEmpty() ? 0 : 1;
+        EXPECT_EQ(rendered, r.rendered);
+    }
 }
 
 TEST(ClipShowOpenDialog, InstalledClipShowsOpenFromTheLibraryMenu)
