@@ -78,19 +78,15 @@ protected:
             slide->AddItem(CImage(Path(name)));
             slides.push_back(std::move(slide));
         }
-        auto pair = std::make_unique<CSlide>();
-        pair->SetDisplayDuration(1.0);
-        pair->SetTransitionDuration(0.0);
-        pair->AddItem(CImage(Path("media/red.png")));
-        pair->AddItem(CImage(Path("media/green.png")));
-        slides.push_back(std::move(pair));
-        if (pairs > 1) {
-            auto same = std::make_unique<CSlide>();
-            same->SetDisplayDuration(1.0);
-            same->SetTransitionDuration(0.0);
-            same->AddItem(CImage(Path("media/a/same.png")));
-            same->AddItem(CImage(Path("media/b/same.png")));
-            slides.push_back(std::move(same));
+        const std::pair<const char*, const char*> pictures[] = {{"media/red.png", "media/green.png"},
+                                                                {"media/a/same.png", "media/b/same.png"}};
+        for (int p = 0; p < pairs && p < 2; ++p) {
+            auto pair = std::make_unique<CSlide>();
+            pair->SetDisplayDuration(1.0);
+            pair->SetTransitionDuration(0.0);
+            pair->AddItem(CImage(Path(pictures[p].first)));
+            pair->AddItem(CImage(Path(pictures[p].second)));
+            slides.push_back(std::move(pair));
         }
         std::vector<const CSlide*> list;
         for (const auto& slide : slides)
@@ -288,6 +284,7 @@ TEST_F(TemplateTest, ARenderThatCannotStartEndsTheChainAndLeavesTheWizardUsable)
             EXPECT_TRUE(w.GetButton(CDlgWizard::kIdFinish)->isEnabled());
             EXPECT_TRUE(w.GetButton(CDlgWizard::kIdCancel)->isEnabled());
             EXPECT_TRUE(w.GetMainPage()->Tabs()->isEnabled());
+            EXPECT_EQ(pictures->SlotPath(2), broken); // kept, for the user to see and replace
             CAlbum album;
             trip.CopyAlbumTo(album, false);
             EXPECT_TRUE(album.GetSlide(4)->GetRenderedVideoPath().isEmpty());
