@@ -647,6 +647,40 @@ TEST_F(MultiPicTest, ItemPanelEditsStayWhenTheTabChanges)
     }
 }
 
+// The slide's keyframes, moved by a longer slide while the pictures list is shown, stay
+// moved when the user leaves the list for another tab or for one picture's panel.
+TEST_F(MultiPicTest, TheListPanelKeepsWhatChangedInTheSlideMeanwhile)
+{
+    const struct Row {
+        const char* leave;
+        std::function<void(ShownWizard&, CDlgMultiPicEff_Pic&)> to;
+    } rows[] = {
+        {"another tab", [](ShownWizard& shown, CDlgMultiPicEff_Pic&) { shown.Show<CDlgPicConfPage_Bkg>(); }},
+        {"the item panel",
+         [](ShownWizard&, CDlgMultiPicEff_Pic& tab) {
+             tab.ListPanel()->SelectOnly(1);
+             QTest::mouseClick(tab.ListPanel()->EditButton(), Qt::LeftButton);
+             EXPECT_TRUE(tab.ItemPanel()->isVisible());
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.leave);
+        auto slide = Multi(3, QString());
+        ShownWizard shown(*slide);
+        ASSERT_NE(shown.conf, nullptr);
+        shown.conf->Editor()->OnCommand(CCtrlPanZoom::kCmdTiming); // keyframes keep their seconds
+        auto* tab = shown.Show<CDlgMultiPicEff_Pic>();
+        ASSERT_NE(tab, nullptr);
+        CDlgMultiPicEff* page = shown.wizard.GetEffectPage();
+        page->DurationBox()->SetValue(4.0);
+        page->OnDurationCommitted();
+        ASSERT_DOUBLE_EQ(slide->GetItem(1)->GetKeyframe(1)->time, 0.5);
+        r.to(shown, *tab);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(slide->GetItem(i)->GetKeyframe(1)->time, 0.5) << i;
+    }
+}
+
 // A background colour picked on the background tab shows behind the pictures in the preview
 // and in the frames the slide renders into, whatever arranges the pictures.
 TEST_F(MultiPicTest, TheBackgroundColourShowsInThePreviewAndTheRender)
