@@ -692,10 +692,12 @@ void CDlgMultiPicEff_Pic::ApplyToSlide(CSlide* slide)
 {
     if (slide && slide != GetSlide())
         return; // the pictures belong to this slide alone
-    if (m_single->isVisible())
+    // The item panel, when the tab shows it (also while the tab itself is being hidden),
+    // stores its controls. The list panel puts each of its changes into the slide when it
+    // makes it; its copies of the items may be older than the slide (a longer slide moves
+    // their keyframes), so they are never written back afterwards.
+    if (ShowsItemPanel())
         m_single->Commit();
-    else
-        m_list->Commit();
 }
 
 void CDlgMultiPicEff_Pic::SetSlide(CSlide* slide)
@@ -715,13 +717,18 @@ void CDlgMultiPicEff_Pic::SetContext(CCtrlSlidePreview* preview, CDlgPicConfTime
 
 int CDlgMultiPicEff_Pic::GetItemIndex() const
 {
-    return m_single->isVisibleTo(this) ? m_single->GetItemIndex() : m_list->GetItemIndex();
+    return ShowsItemPanel() ? m_single->GetItemIndex() : m_list->GetItemIndex();
+}
+
+bool CDlgMultiPicEff_Pic::ShowsItemPanel() const
+{
+    return m_single->isVisibleTo(this);
 }
 
 void CDlgMultiPicEff_Pic::ShowItemPanel()
 {
+    // The list's changes are in the slide already (see ApplyToSlide).
     const int index = m_list->GetItemIndex();
-    m_list->Commit();
     m_single->Load();
     m_single->ShowSlideItem(index);
     m_list->hide();

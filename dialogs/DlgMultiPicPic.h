@@ -180,6 +180,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Whether the tab shows the item panel, whether or not the tab is on screen.
+    bool ShowsItemPanel() const;
+
     CDlgMultiPicEff_Pic1* m_list;
     CDlgMultiPicEff_Pic2* m_single;
 };

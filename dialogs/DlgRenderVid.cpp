@@ -273,14 +273,22 @@ void CDlgRenderVid::OnCommand(int id)
 
 void CDlgRenderVid::StartRender()
 {
+    // A render that does not start (after its message) ends a chain of renders begun before
+    // it: the wizard leaves rendering mode and waits for the user.
+    if (!StartJob() && m_rendering)
+        SetRendering(false);
+}
+
+bool CDlgRenderVid::StartJob()
+{
     if (!m_video) {
         MsgBox(this, LoadUiText(kTextNothingToRender), LoadUiText(kTextRenderFailedCaption), MB_OK | MB_ICONWARNING);
-        return;
+        return false;
     }
     const QString path = GetOutputPath();
     if (path.isEmpty()) {
         MsgBox(this, LoadUiText(kTextNoOutput), LoadUiText(kTextNoOutputCaption), MB_OK | MB_ICONWARNING);
-        return;
+        return false;
     }
     // The previous job has reported its end; it goes before the engine it ran.
     m_job.reset();
@@ -291,11 +299,11 @@ void CDlgRenderVid::StartRender()
         // Nothing to say when the user cancelled a choice.
         if (!format->GetFailure().isEmpty())
             MsgBox(this, format->GetFailure(), LoadUiText(kTextRenderFailedCaption), MB_OK | MB_ICONERROR);
-        return;
+        return false;
     }
     if (!format->ConfirmStart()) {
         m_engine.reset();
-        return;
+        return false;
     }
     m_job = CreateEncoder(m_engine.get());
     if (m_audio)
@@ -303,6 +311,7 @@ void CDlgRenderVid::StartRender()
     ShowProgress(0);
     SetRendering(true);
     m_job->Start(m_video, m_audio, nullptr, path, this, kJobMessage);
+    return true;
 }
 
 void CDlgRenderVid::SetRendering(bool rendering)

@@ -126,6 +126,9 @@ protected:
 
 private:
     CDlgRenderVid(QWidget* parent, int startPage, const QString& caption, IExporter* exporter);
+    // Builds the engine and starts the encoder job; false (after a message, unless the user
+    // cancelled a choice) when it did not start.
+    bool StartJob();
     void OnJobMessage(int code, qint64 value, const QString& text);
     void ShowProgress(int percent);
 

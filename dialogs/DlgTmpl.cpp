@@ -697,7 +697,8 @@ void CDlgTmpl::RenderNext()
         }
         const QString title = m_mainPage->FolderPage()->GetTitleName();
         const QString base = title.isEmpty() ? QStringLiteral("Multi") : title;
-        SetOutputPath(JoinPath(folder, base + QString::number(n) + QStringLiteral(".mpg")));
+        // Only the path: loading the page again would reload the preview and the pictures.
+        m_mainPage->SetOutputPath(JoinPath(folder, base + QString::number(n) + QStringLiteral(".mpg")));
         CDlgRenderVid::StartRender();
         return;
     }

@@ -134,18 +134,68 @@ int CCtrlPicList::InsertEmpty(const QString* text, int index)
 void CCtrlPicList::RefreshThumbs(bool reset)
 {
     m_worker.Stop();
+    m_pending.clear();
     const int count = GetItemCount();
     if (reset)
         for (int i = 0; i < count; ++i)
             SetItemImage(i, kImageLoading);
+    DropUnusedImages();
     if (count == 0)
         return;
+    // Each item goes out under a key of its own, so that its thumbnail finds it wherever it
+    // is when the thumbnail comes back.
     CExtThumbMgr::PathMap paths;
     for (int i = 0; i < count; ++i)
         if (GetItemImage(i) == kImageLoading)
-            if (const QString* path = GetItemPath(i))
-                paths[std::uint32_t(i)] = *path;
+            if (const QString* path = GetItemPath(i)) {
+                const std::uint32_t key = m_nextKey++;
+                paths[key] = *path;
+                m_pending[key] = {GetItemData(i), *path};
+            }
     m_worker.StartPaths(this, kImageFailed, paths);
+}
+
+void CCtrlPicList::DropUnusedImages()
+{
+    CThumbImageList& images = m_worker.GetImageList();
+    std::map<int, int> kept; // old index -> new index
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (GetItemImage(i) > kImageEmpty)
+            kept.emplace(GetItemImage(i), 0);
+    if (images.Count() == kImageEmpty + 1 + static_cast<int>(kept.size()))
+        return;
+    std::vector<QImage> states;
+    for (int i = 0; i <= kImageEmpty; ++i)
+        states.push_back(images.Image(i));
+    std::vector<QImage> thumbs;
+    for (auto& [old, now] : kept)
+        thumbs.push_back(images.Image(old));
+    images.Clear();
+    for (QImage& image : states)
+        images.Add(std::move(image));
+    auto thumb = thumbs.begin();
+    for (auto& [old, now] : kept)
+        now = images.Add(std::move(*thumb++));
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (auto it = kept.find(GetItemImage(i)); it != kept.end())
+            SetItemImage(i, it->second);
+}
+
+void CCtrlPicList::OnThumbReady(std::uint32_t key, int image)
+{
+    auto it = m_pending.find(key);
+    if (it == m_pending.end())
+        return;
+    const Pending pending = std::move(it->second);
+    m_pending.erase(it);
+    // The item it was made for, as long as it still stands for the same file.
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (GetItemData(i) != pending.item)
+            continue;
+        if (const QString* path = GetItemPath(i); path && *path == pending.path)
+            SetItemImage(i, image);
+        return;
+    }
 }
 
 void CCtrlPicList::DeleteSelected()
@@ -190,6 +240,7 @@ const QString* CCtrlPicList::GetItemPath(int item) const
 void CCtrlPicList::DeleteAllPictures()
 {
     m_worker.Stop();
+    m_pending.clear();
     DeleteAllItems();
     m_paths.clear();
 }
@@ -198,9 +249,7 @@ bool CCtrlPicList::event(QEvent* event)
 {
     if (const platform::MessageEvent* message = platform::AsMessage(event)) {
         if (message->Message() == kThumbReadyMessage) {
-            const int item = int(message->WParam());
-            if (item >= 0 && item < GetItemCount())
-                SetItemImage(item, int(message->LParam()));
+            OnThumbReady(std::uint32_t(message->WParam()), int(message->LParam()));
             return true;
         }
     }

@@ -34,7 +34,9 @@ public:
     bool ReplacePicture(const QString& path, int index, bool check);
     // An empty slot: the text, or without one the "no picture" text when names are shown.
     int InsertEmpty(const QString* text, int index);
-    // Hands every item still loading (every item with reset) to the worker.
+    // Hands every item still loading (every item with reset) to the worker; images no item
+    // shows any more are dropped first. A thumbnail finds its item wherever the item has
+    // moved meanwhile; one made for an item since deleted or given another file is dropped.
     void RefreshThumbs(bool reset);
 
     virtual void DeleteSelected();
@@ -53,12 +55,23 @@ protected:
 
 private:
     class CImages;
+    // An item handed to the worker: its data and the file it stood for then.
+    struct Pending {
+        quintptr item = 0;
+        QString path;
+    };
+
+    void OnThumbReady(std::uint32_t key, int image);
+    // Keeps the state images and the thumbnails items show, renumbering the items' images.
+    void DropUnusedImages();
 
     CExtThumbCache* m_cache;
     CExtThumbMgr m_worker;
     std::unique_ptr<CImages> m_images;
     QSize m_thumbSize;
     std::map<quintptr, std::unique_ptr<QString>> m_paths; // item data -> owned path
+    std::map<std::uint32_t, Pending> m_pending;            // worker key -> item
+    std::uint32_t m_nextKey = 0;
     int m_stateBitmaps[3] = {173, 206, 184};
     bool m_showNames = true;
     bool m_dragEnabled = true;

@@ -322,10 +322,9 @@ bool CCtrlSlidePreview::LoadItem(const CAlbumItem& item)
 
 int CCtrlSlidePreview::SetAdjust(bool autoLevels, double brightness, double contrast)
 {
-    return Paused([&] {
-        m_pictures.builder->SelectClip(0);
-        return m_pictures.builder->SetAdjust(autoLevels, brightness, contrast);
-    });
+    // The selected clip: the slide's picture in the slide settings, the chosen one of several
+    // in the multi-picture wizard.
+    return Paused([&] { return m_pictures.builder->SetAdjust(autoLevels, brightness, contrast); });
 }
 
 int CCtrlSlidePreview::SetVideoRange(double inTime, double outTime, double outputStart, double outputDuration,

@@ -96,6 +96,7 @@ public:
     void SetBackgroundColor(std::uint32_t colorref);
     void SetFitMode(int mode);
     bool LoadItem(const CAlbumItem& item);
+    // The selected clip's adjustments.
     int SetAdjust(bool autoLevels, double brightness, double contrast);
     int SetVideoRange(double inTime, double outTime, double outputStart, double outputDuration, bool loop,
                       bool hold);

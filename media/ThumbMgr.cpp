@@ -279,9 +279,13 @@ void CExtThumbMgr::Run(const Job& job)
     } endPool{pool};
     const std::size_t ahead = std::size_t(2 * pool.Threads());
     std::vector<bool> isMedia(keys.size(), false);
+    // Items handed out from the cache in pass 1 are done: pass 2 leaves them alone.
+    std::vector<bool> handedOut(keys.size(), false);
     std::size_t queued = 0;
     auto queueUpTo = [&](std::size_t end) {
         for (; queued < std::min(end, keys.size()); ++queued) {
+            if (handedOut[queued])
+                continue;
             QString path;
             try {
                 path = pathOf(keys[queued]);
@@ -296,6 +300,8 @@ void CExtThumbMgr::Run(const Job& job)
 
     for (int pass = 1; pass <= 2; ++pass) {
         for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (handedOut[i])
+                continue;
             const std::uint32_t key = keys[i];
             QImage thumb;
             try { // a failing item ends only itself
@@ -319,9 +325,10 @@ void CExtThumbMgr::Run(const Job& job)
             }
             if (m_stop)
                 return;
-            if (!thumb.isNull())
+            if (!thumb.isNull()) {
                 job.target.Post(kThumbReadyMessage, key, m_images.Add(std::move(thumb)));
-            else if (pass == 2)
+                handedOut[i] = true;
+            } else if (pass == 2)
                 job.target.Post(kThumbReadyMessage, key, job.defaultIndex);
         }
         if (m_stop)

@@ -1,7 +1,8 @@
 #pragma once
 // The thumbnail worker of a media list: hands out the cached thumbnails of the list's items
-// first, then decodes the rest, on a thread of its own. Each finished item is added to the
-// worker's image list and announced to the owner with message 1224 (item key, image index).
+// first, then decodes the rest, on a thread of its own; each item once. Each finished item is
+// added to the worker's image list and announced to the owner with message 1224 (item key,
+// image index).
 // The decoding of the second pass runs ahead on a small pool of threads of the worker's; the
 // worker alone hands out the results, in the list's order.
 

@@ -1,5 +1,5 @@
 // "Picture Grid": the slide's pictures in a grid, fading in one after another over the first
-// half of the slide.
+// half of the slide, drawn over the slide's background that the frame already holds.
 #include "plugins/Effects.h"
 #include "plugins/PixelRows.h"
 
@@ -33,7 +33,6 @@ public:
         const int n = static_cast<int>(m_sources.size());
         if (!pixels || n == 0 || m_width <= 0 || m_height <= 0)
             return 1;
-        fx::ClearFrame(pixels, stride, m_width, m_height);
 
         const int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
         const int rows = (n + cols - 1) / cols;

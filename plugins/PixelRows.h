@@ -15,12 +15,6 @@ inline std::uint8_t* Row(std::uint8_t* base, int stride, int height, int y)
     return base + static_cast<std::ptrdiff_t>(height - 1 - y) * -stride;
 }
 
-inline void ClearFrame(std::uint8_t* base, int stride, int width, int height)
-{
-    for (int y = 0; y < height; ++y)
-        std::fill_n(Row(base, stride, height, y), static_cast<std::size_t>(width) * 4, std::uint8_t(0));
-}
-
 inline double Clamp01(double t)
 {
     return std::clamp(t, 0.0, 1.0);

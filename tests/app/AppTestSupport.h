@@ -4,6 +4,7 @@
 #include "app/KestrovaApp.h"
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
+#include "tests/controls/MsgBoxAnswerer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -52,36 +53,7 @@ private:
     std::shared_ptr<Record> m_record;
 };
 
-// While alive, answers every message box that comes up with the given button and keeps
-// its text.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(int result) : m_result(result)
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<CCtrlMsgBox*>(QApplication::activeModalWidget())) {
-                texts.push_back(box->text());
-                if (onBox)
-                    onBox(box->text());
-                for (CCtrlBtnMac* button : box->Buttons())
-                    if (button->GetDlgCtrlID() == m_result) {
-                        button->click();
-                        return;
-                    }
-                box->reject();
-            }
-        });
-        m_timer.start();
-    }
-    std::vector<QString> texts;
-    // Called with the text of each box as it comes up, before it is answered.
-    std::function<void(const QString&)> onBox;
-
-private:
-    int m_result;
-    QTimer m_timer;
-};
+using msgboxtest::BoxAnswerer;
 
 // Options for an application under test: the scripted dialog and a counted update check.
 inline CKestrovaApp::Options TestOptions(const std::shared_ptr<ScriptedFileDialog::Record>& dialog,

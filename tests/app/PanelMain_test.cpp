@@ -18,6 +18,11 @@
 #include "editors/CtrlSlidePreview.h"
 #include "controls/CtrlCommand.h"
 #include "dialogs/DlgPicConfTrn.h"
+#include "controls/CtrlSlider.h"
+#include "dialogs/DlgMultiPic.h"
+#include "dialogs/DlgMultiPicPic.h"
+#include "dialogs/DlgPicConfGen.h"
+#include "dialogs/DlgTmpl.h"
 #include <QPlainTextEdit>
 #include <QAction>
 #include "core/TextCaption.h"
@@ -697,6 +702,116 @@ TEST_F(PanelTest, MultiPictureSlideTakesThePlaceOfItsPictures)
     EXPECT_EQ(Album().GetSlide(1)->GetMainItem()->m_fitMode, 1);
     EXPECT_EQ(Album().GetSlide(2)->GetFilePath(), dir.filePath("3.png"));
     EXPECT_EQ(box.texts.size(), 1u);
+}
+
+namespace {
+
+// The clip-show dialogs with a chosen package and the real wizard.
+struct ChosenClipShowDialogs : IClipShowDialogs {
+    QString path;
+    QString ChooseClipShow(QWidget*, const QString&) override { return path; }
+    std::unique_ptr<QDialog> CreateTemplateWizard(QWidget* parent, CProjTmpl& clipShow) override
+    {
+        return CreateClipShowDialogs()->CreateTemplateWizard(parent, clipShow);
+    }
+};
+
+// In the multi-picture wizard: no effect, the first picture brightened, then Cancel.
+void EditMultiPictureAndCancel(CDlgMultiPic& wizard)
+{
+    CDlgMultiPicEff* page = wizard.GetEffectPage();
+    const int custom = page->EffectBox()->count() - 1;
+    page->EffectBox()->setCurrentIndex(custom);
+    emit page->EffectBox()->activated(custom);
+    for (CDlgPicConfPage_subpg* sub : page->GetSubPages())
+        if (auto* pictures = dynamic_cast<CDlgMultiPicEff_Pic*>(sub)) {
+            pictures->ListPanel()->SelectOnly(0);
+            pictures->ShowItemPanel();
+            pictures->ItemPanel()->Brightness()->setValue(50);
+            // The wizard's slide holds the edits until Cancel.
+            ASSERT_NE(sub->GetSlide(), nullptr);
+            EXPECT_TRUE(sub->GetSlide()->GetMultiEffect().isEmpty());
+            EXPECT_DOUBLE_EQ(sub->GetSlide()->GetItem(0)->m_brightness, 0.5);
+        }
+    wizard.GetButton(CDlgWizard::kIdCancel)->click();
+}
+
+} // namespace
+
+// Both wizards, edited and then cancelled: the album stays as it was, the saved document
+// unmodified, with no step to undo.
+TEST_F(PanelTest, CancelledWizardsLeaveTheAlbumAsItWasWithNothingToUndo)
+{
+    AddPictures(3);
+    auto pair = std::make_unique<CSlide>();
+    pair->SetDisplayDuration(3.0);
+    pair->AddItem(CImage(dir.filePath("0.png")));
+    pair->AddItem(CImage(dir.filePath("1.png")));
+    Slides().AddSlide(std::move(pair), -1, false);
+    Slides().Commit();
+    document.SetModifiedFlag(false);
+    GetShellServices().slideDialogs = CreateSlideDialogs();
+    WriteSettingInt(QStringLiteral("DiscardMultiPic"), 0); // Cancel needs no answer
+
+    const struct Row {
+        const char* wizard;
+        std::function<void()> run;
+    } rows[] = {
+        {"multi-picture, new slide",
+         [this] {
+             Select({0, 1});
+             dlgtest::ModalAnswer<CDlgMultiPic> answer(EditMultiPictureAndCancel);
+             panel.OnCmdMsg(32832, nullptr);
+             EXPECT_TRUE(answer.used);
+         }},
+        {"multi-picture, from the slide settings",
+         [this] {
+             dlgtest::ModalAnswer<CDlgMultiPic> wizard(EditMultiPictureAndCancel);
+             dlgtest::ModalAnswer<CDlgPicConf> sheet([](CDlgPicConf& s) {
+                 for (CDlgPicConfPage_subpg* sub : s.GetMainPage()->GetSubPages())
+                     if (auto* general = dynamic_cast<CDlgPicConfPage_Gen*>(sub)) {
+                         ASSERT_TRUE(general->MultiPictureButton()->isEnabled());
+                         general->MultiPictureButton()->click();
+                     }
+                 QTest::keyClick(&s, Qt::Key_Escape);
+             });
+             panel.OpenSlideSettings(3);
+             EXPECT_TRUE(sheet.used);
+             EXPECT_TRUE(wizard.used);
+         }},
+        {"clip show",
+         [this] {
+             CSlide first;
+             first.AddItem(CImage(dir.filePath("2.png")));
+             auto dialogs = std::make_unique<ChosenClipShowDialogs>();
+             dialogs->path = dir.filePath(QStringLiteral("show.ovk"));
+             ASSERT_TRUE(CProjTmpl::WriteClipShow({&first, Album().GetSlide(3)}, dialogs->path));
+             GetShellServices().clipShowDialogs = std::move(dialogs);
+             dlgtest::ModalAnswer<CDlgTmpl> answer([this](CDlgTmpl& w) {
+                 CDlgTmplMainPic* page = w.GetMainPage()->PicturePage();
+                 page->List()->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+                 page->SetChooser([this](QStringList& files) {
+                     files << dir.filePath("0.png");
+                     return 1;
+                 });
+                 page->OnReplace();
+                 w.GetButton(CDlgWizard::kIdCancel)->click();
+             });
+             panel.OnCmdMsg(33057, nullptr);
+             EXPECT_TRUE(answer.used);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.wizard);
+        const QByteArray before = modeltest::StoreObject(&Album());
+        const int steps = document.GetUndoCount();
+        r.run();
+        EXPECT_EQ(modeltest::StoreObject(&Album()), before);
+        EXPECT_EQ(Album().GetSlideCount(), 4);
+        EXPECT_EQ(document.GetUndoCount(), steps);
+        EXPECT_FALSE(document.IsModified());
+    }
+    DeleteProfileValue(QStringLiteral("Settings"), QStringLiteral("DiscardMultiPic"));
 }
 
 TEST_F(PanelTest, ClipShowNeedsARunOfPictures)

@@ -5,6 +5,7 @@
 #include "Effects/IEffect.h"
 #include "editors/CtrlSlidePreview.h"
 #include "controls/CtrlComboBox.h"
+#include "controls/CtrlEditMasked.h"
 #include "controls/CtrlEditNumeric.h"
 #include "controls/CtrlLabel.h"
 #include "controls/MsgBox.h"
@@ -14,6 +15,7 @@
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
 #include "core/WindowServices.h"
+#include "dialogs/DlgColorPicker.h"
 #include "dialogs/DlgMultiPic.h"
 #include "dialogs/DlgMultiPicConf.h"
 #include "dialogs/DlgMultiPicPic.h"
@@ -21,9 +23,12 @@
 #include "controls/CtrlSlider.h"
 #include "dialogs/DlgPicConfTimeline.h"
 #include "editors/CtrlPanZoom.h"
+#include "render/AlbumFrameSrc.h"
+#include "media/VideoBackends.h"
 #include "controls/CtrlTabPanel.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfGen.h"
+#include "dialogs/DlgPicConfPageBkg.h"
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgYesNo.h"
 #include "tests/controls/ListTestSupport.h"
@@ -40,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Box = dlgtest::ModalAnswer<CCtrlMsgBox>;
@@ -54,6 +61,7 @@ protected:
     static void SetUpTestSuite()
     {
         InstallAppModelHooks();
+        RegisterVideoBackends();
         CEffectMgr* manager = GetAppContext().GetEffectMgr();
         ASSERT_NE(manager, nullptr);
         ASSERT_EQ(manager->LoadChosenEffectFile(QStringLiteral(TEST_LAYOUT_EFFECT), kEffectMulti), 1);
@@ -588,6 +596,145 @@ TEST_F(MultiPicTest, OneItemIsAdjustedAndCroppedOnItsOwnPanel)
     EXPECT_DOUBLE_EQ(slide->GetItem(0)->m_brightness, 0.4);
 }
 
+// What the item panel changes stays in the slide when the user moves to another tab, for a
+// picture's adjustments and for a clip's trim.
+TEST_F(MultiPicTest, ItemPanelEditsStayWhenTheTabChanges)
+{
+    const QString clip = dir.filePath(QStringLiteral("clip.avi"));
+    ASSERT_TRUE(modeltest::WriteVideo(clip, 4.0, false));
+    const struct Row {
+        const char* edit;
+        int item;
+        std::function<void(CDlgMultiPicEff_Pic2&)> change;
+        std::function<void(const CAlbumItem&)> check;
+    } rows[] = {
+        {"brightness", 0, [](CDlgMultiPicEff_Pic2& p) { p.Brightness()->setValue(40); },
+         [](const CAlbumItem& i) { EXPECT_DOUBLE_EQ(i.m_brightness, 0.4); }},
+        {"contrast", 1, [](CDlgMultiPicEff_Pic2& p) { p.Contrast()->setValue(-30); },
+         [](const CAlbumItem& i) { EXPECT_DOUBLE_EQ(i.m_contrast, -0.3); }},
+        {"trim", 2,
+         [](CDlgMultiPicEff_Pic2& p) {
+             p.Range()->SetSelection(1.0, 3.0);
+             emit p.Range()->RangeNotify(1124, CCtrlRange::ChangeBand, 1);
+         },
+         [](const CAlbumItem& i) {
+             double start = 0.0;
+             double length = 0.0;
+             i.GetTrim(&start, &length);
+             EXPECT_NEAR(start, 1.0, 1e-6);
+             EXPECT_NEAR(length, 2.0, 1e-6);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.edit);
+        auto slide = Multi(2, QString());
+        slide->AddItem(CVideo(clip));
+        ShownWizard shown(*slide);
+        auto* tab = shown.Show<CDlgMultiPicEff_Pic>();
+        ASSERT_NE(tab, nullptr);
+        tab->ListPanel()->SelectOnly(r.item);
+        QTest::mouseClick(tab->ListPanel()->EditButton(), Qt::LeftButton);
+        ASSERT_TRUE(tab->ItemPanel()->isVisible());
+        ASSERT_EQ(tab->ItemPanel()->CurrentItem(), slide->GetItem(r.item));
+        r.change(*tab->ItemPanel());
+        r.check(*slide->GetItem(r.item));
+        for (int round = 0; round < 2; ++round) { // away to another tab, and back and away again
+            ASSERT_NE(shown.Show<CDlgPicConfPage_Bkg>(), nullptr);
+            r.check(*slide->GetItem(r.item));
+            ASSERT_NE(shown.Show<CDlgMultiPicEff_Pic>(), nullptr);
+        }
+        EXPECT_EQ(slide->CountItems(-1), 3);
+    }
+}
+
+// The slide's keyframes, moved by a longer slide while the pictures list is shown, stay
+// moved when the user leaves the list for another tab or for one picture's panel.
+TEST_F(MultiPicTest, TheListPanelKeepsWhatChangedInTheSlideMeanwhile)
+{
+    const struct Row {
+        const char* leave;
+        std::function<void(ShownWizard&, CDlgMultiPicEff_Pic&)> to;
+    } rows[] = {
+        {"another tab", [](ShownWizard& shown, CDlgMultiPicEff_Pic&) { shown.Show<CDlgPicConfPage_Bkg>(); }},
+        {"the item panel",
+         [](ShownWizard&, CDlgMultiPicEff_Pic& tab) {
+             tab.ListPanel()->SelectOnly(1);
+             QTest::mouseClick(tab.ListPanel()->EditButton(), Qt::LeftButton);
+             EXPECT_TRUE(tab.ItemPanel()->isVisible());
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.leave);
+        auto slide = Multi(3, QString());
+        ShownWizard shown(*slide);
+        ASSERT_NE(shown.conf, nullptr);
+        shown.conf->Editor()->OnCommand(CCtrlPanZoom::kCmdTiming); // keyframes keep their seconds
+        auto* tab = shown.Show<CDlgMultiPicEff_Pic>();
+        ASSERT_NE(tab, nullptr);
+        CDlgMultiPicEff* page = shown.wizard.GetEffectPage();
+        page->DurationBox()->SetValue(4.0);
+        page->OnDurationCommitted();
+        ASSERT_DOUBLE_EQ(slide->GetItem(1)->GetKeyframe(1)->time, 0.5);
+        r.to(shown, *tab);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(slide->GetItem(i)->GetKeyframe(1)->time, 0.5) << i;
+    }
+}
+
+// A background colour picked on the background tab shows behind the pictures in the preview
+// and in the frames the slide renders into, whatever arranges the pictures.
+TEST_F(MultiPicTest, TheBackgroundColourShowsInThePreviewAndTheRender)
+{
+    const struct Row {
+        const char* name;
+        QString effect;
+    } rows[] = {{"grid", QStringLiteral("Picture Grid")}, {"layout", kLayout}, {"keyframes", QString()}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto slide = Multi(3, r.effect);
+        // Pictures at a third of the frame leave its corners to the background.
+        if (r.effect.isEmpty())
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < slide->GetItem(i)->GetKeyframeCount(); ++k) {
+                    slide->GetItem(i)->GetKeyframe(k)->x = (i - 1) * 0.3;
+                    slide->GetItem(i)->GetKeyframe(k)->zoom = 0.3;
+                }
+        ShownWizard shown(*slide);
+        ASSERT_EQ(shown.wizard.GetEffectPage()->EffectBox()->currentIndex() ==
+                      shown.wizard.GetEffectPage()->EffectBox()->count() - 1,
+                  r.effect.isEmpty());
+        auto* background = shown.Show<CDlgPicConfPage_Bkg>();
+        ASSERT_NE(background, nullptr);
+        {
+            dlgtest::ModalAnswer<CDlgColorPicker> answer([](CDlgColorPicker& picker) {
+                picker.HexField()->setFocus();
+                picker.HexField()->SetSel(0, -1);
+                QTest::keyClicks(picker.HexField(), QStringLiteral("20C040"));
+                QTest::mouseClick(picker.OkButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(background->Panel()->Swatch(), Qt::LeftButton);
+            ASSERT_TRUE(answer.used);
+        }
+        EXPECT_EQ(background->Panel()->Swatch()->GetColor(), QColor(0x20, 0xC0, 0x40));
+        EXPECT_EQ(slide->m_bkMode, 0);
+        const QColor corner = shown.wizard.GetEffectPage()->GetPreview()->GrabFrame().pixelColor(3, 3);
+        EXPECT_EQ(corner, QColor(0x20, 0xC0, 0x40)) << corner.name().toStdString();
+        SaveReview(shown.wizard, QStringLiteral("multipic_background_") + QString::fromLatin1(r.name));
+
+        // The frames the wizard renders the slide into.
+        shown.Show<CDlgMultiPicEff_Pic>();
+        CSlideFrameSrc source;
+        source.SetSlide(slide.get(), nullptr);
+        const int size[2] = {320, 240};
+        ASSERT_EQ(source.Open(size, 1.0, 25.0, 1, nullptr), 1);
+        int stride = 0;
+        const std::uint8_t* pixels = source.GetFrame(0, &stride);
+        ASSERT_NE(pixels, nullptr);
+        const std::uint8_t* rendered = pixels + 3 * 4; // a bottom corner
+        EXPECT_EQ(QColor(rendered[2], rendered[1], rendered[0]), QColor(0x20, 0xC0, 0x40));
+    }
+}
+
 TEST_F(MultiPicTest, AnEffectNamedByTheSlideNeverLoadsALibraryFromElsewhere)
 {
     // A slide (from a project or a clip show) naming a library outside the plug-in folder.
@@ -607,3 +754,4 @@ TEST_F(MultiPicTest, AnEffectNamedByTheSlideNeverLoadsALibraryFromElsewhere)
 }
 
 } // namespace
+

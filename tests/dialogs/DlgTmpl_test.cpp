@@ -18,6 +18,7 @@
 #include "dialogs/FileDialogTmpl.h"
 #include "editors/CtrlPreviewAlbum.h"
 #include "tests/controls/ListTestSupport.h"
+#include "tests/controls/MsgBoxAnswerer.h"
 #include "tests/core/PackageTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -73,8 +74,9 @@ protected:
     }
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-    // Four picture slides and a slide of two pictures, as the package "Trip".
-    QString WriteTrip()
+    // Four picture slides and a slide of two pictures (with two pairs: one more, of the two
+    // pictures named alike), as the package "Trip".
+    QString WriteTrip(int pairs = 1)
     {
         std::vector<std::unique_ptr<CSlide>> slides;
         for (const char* name : {"media/red.png", "media/green.png", "media/a/same.png", "media/b/same.png"}) {
@@ -83,12 +85,16 @@ protected:
             slide->AddItem(CImage(Path(name)));
             slides.push_back(std::move(slide));
         }
-        auto pair = std::make_unique<CSlide>();
-        pair->SetDisplayDuration(1.0);
-        pair->SetTransitionDuration(0.0);
-        pair->AddItem(CImage(Path("media/red.png")));
-        pair->AddItem(CImage(Path("media/green.png")));
-        slides.push_back(std::move(pair));
+        const std::pair<const char*, const char*> pictures[] = {{"media/red.png", "media/green.png"},
+                                                                {"media/a/same.png", "media/b/same.png"}};
+        for (int p = 0; p < pairs && p < 2; ++p) {
+            auto pair = std::make_unique<CSlide>();
+            pair->SetDisplayDuration(1.0);
+            pair->SetTransitionDuration(0.0);
+            pair->AddItem(CImage(Path(pictures[p].first)));
+            pair->AddItem(CImage(Path(pictures[p].second)));
+            slides.push_back(std::move(pair));
+        }
         std::vector<const CSlide*> list;
         for (const auto& slide : slides)
             list.push_back(slide.get());
@@ -310,6 +316,78 @@ TEST_F(TemplateTest, ScrubbingShowsTheMomentTheThumbIsDraggedTo)
             << dx;
     }
     QTest::mouseRelease(slider, Qt::LeftButton, {}, grab + QPoint(80, 0));
+}
+
+// The second multi-picture slide cannot render (one of its pictures was replaced by a file
+// that is no picture): the chain ends with one message, nothing is handed to the album, and
+// the wizard takes Cancel, or the picture restored and Finish again.
+TEST_F(TemplateTest, ARenderThatCannotStartEndsTheChainAndLeavesTheWizardUsable)
+{
+    const QString broken = Path("mine/broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    const struct Row {
+        const char* then;
+        int result;
+        int rendered;
+    } rows[] = {{"cancel", CDlgWizard::kIdCancel, 0}, {"restore", kWizardFinished, 2}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.then);
+        CProjTmpl trip;
+        ASSERT_TRUE(trip.Open(WriteTrip(2)));
+        CDlgTmpl wizard;
+        wizard.SetTemplate(&trip);
+        wizard.GetMainPage()->FolderPage()->SetFolderFrom(Path("out"));
+        CDlgTmplMainPic* pictures = wizard.GetMainPage()->PicturePage();
+        msgboxtest::BoxAnswerer boxes(IDOK);
+        Wizard answer([&](CDlgTmpl& w) {
+            auto* format = static_cast<CDlgRenderMpgAvi*>(w.GetOutputPage()->GetFormatPage());
+            format->GetTvList()->setCurrentIndex(1);
+            format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
+            pictures->List()->SetItemState(2, CListCtrl::StateSelected, CListCtrl::StateSelected);
+            pictures->SetChooser([&](QStringList& files) {
+                files << broken;
+                return 1;
+            });
+            pictures->OnReplace();
+            w.GetButton(CDlgWizard::kIdFinish)->click();
+            const bool settled = QTest::qWaitFor([&] { return !boxes.texts.empty() && !w.IsRendering(); }, 30000);
+            EXPECT_TRUE(settled) << boxes.texts.size() << " boxes, rendering " << w.IsRendering();
+            if (!settled) {
+                w.done(-1);
+                return;
+            }
+            QTest::qWait(50);
+            EXPECT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(w.RenderedPaths().size(), 1);
+            EXPECT_TRUE(w.GetButton(CDlgWizard::kIdFinish)->isEnabled());
+            EXPECT_TRUE(w.GetButton(CDlgWizard::kIdCancel)->isEnabled());
+            EXPECT_TRUE(w.GetMainPage()->Tabs()->isEnabled());
+            EXPECT_EQ(pictures->SlotPath(2), broken); // kept, for the user to see and replace
+            CAlbum album;
+            trip.CopyAlbumTo(album, false);
+            EXPECT_TRUE(album.GetSlide(4)->GetRenderedVideoPath().isEmpty());
+            EXPECT_TRUE(album.GetSlide(5)->GetRenderedVideoPath().isEmpty());
+            if (r.result == kWizardFinished) {
+                pictures->OnRestore(); // slot 2 is still selected
+                w.GetButton(CDlgWizard::kIdFinish)->click();
+            } else {
+                w.GetButton(CDlgWizard::kIdCancel)->click();
+            }
+        });
+        EXPECT_EQ(wizard.exec(), r.result);
+        EXPECT_TRUE(answer.used);
+        EXPECT_EQ(boxes.texts.size(), 1u);
+        CAlbum album;
+        trip.CopyAlbumTo(album, false);
+        ASSERT_EQ(album.GetSlideCount(), 6);
+        int rendered = 0;
+        for (int i = 4; i < 6; ++i)
+            rendered += album.GetSlide(i)->GetRenderedVideoPath().isEmpty() ? 0 : 1;
+        EXPECT_EQ(rendered, r.rendered);
+    }
 }
 
 TEST(ClipShowOpenDialog, InstalledClipShowsOpenFromTheLibraryMenu)

@@ -1,4 +1,5 @@
 #include "editors/CtrlPicList.h"
+#include "tests/controls/ListTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "util/UiText.h"
 
@@ -9,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -38,6 +41,17 @@ struct Fixture {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("no picture in here");
         return path;
+    }
+    // The colour in the middle of the item's thumbnail (to the cache's compression: in
+    // steps of 16); invalid without one.
+    QColor Shown(int item)
+    {
+        const QImage thumb = list->Worker().GetImageList().Image(list->GetItemImage(item));
+        if (list->GetItemImage(item) <= CCtrlPicList::kImageEmpty || thumb.isNull())
+            return QColor();
+        const QColor c = thumb.pixelColor(thumb.width() / 2, thumb.height() / 2);
+        const auto step = [](int v) { return std::min(255, (v + 8) / 16 * 16); };
+        return QColor(step(c.red()), step(c.green()), step(c.blue()));
     }
     bool Settled()
     {
@@ -74,11 +88,12 @@ TEST(CtrlPicList, ItemsShowLoadingAtOnceThenTheirThumbnails)
     EXPECT_EQ(thumb.pixelColor(thumb.width() / 2, thumb.height() / 2), QColor(Qt::red));
 
     // a refresh with reset makes every thumbnail again
-    const int before = f.list->Worker().GetImageList().Count();
     f.list->RefreshThumbs(true);
+    EXPECT_EQ(f.list->GetItemImage(0), CCtrlPicList::kImageLoading);
+    EXPECT_EQ(f.list->GetItemImage(1), CCtrlPicList::kImageLoading);
     ASSERT_TRUE(f.Settled());
-    EXPECT_GE(f.list->GetItemImage(0), before);
-    EXPECT_GE(f.list->GetItemImage(1), before);
+    EXPECT_GE(f.list->GetItemImage(0), 3);
+    EXPECT_GE(f.list->GetItemImage(1), 3);
     EXPECT_EQ(f.list->GetItemImage(2), CCtrlPicList::kImageFailed);
 
     // deleting the selected items keeps the others and their pictures
@@ -127,4 +142,72 @@ TEST(CtrlPicList, EmptySlots)
     EXPECT_EQ(bare.list->GetItemText(0, 0), QString());
     bare.list->RefreshThumbs(false);
     EXPECT_EQ(bare.list->GetItemImage(0), CCtrlPicList::kImageEmpty) << "empty slots are not handed out";
+}
+
+// Thumbnails still on their way when items are deleted or dragged elsewhere land on the items
+// they were made for.
+TEST(CtrlPicList, LateThumbnailsFindTheirItems)
+{
+    const struct Row {
+        const char* change;
+        std::function<void(CCtrlPicList&)> apply;
+        std::vector<QColor> after;
+    } rows[] = {
+        {"delete",
+         [](CCtrlPicList& list) {
+             list.SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+             list.DeleteSelected();
+         },
+         {Qt::green, Qt::blue}},
+        {"reorder", [](CCtrlPicList& list) { listtest::DragInList(list, 2, 0); }, {Qt::blue, Qt::red, Qt::green}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.change);
+        Fixture f;
+        for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
+            f.list->InsertPicture(f.Picture(colour.name().mid(1) + QStringLiteral(".png"), colour), -1, true);
+        f.list->RefreshThumbs(false);
+        r.apply(*f.list); // before the thumbnails arrive
+        ASSERT_TRUE(f.Settled());
+        ASSERT_EQ(f.list->GetItemCount(), static_cast<int>(r.after.size()));
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            EXPECT_EQ(f.Shown(i), r.after[std::size_t(i)]) << i;
+    }
+}
+
+// Refreshing keeps one image for each thumbnail shown, besides the three state images.
+TEST(CtrlPicList, RefreshesKeepOnlyTheImagesInUse)
+{
+    Fixture f;
+    const QString red = f.Picture(QStringLiteral("r.png"), Qt::red);
+    const QString blue = f.Picture(QStringLiteral("b.png"), Qt::blue);
+    for (const QString& path : {red, blue, f.Broken(QStringLiteral("x.jpg")), red})
+        f.list->InsertPicture(path, -1, true);
+    const auto images = [&] { return f.list->Worker().GetImageList().Count(); };
+    const std::vector<std::function<void()>> steps = {
+        [&] { f.list->RefreshThumbs(false); },
+        [&] { f.list->RefreshThumbs(true); }, // every thumbnail again, now from the cache
+        [&] { f.list->RefreshThumbs(true); },
+        [&] {
+            f.list->ReplacePicture(blue, 0, true);
+            f.list->RefreshThumbs(false);
+        },
+        [&] {
+            f.list->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+            f.list->DeleteSelected();
+            f.list->RefreshThumbs(false);
+        },
+    };
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        steps[s]();
+        ASSERT_TRUE(f.Settled()) << s;
+        int shown = 0;
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            shown += f.list->GetItemImage(i) > CCtrlPicList::kImageEmpty ? 1 : 0;
+        EXPECT_EQ(images(), 3 + shown) << s;
+    }
+    ASSERT_EQ(f.list->GetItemCount(), 3);
+    EXPECT_EQ(f.Shown(0), QColor(Qt::blue));
+    EXPECT_EQ(f.list->GetItemImage(1), CCtrlPicList::kImageFailed);
+    EXPECT_EQ(f.Shown(2), QColor(Qt::red));
 }

@@ -211,6 +211,47 @@ TEST_F(SlidePreviewTest, MissingPictureShowsItsPlaceholderAndStaysEditable)
     EXPECT_TRUE(preview->LoadSlide(good.get(), false));
 }
 
+// Brightness and contrast go to the clip the owner selected (the multi-picture wizard's
+// second picture), which stays selected.
+TEST_F(SlidePreviewTest, AdjustmentsGoToTheSelectedClip)
+{
+    QImage grey(160, 120, QImage::Format_RGB32);
+    grey.fill(QColor(100, 100, 100));
+    const QString path = dir.filePath(QStringLiteral("grey.png"));
+    ASSERT_TRUE(grey.save(path));
+    CSlide slide;
+    slide.SetDisplayDuration(2.0);
+    slide.SetTransitionDuration(0.0);
+    slide.m_bkColor = 0x00803000; // dark blue
+    for (const double x : {-0.25, 0.25}) { // side by side, each half the frame
+        CImage picture(path);
+        for (int k = 0; k < picture.GetKeyframeCount(); ++k) {
+            picture.GetKeyframe(k)->x = x;
+            picture.GetKeyframe(k)->zoom = 0.5;
+        }
+        slide.AddItem(picture);
+    }
+    auto preview = MakePreview();
+    ASSERT_TRUE(preview->LoadSlide(&slide, true));
+    const auto lightness = [&](int x) { return preview->GrabFrame().pixelColor(x, 135).lightness(); };
+    const int left = lightness(90);
+    const int right = lightness(270);
+    EXPECT_NEAR(left, 100, 4);
+    EXPECT_NEAR(right, 100, 4);
+
+    ASSERT_TRUE(preview->SelectClip(1));
+    preview->SetAdjust(false, 0.5, 0.0);
+    EXPECT_EQ(lightness(90), left);
+    EXPECT_GT(lightness(270), right + 40);
+    EXPECT_EQ(preview->GetPictureBuilder().GetPanZoomClips().GetSelectedIndex(), 1);
+
+    ASSERT_TRUE(preview->SelectClip(0));
+    preview->SetAdjust(false, -0.5, 0.0);
+    EXPECT_LT(lightness(90), left - 40);
+    EXPECT_GT(lightness(270), right + 40);
+    review::Save(preview->GrabFrame(), QStringLiteral("slide_preview_adjusted_clips"), QStringLiteral("bars"));
+}
+
 TEST_F(SlidePreviewTest, PlaysWithSoundAndDiesCleanlyWhilePlaying)
 {
     previewtest::Watchdog watchdog(60);

@@ -358,13 +358,14 @@ TEST(ThumbWorker, CachedFirstThenDecodedWithDefaultsInSecondPass)
     ThumbOwner owner;
     CExtThumbMgr mgr(&cache);
     mgr.StartPaths(&owner.sink, kDefaultIndex, items);
-    ASSERT_TRUE(owner.WaitFor(6));
+    ASSERT_TRUE(owner.WaitFor(5));
     mgr.Stop();
     owner.Drain();
 
-    ASSERT_EQ(owner.messages.size(), 6u);
-    const std::vector<std::uint32_t> keys{2, 0, 1, 2, 3, 4};
-    const std::vector<QRgb> colours{kRed, kBlue, 0, kRed, 0, 0};
+    // The cached item is handed out once, in pass 1.
+    ASSERT_EQ(owner.messages.size(), 5u);
+    const std::vector<std::uint32_t> keys{2, 0, 1, 3, 4};
+    const std::vector<QRgb> colours{kRed, kBlue, 0, 0, 0};
     for (size_t i = 0; i < keys.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(owner.messages[i].key, keys[i]);
@@ -376,7 +377,7 @@ TEST(ThumbWorker, CachedFirstThenDecodedWithDefaultsInSecondPass)
         ASSERT_EQ(image.size(), QSize(96, 96));
         EXPECT_TRUE(Near(image.pixel(48, 48), colours[i])) << Hex(image.pixel(48, 48)).toStdString();
     }
-    EXPECT_EQ(mgr.GetImageList().Count(), 3);
+    EXPECT_EQ(mgr.GetImageList().Count(), 2);
     EXPECT_EQ(cache.Count(), 2); // the broken file is not cached
 }
 

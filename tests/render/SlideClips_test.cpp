@@ -137,7 +137,7 @@ TEST_F(SlideClipsTest, MultiPictureEffectDrawsTheSlide)
     renderfix::SaveReview(*front, "multi_grid_two");
     EXPECT_TRUE(renderfix::Near(Pixel(*front, 20, 30), 0xFFFF0000u));
     EXPECT_TRUE(renderfix::Near(Pixel(*front, 60, 30), 0xFF0000FFu));
-    EXPECT_EQ(Pixel(*front, 40, 2), 0u); // the effect draws the whole slide, gaps included
+    EXPECT_EQ(Pixel(*front, 40, 2), 0xFF336699u); // the gaps show the slide's background
 
     // Without pictures the effect draws nothing: the last frame stays on display.
     ASSERT_TRUE(set.SelectClip(0));
