@@ -1,6 +1,7 @@
 #include "bars/CtrlShell.h"
 
 #include "controls/CtrlSplitter.h"
+#include "controls/CtrlToolBar.h"
 #include "controls/MenuDefinition.h"
 #include "editors/DlgPicView.h"
 #include "platform/LangPack.h"
@@ -26,7 +27,6 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -300,8 +300,7 @@ CCtrlShellFile::CCtrlShellFile(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setIconSize(QSize(kToolButtonSize, kToolButtonSize));
+    m_toolBar = new CCtrlToolBar(kToolButtonSize, kToolButtonSize, this);
     m_types = new QComboBox(m_toolBar);
     m_types->setFont(GetFontMgr().GetFont(1, 8, false, false));
     m_types->addItem(LoadUiText(kTextAllFiles));
@@ -384,14 +383,6 @@ void CCtrlShellFile::BuildToolBar()
 {
     const platform::LangPack& pack = platform::LangPack::Instance();
     const auto commands = ParseToolbarDefinition(pack.Resource(QStringLiteral("toolbars"), kToolBarDefinition));
-    QImage strip = pack.Picture(kToolBarPictures).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < strip.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
-        for (int x = 0; x < strip.width(); ++x)
-            if ((line[x] & 0xFFFFFFu) == kMaskColour)
-                line[x] = 0;
-    }
-    int picture = 0;
     bool comboPlaced = false;
     for (int command : commands.value_or(std::vector<int>())) {
         if (command == 0 || command == kToolBarGap) {
@@ -406,11 +397,7 @@ void CCtrlShellFile::BuildToolBar()
             comboPlaced = true;
             continue;
         }
-        QIcon icon;
-        if ((picture + 1) * kToolButtonSize <= strip.width())
-            icon = QIcon(QPixmap::fromImage(strip.copy(picture * kToolButtonSize, 0, kToolButtonSize, kToolButtonSize)));
-        ++picture;
-        QAction* action = m_toolBar->addAction(icon, QString());
+        QAction* action = m_toolBar->addAction(QString());
         // Handled here: no command id in the action's data, which the frame's command
         // updates would disable as nobody's command.
         action->setProperty("commandId", command);
@@ -426,6 +413,21 @@ void CCtrlShellFile::BuildToolBar()
     }
     if (!comboPlaced)
         m_toolBar->addWidget(m_types);
+    m_toolBar->LoadImages(kToolBarPictures, kMaskColour);
+}
+
+QAction* CCtrlShellFile::CommandButton(int id) const
+{
+    for (QAction* action : m_toolBar->actions())
+        if (action->property("commandId").toInt() == id)
+            return action;
+    return nullptr;
+}
+
+void CCtrlShellFile::EnableCommand(int id, bool enable)
+{
+    if (QAction* action = CommandButton(id))
+        action->setEnabled(enable);
 }
 
 void CCtrlShellFile::SetFolder(const QString& path)
@@ -436,6 +438,7 @@ void CCtrlShellFile::SetFolder(const QString& path)
     if (!m_folder.isEmpty() && QFileInfo(m_folder).isDir())
         m_watcher.addPath(m_folder);
     Reload();
+    emit FolderShown(m_folder);
 }
 
 void CCtrlShellFile::Reload()
@@ -777,7 +780,21 @@ CCtrlShell::CCtrlShell(QWidget* parent) : QWidget(parent)
     connect(m_file, &CCtrlShellFile::OpenFolder, this, &CCtrlShell::ShowFolder);
     connect(m_file, &CCtrlShellFile::Command, this, &CCtrlShell::OnCommand);
     connect(m_tree, &CCtrlShellTree::SelectAllRequested, m_file, &CCtrlShellFile::SelectAll);
+    // Up is greyed where it has nowhere to go.
+    connect(m_file, &CCtrlShellFile::FolderShown, this, [this] { m_file->EnableCommand(CCtrlShellFile::kCmdUp, CanGoUp()); });
     m_tree->Init();
+}
+
+bool CCtrlShell::CanGoUp() const
+{
+    const QString shown = m_file->GetFolder();
+    if (shown.isEmpty())
+        return false;
+    const QTreeWidgetItem* current = m_tree->currentItem();
+    if (CCtrlShellTree::PathOf(current) == shown)
+        return current->parent() != nullptr;
+    QDir parent(shown);
+    return parent.cdUp();
 }
 
 CCtrlShell::~CCtrlShell() = default;

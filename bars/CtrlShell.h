@@ -15,12 +15,13 @@
 #include <memory>
 
 class CCtrlSplitter;
+class CCtrlToolBar;
+class QAction;
 class QComboBox;
 class QLabel;
 class QListView;
 class QMimeData;
 class QStackedWidget;
-class QToolBar;
 class QTreeView;
 class CShellListModel;
 
@@ -128,10 +129,16 @@ public:
 
     QTreeView* DetailsView() const { return m_details; }
     QListView* TileView() const { return m_tileView; }
+    CCtrlToolBar* ToolBar() const { return m_toolBar; }
+    // The tool bar's button of a command; null when it has none.
+    QAction* CommandButton(int id) const;
+    void EnableCommand(int id, bool enable);
 
 signals:
     void OpenFolder(const QString& path);
     void Command(int id);
+    // Another folder is shown (after SetFolder).
+    void FolderShown(const QString& path);
 
 protected:
     bool event(QEvent* event) override;
@@ -149,7 +156,7 @@ private:
     void SelectIds(const std::vector<std::uint32_t>& ids);
     QImage IconTile(const CShellEntry& entry) const;
 
-    QToolBar* m_toolBar;
+    CCtrlToolBar* m_toolBar;
     QComboBox* m_types;
     QLabel* m_status;
     QStackedWidget* m_stack;
@@ -192,6 +199,8 @@ protected:
 
 private:
     void OnCommand(int id);
+    // Whether up has a folder to go to from the one shown.
+    bool CanGoUp() const;
 
     CCtrlSplitter* m_splitter;
     CCtrlShellTree* m_tree;

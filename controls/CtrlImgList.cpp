@@ -53,19 +53,41 @@ QRect CCtrlImgList::FitRect(QSize picture, QSize box)
     return QRect((box.width() - w) / 2, (box.height() - h) / 2, w, h);
 }
 
-QImage CCtrlImgList::DecodeThumb(const QString& path) const
+QImage CCtrlImgList::Fit(const QImage& picture, QSize box, QRgb background)
 {
-    const QSize box(m_width, m_height);
-    const Decoder& decode = m_decoder ? m_decoder : DefaultDecoder();
-    const QImage picture = decode ? decode(path, box) : ReadWithQt(path, box);
     if (picture.isNull() || box.isEmpty())
         return {};
     QImage thumb(box, QImage::Format_ARGB32_Premultiplied);
-    thumb.fill(QColor::fromRgb(m_background));
+    thumb.fill(QColor::fromRgb(background));
     QPainter p(&thumb);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(FitRect(picture.size(), box), picture);
     return thumb;
+}
+
+QImage CCtrlImgList::DecodeThumb(const QString& path) const
+{
+    const QSize box(m_width, m_height);
+    const Decoder& decode = m_decoder ? m_decoder : DefaultDecoder();
+    if (box.isEmpty())
+        return {};
+    return Fit(decode ? decode(path, box) : ReadWithQt(path, box), box, m_background);
+}
+
+int CCtrlImgList::Find(const QString& path) const
+{
+    return m_indexByPath.value(path, -1);
+}
+
+int CCtrlImgList::AddThumb(const QString& path, const QImage& picture)
+{
+    if (!IsCreated() || picture.isNull())
+        return -1;
+    const QSize box(m_width, m_height);
+    const int index = Add(picture.size() == box ? picture : Fit(picture, box, m_background));
+    if (index >= 0)
+        m_indexByPath.insert(path, index);
+    return index;
 }
 
 int CCtrlImgList::AddFile(const QString& path)

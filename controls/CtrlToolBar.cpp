@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QPixmap>
+#include <QWidgetAction>
 
 namespace {
 
@@ -73,7 +74,7 @@ bool CCtrlToolBar::SetImages(const QImage& strip, QRgb mask)
     const std::vector<QIcon> icons = MakeIcons(strip, mask, m_buttonWidth);
     std::size_t next = 0;
     for (QAction* action : actions()) {
-        if (action->isSeparator())
+        if (action->isSeparator() || qobject_cast<QWidgetAction*>(action))
             continue;
         if (next < icons.size())
             action->setIcon(icons[next]);

@@ -18,8 +18,8 @@ public:
     // Normal the idle look, Active the hot look, Disabled the grey look.
     static std::vector<QIcon> MakeIcons(const QImage& strip, QRgb mask, int buttonWidth);
 
-    // The language pack's picture strip given to the buttons (actions other than separators)
-    // in order; false, changing nothing, when the pack lacks the picture.
+    // The language pack's picture strip given to the buttons (actions other than separators
+    // and placed widgets) in order; false, changing nothing, when the pack lacks the picture.
     bool LoadImages(int pictureId, QRgb mask);
     // The same from a picture.
     bool SetImages(const QImage& strip, QRgb mask);

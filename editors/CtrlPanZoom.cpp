@@ -3,12 +3,14 @@
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlEditNumeric.h"
+#include "controls/CtrlImgList.h"
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlMenu.h"
 #include "controls/CtrlSlider.h"
 #include "controls/MsgBox.h"
 #include "core/AlbumItem.h"
 #include "core/Slide.h"
+#include "platform/LangPack.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
 #include "util/PathUtil.h"
@@ -48,6 +50,9 @@ constexpr unsigned kTextPlaceholder = 10238;
 constexpr unsigned kTextNone = 10214;
 constexpr unsigned kFieldMessage = 1124; // the hold dialog's field
 constexpr double kEpsilon = 1e-9;
+// The size of the item choice's pictures when the placeholder icon is missing.
+constexpr int kFallbackIconSize = 24;
+constexpr QRgb kThumbBackground = 0xFFFFFFFF;
 
 CCtrlLabel* MakeLabel(const QString& text, unsigned style, QWidget* parent, int id)
 {
@@ -288,6 +293,23 @@ void CCtrlPanZoom::CPrevNext::LayoutItem()
 
 // ---- Editor --------------------------------------------------------------------------------
 
+// The items' thumbnails, brought down to the size of the item choice's pictures on the
+// worker's thread.
+class CCtrlPanZoom::CItemThumbs : public CExtThumbMgr {
+public:
+    explicit CItemThumbs(QSize size) : m_size(size) {}
+    ~CItemThumbs() override { Stop(); }
+
+protected:
+    void OnThumbnail(std::uint32_t, QImage& thumb) override
+    {
+        thumb = CCtrlImgList::Fit(thumb, m_size, kThumbBackground);
+    }
+
+private:
+    const QSize m_size;
+};
+
 CCtrlPanZoom::CCtrlPanZoom(unsigned notifyMessage, QWidget* parent)
     : MessageHandler(parent)
     , m_notifyMessage(notifyMessage)
@@ -318,6 +340,20 @@ CCtrlPanZoom::CCtrlPanZoom(unsigned notifyMessage, QWidget* parent)
     m_items = new CCtrlComboBox(this);
     m_items->setObjectName(QStringLiteral("4096"));
     m_items->hide();
+    QImage icon = QImage::fromData(platform::LangPack::Instance().Resource(QStringLiteral("icons"), kIconPlaceholder));
+    const QSize iconSize = icon.isNull() ? QSize(kFallbackIconSize, kFallbackIconSize) : icon.size();
+    if (icon.isNull()) {
+        icon = QImage(iconSize, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::transparent);
+    }
+    QImage none(iconSize, QImage::Format_ARGB32_Premultiplied);
+    none.fill(Qt::transparent);
+    m_itemImages = std::make_unique<CCtrlImgList>();
+    m_itemImages->Create(iconSize.width(), iconSize.height(), kThumbBackground);
+    m_itemImages->Add(icon);
+    m_itemImages->Add(none);
+    m_items->SetImageList(m_itemImages.get());
+    m_thumbs = std::make_unique<CItemThumbs>(iconSize);
 
     connect(m_items, &QComboBox::activated, this, [this](int entry) { OnItemChosen(entry); });
     connect(m_x, &CCtrlEdit::EditNotify, this, [this](int code, int) {
@@ -344,7 +380,11 @@ CCtrlPanZoom::CCtrlPanZoom(unsigned notifyMessage, QWidget* parent)
     EnableControls(false);
 }
 
-CCtrlPanZoom::~CCtrlPanZoom() = default;
+CCtrlPanZoom::~CCtrlPanZoom()
+{
+    m_thumbs->Stop();
+    m_items->SetImageList(nullptr);
+}
 
 void CCtrlPanZoom::SetSlide(CSlide* slide, bool showItemChoice)
 {
@@ -372,24 +412,66 @@ int CCtrlPanZoom::GetItemComboSel() const
 
 void CCtrlPanZoom::FillItems()
 {
+    m_thumbs->Stop();
+    m_thumbs->GetImageList().Clear();
+    m_thumbRequests.Clear();
     const int previous = m_items->currentIndex();
     m_items->clear();
+    CExtThumbMgr::PathMap wanted;
     if (m_slide) {
         for (const auto& item : m_slide->GetItems()) {
             QString name;
-            if (item->GetKind() == CAlbumItem::kindSample)
+            int image = kImageNone;
+            if (item->GetKind() == CAlbumItem::kindSample) {
                 name = WithNumber(LoadUiText(kTextPlaceholder), static_cast<const CImageSamp&>(*item).m_number);
-            else
-                name = GetFileNamePart(item->GetPath());
+                image = kImagePlaceholder;
+            } else {
+                const QString& path = item->GetPath();
+                name = GetFileNamePart(path);
+                image = m_itemImages->Find(path);
+                if (image < 0) {
+                    image = kImageNone;
+                    if (!path.isEmpty())
+                        wanted[m_thumbRequests.Add(reinterpret_cast<quintptr>(item.get()), path)] = path;
+                }
+            }
             m_items->addItem(name, QVariant::fromValue(static_cast<void*>(item.get())));
+            m_items->SetItemImage(m_items->count() - 1, image);
         }
     }
     if (m_items->count() == 0) {
         m_items->addItem(LoadUiText(kTextNone, UiTextParens), QVariant::fromValue(static_cast<void*>(nullptr)));
+        m_items->SetItemImage(0, kImageNone);
         m_items->setCurrentIndex(0);
         return;
     }
     m_items->setCurrentIndex(previous >= 0 && previous < m_items->count() ? previous : m_items->count() - 1);
+    m_thumbs->StartPaths(this, -1, wanted);
+}
+
+void CCtrlPanZoom::OnThumbReady(std::uint32_t key, int image)
+{
+    const std::optional<CThumbRequests::Request> request = m_thumbRequests.Take(key);
+    if (!request || image < 0)
+        return;
+    int index = m_itemImages->Find(request->path);
+    if (index < 0)
+        index = m_itemImages->AddThumb(request->path, m_thumbs->GetImageList().Image(image));
+    if (index < 0)
+        return;
+    // The entry of the item, looked up among the slide's items (an entry's pointer is only
+    // followed while the slide still holds that item).
+    const auto itemOf = [this](int entry) { return reinterpret_cast<quintptr>(m_items->itemData(entry).value<void*>()); };
+    const auto pathOf = [this, itemOf](int entry) {
+        if (m_slide)
+            for (const auto& item : m_slide->GetItems())
+                if (reinterpret_cast<quintptr>(item.get()) == itemOf(entry))
+                    return item->GetPath();
+        return QString();
+    };
+    const int entry = CThumbRequests::FindRow(*request, m_items->count(), itemOf, pathOf);
+    if (entry >= 0)
+        m_items->SetItemImage(entry, index);
 }
 
 void CCtrlPanZoom::OnItemChosen(int entry)
@@ -561,6 +643,9 @@ void CCtrlPanZoom::OnMessage(const platform::MessageEvent& m)
         break;
     case controls::kWmCommand:
         OnCommand(static_cast<int>(m.WParam()));
+        break;
+    case kThumbReadyMessage:
+        OnThumbReady(static_cast<std::uint32_t>(m.WParam()), static_cast<int>(m.LParam()));
         break;
     default:
         break;
@@ -921,7 +1006,8 @@ void CCtrlPanZoom::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int W = width();
     const int half = W / 2;
-    m_items->setGeometry(5, 6, 160, 22);
+    // The item choice is as high as its pictures need.
+    m_items->setGeometry(5, 1, 160, std::max(22, m_itemImages->ImageSize().height() + 6));
     m_menu->setGeometry(W - 65, 5, 60, 20);
     m_navigator->setGeometry(half - 120, 5, 240, 22);
     const int rows[3] = {45, 75, 105};

@@ -14,17 +14,24 @@
 //   6 all keyframes were replaced
 // The list keeps at least two keyframes; the first and the last are never deleted, and
 // neighbours stay at least 0.01 (of the slide) apart.
+//
+// With the item choice, every entry shows a small picture: the placeholder icon for a
+// placeholder item, else the item's thumbnail, made in the background by the thumbnail
+// worker and shown once it comes (an entry whose file cannot be read shows none).
 #include "controls/CtrlBtnMenu.h"
 #include "controls/CtrlPrevNext.h"
+#include "media/ThumbMgr.h"
 #include "platform/PostMessage.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CAlbumItem;
 class CCtrlComboBox;
+class CCtrlImgList;
 class CCtrlEditNumeric;
 class CCtrlLabel;
 class CCtrlSlider;
@@ -69,6 +76,11 @@ public:
     static constexpr int kIdY = 4106;
     static constexpr double kMinGap = 0.01;
     static constexpr double kMinInsertGap = 0.02;
+    // The pictures of the item choice: the placeholder icon, then the picture of an entry
+    // without one; thumbnails follow.
+    static constexpr int kIconPlaceholder = 213;
+    static constexpr int kImagePlaceholder = 0;
+    static constexpr int kImageNone = 1;
 
     // A labelled number: caption, slider (hundredths, logarithmic with a base) with a marker
     // at the default value, and a box. Reports (message, its id, live) to its owner.
@@ -138,6 +150,8 @@ public:
     int GetItemComboSel() const;
     bool IsViewAll() const { return m_viewAll; }
     CCtrlComboBox* ItemCombo() const { return m_items; }
+    // The item choice's pictures, all of the placeholder icon's size.
+    const CCtrlImgList& ItemImages() const { return *m_itemImages; }
     // Index of the navigator's current keyframe (-1 none) and its record.
     int GetCurrentKeyframe(CPZKeyframe** record) const;
     void SelectKeyframe(int index);
@@ -195,8 +209,11 @@ private:
     };
     std::optional<KeyframeAtHand> GetKeyframeAtHand() const;
 
+    class CItemThumbs;
+
     void LoadItem(CAlbumItem* item);
     void FillItems();
+    void OnThumbReady(std::uint32_t key, int image);
     void OnItemChosen(int entry);
     bool RescaleItem(CAlbumItem* item, double factor);
     void ShowKeyframe(const CPZKeyframe* record);
@@ -222,6 +239,9 @@ private:
     bool m_timingStretched = true;
     bool m_showItems = false;
     CCtrlComboBox* m_items;
+    std::unique_ptr<CCtrlImgList> m_itemImages;
+    std::unique_ptr<CItemThumbs> m_thumbs;
+    CThumbRequests m_thumbRequests;
 
     CField* m_zoom;
     CField* m_rotation;

@@ -134,7 +134,7 @@ int CCtrlPicList::InsertEmpty(const QString* text, int index)
 void CCtrlPicList::RefreshThumbs(bool reset)
 {
     m_worker.Stop();
-    m_pending.clear();
+    m_requests.Clear();
     const int count = GetItemCount();
     if (reset)
         for (int i = 0; i < count; ++i)
@@ -142,16 +142,11 @@ void CCtrlPicList::RefreshThumbs(bool reset)
     DropUnusedImages();
     if (count == 0)
         return;
-    // Each item goes out under a key of its own, so that its thumbnail finds it wherever it
-    // is when the thumbnail comes back.
     CExtThumbMgr::PathMap paths;
     for (int i = 0; i < count; ++i)
         if (GetItemImage(i) == kImageLoading)
-            if (const QString* path = GetItemPath(i)) {
-                const std::uint32_t key = m_nextKey++;
-                paths[key] = *path;
-                m_pending[key] = {GetItemData(i), *path};
-            }
+            if (const QString* path = GetItemPath(i))
+                paths[m_requests.Add(GetItemData(i), *path)] = *path;
     m_worker.StartPaths(this, kImageFailed, paths);
 }
 
@@ -183,19 +178,17 @@ void CCtrlPicList::DropUnusedImages()
 
 void CCtrlPicList::OnThumbReady(std::uint32_t key, int image)
 {
-    auto it = m_pending.find(key);
-    if (it == m_pending.end())
+    const std::optional<CThumbRequests::Request> request = m_requests.Take(key);
+    if (!request)
         return;
-    const Pending pending = std::move(it->second);
-    m_pending.erase(it);
-    // The item it was made for, as long as it still stands for the same file.
-    for (int i = 0; i < GetItemCount(); ++i) {
-        if (GetItemData(i) != pending.item)
-            continue;
-        if (const QString* path = GetItemPath(i); path && *path == pending.path)
-            SetItemImage(i, image);
-        return;
-    }
+    const int row = CThumbRequests::FindRow(
+        *request, GetItemCount(), [this](int i) { return GetItemData(i); },
+        [this](int i) {
+            const QString* path = GetItemPath(i);
+            return path ? *path : QString();
+        });
+    if (row >= 0)
+        SetItemImage(row, image);
 }
 
 void CCtrlPicList::DeleteSelected()
@@ -240,7 +233,7 @@ const QString* CCtrlPicList::GetItemPath(int item) const
 void CCtrlPicList::DeleteAllPictures()
 {
     m_worker.Stop();
-    m_pending.clear();
+    m_requests.Clear();
     DeleteAllItems();
     m_paths.clear();
 }

@@ -55,11 +55,6 @@ protected:
 
 private:
     class CImages;
-    // An item handed to the worker: its data and the file it stood for then.
-    struct Pending {
-        quintptr item = 0;
-        QString path;
-    };
 
     void OnThumbReady(std::uint32_t key, int image);
     // Keeps the state images and the thumbnails items show, renumbering the items' images.
@@ -70,8 +65,7 @@ private:
     std::unique_ptr<CImages> m_images;
     QSize m_thumbSize;
     std::map<quintptr, std::unique_ptr<QString>> m_paths; // item data -> owned path
-    std::map<std::uint32_t, Pending> m_pending;            // worker key -> item
-    std::uint32_t m_nextKey = 0;
+    CThumbRequests m_requests;
     int m_stateBitmaps[3] = {173, 206, 184};
     bool m_showNames = true;
     bool m_dragEnabled = true;

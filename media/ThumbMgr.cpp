@@ -335,3 +335,29 @@ void CExtThumbMgr::Run(const Job& job)
             return;
     }
 }
+
+std::uint32_t CThumbRequests::Add(quintptr item, const QString& path)
+{
+    const std::uint32_t key = m_nextKey++;
+    m_pending[key] = {item, path};
+    return key;
+}
+
+std::optional<CThumbRequests::Request> CThumbRequests::Take(std::uint32_t key)
+{
+    auto it = m_pending.find(key);
+    if (it == m_pending.end())
+        return std::nullopt;
+    Request request = std::move(it->second);
+    m_pending.erase(it);
+    return request;
+}
+
+int CThumbRequests::FindRow(const Request& request, int rows, const std::function<quintptr(int)>& itemOf,
+                            const std::function<QString(int)>& pathOf)
+{
+    for (int row = 0; row < rows; ++row)
+        if (itemOf(row) == request.item)
+            return pathOf(row) == request.path ? row : -1;
+    return -1;
+}

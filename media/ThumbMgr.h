@@ -17,9 +17,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -98,4 +100,32 @@ private:
     CThumbImageList m_images;
     CExtThumbCache* const m_cache;
     std::unique_ptr<CThumbRelay, RelayDeleter> m_relay;
+};
+
+// The thumbnails a list has asked a worker for. Each request goes out under a key of its own
+// with the item it was made for and the file the item stood for then, so that a thumbnail
+// coming back late finds its item wherever the item is by then, and one made for an item
+// since removed or given another file is dropped.
+class CThumbRequests {
+public:
+    struct Request {
+        quintptr item = 0;
+        QString path;
+    };
+
+    // A new key for the item and its file now.
+    std::uint32_t Add(quintptr item, const QString& path);
+    // The request of a key, once; none for a key unknown or already taken.
+    std::optional<Request> Take(std::uint32_t key);
+    void Clear() { m_pending.clear(); }
+    bool IsEmpty() const { return m_pending.empty(); }
+
+    // The row of the request's item among rows rows (item and file of a row as given), when
+    // that row still stands for the same file; -1 otherwise.
+    static int FindRow(const Request& request, int rows, const std::function<quintptr(int)>& itemOf,
+                       const std::function<QString(int)>& pathOf);
+
+private:
+    std::map<std::uint32_t, Request> m_pending;
+    std::uint32_t m_nextKey = 0;
 };

@@ -81,7 +81,9 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
             EXPECT_TRUE(Enabled(*view, id)) << id;
 
         CCtrlShell& shell = band->ImportBar().Shell();
-        // The browser's own tool bar buttons stay usable through the frame's command updates.
+        shell.ShowFolder(dir.path());
+        // The browser's own tool bar buttons stay usable through the frame's command updates
+        // (up too, away from the top of the tree).
         frame->UpdateCommandStates();
         const QList<QToolBar*> bars = shell.File().findChildren<QToolBar*>();
         ASSERT_EQ(bars.size(), 1);
@@ -92,7 +94,6 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
                 EXPECT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
             }
         EXPECT_EQ(buttons, 4);
-        shell.ShowFolder(dir.path());
         CCtrlShellFile& files = shell.File();
         ASSERT_EQ(files.Entries().size(), 4u);
         files.SelectRows({0, 1, 2});

@@ -1,9 +1,12 @@
 #include "bars/CtrlShell.h"
 
+#include "controls/CtrlToolBar.h"
+#include "platform/LangPack.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/support/FilePermissions.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -231,6 +234,59 @@ TEST(CtrlShellFile, TilesKeepThreePlaceholdersAndReceiveThumbnails)
     review::Save(review::Grab(pane), "shell_tiles", "bars");
 }
 
+// The tool bar's buttons take the pictures of the strip in order, each in three looks: as
+// drawn under the mouse, lightened while idle, grey and pale when disabled; the strip's
+// mask colour is transparent in all three.
+TEST(CtrlShellFile, ToolBarButtonsShowThreeLooks)
+{
+    CCtrlShellFile pane;
+    pane.resize(600, 200);
+    pane.show();
+    ASSERT_NE(pane.ToolBar(), nullptr);
+    EXPECT_EQ(pane.ToolBar()->iconSize(), QSize(16, 16));
+    const QImage strip = platform::LangPack::Instance().Picture(133).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(strip.width(), 4 * 16);
+    const int commands[] = {CCtrlShellFile::kCmdUp, CCtrlShellFile::kCmdRefresh, CCtrlShellFile::kCmdToggleView,
+                            CCtrlShellFile::kCmdAddToSlides};
+    const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Active, QIcon::Disabled};
+    QImage looks(3 * 4 * 20, 20, QImage::Format_ARGB32);
+    looks.fill(Qt::white);
+    QPainter painter(&looks);
+    for (int b = 0; b < 4; ++b) {
+        SCOPED_TRACE(b);
+        QAction* button = pane.CommandButton(commands[b]);
+        ASSERT_NE(button, nullptr);
+        QImage look[3];
+        for (int m = 0; m < 3; ++m) {
+            look[m] = button->icon().pixmap(QSize(16, 16), modes[m]).toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(look[m].size(), QSize(16, 16));
+            painter.drawImage(QPoint((m * 4 + b) * 20 + 2, 2), look[m]);
+        }
+        int masked = 0;
+        long idleLight = 0, hotLight = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb drawn = strip.pixel(b * 16 + x, y);
+                const bool transparent = qAlpha(drawn) == 0 || (drawn & 0xFFFFFFu) == 0xC0C0C0u;
+                if (transparent) {
+                    ++masked;
+                    for (const QImage& l : look)
+                        EXPECT_EQ(qAlpha(l.pixel(x, y)), 0) << x << "," << y;
+                    continue;
+                }
+                EXPECT_EQ(look[1].pixel(x, y), drawn) << x << "," << y;
+                const QRgb grey = look[2].pixel(x, y);
+                EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey)) << x << "," << y;
+                idleLight += QColor(look[0].pixel(x, y)).lightness();
+                hotLight += QColor(drawn).lightness();
+            }
+        EXPECT_GT(masked, 0);
+        EXPECT_GT(idleLight, hotLight);
+    }
+    painter.end();
+    review::Save(looks.scaled(looks.size() * 3), "shell_toolbar_looks", "bars");
+}
+
 TEST(CtrlShellFile, BadItemsAreListedAndNamedAndTheBrowserStaysUsable)
 {
     Tree tree;
@@ -299,8 +355,11 @@ TEST(CtrlShell, FoldersOpenedInThePaneAreSelectedInTheTree)
     browser.show();
     browser.Tree().Init(tree.dir.path());
     EXPECT_EQ(browser.File().GetFolder(), tree.dir.path());
+    const QAction& up = *browser.File().CommandButton(CCtrlShellFile::kCmdUp);
+    EXPECT_FALSE(up.isEnabled()); // at the top
     // Twice down through activation, each time through the tree, then up twice.
     browser.File().Activate(RowOf(browser.File(), "sub"));
+    EXPECT_TRUE(up.isEnabled());
     EXPECT_EQ(CCtrlShellTree::PathOf(browser.Tree().currentItem()), tree.Path("sub"));
     EXPECT_EQ(browser.File().GetFolder(), tree.Path("sub"));
     browser.File().Activate(RowOf(browser.File(), "deeper"));
@@ -310,6 +369,7 @@ TEST(CtrlShell, FoldersOpenedInThePaneAreSelectedInTheTree)
     emit browser.File().Command(CCtrlShellFile::kCmdUp);
     EXPECT_EQ(CCtrlShellTree::PathOf(browser.Tree().currentItem()), tree.dir.path());
     EXPECT_EQ(browser.File().GetFolder(), tree.dir.path());
+    EXPECT_FALSE(up.isEnabled());
     // At the top, up goes nowhere; refresh keeps the folder.
     emit browser.File().Command(CCtrlShellFile::kCmdUp);
     emit browser.File().Command(CCtrlShellFile::kCmdRefresh);
@@ -326,9 +386,12 @@ TEST(CtrlShell, FoldersOpenThroughTheTreeAndUpGoesBack)
     EXPECT_EQ(browser.Tree().width(), CCtrlShell::kTreeWidth);
     EXPECT_GE(browser.File().geometry().left(), CCtrlShell::kTreeWidth);
     EXPECT_EQ(browser.File().GetFolder(), QDir::homePath());
+    const QAction& up = *browser.File().CommandButton(CCtrlShellFile::kCmdUp);
+    EXPECT_FALSE(up.isEnabled()); // the home folder is at the top of the tree
 
     browser.ShowFolder(tree.dir.path());
     EXPECT_EQ(browser.File().GetFolder(), tree.dir.path());
+    EXPECT_TRUE(up.isEnabled()); // not in the tree: up goes to its parent folder
     browser.File().Activate(RowOf(browser.File(), "sub"));
     EXPECT_EQ(browser.File().GetFolder(), tree.Path("sub"));
     emit browser.File().Command(CCtrlShellFile::kCmdUp);

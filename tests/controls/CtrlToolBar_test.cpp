@@ -2,6 +2,7 @@
 #include "controls/CtrlToolBar.h"
 
 #include <QAction>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -54,11 +55,12 @@ TEST(CtrlToolBar, ThreeLooksWithTheMaskTransparent)
     EXPECT_TRUE(CCtrlToolBar::MakeIcons(QImage(), kMask, 4).empty());
 }
 
-TEST(CtrlToolBar, ButtonsTakeTheStripInOrderPastSeparators)
+TEST(CtrlToolBar, ButtonsTakeTheStripInOrderPastSeparatorsAndWidgets)
 {
     CCtrlToolBar bar(4, 3);
     QAction* first = bar.addAction(QStringLiteral("first"));
     bar.addSeparator();
+    bar.addWidget(new QWidget);
     QAction* second = bar.addAction(QStringLiteral("second"));
     QAction* third = bar.addAction(QStringLiteral("third"));
     EXPECT_EQ(bar.iconSize(), QSize(4, 3));

@@ -1,19 +1,25 @@
 // The pan-and-zoom keyframe editor on a slide of 10 seconds: inserting and deleting with
 // their limits and codes, typed times clamped between neighbours, holds, copying from a
 // neighbour, the menu's greyed entries, field and position edits, and rescaling after a
-// duration change.
+// duration change; the item choice of a multi-picture slide with its pictures.
 
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlEditNumeric.h"
+#include "controls/CtrlImgList.h"
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlMenu.h"
 #include "controls/CtrlSlider.h"
 #include "core/Slide.h"
 #include "editors/CtrlPanZoom.h"
 #include "platform/LangPack.h"
+#include "tests/controls/ReviewPictures.h"
 #include "tests/editors/PreviewTestSupport.h"
+#include "tests/support/TestSupport.h"
 
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <bit>
@@ -246,6 +252,101 @@ TEST_F(PanZoomEditorTest, RescaleKeepsAbsoluteTimesOnlyWhenAsked)
     Item().GetKeyframe(0)->time = 0.6;
     EXPECT_TRUE(editor.RescaleKeyframes(1.0, 0.5));
     EXPECT_EQ(Times(), (std::vector<double>{0.99, 1.0}));
+}
+
+// The item choice of a multi-picture slide: a placeholder shows the placeholder icon, a
+// picture its thumbnail once the worker has made it (nothing is decoded on the way in), a
+// file that cannot be read no picture; every thumbnail finds its item's entry after the items
+// changed, and the thumbnails made stay for the next reload.
+TEST(PanZoomItemChoice, EntriesShowThePlaceholderIconAndThumbnails)
+{
+    QTemporaryDir dir;
+    const auto picture = [&](const char* name, QColor colour) {
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(image.save(path));
+        return path;
+    };
+    const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture in here");
+    }
+    CSlide slide;
+    slide.SetDisplayDuration(5.0);
+    slide.AddItem(CImage(picture("red.png", QColor(220, 30, 30))));
+    slide.AddItem(CImageSamp(2, -1));
+    slide.AddItem(CImage(picture("blue.png", QColor(30, 30, 220))));
+    slide.AddItem(CImage(broken));
+
+    CCtrlPanZoom editor(0);
+    editor.resize(700, 140);
+    editor.SetSlide(&slide, true);
+    editor.Reload();
+    CCtrlComboBox& combo = *editor.ItemCombo();
+    ASSERT_EQ(combo.count(), 4);
+    const QImage icon =
+        QImage::fromData(platform::LangPack::Instance().Resource(QStringLiteral("icons"), CCtrlPanZoom::kIconPlaceholder));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(editor.ItemImages().ImageSize(), icon.size());
+    EXPECT_EQ(combo.MeasureItemHeight(), icon.height() + 1);
+    const auto shown = [&](int entry) {
+        const QImage image = editor.ItemImages().Image(combo.ImageIndexFor(entry));
+        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+               std::abs(a.blue() - b.blue()) < 24;
+    };
+    ASSERT_GE(combo.ImageIndexFor(1), 0);
+    EXPECT_EQ(editor.ItemImages().Image(combo.ImageIndexFor(1)).convertToFormat(QImage::Format_ARGB32),
+              icon.convertToFormat(QImage::Format_ARGB32));
+    for (int entry : {0, 2, 3}) // no picture until the worker brings it
+        EXPECT_EQ(combo.ImageIndexFor(entry), CCtrlPanZoom::kImageNone) << entry;
+
+    // The red item moves to the end before the thumbnails come: each finds its entry.
+    const std::unique_ptr<CAlbumItem> red = slide.GetItems().front()->Clone();
+    slide.RemoveItem(0);
+    slide.AddItem(*red);
+    editor.Reload();
+    ASSERT_EQ(combo.itemText(3), QStringLiteral("red.png"));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::processEvents();
+        return combo.ImageIndexFor(1) > CCtrlPanZoom::kImageNone && combo.ImageIndexFor(3) > CCtrlPanZoom::kImageNone;
+    }));
+    QTest::qWait(50); // the broken file's answer
+    EXPECT_TRUE(near(shown(1), QColor(30, 30, 220))) << shown(1).name().toStdString();
+    EXPECT_TRUE(near(shown(3), QColor(220, 30, 30))) << shown(3).name().toStdString();
+    EXPECT_EQ(combo.ImageIndexFor(2), CCtrlPanZoom::kImageNone);
+    EXPECT_EQ(combo.ImageIndexFor(0), CCtrlPanZoom::kImagePlaceholder);
+
+    // A reload shows the thumbnails made at once.
+    const int images = editor.ItemImages().GetImageCount();
+    editor.Reload();
+    EXPECT_TRUE(near(shown(1), QColor(30, 30, 220)));
+    EXPECT_TRUE(near(shown(3), QColor(220, 30, 30)));
+    QTest::qWait(50);
+    EXPECT_EQ(editor.ItemImages().GetImageCount(), images);
+
+    // As the open list shows the entries, below the editor.
+    const QImage window = review::Grab(editor);
+    const int row = combo.MeasureItemHeight();
+    QImage list(combo.width(), row * combo.count(), QImage::Format_RGB32);
+    {
+        QPainter p(&list);
+        for (int entry = 0; entry < combo.count(); ++entry)
+            combo.DrawItem(p, QRect(0, entry * row, combo.width(), row), entry, entry == combo.currentIndex());
+    }
+    QImage shot(window.width(), window.height() + list.height() + 10, QImage::Format_RGB32);
+    shot.fill(Qt::lightGray);
+    {
+        QPainter p(&shot);
+        p.drawImage(0, 0, window);
+        p.drawImage(5, window.height() + 10, list);
+    }
+    review::Save(shot, QStringLiteral("panzoom_item_choice"), QStringLiteral("editors"));
 }
 
 } // namespace
