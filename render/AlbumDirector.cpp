@@ -306,8 +306,13 @@ bool CAlbumDirector::LoadSlot(int slotIndex, int seg, bool wait, bool ahead)
         slot.model->Stop();
         CRenderModelBuilder* model = slot.model.get();
         IAssetLoader* assets = m_assets;
-        slot.loading =
-            m_loader->Run([model, slide, assets, multiItem] { return model->Load(slide, assets, multiItem, true, true); });
+        // The album may lose the slide (an undo, a delete) before the load is done.
+        std::shared_ptr<CSlide> copy = CRenderModelBuilder::DetachedCopy(*slide);
+        const double duration = slide->GetTotalDuration();
+        slot.loading = m_loader->Run([model, copy, duration, assets, multiItem] {
+            model->WaitLoader();
+            return model->LoadCopy(copy, duration, assets, multiItem);
+        });
         return true;
     }
     const bool loaded = slot.model->Load(slide, m_assets, multiItem, true, true);

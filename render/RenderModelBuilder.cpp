@@ -82,10 +82,9 @@ void CAsyncSlideLoader::Request(const CSlide* slide, IAssetLoader* assets, bool 
     Pending request;
     request.pending = true;
     if (slide) {
-        // The copy leaves the album: its length is taken here, where the album is.
+        // Its length is taken here, where the album is.
         request.duration = slide->GetTotalDuration();
-        request.slide = slide->Clone();
-        request.slide->SetContainer(nullptr);
+        request.slide = CRenderModelBuilder::DetachedCopy(*slide);
     }
     request.assets = assets;
     request.multiItem = multiItem;
@@ -170,6 +169,13 @@ bool CRenderModelBuilder::Load(CSlide* slide, IAssetLoader* assets, bool multiIt
         WaitLoader();
     std::lock_guard<std::mutex> hold(m_loadLock);
     return LoadLocked(slide, slide ? slide->GetTotalDuration() : 0.0, assets, multiItem, useZoomRange);
+}
+
+std::shared_ptr<CSlide> CRenderModelBuilder::DetachedCopy(const CSlide& slide)
+{
+    std::shared_ptr<CSlide> copy = slide.Clone();
+    copy->SetContainer(nullptr);
+    return copy;
 }
 
 bool CRenderModelBuilder::LoadCopy(std::shared_ptr<CSlide> slide, double duration, IAssetLoader* assets,

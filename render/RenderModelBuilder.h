@@ -8,7 +8,8 @@
 //
 // Threads: Load, the edits, Start and Stop run on the caller's thread; loads never run two
 // at a time. A synchronous Load reads the slide on the caller's thread and the caller keeps
-// it alive while it stays loaded; an asynchronous load works on a copy taken at the request.
+// it alive while it stays loaded; a load on another thread works on a copy taken at the
+// request.
 
 #include "Effects/PZKeyframe.h"
 #include "core/EffectMgr.h"
@@ -83,6 +84,11 @@ public:
     bool Load(CSlide* slide, IAssetLoader* assets, bool multiItem, bool useZoomRange, bool waitPending);
     // Loads on the loader's worker, then starts at startFrame.
     void LoadAsync(const CSlide* slide, IAssetLoader* assets, bool multiItem, int startFrame);
+    // A load on another thread than the slide's album: the copy to load, taken on the
+    // album's thread, which may delete the slide meanwhile; it leaves the album.
+    static std::shared_ptr<CSlide> DetachedCopy(const CSlide& slide);
+    // Loads such a copy (kept while it stays loaded) with the length its slide had.
+    bool LoadCopy(std::shared_ptr<CSlide> slide, double duration, IAssetLoader* assets, bool multiItem);
     // The active set renders clock frame minus startFrame from now on; draws once.
     bool Start(int startFrame);
     void Stop();
@@ -144,7 +150,6 @@ private:
     };
     CMultiLayout GetMultiLayout(CSlide& slide) const;
 
-    bool LoadCopy(std::shared_ptr<CSlide> slide, double duration, IAssetLoader* assets, bool multiItem);
     bool LoadLocked(CSlide* slide, double duration, IAssetLoader* assets, bool multiItem, bool useZoomRange);
     void ResetLocked();
     bool SetKeyframesFromArray(const std::vector<CPZKeyframe>& records);
@@ -157,7 +162,7 @@ private:
     std::unique_ptr<CSlideClipsPZ> m_pz;
     std::atomic<CSlideClipsBase*> m_active{nullptr};
     CSlide* m_slide = nullptr;
-    std::shared_ptr<CSlide> m_ownedSlide; // the copy an asynchronous load works on
+    std::shared_ptr<CSlide> m_ownedSlide; // the copy a load off the album's thread works on
     bool m_multiItem = false;
     std::mutex m_loadLock;
     std::unique_ptr<CAsyncSlideLoader> m_loader;

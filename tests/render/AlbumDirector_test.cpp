@@ -7,6 +7,7 @@
 #include "core/Album.h"
 #include "core/AlbumItem.h"
 #include "core/AppModelHooks.h"
+#include "core/ClipShow.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
 #include "render/AlbumDirector.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -177,6 +180,39 @@ TEST_F(AlbumDirectorTest, SlotsMoveAlongTheTimeline)
     ASSERT_NE(Frame(director, 200), nullptr);
     EXPECT_EQ(slides(), (std::vector<CSlide*>{album->GetSlide(1), album->GetSlide(2), album->GetSlide(3)}));
     EXPECT_TRUE(Near(Pixel(*Frame(director, 200), 5, 5), kPixels[2]));
+}
+
+TEST_F(AlbumDirectorTest, ASlideLoadingAheadMayLeaveTheAlbumMeanwhile)
+{
+    // Media that hold the load of the next slide until the album is gone (an undo or a delete
+    // on the window's thread while the slide loads ahead): the load must not read the slide.
+    class HeldMedia : public IAssetLoader {
+    public:
+        bool LoadEntry(const QString&, QByteArray&) override
+        {
+            if (armed.exchange(false)) {
+                entered.set_value();
+                release.get_future().wait();
+            }
+            return false;
+        }
+        std::atomic<bool> armed{false};
+        std::promise<void> entered, release;
+    } media;
+    auto album = MakeAlbum(5, 1.0, 2.0, 1.0);
+    album->GetSlide(2)->AddItem(CImage(renderfix::Save(renderfix::Solid(8, 8, Qt::red), QStringLiteral("held.png"))));
+    CAlbumDirector director(kW, kH, 1.0, &clock, false, nullptr);
+    ASSERT_TRUE(director.SetAlbum(album.get(), &media, 0, -1, true));
+    media.armed = true;
+    ASSERT_NE(Frame(director, 110), nullptr); // slide 2 starts loading ahead
+    ASSERT_EQ(media.entered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    album.reset();
+    media.release.set_value();
+    // The load ends on its copy; the window then gives the director another album.
+    director.Clear();
+    auto next = MakeAlbum(2, 1.0, 2.0, 1.0);
+    ASSERT_TRUE(director.SetAlbum(next.get(), nullptr, 0, -1, true));
+    EXPECT_TRUE(Near(Pixel(*Frame(director, 30), 5, 5), kPixels[0]));
 }
 
 TEST_F(AlbumDirectorTest, RealTimeLoadsSlidesInTheBackground)
