@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -169,10 +168,7 @@ bool CCtrlTxtEdit::Create(unsigned features, unsigned changeMessage)
     m_face = new CCtrlComboBox(this);
     m_face->setObjectName(QStringLiteral("face"));
     m_face->setFont(listFont);
-    QStringList families = QFontDatabase::families();
-    families.removeDuplicates();
-    families.sort(Qt::CaseInsensitive);
-    m_face->addItems(families);
+    m_face->addItems(ListFontFaces());
     m_size = new CCtrlComboBox(this);
     m_size->setObjectName(QStringLiteral("size"));
     m_size->setFont(listFont);
@@ -257,6 +253,15 @@ void CCtrlTxtEdit::SelectSize(std::uint32_t size)
     }
 }
 
+void CCtrlTxtEdit::SelectFace(const QString& face, const QFont& font)
+{
+    int index = m_face->findText(face, Qt::MatchExactly);
+    if (index < 0)
+        index = m_face->findText(DrawnFace(font), Qt::MatchExactly);
+    if (index >= 0)
+        m_face->setCurrentIndex(index);
+}
+
 void CCtrlTxtEdit::Refresh()
 {
     if (!m_edit)
@@ -266,8 +271,7 @@ void CCtrlTxtEdit::Refresh()
         const QString shown = ToEditText(m_string->GetText());
         if (FromEditText(m_edit->document()->toRawText()) != m_string->GetText())
             m_edit->setPlainText(shown);
-        if (const int face = m_face->findText(m_string->GetFace(), Qt::MatchExactly); face >= 0)
-            m_face->setCurrentIndex(face);
+        SelectFace(m_string->GetFace(), m_string->CreateFont(true));
         SelectSize(m_string->GetSize());
         const std::uint32_t style = m_string->GetStyle();
         for (const Toggle& t : kToggles)
@@ -275,8 +279,8 @@ void CCtrlTxtEdit::Refresh()
                 action->setChecked(t.bit ? (style & t.bit) != 0 : m_string->GetOutline(nullptr, nullptr));
     } else {
         m_edit->clear();
-        if (const int face = m_face->findText(QStringLiteral("Arial"), Qt::MatchExactly); face >= 0)
-            m_face->setCurrentIndex(face);
+        const CStyledString defaults; // Arial
+        SelectFace(defaults.GetFace(), defaults.CreateFont(true));
         SelectSize(10);
         for (const Toggle& t : kToggles)
             if (QAction* action = Action(t.command)) {

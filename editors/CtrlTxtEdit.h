@@ -4,7 +4,8 @@
 // a font-face list, a size list and the multi-line text. Every change goes at once into the
 // attached styled string (never owned, never copied); the owner gets one message once the
 // user has paused for 200 ms. Line ends are stored as CR LF. Escape inside the editor never
-// closes the dialog around it.
+// closes the dialog around it. The face list names each family once and shows the face the
+// string is drawn in.
 #include "platform/PostMessage.h"
 
 #include <QString>
@@ -90,6 +91,8 @@ protected:
 private:
     void Refresh();
     void SelectSize(std::uint32_t size);
+    // The face's own entry, else the entry of the family the font is drawn in.
+    void SelectFace(const QString& face, const QFont& font);
     void OnTextEdited();
     void OnToggle(int command, bool pressed);
     void ArmChangeTimer();
