@@ -50,9 +50,10 @@ const Toggle* FindToggle(int command)
     return nullptr;
 }
 
+// Sizes are points of a picture 240 lines high; the tool tip says so.
 QString SizeText(int size)
 {
-    return QString::asprintf("%d px", size);
+    return QString::asprintf("%d pt", size);
 }
 
 // The commands of the first pop-up of a menu definition (its own items, not those of nested
@@ -172,6 +173,7 @@ bool CCtrlTxtEdit::Create(unsigned features, unsigned changeMessage)
     m_size = new CCtrlComboBox(this);
     m_size->setObjectName(QStringLiteral("size"));
     m_size->setFont(listFont);
+    m_size->setToolTip(LoadUiText(kTextSizeTip));
     for (int size : kSizes)
         m_size->addItem(SizeText(size), size);
 

@@ -51,6 +51,7 @@ public:
     static constexpr int kIdFace = 4097;
     static constexpr int kIdSize = 4098;
     static constexpr unsigned kTextInsert = 10520;
+    static constexpr unsigned kTextSizeTip = 10920;
     static constexpr int kChangeDelayMs = 200;
 
     explicit CCtrlTxtEdit(QWidget* parent = nullptr);

@@ -13,6 +13,7 @@
 #include "tests/controls/ReviewPictures.h"
 #include "tests/support/TestSupport.h"
 #include "util/FontMgr.h"
+#include "util/UiText.h"
 
 #include <QAction>
 #include <QDialog>
@@ -62,17 +63,18 @@ TEST(CtrlTxtEdit, SizesAreFoundOrInsertedInOrder)
     Editor e;
     CCtrlComboBox* sizes = e.edit.SizeBox();
     ASSERT_EQ(sizes->count(), 17);
-    EXPECT_EQ(sizes->currentText(), QStringLiteral("20 px"));
+    EXPECT_EQ(sizes->currentText(), QStringLiteral("20 pt"));
+    EXPECT_EQ(sizes->toolTip(), LoadUiText(CCtrlTxtEdit::kTextSizeTip)); // says what a point is here
     struct Case {
         std::uint32_t size;
         int count;
         QString shown;
         int index;
     } cases[] = {
-        {13, 18, QStringLiteral("13 px"), 5}, // between 12 and 14
-        {72, 18, QStringLiteral("72 px"), 17},
-        {90, 18, QStringLiteral("72 px"), 17}, // larger than every item: nothing changes
-        {8, 18, QStringLiteral("8 px"), 0},
+        {13, 18, QStringLiteral("13 pt"), 5}, // between 12 and 14
+        {72, 18, QStringLiteral("72 pt"), 17},
+        {90, 18, QStringLiteral("72 pt"), 17}, // larger than every item: nothing changes
+        {8, 18, QStringLiteral("8 pt"), 0},
     };
     for (const Case& c : cases) {
         e.string.SetSize(c.size);
@@ -82,7 +84,7 @@ TEST(CtrlTxtEdit, SizesAreFoundOrInsertedInOrder)
         EXPECT_EQ(sizes->currentIndex(), c.index) << c.size;
     }
     // Picking an item writes its size.
-    sizes->setCurrentIndex(sizes->findText(QStringLiteral("36 px")));
+    sizes->setCurrentIndex(sizes->findText(QStringLiteral("36 pt")));
     emit sizes->activated(sizes->currentIndex());
     EXPECT_EQ(e.string.GetSize(), 36u);
 }
@@ -184,7 +186,7 @@ TEST(CtrlTxtEdit, NoStringShowsTheDefaultsWithEveryToggleReleased)
     EXPECT_TRUE(e.edit.Action(CCtrlTxtEdit::kCmdCenter)->isChecked());
     e.edit.SetStyledString(nullptr);
     EXPECT_TRUE(e.edit.Edit()->toPlainText().isEmpty());
-    EXPECT_EQ(e.edit.SizeBox()->currentText(), QStringLiteral("10 px"));
+    EXPECT_EQ(e.edit.SizeBox()->currentText(), QStringLiteral("10 pt"));
     EXPECT_EQ(e.edit.FaceBox()->currentText(), DrawnFace(CStyledString().CreateFont(true))); // Arial's
     for (int command : {32831, 32838, 32852, 32931, 32841, 32840, 32843, 32844, 32842, 32839}) {
         ASSERT_NE(e.edit.Action(command), nullptr) << command;
