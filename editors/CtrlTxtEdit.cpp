@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -182,6 +183,17 @@ bool CCtrlTxtEdit::Create(unsigned features, unsigned changeMessage)
     m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_edit->setFont(fonts.GetFont(6, 10, false, false));
+    m_fitWarning = new QLabel(LoadUiText(kTextDoesNotFit), this);
+    m_fitWarning->setObjectName(QStringLiteral("fitWarning"));
+    m_fitWarning->setWordWrap(true);
+    m_fitWarning->setFont(fonts.GetFont(1, 8, false, false));
+    m_fitWarning->setContentsMargins(4, 2, 4, 2);
+    m_fitWarning->setAutoFillBackground(true);
+    QPalette warning = m_fitWarning->palette();
+    warning.setColor(QPalette::Window, QColor(255, 236, 200));
+    warning.setColor(QPalette::WindowText, QColor(150, 30, 0));
+    m_fitWarning->setPalette(warning);
+    m_fitWarning->hide();
     for (QWidget* w : {static_cast<QWidget*>(m_edit), static_cast<QWidget*>(m_face), static_cast<QWidget*>(m_size)})
         w->installEventFilter(this);
 
@@ -262,6 +274,14 @@ void CCtrlTxtEdit::SelectFace(const QString& face, const QFont& font)
         index = m_face->findText(DrawnFace(font), Qt::MatchExactly);
     if (index >= 0)
         m_face->setCurrentIndex(index);
+}
+
+void CCtrlTxtEdit::ShowFits(bool fits)
+{
+    if (!m_fitWarning || m_fitWarning->isHidden() == fits)
+        return;
+    m_fitWarning->setVisible(!fits);
+    Layout();
 }
 
 void CCtrlTxtEdit::Refresh()
@@ -392,6 +412,11 @@ bool CCtrlTxtEdit::eventFilter(QObject* watched, QEvent* event)
 void CCtrlTxtEdit::resizeEvent(QResizeEvent* event)
 {
     MessageHandler::resizeEvent(event);
+    Layout();
+}
+
+void CCtrlTxtEdit::Layout()
+{
     if (!m_edit || width() <= 0 || height() <= 0)
         return;
     const int w = width();
@@ -401,5 +426,11 @@ void CCtrlTxtEdit::resizeEvent(QResizeEvent* event)
     const int comboHeight = m_face->sizeHint().height();
     m_face->setGeometry(0, y, w * 3 / 4, comboHeight);
     m_size->setGeometry(w * 3 / 4, y, w - w * 3 / 4, comboHeight);
-    m_edit->setGeometry(0, y + comboHeight, w, std::max(0, height() - y - comboHeight));
+    int bottom = height();
+    if (!m_fitWarning->isHidden()) {
+        const int warningHeight = std::min(m_fitWarning->heightForWidth(w), std::max(0, bottom - y - comboHeight) / 2);
+        bottom -= warningHeight;
+        m_fitWarning->setGeometry(0, bottom, w, warningHeight);
+    }
+    m_edit->setGeometry(0, y + comboHeight, w, std::max(0, bottom - y - comboHeight));
 }

@@ -1,7 +1,7 @@
 // The caption text editor on a styled string: sizes in the list, faces (one per family, the
 // one drawn shown), an empty editor, toggles and alignment groups, colours, inserted texts,
-// change messages coalesced, Escape kept inside, and texts that must come back exactly (CR LF,
-// long, unusual Unicode).
+// change messages coalesced, the warning of a caption that does not fit, Escape kept inside,
+// and texts that must come back exactly (CR LF, long, unusual Unicode).
 #include "editors/CtrlTxtEdit.h"
 
 #include "editors/ColourChooser.h"
@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -299,6 +300,29 @@ TEST(CtrlTxtEdit, ABurstOfChangesPostsOneMessage)
     QTest::qWait(2 * CCtrlTxtEdit::kChangeDelayMs);
     EXPECT_EQ(silent.messages, 0);
     EXPECT_TRUE(silent.string.GetText().endsWith(QLatin1Char('x')));
+}
+
+TEST(CtrlTxtEdit, ACaptionThatDoesNotFitShowsAWarningLine)
+{
+    Editor e;
+    e.edit.show();
+    QLabel* warning = e.edit.FitWarning();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(warning->isVisible());
+    const int fullHeight = e.edit.Edit()->height();
+
+    e.edit.ShowFits(false);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), LoadUiText(CCtrlTxtEdit::kTextDoesNotFit));
+    // The line sits under the text, which gives it room.
+    EXPECT_LT(e.edit.Edit()->height(), fullHeight);
+    EXPECT_GE(warning->y(), e.edit.Edit()->geometry().bottom());
+    EXPECT_LE(warning->geometry().bottom(), e.edit.height());
+    EXPECT_TRUE(review::Save(review::Grab(e.edit), QStringLiteral("caption_editor_does_not_fit"), QStringLiteral("bars")));
+
+    e.edit.ShowFits(true);
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_EQ(e.edit.Edit()->height(), fullHeight);
 }
 
 TEST(CtrlTxtEdit, EscapeStaysInsideTheEditor)
