@@ -372,6 +372,12 @@ void CDlgPicConfPage_Txt::OnSelectionChanged(int row)
     CTextCaption* caption = slide && row >= 0 ? slide->GetCaption(row) : nullptr;
     m_editor->SetStyledString(caption ? &caption->GetStyledText() : nullptr);
     ShowPosition(caption);
+    ShowCaptionFit();
+}
+
+void CDlgPicConfPage_Txt::ShowCaptionFit()
+{
+    m_editor->ShowFits(!Preview() || Preview()->SelectedCaptionFits());
 }
 
 void CDlgPicConfPage_Txt::RefreshRow(int row)
@@ -504,6 +510,7 @@ bool CDlgPicConfPage_Txt::MoveSelectedCaption(double dx, double dy, bool relativ
     if (Preview())
         Preview()->SetCaptionPos(x, y);
     ShowPosition(caption);
+    ShowCaptionFit();
     GetSlide()->NotifyChanged();
     return true;
 }
@@ -520,6 +527,7 @@ void CDlgPicConfPage_Txt::PositionFromBoxes(int id)
     caption->SetPosition(x, y);
     CCtrlEditNumeric* box = id == kIdX ? m_x : m_y;
     box->SetValue(box->GetValue());
+    ShowCaptionFit();
     GetSlide()->NotifyChanged();
 }
 
@@ -756,6 +764,7 @@ void CDlgPicConfPage_Txt::OnMessage(const platform::MessageEvent& message)
         if (const CTextCaption* caption = SelectedCaption()) {
             if (Preview())
                 Preview()->SetCaptionStyle(caption->GetStyledText());
+            ShowCaptionFit();
             RefreshRow(SelectedRow());
             GetSlide()->NotifyChanged();
         }

@@ -4,7 +4,8 @@
 // dragging, added and deleted; in edit mode the selected caption's text and style in the
 // caption editor and its place in two boxes or by dragging it in the preview. Menu commands
 // give random text effects, time presets and copy a caption's style within the slide and to
-// other slides. Every change goes into the slide's captions and the preview at once.
+// other slides. Every change goes into the slide's captions and the preview at once; the
+// editor warns while the preview finds the selected caption cut off by the frame.
 #include "controls/CtrlBtnMenu.h"
 #include "controls/CtrlList.h"
 #include "dialogs/DlgPicConfSubpg.h"
@@ -120,6 +121,8 @@ private:
     void SelectOnly(int row);
     void PositionFromBoxes(int id);
     void ShowPosition(const CTextCaption* caption);
+    // The editor warns when the preview finds the selected caption cut off by the frame.
+    void ShowCaptionFit();
     // The style of the selected caption given to the slide's other captions.
     void CopyStyleWithinSlide();
     // The rows and the preview show the captions' new times and effects.

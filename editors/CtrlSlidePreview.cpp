@@ -448,6 +448,12 @@ int CCtrlSlidePreview::GetSelectedCaption() const
     return m_captions.builder->GetSelectedIndex();
 }
 
+bool CCtrlSlidePreview::SelectedCaptionFits() const
+{
+    const CTxtRender* caption = m_captions.builder->GetTracks().GetSelectedText();
+    return !caption || caption->FitsFrame();
+}
+
 // ---- Composition ---------------------------------------------------------------------------
 
 CBmpView* CCtrlSlidePreview::GetFrame(bool)

@@ -121,6 +121,8 @@ public:
     // Plain queries.
     bool SelectClip(int index);
     int GetSelectedCaption() const;
+    // False when the selected caption, as the preview draws it, is cut off at the frame's edges.
+    bool SelectedCaptionFits() const;
 
     // The composed frame as it is now (GUI thread), top row first.
     QImage GrabFrame();

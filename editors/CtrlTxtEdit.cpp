@@ -14,8 +14,8 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -51,9 +51,10 @@ const Toggle* FindToggle(int command)
     return nullptr;
 }
 
+// Sizes are points of a picture 240 lines high; the tool tip says so.
 QString SizeText(int size)
 {
-    return QString::asprintf("%d px", size);
+    return QString::asprintf("%d pt", size);
 }
 
 // The commands of the first pop-up of a menu definition (its own items, not those of nested
@@ -169,13 +170,11 @@ bool CCtrlTxtEdit::Create(unsigned features, unsigned changeMessage)
     m_face = new CCtrlComboBox(this);
     m_face->setObjectName(QStringLiteral("face"));
     m_face->setFont(listFont);
-    QStringList families = QFontDatabase::families();
-    families.removeDuplicates();
-    families.sort(Qt::CaseInsensitive);
-    m_face->addItems(families);
+    m_face->addItems(ListFontFaces());
     m_size = new CCtrlComboBox(this);
     m_size->setObjectName(QStringLiteral("size"));
     m_size->setFont(listFont);
+    m_size->setToolTip(LoadUiText(kTextSizeTip));
     for (int size : kSizes)
         m_size->addItem(SizeText(size), size);
 
@@ -184,6 +183,17 @@ bool CCtrlTxtEdit::Create(unsigned features, unsigned changeMessage)
     m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_edit->setFont(fonts.GetFont(6, 10, false, false));
+    m_fitWarning = new QLabel(LoadUiText(kTextDoesNotFit), this);
+    m_fitWarning->setObjectName(QStringLiteral("fitWarning"));
+    m_fitWarning->setWordWrap(true);
+    m_fitWarning->setFont(fonts.GetFont(1, 8, false, false));
+    m_fitWarning->setContentsMargins(4, 2, 4, 2);
+    m_fitWarning->setAutoFillBackground(true);
+    QPalette warning = m_fitWarning->palette();
+    warning.setColor(QPalette::Window, QColor(255, 236, 200));
+    warning.setColor(QPalette::WindowText, QColor(150, 30, 0));
+    m_fitWarning->setPalette(warning);
+    m_fitWarning->hide();
     for (QWidget* w : {static_cast<QWidget*>(m_edit), static_cast<QWidget*>(m_face), static_cast<QWidget*>(m_size)})
         w->installEventFilter(this);
 
@@ -257,6 +267,23 @@ void CCtrlTxtEdit::SelectSize(std::uint32_t size)
     }
 }
 
+void CCtrlTxtEdit::SelectFace(const QString& face, const QFont& font)
+{
+    int index = m_face->findText(face, Qt::MatchExactly);
+    if (index < 0)
+        index = m_face->findText(DrawnFace(font), Qt::MatchExactly);
+    if (index >= 0)
+        m_face->setCurrentIndex(index);
+}
+
+void CCtrlTxtEdit::ShowFits(bool fits)
+{
+    if (!m_fitWarning || m_fitWarning->isHidden() == fits)
+        return;
+    m_fitWarning->setVisible(!fits);
+    Layout();
+}
+
 void CCtrlTxtEdit::Refresh()
 {
     if (!m_edit)
@@ -266,8 +293,7 @@ void CCtrlTxtEdit::Refresh()
         const QString shown = ToEditText(m_string->GetText());
         if (FromEditText(m_edit->document()->toRawText()) != m_string->GetText())
             m_edit->setPlainText(shown);
-        if (const int face = m_face->findText(m_string->GetFace(), Qt::MatchExactly); face >= 0)
-            m_face->setCurrentIndex(face);
+        SelectFace(m_string->GetFace(), m_string->CreateFont(true));
         SelectSize(m_string->GetSize());
         const std::uint32_t style = m_string->GetStyle();
         for (const Toggle& t : kToggles)
@@ -275,8 +301,8 @@ void CCtrlTxtEdit::Refresh()
                 action->setChecked(t.bit ? (style & t.bit) != 0 : m_string->GetOutline(nullptr, nullptr));
     } else {
         m_edit->clear();
-        if (const int face = m_face->findText(QStringLiteral("Arial"), Qt::MatchExactly); face >= 0)
-            m_face->setCurrentIndex(face);
+        const CStyledString defaults; // Arial
+        SelectFace(defaults.GetFace(), defaults.CreateFont(true));
         SelectSize(10);
         for (const Toggle& t : kToggles)
             if (QAction* action = Action(t.command)) {
@@ -386,6 +412,11 @@ bool CCtrlTxtEdit::eventFilter(QObject* watched, QEvent* event)
 void CCtrlTxtEdit::resizeEvent(QResizeEvent* event)
 {
     MessageHandler::resizeEvent(event);
+    Layout();
+}
+
+void CCtrlTxtEdit::Layout()
+{
     if (!m_edit || width() <= 0 || height() <= 0)
         return;
     const int w = width();
@@ -395,5 +426,11 @@ void CCtrlTxtEdit::resizeEvent(QResizeEvent* event)
     const int comboHeight = m_face->sizeHint().height();
     m_face->setGeometry(0, y, w * 3 / 4, comboHeight);
     m_size->setGeometry(w * 3 / 4, y, w - w * 3 / 4, comboHeight);
-    m_edit->setGeometry(0, y + comboHeight, w, std::max(0, height() - y - comboHeight));
+    int bottom = height();
+    if (!m_fitWarning->isHidden()) {
+        const int warningHeight = std::min(m_fitWarning->heightForWidth(w), std::max(0, bottom - y - comboHeight) / 2);
+        bottom -= warningHeight;
+        m_fitWarning->setGeometry(0, bottom, w, warningHeight);
+    }
+    m_edit->setGeometry(0, y + comboHeight, w, std::max(0, bottom - y - comboHeight));
 }

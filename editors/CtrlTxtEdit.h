@@ -4,7 +4,8 @@
 // a font-face list, a size list and the multi-line text. Every change goes at once into the
 // attached styled string (never owned, never copied); the owner gets one message once the
 // user has paused for 200 ms. Line ends are stored as CR LF. Escape inside the editor never
-// closes the dialog around it.
+// closes the dialog around it. The face list names each family once and shows the face the
+// string is drawn in; the owner may have a line shown when the caption will not fit the frame.
 #include "platform/PostMessage.h"
 
 #include <QString>
@@ -19,6 +20,7 @@ class CCtrlComboBox;
 class CCtrlToolBar;
 class CStyledString;
 class QAction;
+class QLabel;
 class QPlainTextEdit;
 
 class CCtrlTxtEdit : public platform::MessageHandler<QWidget> {
@@ -50,6 +52,8 @@ public:
     static constexpr int kIdFace = 4097;
     static constexpr int kIdSize = 4098;
     static constexpr unsigned kTextInsert = 10520;
+    static constexpr unsigned kTextSizeTip = 10920;
+    static constexpr unsigned kTextDoesNotFit = 10921;
     static constexpr int kChangeDelayMs = 200;
 
     explicit CCtrlTxtEdit(QWidget* parent = nullptr);
@@ -66,6 +70,8 @@ public:
     void SetStyledString(CStyledString* string);
     CStyledString* GetStyledString() const { return m_string; }
     void SetFocusToEdit();
+    // The owner's verdict on the attached caption: false shows a warning line under the text.
+    void ShowFits(bool fits);
 
     // The model's text (CR LF line ends) shown with LF line ends, and back.
     static QString ToEditText(const QString& text);
@@ -76,6 +82,7 @@ public:
     CCtrlComboBox* SizeBox() const { return m_size; }
     CCtrlToolBar* ToolBar() const { return m_toolBar; }
     CCtrlBtnMenu* InsertButton() const { return m_insert; }
+    QLabel* FitWarning() const { return m_fitWarning; }
     // The button of a command; null when the tool bar does not have it.
     QAction* Action(int command) const;
     const std::map<int, QString>& InsertTexts() const { return m_insertTexts; }
@@ -90,6 +97,9 @@ protected:
 private:
     void Refresh();
     void SelectSize(std::uint32_t size);
+    // The face's own entry, else the entry of the family the font is drawn in.
+    void SelectFace(const QString& face, const QFont& font);
+    void Layout();
     void OnTextEdited();
     void OnToggle(int command, bool pressed);
     void ArmChangeTimer();
@@ -101,6 +111,7 @@ private:
     CCtrlComboBox* m_face = nullptr;
     CCtrlComboBox* m_size = nullptr;
     CCtrlBtnMenu* m_insert = nullptr;
+    QLabel* m_fitWarning = nullptr;
     CStyledString* m_string = nullptr;
     unsigned m_features = 0;
     int m_insertMenuId = 0;

@@ -44,6 +44,7 @@ public:
 
     CFrameSrc* GetSource() const { return m_source; }
     CClipBuffer& GetBuffer() { return *m_buffer; }
+    const CClipBuffer& GetBuffer() const { return *m_buffer; }
     CClipAnimator& GetAnimator() { return *m_animator; }
     CClipPlacement& GetPlacement() { return *m_placement; }
     const CClipPlacement& GetPlacement() const { return *m_placement; }

@@ -271,6 +271,15 @@ bool CTxtRender::SetText(const CStyledString& style)
     return true;
 }
 
+bool CTxtRender::FitsFrame() const
+{
+    if (!m_whole)
+        return true; // nothing is drawn
+    const EffectRect& box = m_whole->GetRestBox();
+    const CClipBuffer& buffer = GetBuffer();
+    return box.left >= 0 && box.top >= 0 && box.right <= buffer.Width() && box.bottom <= buffer.Height();
+}
+
 void CTxtRender::PlaceWhole()
 {
     if (!m_whole)

@@ -125,6 +125,8 @@ public:
     // outside the caption's range; 0 when drawing failed.
     int Draw(int frame, CBmpView& target);
 
+    // False when some of the text, at rest, lies outside the frame and is cut off at an edge.
+    bool FitsFrame() const;
     const CStyledString& GetStyle() const { return m_style; }
     IEffectText* GetEffect() const { return m_effect; }
     bool IsEditMode() const { return m_edit; }

@@ -1,6 +1,8 @@
 #include "util/FontMgr.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 
 namespace {
 
@@ -38,4 +40,29 @@ CFontMgr& GetFontMgr()
     static const bool registered = (qAddPostRoutine(ClearFontCache), true);
     (void)registered;
     return mgr;
+}
+
+QString FamilyOfFace(const QString& face)
+{
+    if (face.endsWith(u']')) {
+        const auto open = face.lastIndexOf(QStringLiteral(" ["));
+        if (open > 0)
+            return face.left(open);
+    }
+    return face;
+}
+
+QStringList ListFontFaces()
+{
+    QStringList faces;
+    for (const QString& family : QFontDatabase::families())
+        faces << FamilyOfFace(family);
+    faces.removeDuplicates();
+    faces.sort(Qt::CaseInsensitive);
+    return faces;
+}
+
+QString DrawnFace(const QFont& font)
+{
+    return FamilyOfFace(QFontInfo(font).family());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -26,3 +28,12 @@ private:
 // The process-wide font cache, built on first use and emptied when the application
 // object goes away.
 CFontMgr& GetFontMgr();
+
+// Font faces as a person picks them. The font database names a family that several foundries
+// supply "family [foundry]"; a face is the family alone, which draws the same letters.
+QString FamilyOfFace(const QString& face);
+// Every installed family once, sorted without regard to case.
+QStringList ListFontFaces();
+// The family the font system actually draws for the font (after substitution, e.g. a
+// metric-compatible stand-in for a face that is not installed).
+QString DrawnFace(const QFont& font);

@@ -27,14 +27,18 @@
 #include "editors/CtrlPanZoom.h"
 #include "editors/CtrlPicView.h"
 #include "editors/CtrlSlidePreview.h"
+#include "editors/CtrlTxtEdit.h"
 #include "media/VideoBackends.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "util/Settings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTransform>
@@ -532,6 +536,49 @@ TEST_F(SheetTest, EscapeThrowsAwayWhatAFieldHoldsUncommitted)
     QApplication::processEvents();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(slide->GetMainItem()->m_rotation, 0);
+}
+
+TEST_F(SheetTest, TheCaptionEditorWarnsWhileTheCaptionIsCutOffByTheFrame)
+{
+    auto sheet = Open(0);
+    auto* txt = ShowTab<CDlgPicConfPage_Txt>(*sheet);
+    txt->AddCaption();
+    txt->SetEditMode(true);
+    CCtrlTxtEdit* editor = txt->Editor();
+    QLabel* warning = editor->FitWarning();
+    const CTextCaption* caption = album.GetSlide(0)->GetCaption(0);
+    ASSERT_NE(caption, nullptr);
+    auto pickSize = [&](int size) {
+        CCtrlComboBox* sizes = editor->SizeBox();
+        sizes->setCurrentIndex(sizes->findData(size));
+        emit sizes->activated(sizes->currentIndex());
+    };
+    // The editor tells once the preview has the change.
+    auto settles = [&](bool warned) {
+        return testsupport::WaitFor([&] { return warning->isVisible() == warned; }, 5000);
+    };
+
+    Type(editor->Edit(), QStringLiteral("Summer"));
+    EXPECT_TRUE(settles(false));
+    pickSize(72);
+    EXPECT_TRUE(settles(true));
+    EXPECT_EQ(caption->GetStyledText().GetSize(), 72u);
+    SaveReview(*sheet, QStringLiteral("sheet_caption_does_not_fit"));
+    pickSize(20);
+    EXPECT_TRUE(settles(false));
+    // Moved half out of the frame, and back.
+    for (const auto& [x, warned] : {std::pair{"50", true}, std::pair{"0", false}}) {
+        Type(txt->XBox(), QString::fromLatin1(x));
+        QTest::keyClick(txt->XBox(), Qt::Key_Return);
+        EXPECT_TRUE(settles(warned)) << x;
+    }
+    // Another caption that fits, selected: the warning follows the selection.
+    pickSize(72);
+    EXPECT_TRUE(settles(true));
+    txt->SetEditMode(false);
+    txt->AddCaption();
+    txt->SetEditMode(true);
+    EXPECT_FALSE(warning->isVisible());
 }
 
 TEST_F(SheetTest, TheTimelineShowsAnyMomentItIsDraggedOrSteppedTo)

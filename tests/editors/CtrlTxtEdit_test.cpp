@@ -1,5 +1,6 @@
-// The caption text editor on a styled string: sizes in the list, an empty editor, toggles and
-// alignment groups, colours, inserted texts, change messages coalesced, Escape kept inside,
+// The caption text editor on a styled string: sizes in the list, faces (one per family, the
+// one drawn shown), an empty editor, toggles and alignment groups, colours, inserted texts,
+// change messages coalesced, the warning of a caption that does not fit, Escape kept inside,
 // and texts that must come back exactly (CR LF, long, unusual Unicode).
 #include "editors/CtrlTxtEdit.h"
 
@@ -11,9 +12,20 @@
 #include "core/StyledString.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/support/TestSupport.h"
+#include "util/FontMgr.h"
+#include "util/UiText.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDirIterator>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <cstring>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
@@ -52,17 +64,18 @@ TEST(CtrlTxtEdit, SizesAreFoundOrInsertedInOrder)
     Editor e;
     CCtrlComboBox* sizes = e.edit.SizeBox();
     ASSERT_EQ(sizes->count(), 17);
-    EXPECT_EQ(sizes->currentText(), QStringLiteral("20 px"));
+    EXPECT_EQ(sizes->currentText(), QStringLiteral("20 pt"));
+    EXPECT_EQ(sizes->toolTip(), LoadUiText(CCtrlTxtEdit::kTextSizeTip)); // says what a point is here
     struct Case {
         std::uint32_t size;
         int count;
         QString shown;
         int index;
     } cases[] = {
-        {13, 18, QStringLiteral("13 px"), 5}, // between 12 and 14
-        {72, 18, QStringLiteral("72 px"), 17},
-        {90, 18, QStringLiteral("72 px"), 17}, // larger than every item: nothing changes
-        {8, 18, QStringLiteral("8 px"), 0},
+        {13, 18, QStringLiteral("13 pt"), 5}, // between 12 and 14
+        {72, 18, QStringLiteral("72 pt"), 17},
+        {90, 18, QStringLiteral("72 pt"), 17}, // larger than every item: nothing changes
+        {8, 18, QStringLiteral("8 pt"), 0},
     };
     for (const Case& c : cases) {
         e.string.SetSize(c.size);
@@ -72,9 +85,100 @@ TEST(CtrlTxtEdit, SizesAreFoundOrInsertedInOrder)
         EXPECT_EQ(sizes->currentIndex(), c.index) << c.size;
     }
     // Picking an item writes its size.
-    sizes->setCurrentIndex(sizes->findText(QStringLiteral("36 px")));
+    sizes->setCurrentIndex(sizes->findText(QStringLiteral("36 pt")));
     emit sizes->activated(sizes->currentIndex());
     EXPECT_EQ(e.string.GetSize(), 36u);
+}
+
+// An installed TrueType font added twice more under two other foundry tags, so that its
+// family comes from three foundries; removed again at the end.
+class FamilyOfThreeFoundries {
+public:
+    FamilyOfThreeFoundries()
+    {
+        QDirIterator files(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (m_ids.empty() && files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray font = file.readAll();
+            for (const char* vendor : {"QAAA", "QBBB"}) {
+                const int id = QFontDatabase::addApplicationFontFromData(WithVendor(font, vendor));
+                if (id >= 0)
+                    m_ids.push_back(id);
+            }
+            if (m_ids.size() == 2 && !QFontDatabase::applicationFontFamilies(m_ids[0]).isEmpty())
+                m_family = QFontDatabase::applicationFontFamilies(m_ids[0]).first();
+        }
+    }
+    ~FamilyOfThreeFoundries()
+    {
+        for (int id : m_ids)
+            QFontDatabase::removeApplicationFont(id);
+    }
+    const QString& Family() const { return m_family; }
+
+private:
+    // The font with the vendor tag of its OS/2 table replaced.
+    static QByteArray WithVendor(QByteArray font, const char* vendor)
+    {
+        if (font.size() < 12)
+            return font;
+        const int tables = qFromBigEndian<quint16>(font.constData() + 4);
+        for (int i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i) {
+            const char* record = font.constData() + 12 + 16 * i;
+            const quint32 offset = qFromBigEndian<quint32>(record + 8);
+            if (QByteArray(record, 4) == "OS/2" && offset + 62 <= quint32(font.size()))
+                std::memcpy(font.data() + offset + 58, vendor, 4);
+        }
+        return font;
+    }
+
+    std::vector<int> m_ids;
+    QString m_family;
+};
+
+TEST(CtrlTxtEdit, FacesNameEachFamilyOnceAndShowTheFaceDrawn)
+{
+    FamilyOfThreeFoundries fonts;
+    if (fonts.Family().isEmpty())
+        GTEST_SKIP() << "no TrueType font to copy";
+    ASSERT_GE(QFontDatabase::families().filter(fonts.Family() + QStringLiteral(" [")).size(), 2);
+
+    Editor e;
+    QStringList faces;
+    for (int i = 0; i < e.edit.FaceBox()->count(); ++i)
+        faces << e.edit.FaceBox()->itemText(i);
+    EXPECT_EQ(faces.count(fonts.Family()), 1);
+    EXPECT_TRUE(faces.filter(QRegularExpression(QStringLiteral(" \\[[^]]*\\]$"))).isEmpty()) << faces.join(u'|').toStdString();
+    QStringList unique = faces;
+    EXPECT_EQ(unique.removeDuplicates(), 0);
+
+    // Picking the family stores its plain name.
+    e.edit.FaceBox()->setCurrentIndex(e.edit.FaceBox()->findText(fonts.Family()));
+    emit e.edit.FaceBox()->activated(e.edit.FaceBox()->currentIndex());
+    EXPECT_EQ(e.string.GetFace(), fonts.Family());
+
+    // A face that is not installed under its own name (a new caption's Arial, an old project's
+    // "family [foundry]") shows the family it is drawn in, and that family draws the same.
+    const auto picture = [](const CStyledString& s) {
+        QImage image(400, 60, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        s.DrawToBitmap(image, 5, true);
+        return image;
+    };
+    for (const QString& face : {QStringLiteral("Arial"), fonts.Family() + QStringLiteral(" [QBBB]")}) {
+        SCOPED_TRACE(face.toStdString());
+        e.string.SetFace(face);
+        e.string.SetText(QStringLiteral("Quiet lake"));
+        e.edit.SetStyledString(&e.string);
+        const QString shown = e.edit.FaceBox()->currentText();
+        EXPECT_EQ(shown, DrawnFace(e.string.CreateFont(true)));
+        CStyledString asShown(e.string);
+        asShown.SetFace(shown);
+        EXPECT_EQ(picture(asShown), picture(e.string));
+    }
 }
 
 TEST(CtrlTxtEdit, NoStringShowsTheDefaultsWithEveryToggleReleased)
@@ -83,10 +187,8 @@ TEST(CtrlTxtEdit, NoStringShowsTheDefaultsWithEveryToggleReleased)
     EXPECT_TRUE(e.edit.Action(CCtrlTxtEdit::kCmdCenter)->isChecked());
     e.edit.SetStyledString(nullptr);
     EXPECT_TRUE(e.edit.Edit()->toPlainText().isEmpty());
-    EXPECT_EQ(e.edit.SizeBox()->currentText(), QStringLiteral("10 px"));
-    if (e.edit.FaceBox()->findText(QStringLiteral("Arial")) >= 0) {
-        EXPECT_EQ(e.edit.FaceBox()->currentText(), QStringLiteral("Arial"));
-    }
+    EXPECT_EQ(e.edit.SizeBox()->currentText(), QStringLiteral("10 pt"));
+    EXPECT_EQ(e.edit.FaceBox()->currentText(), DrawnFace(CStyledString().CreateFont(true))); // Arial's
     for (int command : {32831, 32838, 32852, 32931, 32841, 32840, 32843, 32844, 32842, 32839}) {
         ASSERT_NE(e.edit.Action(command), nullptr) << command;
         EXPECT_FALSE(e.edit.Action(command)->isChecked()) << command;
@@ -198,6 +300,29 @@ TEST(CtrlTxtEdit, ABurstOfChangesPostsOneMessage)
     QTest::qWait(2 * CCtrlTxtEdit::kChangeDelayMs);
     EXPECT_EQ(silent.messages, 0);
     EXPECT_TRUE(silent.string.GetText().endsWith(QLatin1Char('x')));
+}
+
+TEST(CtrlTxtEdit, ACaptionThatDoesNotFitShowsAWarningLine)
+{
+    Editor e;
+    e.edit.show();
+    QLabel* warning = e.edit.FitWarning();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(warning->isVisible());
+    const int fullHeight = e.edit.Edit()->height();
+
+    e.edit.ShowFits(false);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), LoadUiText(CCtrlTxtEdit::kTextDoesNotFit));
+    // The line sits under the text, which gives it room.
+    EXPECT_LT(e.edit.Edit()->height(), fullHeight);
+    EXPECT_GE(warning->y(), e.edit.Edit()->geometry().bottom());
+    EXPECT_LE(warning->geometry().bottom(), e.edit.height());
+    EXPECT_TRUE(review::Save(review::Grab(e.edit), QStringLiteral("caption_editor_does_not_fit"), QStringLiteral("bars")));
+
+    e.edit.ShowFits(true);
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_EQ(e.edit.Edit()->height(), fullHeight);
 }
 
 TEST(CtrlTxtEdit, EscapeStaysInsideTheEditor)

@@ -280,6 +280,42 @@ TEST(TxtRenderTest, AlignmentNamesTheSideAtTheAnchor)
     EXPECT_NEAR((c.top + c.bottom) / 2.0, H / 2.0, 1.0);
 }
 
+TEST(TxtRenderTest, ACaptionFitsWhileNoneOfItsTextIsCutOff)
+{
+    const int W = 360, H = 270;
+    const struct {
+        const char* name;
+        const char* text;
+        std::uint32_t style;
+        std::uint32_t size;
+        double x, y;
+        bool fits;
+    } cases[] = {
+        {"short, centred", "Hello", SsCenter | SsMiddle, 20, 0.0, 0.0, true},
+        {"short at the bottom edge", "Hello", SsCenter | SsBottom, 20, 0.0, -0.5, true},
+        {"short at the right edge", "Hello", SsRight | SsMiddle, 20, 0.5, 0.0, true},
+        {"short but large", "A summer day", SsCenter | SsMiddle, 72, 0.0, 0.0, false},
+        {"one line too long", "A summer day at the lake, with the whole family", SsCenter | SsMiddle, 20, 0.0,
+         0.0, false},
+        {"past the left edge", "Hello", SsCenter | SsMiddle, 20, -0.5, 0.0, false},
+        {"below the bottom edge", "Hello", SsCenter | SsMiddle, 20, 0.0, -0.5, false},
+        {"too many lines", "1\n2\n3\n4\n5\n6\n7", SsCenter | SsMiddle, 28, 0.0, 0.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTxtRender caption(W, H, true, 1.0, c.x, c.y);
+        ASSERT_TRUE(caption.SetText(Style(QString::fromLatin1(c.text), c.style, c.size)));
+        EXPECT_EQ(caption.FitsFrame(), c.fits);
+    }
+    // Moving a caption that fits over an edge cuts it off; moving it back makes it fit again.
+    CTxtRender caption(W, H, true, 1.0, 0.0, 0.0);
+    ASSERT_TRUE(caption.SetText(Style(QStringLiteral("Hello"))));
+    caption.SetPosition(0.0, 0.49);
+    EXPECT_FALSE(caption.FitsFrame());
+    caption.SetPosition(0.0, 0.0);
+    EXPECT_TRUE(caption.FitsFrame());
+}
+
 TEST(TxtRenderTest, CharacterGlyphsFollowLinesAndAlignment)
 {
     const int W = 640, H = 480;

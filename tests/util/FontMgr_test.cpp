@@ -50,4 +50,18 @@ TEST(FontMgr, NonPositiveSizeKeepsADefaultHeight)
     EXPECT_GT(QFontInfo(f).pointSizeF(), 0);
 }
 
+TEST(FontMgr, AFaceIsItsFamilyWithoutTheFoundry)
+{
+    const struct {
+        const char* listed;
+        const char* face;
+    } cases[] = {
+        {"C059 [urw]", "C059"},          {"C059 [UKWN]", "C059"}, {"Nimbus Sans [URW ]", "Nimbus Sans"},
+        {"DejaVu Sans", "DejaVu Sans"}, {"[urw]", "[urw]"},     {"Odd]", "Odd]"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FamilyOfFace(QString::fromLatin1(c.listed)), QString::fromLatin1(c.face)) << c.listed;
+}
+
 } // namespace
