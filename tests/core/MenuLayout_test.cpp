@@ -549,3 +549,68 @@ TEST(MenuItemDraw, AnOpaquePictureCoversWhatLiesBelow)
         EXPECT_EQ(image.pixelColor(centre), QColor(40, 120, 200)) << "scale " << scale;
     }
 }
+
+// Pictures whose bitmaps carry alpha (every JPEG, PNGs with an alpha channel, the built-in
+// button) keep it when they are fitted into the button and scaled for the canvas: opaque
+// parts cover what lies below, transparent parts let it through.
+TEST(MenuItemDraw, PicturesWithAlphaKeepItWhenFittedAndScaled)
+{
+    QTemporaryDir dir;
+    const QColor blue(40, 120, 200);
+    QImage half(64, 48, QImage::Format_ARGB32);
+    half.fill(Qt::transparent);
+    for (int y = 0; y < half.height(); ++y)
+        for (int x = half.width() / 2; x < half.width(); ++x)
+            half.setPixelColor(x, y, blue);
+    QImage opaque(64, 48, QImage::Format_RGB32);
+    opaque.fill(blue);
+    struct Case {
+        const char* file; // empty: the built-in button picture
+        QImage picture;
+        bool leftShows; // whether the left half covers the white below
+    };
+    const Case cases[] = {
+        {"opaque.jpg", opaque, true},
+        {"opaque.png", opaque.convertToFormat(QImage::Format_ARGB32), true},
+        {"half.png", half, false},
+        {"", QImage(), true},
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
+            std::abs(a.blue() - b.blue()) < 12;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.file ? c.file : "built-in");
+        CProjMenuPage page(CProjMenuPage::MainPage, 0);
+        page.ApplyLayout(*CProjMenu().GetLayout(0), true);
+        CProjMenuPageItem& link = *page.GetItem(MenuItemLink, 0);
+        link.SetLinkIndex(0);
+        link.SetShape(MenuLabelOver); // the picture alone
+        if (*c.file) {
+            const QString path = dir.filePath(QString::fromLatin1(c.file));
+            ASSERT_TRUE(c.picture.save(path));
+            link.SetPicture(path);
+        } else {
+            link.SetBuiltinPicture(kMenuButtonPicture);
+        }
+        for (double scale : {1.0, 0.5}) {
+            QImage image(int(800 * scale), int(600 * scale), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            link.LoadPicture(scale, scale);
+            QPainter painter(&image);
+            link.Draw(painter, scale, scale, 1);
+            painter.end();
+            const QRect box = ComputeMenuItemGeometry(link, scale, scale).picture;
+            const QPoint left(box.left() + box.width() / 4, box.center().y());
+            const QPoint right(box.right() - box.width() / 4, box.center().y());
+            if (*c.file) {
+                EXPECT_TRUE(near(image.pixelColor(right), blue)) << "scale " << scale;
+                EXPECT_EQ(near(image.pixelColor(left), blue), c.leftShows) << "scale " << scale;
+                if (!c.leftShows)
+                    EXPECT_EQ(image.pixelColor(left), QColor(Qt::white)) << "scale " << scale;
+            } else {
+                EXPECT_NE(image.pixelColor(box.center()), QColor(Qt::white)) << "scale " << scale;
+            }
+        }
+    }
+}
