@@ -16,6 +16,13 @@
 
 namespace {
 
+// Whether the menu has a page to show, as the menu editor shows it: switching the menu off
+// deletes its pages.
+bool HasMenuPages(const CProjMenu& menu)
+{
+    return menu.GetPageAt(0) != nullptr;
+}
+
 // The main panel's current slide list, looked up at each use.
 CPanelMainList* CurrentList()
 {
@@ -120,10 +127,16 @@ public:
     IShellSlideTarget* GetSlideTarget() override { return CurrentList() ? &m_target : nullptr; }
     ISlideContainer* GetSlideContainer() override { return &m_slides; }
     bool CanPreviewAlbum() const override { return true; }
-    // The current album, copied into a project of its own without DVD menus, plays in the
-    // menu preview. Without a current album there is nothing to play.
+    // A project whose DVD menu is on shows that menu, as the disc will. Otherwise the current
+    // album, copied into a project of its own without DVD menus, plays in the menu preview;
+    // without a current album there is nothing to play.
     bool PreviewAlbum(QWidget* parent) override
     {
+        if (CProject* own = GetAppContext().GetProject(); own && HasMenuPages(*own->GetMenu())) {
+            CDlgPreview preview(own, parent);
+            GetAppContext().RunModalPaused(preview);
+            return true;
+        }
         const CAlbum* current = GetCurrentAlbum();
         if (!current)
             return false;

@@ -1,7 +1,7 @@
 #pragma once
 // What the side-bar band needs of the windows above it: the panel that belongs to each bar,
 // the main panel's slide list for the bars that add or fit slides, and the DVD menu preview
-// for the current album. The shell implements it; tests fake it.
+// (of the project's menu or of the current album). The shell implements it; tests fake it.
 #include <memory>
 
 class CBarMusic;
@@ -21,8 +21,9 @@ public:
     virtual IShellSlideTarget* GetSlideTarget() = 0;
     // The same list as the effects bar follows its selection.
     virtual ISlideContainer* GetSlideContainer() = 0;
-    // Whether the DVD menu preview exists, and running it on the current album (copied into
-    // a project of its own) with previews paused; false when there is no current album.
+    // Whether the DVD menu preview exists, and running it with previews paused: on the
+    // project's DVD menu when it is on, else on the current album (copied into a project of
+    // its own); false when there is neither.
     virtual bool CanPreviewAlbum() const = 0;
     virtual bool PreviewAlbum(QWidget* parent) = 0;
 };

@@ -21,14 +21,24 @@ QImage ViewOf(const PLAnyBmp& bmp)
                   bmp.HasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
-// Resizes the bitmap to the size; a copy when the size is the same.
-std::unique_ptr<PLAnyBmp> ResizedCopy(const PLBmp& src, const QSize& size)
+// Resizes the bitmap to the size; a copy when the size is the same. The resize filter keeps
+// the target's alpha as it was made, so a bitmap with alpha (premultiplied here) is resized
+// with its alpha.
+std::unique_ptr<PLAnyBmp> ResizedCopy(const PLAnyBmp& src, const QSize& size)
 {
     auto out = std::make_unique<PLAnyBmp>();
-    if (src.GetWidth() == size.width() && src.GetHeight() == size.height())
+    if (src.GetWidth() == size.width() && src.GetHeight() == size.height()) {
         out->CopyFrom(src);
-    else
+    } else if (src.HasAlpha()) {
+        const QImage resized = ViewOf(src)
+                                   .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        out->Create(resized.width(), resized.height(), 32, true);
+        for (int y = 0; y < resized.height(); ++y)
+            std::memcpy(out->GetLine(y), resized.constScanLine(y), static_cast<std::size_t>(resized.width()) * 4);
+    } else {
         PLFilterResize2(size.width(), size.height(), false, 0).Apply(src, *out);
+    }
     return out;
 }
 

@@ -15,6 +15,7 @@ constexpr unsigned kTextBack = 10282;
 constexpr unsigned kTextPlayAll = 10279;
 constexpr unsigned kTextMainTitle = 10277;
 constexpr unsigned kTextChapterTitle = 10281;
+constexpr int kDefaultLabelOutline = 2;
 
 QString ReplaceFirst(const QString& format, const QString& token, const QString& value)
 {
@@ -64,8 +65,10 @@ CStyledString CProjMenuPage::DefaultLabel(int kind, int buttonNumber)
     label.SetFace(QStringLiteral("Arial"));
     label.SetSize(20);
     label.SetStyle(SsBold | SsCenter | SsMiddle); // 290
+    // Black with a white outline reads on light and dark backgrounds alike, and on the black
+    // of a page without one.
     label.SetColor(0);
-    label.SetOutlineWidth(0);
+    label.SetOutlineWidth(kDefaultLabelOutline);
     label.SetOutlineColor(0xFFFFFF);
     switch (kind) {
     case MenuItemTitle:

@@ -69,9 +69,11 @@ private:
     int m_designWidth = kMenuDesignWidth;
     int m_designHeight = kMenuDesignHeight;
     MenuRect m_title{80, 60, 720, 124};
-    MenuRect m_prev{80, 476, 200, 540};
-    MenuRect m_next{200, 476, 320, 540};
-    MenuRect m_back{320, 476, 440, 540};
+    // Previous, next and back to the main menu side by side, apart and each wide enough
+    // for its default label; play all at the right.
+    MenuRect m_prev{80, 476, 224, 540};
+    MenuRect m_next{240, 476, 384, 540};
+    MenuRect m_back{400, 476, 544, 540};
     MenuRect m_playAll{560, 476, 720, 540};
     MenuRect m_linkArea{80, 124, 720, 476};
     int m_width = kMenuDesignWidth;

@@ -5,6 +5,7 @@
 #include "app/MainView.h"
 #include "app/PanelMain.h"
 #include "app/PanelMainThumb.h"
+#include "app/PanelMenu.h"
 #include "app/PanelMgr.h"
 #include "app/ShellServices.h"
 #include "app/SideBars.h"
@@ -15,13 +16,19 @@
 #include "core/Album.h"
 #include "dialogs/DlgPreview.h"
 #include "controls/CtrlBtnHover.h"
+#include "controls/CtrlCanvasWithGuide.h"
 #include "controls/CtrlMenu.h"
+#include "core/ProjMenu.h"
+#include "core/Project.h"
 #include "core/Slide.h"
+#include "util/AppContext.h"
+#include "util/UiText.h"
 #include "tests/controls/ReviewPictures.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QPainter>
 #include <QTimer>
@@ -203,4 +210,104 @@ TEST(SideBars, EditKeysFollowTheFocusFromTheSlideListToTheFileBrowser)
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->urls().size(), 2) << "Copy reaches the browser";
     EXPECT_FALSE(copied->hasFormat(QStringLiteral("QLRY_ALBUMITEMS")));
+}
+
+namespace {
+
+// What the menu preview showed when the user opened it with the band's button, and the
+// album that played after a click on the first link button (or anywhere without a menu).
+struct PreviewSeen {
+    bool opened = false;
+    bool noMenuText = false;
+    int buttons = 0;
+    CAlbum* played = nullptr;
+};
+
+PreviewSeen OpenMenuPreview(CBarMgr& band, const char* shotName)
+{
+    PreviewSeen seen;
+    QTimer::singleShot(300, [&] {
+        auto* preview = qobject_cast<CDlgPreview*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        seen.opened = true;
+        CCtrlCanvas& canvas = *preview->Canvas();
+        seen.noMenuText = canvas.IsTextShown();
+        seen.buttons = static_cast<int>(canvas.Objects().size());
+        QPoint click(canvas.width() / 2, canvas.height() / 2);
+        if (CProjMenuPage* page = GetAppContext().GetProject()->GetMenu()->GetPageAt(preview->GetCurrentPage()))
+            if (const CProjMenuPageItem* link = page->GetItem(MenuItemLink, 0)) {
+                const MenuRect r = link->GetRect(canvas.width(), canvas.height());
+                click = QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            }
+        review::Save(review::Grab(*preview), shotName, "app");
+        // The pointer comes over the button (sent to the canvas: the main window lies under
+        // the pointer's screen position too), then clicks it.
+        QMouseEvent move(QEvent::MouseMove, click, canvas.mapToGlobal(click), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(&canvas, &move);
+        QTest::mouseClick(&canvas, Qt::LeftButton, {}, click);
+        apptest::WaitFor([&] {
+            QApplication::processEvents();
+            return preview->IsPlayingAlbums();
+        });
+        seen.played = preview->GetPlayingAlbum();
+        preview->reject();
+    });
+    band.Button(CBarMgr::kCmdPreview).click();
+    return seen;
+}
+
+} // namespace
+
+TEST(SideBars, MenuPreviewShowsTheDesignedMenuWhileTheMenuIsOn)
+{
+    InstallSideBars();
+    QTemporaryDir dir;
+    const QStringList pictures{MakePicture(dir, "beach.png", QColor(0x3a, 0x8f, 0xd0)),
+                               MakePicture(dir, "forest.jpg", QColor(0x3b, 0x9a, 0x4b))};
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    {
+        CKestrovaApp app(TestOptions(dialog));
+        ASSERT_TRUE(app.InitInstance({}));
+        app.GetMainFrame()->resize(1100, 760);
+        CMainView* view = app.GetMainView();
+        CPanelMainThumb* list = view->GetPanelMgr()->GetMainPanel()->GetThumbView();
+        list->DropFiles(pictures);
+        CAlbum* album = list->Slides().GetAlbum();
+        ASSERT_NE(album, nullptr);
+        auto& band = *dynamic_cast<CBarMgr*>(view->GetBarMgr());
+        app.GetMainFrame()->Execute(32793); // View > Menu Bar
+        CPanelMenu& editor = *view->GetPanelMgr()->GetMenuPanel();
+
+        // A new project has no menu: the editor says so, and the preview plays a copy of the
+        // current album.
+        EXPECT_TRUE(editor.Canvas()->IsTextShown());
+        EXPECT_EQ(editor.Canvas()->GetText(), LoadUiText(10422));
+        EXPECT_TRUE(editor.Canvas()->GetText().contains(LoadUiText(10244)))
+            << "it names the button that turns the pages on";
+        PreviewSeen off = OpenMenuPreview(band, "menu_preview_menu_off");
+        ASSERT_TRUE(off.opened);
+        EXPECT_TRUE(off.noMenuText);
+        ASSERT_NE(off.played, nullptr);
+        EXPECT_NE(off.played, album);
+
+        // The user turns main and chapter pages on: the preview shows the page the editor
+        // shows, and its button plays the project's own album.
+        editor.OnCommand(CPanelMenu::kCmdAllPages);
+        const CProjMenuPage* page = GetAppContext().GetProject()->GetMenu()->GetPageAt(0);
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(editor.Canvas()->IsTextShown());
+        PreviewSeen on = OpenMenuPreview(band, "menu_preview_menu_on");
+        ASSERT_TRUE(on.opened);
+        EXPECT_FALSE(on.noMenuText);
+        EXPECT_EQ(on.buttons, static_cast<int>(page->GetItems().size()));
+        EXPECT_EQ(on.played, album);
+
+        // Switched off again, editor and preview agree that there is no menu.
+        editor.OnCommand(CPanelMenu::kCmdNoMenu);
+        EXPECT_TRUE(editor.Canvas()->IsTextShown());
+        EXPECT_TRUE(OpenMenuPreview(band, "menu_preview_menu_off_again").noMenuText);
+        app.GetDocument()->SetModifiedFlag(false);
+    }
+    GetShellServices() = CShellServices();
 }

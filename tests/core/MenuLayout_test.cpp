@@ -4,12 +4,12 @@
 
 #include "FakeMenuSource.h"
 #include "media/PLBitmap.h"
+#include "tests/controls/ReviewPictures.h"
 #include "util/Settings.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,8 +81,8 @@ TEST(MenuLayout, TheSixteenLayouts)
     CProjMenu menu;
     ASSERT_EQ(menu.GetLayoutCount(), 16);
     const MenuRect area{80, 124, 720, 476};
-    const MenuRect fixed[] = {{80, 60, 720, 124},   {80, 476, 200, 540}, {200, 476, 320, 540},
-                              {320, 476, 440, 540}, {560, 476, 720, 540}};
+    const MenuRect fixed[] = {{80, 60, 720, 124},   {80, 476, 224, 540}, {240, 476, 384, 540},
+                              {400, 476, 544, 540}, {560, 476, 720, 540}};
     for (int i = 0; i < 16; ++i) {
         const LayoutRow& row = kLayouts[i];
         SCOPED_TRACE(row.name);
@@ -166,7 +166,7 @@ TEST(MenuPageBuilder, ApplyLayoutAndCopyLook)
     EXPECT_EQ(link->GetLabel().GetFace(), QStringLiteral("Arial"));
     EXPECT_EQ(link->GetLabel().GetSize(), 20u);
     EXPECT_EQ(link->GetLabel().GetStyle(), 290u);
-    EXPECT_EQ(link->GetLabel().GetStyleKey(), QStringLiteral("Arial,20,290,0,0,16777215,"));
+    EXPECT_EQ(link->GetLabel().GetStyleKey(), QStringLiteral("Arial,20,290,0,2,16777215,"));
 
     // A smaller layout keeps the first links' texts and takes the default look.
     page.GetItem(MenuItemLink, 0)->GetLabel().SetText(QStringLiteral("Mine"));
@@ -548,4 +548,132 @@ TEST(MenuItemDraw, AnOpaquePictureCoversWhatLiesBelow)
         const QPoint centre = ComputeMenuItemGeometry(link, scale, scale).picture.center();
         EXPECT_EQ(image.pixelColor(centre), QColor(40, 120, 200)) << "scale " << scale;
     }
+}
+
+// Pictures whose bitmaps carry alpha (every JPEG, PNGs with an alpha channel, the built-in
+// button) keep it when they are fitted into the button and scaled for the canvas: opaque
+// parts cover what lies below, transparent parts let it through.
+TEST(MenuItemDraw, PicturesWithAlphaKeepItWhenFittedAndScaled)
+{
+    QTemporaryDir dir;
+    const QColor blue(40, 120, 200);
+    QImage half(64, 48, QImage::Format_ARGB32);
+    half.fill(Qt::transparent);
+    for (int y = 0; y < half.height(); ++y)
+        for (int x = half.width() / 2; x < half.width(); ++x)
+            half.setPixelColor(x, y, blue);
+    QImage opaque(64, 48, QImage::Format_RGB32);
+    opaque.fill(blue);
+    struct Case {
+        const char* file; // empty: the built-in button picture
+        QImage picture;
+        bool leftShows; // whether the left half covers the white below
+    };
+    const Case cases[] = {
+        {"opaque.jpg", opaque, true},
+        {"opaque.png", opaque.convertToFormat(QImage::Format_ARGB32), true},
+        {"half.png", half, false},
+        {"", QImage(), true},
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
+            std::abs(a.blue() - b.blue()) < 12;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.file ? c.file : "built-in");
+        CProjMenuPage page(CProjMenuPage::MainPage, 0);
+        page.ApplyLayout(*CProjMenu().GetLayout(0), true);
+        CProjMenuPageItem& link = *page.GetItem(MenuItemLink, 0);
+        link.SetLinkIndex(0);
+        link.SetShape(MenuLabelOver); // the picture alone
+        if (*c.file) {
+            const QString path = dir.filePath(QString::fromLatin1(c.file));
+            ASSERT_TRUE(c.picture.save(path));
+            link.SetPicture(path);
+        } else {
+            link.SetBuiltinPicture(kMenuButtonPicture);
+        }
+        for (double scale : {1.0, 0.5}) {
+            QImage image(int(800 * scale), int(600 * scale), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            link.LoadPicture(scale, scale);
+            QPainter painter(&image);
+            link.Draw(painter, scale, scale, 1);
+            painter.end();
+            const QRect box = ComputeMenuItemGeometry(link, scale, scale).picture;
+            const QPoint left(box.left() + box.width() / 4, box.center().y());
+            const QPoint right(box.right() - box.width() / 4, box.center().y());
+            if (*c.file) {
+                EXPECT_TRUE(near(image.pixelColor(right), blue)) << "scale " << scale;
+                EXPECT_EQ(near(image.pixelColor(left), blue), c.leftShows) << "scale " << scale;
+                if (!c.leftShows)
+                    EXPECT_EQ(image.pixelColor(left), QColor(Qt::white)) << "scale " << scale;
+            } else {
+                EXPECT_NE(image.pixelColor(box.center()), QColor(Qt::white)) << "scale " << scale;
+            }
+        }
+    }
+}
+
+// A new page on a black canvas (no background chosen, or no template pictures): every label
+// shows light ink, and each label-only item keeps its ink inside its own rectangle, which
+// overlaps no other item, in every layout with the most buttons numbered.
+TEST(MenuPageBuilder, NewPagesAreLegibleOnBlackAndTheirButtonsDoNotOverlap)
+{
+    const auto isInk = [](QRgb pixel) { return qGray(pixel) > 160; };
+    for (int index = 0; index < CProjMenu().GetLayoutCount(); ++index) {
+        CProjMenu menu;
+        menu.SetDefaultLayout(index);
+        SCOPED_TRACE(menu.GetLayout(index)->GetName().toStdString());
+        for (int kind : {int(CProjMenuPage::MainPage), int(CProjMenuPage::ChapterPage)}) {
+            CProjMenuPage& page = *menu.AddPage(kind, 0);
+            std::vector<const CProjMenuPageItem*> placed;
+            for (const auto& itemPtr : page.GetItems()) {
+                CProjMenuPageItem& item = *itemPtr;
+                item.SetLinkIndex(0);
+                if (item.GetKind() == MenuItemLink)
+                    continue; // links: their own layout test
+                for (const CProjMenuPageItem* other : placed)
+                    EXPECT_FALSE(Overlap(item.GetRect(), other->GetRect()))
+                        << "kinds " << item.GetKind() << " and " << other->GetKind();
+                placed.push_back(&item);
+
+                QImage image(800, 600, QImage::Format_RGB32);
+                image.fill(Qt::black);
+                QPainter painter(&image);
+                item.Draw(painter, 1, 1, 1);
+                painter.end();
+                const MenuRect r = item.GetRect();
+                const QRect own(r.left, r.top, r.Width(), r.Height());
+                QRect ink;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (isInk(image.pixel(x, y)))
+                            ink |= QRect(x, y, 1, 1);
+                EXPECT_FALSE(ink.isEmpty()) << "kind " << item.GetKind() << " shows its label";
+                EXPECT_TRUE(own.contains(ink)) << "kind " << item.GetKind() << " \""
+                                               << item.ComposeLabelText().toStdString() << "\" ink " << ink.left()
+                                               << ".." << ink.right() << " in " << own.left() << ".."
+                                               << own.right();
+            }
+        }
+    }
+
+    // The default page, every item shown, for looking at.
+    CProjMenu menu;
+    CProjMenuPage& page = *menu.AddPage(CProjMenuPage::ChapterPage, 0);
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    for (const auto& item : page.GetItems()) {
+        item->SetLinkIndex(0);
+        if (item->GetKind() == MenuItemTitle)
+            item->GetLabel().SetText(QStringLiteral("Holidays"));
+        if (item->GetKind() == MenuItemLink)
+            item->SetBuiltinPicture(kMenuButtonPicture);
+        item->LoadPicture(1, 1);
+        item->Draw(painter, 1, 1, 1);
+    }
+    painter.end();
+    review::Save(image, QStringLiteral("menu-new-page"), QStringLiteral("core"));
 }
