@@ -922,7 +922,8 @@ void CCtrlPanZoom::resizeEvent(QResizeEvent* event)
     const int W = width();
     const int half = W / 2;
     m_items->setGeometry(5, 6, 160, 22);
-    m_menu->setGeometry(W - 65, 5, 60, 20);
+    const int menuWidth = std::max(60, m_menu->sizeHint().width());
+    m_menu->setGeometry(W - 5 - menuWidth, 5, menuWidth, 20);
     m_navigator->setGeometry(half - 120, 5, 240, 22);
     const int rows[3] = {45, 75, 105};
     CField* fields[3] = {m_zoom, m_rotation, m_opacity};
