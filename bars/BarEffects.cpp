@@ -456,9 +456,8 @@ bool CBarEffects::UpdatePreview()
 
 void CBarEffects::Remind()
 {
-    if (IDialogServices* dialogs = GetDialogServices())
-        dialogs->ShowQuestion(QStringLiteral("RemindEffApp"), LoadUiText(kTextRemind), QString(),
-                              LoadUiText(kTextRemindTitle), false, this);
+    AskYesNo(QStringLiteral("RemindEffApp"), LoadUiText(kTextRemind), QString(), LoadUiText(kTextRemindTitle), false,
+             this);
 }
 
 double CBarEffects::Duration(CCtrlComboBox* box, bool rewrite)

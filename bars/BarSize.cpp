@@ -71,6 +71,35 @@ BarSizeScale BarSizeScale::For(bool dvd, bool dualLayer, const QRect& gauge)
     return scale;
 }
 
+std::vector<BarSizeScale::Label> BarSizeScale::PlacedLabels(const QFontMetrics& metrics) const
+{
+    std::vector<Label> placed;
+    for (const Label& label : labels) {
+        const int width = metrics.horizontalAdvance(label.text);
+        const QRect& box = label.box;
+        placed.push_back({QRect(box.left() + (box.width() - width) / 2, box.top(), width, box.height()), label.text});
+    }
+    // The ends keep their places; a middle label moves left to clear the one after it.
+    for (int i = int(placed.size()) - 2; i >= 1; --i) {
+        QRect& box = placed[std::size_t(i)].box;
+        const QRect& next = placed[std::size_t(i) + 1].box;
+        if (box.right() + kLabelGap >= next.left())
+            box.moveRight(next.left() - kLabelGap - 1);
+    }
+    // A middle label that meets the one shown before it is left out; when the ends meet,
+    // the last one stays.
+    std::vector<Label> shown;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const bool meets = !shown.empty() && shown.back().box.right() + kLabelGap >= placed[i].box.left();
+        if (meets && i + 1 < placed.size())
+            continue;
+        if (meets)
+            shown.pop_back();
+        shown.push_back(placed[i]);
+    }
+    return shown;
+}
+
 CBarSize::CBarSize(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("BarSize"));
@@ -167,8 +196,9 @@ void CBarSize::paintEvent(QPaintEvent*)
     const BarSizeScale scale = BarSizeScale::For(m_dvd, m_discSize->currentIndex() == 1, r);
     for (const BarSizeScale::Mark& mark : scale.marks)
         p.fillRect(mark.rect, mark.black ? QColor(0, 0, 0) : QColor(170, 170, 170));
-    p.setFont(GetFontMgr().GetFont(2, 8, false, false));
+    const QFont& font = GetFontMgr().GetFont(2, 8, false, false);
+    p.setFont(font);
     p.setPen(QColor(68, 68, 68));
-    for (const BarSizeScale::Label& label : scale.labels)
+    for (const BarSizeScale::Label& label : scale.PlacedLabels(QFontMetrics(font)))
         p.drawText(label.box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label.text);
 }

@@ -3,6 +3,7 @@
 // dual-layer DVD (8.5 GB) the project would fill, in units of 2048 bytes, with tick marks
 // and size labels under the bar. One list chooses the DVD size, another how pictures and
 // videos are stored on the disc, which the estimate depends on ("SaveOrigPic").
+#include <QFontMetrics>
 #include <QString>
 #include <QWidget>
 
@@ -27,6 +28,12 @@ struct BarSizeScale {
 
     // dvd: the project's disc is a DVD; dualLayer: the DVD list shows the dual layer.
     static BarSizeScale For(bool dvd, bool dualLayer, const QRect& gauge);
+
+    // The labels as drawn: each as wide as its text in the font, centred on its mark; where
+    // two would meet, the earlier one moves left to leave a gap, and a middle label that
+    // then meets the one before it is left out (a narrow gauge shows its ends only).
+    std::vector<Label> PlacedLabels(const QFontMetrics& metrics) const;
+    static constexpr int kLabelGap = 6;
 };
 
 class CBarSize : public QWidget {

@@ -32,6 +32,8 @@
 #include <QStyle>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 enum : unsigned {
@@ -175,6 +177,7 @@ void CBarWeb::UpdateServiceLabels()
     const QString service = panel ? panel->GetLogin(nullptr, nullptr) : QString();
     m_radios[1]->setText(LoadUiText(kTextRenderUpload).arg(service));
     m_radios[2]->setText(LoadUiText(kTextUploadOnly).arg(service));
+    Layout();
 }
 
 void CBarWeb::OnMode(int command)
@@ -189,6 +192,7 @@ void CBarWeb::OnMode(int command)
         for (int other = 0; other < 4; ++other)
             m_radios[std::size_t(other)]->SetCheck(other == mode ? 1 : 0);
         m_caption->SetText(LoadUiText(modes[mode].second));
+        Layout();
         if (IWebLoginPanel* panel = Panel())
             panel->EnableControls(true);
     }
@@ -469,14 +473,22 @@ bool CBarWeb::FindExistingVideo(const QString& service, IUploader* uploader)
 void CBarWeb::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    Layout();
+}
+
+void CBarWeb::Layout()
+{
     const int cx = width();
     const int a = cx > 560 ? cx - 170 : 390;
-    m_radios[0]->setGeometry(50, 30, 200, 20);
-    m_radios[1]->setGeometry(50, 50, 350, 20);
-    m_radios[2]->setGeometry(50, 70, 350, 20);
-    m_radios[3]->setGeometry(50, 90, 350, 20);
+    // Texts keep their own widths up to the Go button, or the frame's right edge below it.
+    auto fit = [](int least, int wanted, int room) { return std::max(least, std::min(wanted, room)); };
+    const int besideGo = cx - 150 - 10 - 50;
+    const int insideFrame = cx - 32 - 10 - 50;
+    m_radios[0]->setGeometry(50, 30, fit(200, m_radios[0]->sizeHint().width(), besideGo), 20);
+    for (int i = 1; i < 4; ++i)
+        m_radios[std::size_t(i)]->setGeometry(50, 30 + 20 * i, fit(350, m_radios[std::size_t(i)]->sizeHint().width(), besideGo), 20);
     m_go->setGeometry(cx - 150, 36, 100, 32);
-    m_caption->setGeometry(50, 122, 300, 20);
+    m_caption->setGeometry(50, 122, fit(300, m_caption->GetTextExtent().width() + 4, insideFrame), 20);
     m_folder->setGeometry(50, 142, a, 22);
     m_browse->setGeometry(a + 60, 142, 24, 24);
     m_defaultFolder->setGeometry(a + 94, 142, 24, 24);

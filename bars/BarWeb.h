@@ -110,6 +110,8 @@ private:
     bool FindExistingVideo(const QString& service, IUploader* uploader);
     void Warn(unsigned text, unsigned caption = 0);
     void Report(int result, bool upload, const QString& address);
+    // Places the controls; the captions and radios as wide as their texts, inside the frame.
+    void Layout();
 
     CUploadMgr& m_uploaders;
     CProject* m_project;

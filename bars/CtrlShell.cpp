@@ -2,6 +2,7 @@
 
 #include "controls/CtrlSplitter.h"
 #include "controls/CtrlToolBar.h"
+#include "controls/IconLabelDelegate.h"
 #include "controls/MenuDefinition.h"
 #include "editors/DlgPicView.h"
 #include "platform/LangPack.h"
@@ -344,7 +345,7 @@ CCtrlShellFile::CCtrlShellFile(QWidget* parent)
     m_tileView->setResizeMode(QListView::Adjust);
     m_tileView->setUniformItemSizes(true);
     m_tileView->setWordWrap(true);
-    m_tileView->setTextElideMode(Qt::ElideMiddle);
+    m_tileView->setItemDelegate(new CIconLabelDelegate(m_tileView));
     m_tileView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tileView->setDragEnabled(true);
     m_tileView->setDragDropMode(QAbstractItemView::DragOnly);

@@ -6,6 +6,15 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
+namespace {
+
+// The arrow's room at the right edge.
+constexpr int kArrowRoom = 10;
+
+} // namespace
+
 CCtrlBtnMenu::CCtrlBtnMenu(int menuId, const QString& caption, QWidget* parent)
     : CCtrlBtnMac(caption, parent), m_menuId(menuId)
 {
@@ -36,12 +45,26 @@ bool CCtrlBtnMenu::ShowMenu()
     return true;
 }
 
+QRect CCtrlBtnMenu::ArrowRect() const
+{
+    const int r = width();
+    const int m = height() / 2;
+    return QRect(QPoint(r - 10, m - 2), QPoint(r - 5, m + 3));
+}
+
+QSize CCtrlBtnMenu::sizeHint() const
+{
+    // The caption stays centred, so the arrow's room is kept on both sides.
+    const QSize base = CCtrlBtnMac::sizeHint();
+    return QSize(std::max(base.width(), CaptionRect().width() + 2 * (kArrowRoom + 2)), base.height());
+}
+
 void CCtrlBtnMenu::DrawButton(QPainter& p)
 {
     CCtrlBtnMac::DrawButton(p);
-    const int r = width();
-    const int m = height() / 2;
-    const QPoint corners[3] = {QPoint(r - 10, m - 2), QPoint(r - 5, m - 2), QPoint((2 * r - 15) / 2, m + 3)};
+    const QRect arrow = ArrowRect();
+    const QPoint corners[3] = {arrow.topLeft(), arrow.topRight(),
+                               QPoint((arrow.left() + arrow.right()) / 2, arrow.bottom())};
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QColor(128, 128, 128));

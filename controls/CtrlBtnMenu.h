@@ -36,6 +36,11 @@ public:
     // such menu or it has no pop-up.
     bool ShowMenu();
 
+    // Where the drop-down arrow is drawn, right of the centred caption.
+    QRect ArrowRect() const;
+    // Wide enough for the caption to clear the arrow.
+    QSize sizeHint() const override;
+
 protected:
     void DrawButton(QPainter& p) override;
 

@@ -17,6 +17,7 @@ namespace {
 constexpr int kPicture = 196;
 constexpr int kMark = 223;
 constexpr unsigned kTextTitle = 10008;
+constexpr unsigned kTextWindowTitle = 10940;
 constexpr unsigned kTextCaption1 = 10002;
 constexpr unsigned kTextLink1 = 10389;
 constexpr unsigned kTextCaption2 = 10007;
@@ -33,12 +34,12 @@ QString CDlgAbout::VersionText()
 }
 
 CDlgAbout::CDlgAbout(bool branded, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_branded(branded)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_branded(branded)
 {
     setObjectName(QStringLiteral("DlgAbout"));
     m_titleText = LoadUiText(kTextTitle) + QLatin1Char(' ') + VersionText();
     m_picture = platform::LangPack::Instance().Picture(kPicture);
-    setWindowTitle(LoadUiText(kTextTitle));
+    setWindowTitle(LoadUiText(kTextWindowTitle));
 }
 
 CDlgAbout::~CDlgAbout() = default;

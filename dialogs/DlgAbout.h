@@ -1,7 +1,7 @@
 #pragma once
 // The About box: the program's picture with its title and version, two lines with web
 // links, and OK; the branded look shows the branding logo below the picture instead of the
-// links. It can be dragged by any point.
+// links. A window with its own title bar, which can also be dragged by any point.
 #include <QDialog>
 #include <QImage>
 #include <QString>

@@ -197,17 +197,25 @@ void CDlgPrefGen::LayoutFromBackground(int top)
     auto& l = m_labels;
     l[3]->setGeometry(0, top, 180, 20);
     m_bkColor->setGeometry(190, top - 5, 40, 28);
+    // The duration rows: a caption column as wide as "Slide" or "Transition" in this font,
+    // then the field and its unit; the fade follows at its place or after the unit.
+    auto fit = [](CCtrlLabel* label, int least) { return std::max(least, label->GetTextExtent().width() + 4); };
     const int delays = top + 65;
+    const int caption = std::max(fit(l[5], 50), fit(l[9], 50));
+    const int field = 190 + caption;
+    const int unit = fit(l[6], 40);
     l[4]->setGeometry(0, delays, 180, 20);
-    l[5]->setGeometry(190, delays, 50, 20);
-    m_picDelay->setGeometry(240, delays, 40, 22);
-    l[6]->setGeometry(290, delays, 40, 20);
-    l[7]->setGeometry(350, delays, 100, 20);
-    m_audioFade->setGeometry(450, delays, 40, 22);
-    l[8]->setGeometry(500, delays, 40, 20);
-    l[9]->setGeometry(190, delays + 30, 50, 20);
-    m_effDelay->setGeometry(240, delays + 30, 40, 22);
-    l[10]->setGeometry(290, delays + 30, 40, 20);
+    l[5]->setGeometry(190, delays, caption, 20);
+    m_picDelay->setGeometry(field, delays, 40, 22);
+    l[6]->setGeometry(field + 50, delays, unit, 20);
+    const int fadeLeft = std::max(350, field + 50 + unit + 10);
+    const int fadeCaption = fit(l[7], 100);
+    l[7]->setGeometry(fadeLeft, delays, fadeCaption, 20);
+    m_audioFade->setGeometry(fadeLeft + fadeCaption, delays, 40, 22);
+    l[8]->setGeometry(fadeLeft + fadeCaption + 50, delays, fit(l[8], 40), 20);
+    l[9]->setGeometry(190, delays + 30, caption, 20);
+    m_effDelay->setGeometry(field, delays + 30, 40, 22);
+    l[10]->setGeometry(field + 50, delays + 30, fit(l[10], 40), 20);
     l[11]->setGeometry(0, top + 160, 180, 20);
     m_rndEff->setGeometry(190, top + 160, 340, 22);
 }

@@ -152,7 +152,7 @@ int CCtrlAudio::LoadFile(const QString& path, IProgress* progress)
     m_duration = static_cast<double>(frames) / rate;
     m_cacheReused = reused;
     m_memoryOnly = memoryOnly;
-    m_zoom = m_maxZoom = InitialZoom(static_cast<int64_t>(m_pairs.size() / 2));
+    m_zoom = m_maxZoom = FitZoom(m_frames, static_cast<int64_t>(m_pairs.size() / 2), width());
     m_loaded = true;
     m_areaFirst = -1; // drawn before the load finished
     update();
@@ -169,6 +169,14 @@ int CCtrlAudio::InitialZoom(int64_t pairs)
     int64_t zoom = 256;
     while (zoom <= l)
         zoom *= 2;
+    return static_cast<int>(std::min<int64_t>(zoom, 1 << 30));
+}
+
+int CCtrlAudio::FitZoom(int64_t frames, int64_t pairs, int width)
+{
+    if (width <= 0)
+        return InitialZoom(pairs);
+    const int64_t zoom = std::max<int64_t>(128, (frames + width - 1) / width);
     return static_cast<int>(std::min<int64_t>(zoom, 1 << 30));
 }
 
@@ -205,7 +213,7 @@ void CCtrlAudio::SetSelection(double start, double length)
 void CCtrlAudio::ZoomIn()
 {
     if (m_zoom > 128) {
-        m_zoom /= 2;
+        m_zoom = std::max(128, m_zoom / 2);
         update();
     }
 }
@@ -213,7 +221,7 @@ void CCtrlAudio::ZoomIn()
 void CCtrlAudio::ZoomOut()
 {
     if (m_zoom < m_maxZoom) {
-        m_zoom *= 2;
+        m_zoom = static_cast<int>(std::min<int64_t>(m_maxZoom, int64_t(m_zoom) * 2));
         update();
     }
 }
@@ -243,7 +251,8 @@ void CCtrlAudio::SetPlayCursor(double seconds)
 
 int CCtrlAudio::StripSize() const
 {
-    return (height() - kRulerHeight) / 2;
+    // Both strips and the separator between them fit under the ruler and its bottom line.
+    return (height() - kHoverBand - kStripTop - 1) / 2;
 }
 
 int64_t CCtrlAudio::FrameAt(int x) const
@@ -269,7 +278,7 @@ QRect CCtrlAudio::SelectionRect() const
     if (hi < 0)
         return {};
     const int left = static_cast<int>(std::max<int64_t>(lo, 0));
-    const int top = kHoverBand + kRulerHeight + 1;
+    const int top = kHoverBand + kStripTop;
     return QRect(QPoint(left, top), QPoint(static_cast<int>(hi), height() - 1));
 }
 
@@ -279,20 +288,24 @@ void CCtrlAudio::RebuildColumns()
     m_columnsZoom = m_zoom;
     if (m_zoom < 128)
         return;
-    const size_t perColumn = static_cast<size_t>(m_zoom / 128);
-    const size_t records = m_pairs.size() / 2;
-    const size_t count = records / perColumn; // a trailing incomplete column is dropped
-    m_columns.resize(count);
-    const int16_t* p = m_pairs.data();
-    for (size_t c = 0; c < count; ++c) {
+    // Column c holds the records of frames c x zoom up to (c + 1) x zoom; a trailing
+    // incomplete column is dropped.
+    const int64_t records = static_cast<int64_t>(m_pairs.size() / 2);
+    const int64_t count = records * 128 / m_zoom;
+    m_columns.resize(static_cast<size_t>(count));
+    const int16_t* pairs = m_pairs.data();
+    for (int64_t c = 0; c < count; ++c) {
+        const int64_t first = c * m_zoom / 128;
+        const int64_t end = std::max(first + 1, (c + 1) * m_zoom / 128);
+        const int16_t* p = pairs + 2 * first;
         Column col{p[0], p[0], p[1], p[1]};
-        for (size_t r = 0; r < perColumn; ++r, p += 2) {
+        for (int64_t r = first; r < end; ++r, p += 2) {
             col.minLeft = std::min(col.minLeft, p[0]);
             col.maxLeft = std::max(col.maxLeft, p[0]);
             col.minRight = std::min(col.minRight, p[1]);
             col.maxRight = std::max(col.maxRight, p[1]);
         }
-        m_columns[c] = col;
+        m_columns[static_cast<size_t>(c)] = col;
     }
 }
 
@@ -329,17 +342,17 @@ void CCtrlAudio::RenderWaveform(QImage& area) const
     const int f = StripSize();
     if (f > 1) {
         const double s = 65535.0 / (f - 1);
-        const int topRight = kRulerHeight + 1 + f;
+        const int topRight = kStripTop + f + 1;
         // grid at 30 % of full scale above and below the middle of each strip
         p.setPen(kGrid);
-        for (int top : {kRulerHeight, topRight}) {
+        for (int top : {kStripTop, topRight}) {
             const int c0 = static_cast<int>(top + 32768.0 / s);
             const double d = 1638.4 * 6.0 / s;
             p.drawLine(0, static_cast<int>(c0 - d), width - 1, static_cast<int>(c0 - d));
             p.drawLine(0, static_cast<int>(c0 + d), width - 1, static_cast<int>(c0 + d));
         }
         p.setPen(kSeparator);
-        p.drawLine(0, kRulerHeight + f, width - 1, kRulerHeight + f);
+        p.drawLine(0, kStripTop + f, width - 1, kStripTop + f);
         // the waveform: per column the lowest, then the highest point of each channel
         auto yOf = [s](int top, int16_t v) {
             const int u = std::max<int>(v, -32767) + 32767;
@@ -348,7 +361,7 @@ void CCtrlAudio::RenderWaveform(QImage& area) const
         const int64_t visible = std::clamp<int64_t>(static_cast<int64_t>(m_columns.size()) - m_firstColumn, 0, width);
         p.setPen(kWaveform);
         for (int channel = 0; channel < 2; ++channel) {
-            const int top = channel == 0 ? kRulerHeight : topRight;
+            const int top = channel == 0 ? kStripTop : topRight;
             std::vector<QPoint> line;
             line.reserve(static_cast<size_t>(visible) * 2 + 1);
             line.emplace_back(0, top + (f - 1) / 2);
@@ -403,6 +416,13 @@ void CCtrlAudio::paintEvent(QPaintEvent*)
 void CCtrlAudio::resizeEvent(QResizeEvent*)
 {
     m_areaFirst = -1;
+    if (!m_loaded)
+        return;
+    // The whole clip keeps filling the view; a view zoomed in stays so.
+    const bool whole = m_zoom == m_maxZoom;
+    m_maxZoom = FitZoom(m_frames, static_cast<int64_t>(m_pairs.size() / 2), width());
+    if (whole || m_zoom > m_maxZoom)
+        m_zoom = m_maxZoom;
 }
 
 void CCtrlAudio::mousePressEvent(QMouseEvent* event)

@@ -12,7 +12,8 @@
 // memory only.
 //
 // Units: a frame is one sample of every channel, a column one pixel column; the zoom is the
-// number of frames per column, 128 x 2^k.
+// number of frames per column, at least 128. A clip opens with the zoom at which it fills
+// the view's width (the most it can be zoomed out); each step in halves or doubles it.
 
 #include "util/Progress.h"
 
@@ -28,6 +29,8 @@ class CCtrlAudio : public QWidget {
 public:
     static constexpr int kHoverBand = 4;
     static constexpr int kRulerHeight = 30;
+    // The left strip starts under the ruler's bottom line (area rows).
+    static constexpr int kStripTop = kRulerHeight + 1;
     static constexpr int kMinorTickPeriod = 10;
     static constexpr int kLabelPeriod = 80;
     static constexpr int kMinorTickLength = 5;
@@ -71,8 +74,11 @@ public:
     void SetPlayCursor(double seconds);
     bool IsPlayLineShown() const { return m_playFrame >= 0 && InView(m_playFrame); }
 
-    // The zoom a clip of that many peak pairs opens at.
+    // The zoom a clip of that many peak pairs opens at in a view without a width.
     static int InitialZoom(int64_t pairs);
+    // The zoom at which a clip of that many frames fills a view that wide (the initial zoom
+    // when the view has no width yet).
+    static int FitZoom(int64_t frames, int64_t pairs, int width);
     // The ruler text of a time ("m:ss.cc", or "h:mm:ss.cc" from one hour).
     static QString RulerLabel(double seconds);
 

@@ -1008,7 +1008,8 @@ void CCtrlPanZoom::resizeEvent(QResizeEvent* event)
     const int half = W / 2;
     // The item choice is as high as its pictures need.
     m_items->setGeometry(5, 1, 160, std::max(22, m_itemImages->ImageSize().height() + 6));
-    m_menu->setGeometry(W - 65, 5, 60, 20);
+    const int menuWidth = std::max(60, m_menu->sizeHint().width());
+    m_menu->setGeometry(W - 5 - menuWidth, 5, menuWidth, 20);
     m_navigator->setGeometry(half - 120, 5, 240, 22);
     const int rows[3] = {45, 75, 105};
     CField* fields[3] = {m_zoom, m_rotation, m_opacity};

@@ -16,12 +16,15 @@
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "util/NumberRange.h"
+#include "util/Settings.h"
+#include "util/UiText.h"
 #include "core/SlideContainer.h"
 #include "editors/CtrlEffectCombo.h"
 #include "editors/CtrlPreviewEffect.h"
 #include "render/EffectDirector.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/controls/ReviewPictures.h"
+#include "tests/core/FakeDialogs.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -270,6 +273,29 @@ TEST_F(BarEffectsTest, TypedLengthsMenusAndPreview)
         return shot.pixel(shot.width() / 2, shot.height() / 2) != qRgb(0, 0, 0);
     }, 3000);
     EXPECT_TRUE(review::Save(review::Grab(*bar), QStringLiteral("effects_bar"), QStringLiteral("bars")));
+}
+
+// Choosing a transition reminds once that nothing changed yet, with a box the user may tick
+// to be left alone from then on.
+TEST_F(BarEffectsTest, TheFirstChoiceRemindsWithATickableBox)
+{
+    ScopedFakeDialogs dialogs;
+    const int wipe = bar->EffectBox()->findText(QStringLiteral("Wipe Down"));
+    ASSERT_GE(wipe, 0);
+    bar->EffectBox()->setCurrentIndex(wipe);
+    emit bar->EffectBox()->activated(wipe);
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    const FakeDialogServices::Question& asked = dialogs->questions.front();
+    EXPECT_EQ(asked.key, QStringLiteral("RemindEffApp"));
+    EXPECT_EQ(asked.checkText, LoadUiText(10333));
+    EXPECT_FALSE(asked.checkText.isEmpty());
+    EXPECT_EQ(asked.title, LoadUiText(10360));
+    EXPECT_FALSE(asked.twoButtons);
+    // once ticked, the reminder stays away
+    WriteSettingInt(QStringLiteral("RemindEffApp"), 0);
+    emit bar->EffectBox()->activated(wipe);
+    EXPECT_EQ(dialogs->questions.size(), 1u);
+    WriteSettingInt(QStringLiteral("RemindEffApp"), 1);
 }
 
 TEST_F(BarEffectsTest, EveryAlbumAfterAYes)

@@ -9,6 +9,7 @@
 #include "core/Slide.h"
 #include "tests/controls/ReviewPictures.h"
 #include "util/AppContext.h"
+#include "util/FontMgr.h"
 #include "util/Settings.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,36 @@ TEST(BarSize, MarksAndLabelsSitOnTheirFractions)
         }
         EXPECT_EQ(labels, c.labels);
     }
+}
+
+// Labels show whole and never meet, however narrow the gauge (164 pixels in an 800 x 600
+// window); the ends are always shown, the middle one while there is room.
+TEST(BarSize, LabelsShowWholeAndNeverMeet)
+{
+    const QFontMetrics metrics(GetFontMgr().GetFont(2, 8, false, false));
+    for (int width : {20, 60, 100, 164, 240, 800}) {
+        for (const auto& [dvd, dual] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+            const BarSizeScale scale = BarSizeScale::For(dvd, dual, QRect(16, 2, width, 8));
+            const auto placed = scale.PlacedLabels(metrics);
+            ASSERT_FALSE(placed.empty()) << width;
+            EXPECT_EQ(placed.back().text, scale.labels.back().text) << width;
+            for (std::size_t i = 0; i < placed.size(); ++i) {
+                EXPECT_GE(placed[i].box.width(), metrics.horizontalAdvance(placed[i].text)) << width;
+                if (i > 0) {
+                    EXPECT_GE(placed[i].box.left() - placed[i - 1].box.right() - 1, BarSizeScale::kLabelGap)
+                        << width << " " << placed[i - 1].text.toStdString() << " " << placed[i].text.toStdString();
+                }
+            }
+            if (width >= 164) {
+                EXPECT_EQ(placed.size(), scale.labels.size()) << width;
+            }
+        }
+    }
+    // As the bar of an 800 x 600 window draws it.
+    Fixture fx;
+    CBarSize bar;
+    bar.resize(164 + 352, CBarSize::kHeight);
+    bar.OnUpdate(0, nullptr);
+    bar.show();
+    EXPECT_TRUE(review::Save(review::Grab(bar), "barsize_800x600", "bars"));
 }

@@ -22,6 +22,7 @@
 #include "output/WebEngine.h"
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
+#include "tests/controls/LayoutChecks.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "util/AppContext.h"
@@ -382,6 +383,31 @@ TEST_F(BarWebTest, ModesFolderAndReview)
     Output()->GetOutputFolder(&isDefault);
     EXPECT_EQ(isDefault, 1);
     EXPECT_FALSE(bar->GetDefaultFolderButton()->isEnabled());
+}
+
+// The folder caption of every mode shows on its one line, and the radios show their whole
+// texts, in the bar of an 800 x 600 window and of a wide one.
+TEST_F(BarWebTest, EveryCaptionShowsWholeInEveryMode)
+{
+    panel.service = QStringLiteral("A Rather Long Video Service");
+    auto bar = MakeBar(CBarWeb::kModeRenderUpload);
+    bar->UpdateServiceLabels();
+    for (int width : {690, 1240}) {
+        bar->resize(width, 190);
+        bar->show();
+        for (int mode : {CBarWeb::kIdRenderOnly, CBarWeb::kIdRenderUpload, CBarWeb::kIdUploadOnly}) {
+            bar->OnMode(mode);
+            EXPECT_EQ(layoutcheck::ClippedLabels(*bar), QStringList()) << width << " " << mode;
+            for (int i = 0; i < 4; ++i) {
+                const CCtrlBtnMacRadio& radio = *bar->GetRadio(i);
+                EXPECT_TRUE(radio.rect().contains(radio.CaptionRect())) << width << " " << radio.text().toStdString();
+                EXPECT_FALSE(radio.geometry().intersects(bar->GetGoButton()->geometry())) << i;
+            }
+        }
+    }
+    bar->OnMode(CBarWeb::kIdRenderUpload);
+    bar->resize(690, 190);
+    EXPECT_TRUE(review::Save(review::Grab(*bar), QStringLiteral("web-bar-800x600"), QStringLiteral("bars")));
 }
 
 class HintView : public IDocumentView {

@@ -1,4 +1,5 @@
 #include "bars/CtrlShell.h"
+#include "controls/IconLabelDelegate.h"
 
 #include "controls/CtrlToolBar.h"
 #include "platform/LangPack.h"
@@ -285,6 +286,61 @@ TEST(CtrlShellFile, ToolBarButtonsShowThreeLooks)
     }
     painter.end();
     review::Save(looks.scaled(looks.size() * 3), "shell_toolbar_looks", "bars");
+}
+
+// Long names under the tiles break between words; a name longer than the lines ends in an
+// ellipsis.
+TEST(CtrlShellFile, TileNamesBreakBetweenWords)
+{
+    QTemporaryDir dir;
+    const QStringList names{"Grandmother birthday party in the garden.jpg", "Holiday by the seaside at sunset.jpg",
+                            "Mountains.jpg", "Our first walk through the old town square.jpg"};
+    for (const QString& name : names)
+        MakePicture(dir.filePath(name), QColor(90, 120, 200));
+    CCtrlShellFile pane;
+    pane.resize(700, 300);
+    pane.SetFolder(dir.path());
+    pane.SetTileView(true);
+    pane.show();
+    QApplication::processEvents();
+    QListView& view = *pane.TileView();
+    const auto* delegate = qobject_cast<const CIconLabelDelegate*>(view.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    bool someElided = false;
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        const QModelIndex index = view.model()->index(row, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.widget = &view;
+        option.rect = view.visualRect(index);
+        option.decorationSize = view.iconSize();
+        option.decorationPosition = QStyleOptionViewItem::Top;
+        option.displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+        option.features = QStyleOptionViewItem::WrapText;
+        const QString name = index.data().toString();
+        const QStringList lines = delegate->LabelLines(option, index);
+        ASSERT_FALSE(lines.isEmpty()) << name.toStdString();
+        // Every line but an elided last one is a run of whole words of the name, in order.
+        QString rest = name;
+        for (int n = 0; n < lines.size(); ++n) {
+            QString line = lines[n];
+            const bool elided = n + 1 == lines.size() && line.endsWith(QChar(0x2026));
+            if (elided) {
+                line.chop(1);
+                someElided = true;
+            }
+            ASSERT_TRUE(rest.startsWith(line)) << name.toStdString() << ": " << line.toStdString();
+            rest = rest.mid(line.size());
+            if (!elided) {
+                EXPECT_TRUE(rest.isEmpty() || rest.startsWith(QLatin1Char(' '))) << name.toStdString() << ": " << line.toStdString();
+            }
+            rest = rest.trimmed();
+        }
+        EXPECT_TRUE(rest.isEmpty() || lines.back().endsWith(QChar(0x2026))) << name.toStdString();
+    }
+    EXPECT_TRUE(someElided);
+    pane.SelectRows({1});
+    review::Save(review::Grab(pane), "shell_tiles_long_names", "bars");
 }
 
 TEST(CtrlShellFile, BadItemsAreListedAndNamedAndTheBrowserStaysUsable)

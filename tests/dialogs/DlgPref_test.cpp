@@ -19,6 +19,7 @@
 #include "core/Slide.h"
 #include "output/BurnMgr.h"
 #include "platform/SettingsStore.h"
+#include "tests/controls/LayoutChecks.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -249,6 +250,24 @@ TEST_F(PrefTest, ReviewPicturesOfEveryPage)
     CDlgTMpgEnc templates;
     templates.show();
     EXPECT_TRUE(dlgtest::SaveReview(templates, QStringLiteral("encoder-templates")));
+}
+
+// Every caption of every page shows whole, and no field covers a caption.
+TEST_F(PrefTest, EveryCaptionShowsWhole)
+{
+    CDlgPref dialog;
+    dialog.show();
+    for (int page = 0; page < dialog.GetPageCount(); ++page) {
+        dialog.GetTabPanel()->SetActivePage(page);
+        QApplication::processEvents();
+        EXPECT_EQ(layoutcheck::ClippedLabels(*dialog.GetPage(page)), QStringList()) << page;
+    }
+    CDlgPrefGen* general = General(dialog);
+    const std::vector<QWidget*> fields{general->GetPicDelayEdit(), general->GetEffDelayEdit(),
+                                       general->GetAudioFadeEdit()};
+    for (const CCtrlLabel* label : general->findChildren<CCtrlLabel*>())
+        for (const QWidget* field : fields)
+            EXPECT_FALSE(label->geometry().intersects(field->geometry())) << label->GetText().toStdString();
 }
 
 TEST_F(PrefTest, BurnDriversComeFromTheLoaderAndNoneWritesNothing)

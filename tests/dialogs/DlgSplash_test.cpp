@@ -6,6 +6,7 @@
 #include "platform/LangPack.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/support/TestSupport.h"
+#include "util/UiText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,6 +86,11 @@ TEST(DlgAbout, TitleVersionLinksAndBrandedLook)
         auto* about = dynamic_cast<CDlgAbout*>(dialog.get());
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(about->GetTitleText(), "Quillary 3.1.7 (Rev1782)");
+        // A window of its own with a title bar that names it, closed like any other.
+        EXPECT_FALSE(about->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_TRUE(about->windowFlags() & Qt::WindowTitleHint);
+        EXPECT_TRUE(about->windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(about->windowTitle(), LoadUiText(10940));
         about->Build();
         EXPECT_EQ(about->size(), QSize(picture.width(), picture.height() + 70));
         const std::vector<CCtrlLabel*> labels = about->Labels();

@@ -267,17 +267,18 @@ TEST(CtrlAudio, InitialZoomAndRulerLabels)
 // Mouse positions, scrolling and zoom map to times in the clip.
 TEST(CtrlAudio, SelectionAndZoomMapToTimes)
 {
-    Fixture fx(8000 * 20); // 1250 pairs: opens at zoom 512, 312 columns
+    Fixture fx(8000 * 20); // 160,000 frames: opens at 267 frames a column, 599 columns
     CCtrlAudio view;
     view.resize(600, 200);
     view.show();
     ASSERT_EQ(view.LoadFile(fx.wav, nullptr), 1);
-    ASSERT_EQ(view.GetZoom(), 512);
+    const int zoom = view.GetZoom();
+    ASSERT_EQ(zoom, 267);
     int lo = -1;
     int hi = -1;
     view.GetScrollRange(&lo, &hi);
     EXPECT_EQ(lo, 0);
-    EXPECT_EQ(hi, fx.frames / 512);
+    EXPECT_EQ(hi, fx.frames / zoom);
 
     double start = 0;
     double length = 0;
@@ -290,22 +291,22 @@ TEST(CtrlAudio, SelectionAndZoomMapToTimes)
     QTest::mouseMove(&view, QPoint(250, 100));
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(250, 100));
     ASSERT_EQ(view.GetSelection(&start, &length), 1);
-    EXPECT_DOUBLE_EQ(start, 100.0 * 512 / fx.rate);
-    EXPECT_DOUBLE_EQ(length, 150.0 * 512 / fx.rate);
+    EXPECT_DOUBLE_EQ(start, 100.0 * zoom / fx.rate);
+    EXPECT_DOUBLE_EQ(length, 150.0 * zoom / fx.rate);
 
     // dragging the right edge moves that end only; a drag beyond the clip stops at its end
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(251, 100));
-    QTest::mouseMove(&view, QPoint(590, 100));
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(590, 100));
+    QTest::mouseMove(&view, QPoint(650, 100));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(650, 100));
     ASSERT_EQ(view.GetSelection(&start, &length), 1);
-    EXPECT_DOUBLE_EQ(start, 100.0 * 512 / fx.rate);
+    EXPECT_DOUBLE_EQ(start, 100.0 * zoom / fx.rate);
     EXPECT_DOUBLE_EQ(start + length, fx.frames / double(fx.rate));
     // and the left edge, dragged past the other end, swaps the ends
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(99, 100));
     QTest::mouseMove(&view, QPoint(20, 100));
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(20, 100));
     ASSERT_EQ(view.GetSelection(&start, &length), 1);
-    EXPECT_DOUBLE_EQ(start, 20.0 * 512 / fx.rate);
+    EXPECT_DOUBLE_EQ(start, 20.0 * zoom / fx.rate);
 
     // zoomed in twice and scrolled: x maps to (x + first column) x zoom
     view.ZoomIn();
@@ -336,6 +337,72 @@ TEST(CtrlAudio, SelectionAndZoomMapToTimes)
     EXPECT_TRUE(view.IsPlayLineShown());
     view.SetPlayCursor(-1.0);
     EXPECT_FALSE(view.IsPlayLineShown());
+}
+
+// A clip opens filling its view from edge to edge, both channels at full scale inside their
+// strips; a view resized later fits the clip again, and zooming out stops at the fit.
+TEST(CtrlAudio, TheClipFillsItsView)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("square.wav"));
+    const int rate = 44100;
+    const int frames = rate * 30;
+    std::vector<int> s;
+    s.reserve(size_t(frames) * 2);
+    for (int f = 0; f < frames; ++f) {
+        const int v = (f / 7) % 2 ? 32767 : -32767;
+        s.push_back(v);
+        s.push_back(v);
+    }
+    ASSERT_TRUE(audiotest::WriteWav(wav, rate, 2, 16, s));
+    // the green rows above and below the separator, and the rightmost green column
+    struct Extent {
+        int leftTop = -1, leftBottom = -1, rightTop = -1, rightBottom = -1, lastColumn = -1;
+    };
+    auto measure = [](const QImage& picture) {
+        Extent e;
+        int separator = -1;
+        for (int y = 0; y < picture.height() && separator < 0; ++y)
+            if (picture.pixel(picture.width() / 2, y) == qRgb(255, 255, 255) && y > CCtrlAudio::kRulerHeight)
+                separator = y;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                if (picture.pixel(x, y) != qRgb(0, 255, 0))
+                    continue;
+                int& top = y < separator ? e.leftTop : e.rightTop;
+                int& bottom = y < separator ? e.leftBottom : e.rightBottom;
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                e.lastColumn = std::max(e.lastColumn, x);
+            }
+        return e;
+    };
+    CCtrlAudio view;
+    view.resize(560, 238);
+    view.show();
+    ASSERT_EQ(view.LoadFile(wav, nullptr), 1);
+    for (int width : {560, 700}) {
+        view.resize(width, 238);
+        const QImage picture = review::Grab(view);
+        const Extent e = measure(picture);
+        EXPECT_GE(e.lastColumn, width * 98 / 100) << width;
+        // both channels as tall as their strips, the right one whole above the bottom edge
+        const int strip = (238 - CCtrlAudio::kHoverBand - CCtrlAudio::kStripTop - 1) / 2;
+        EXPECT_GE(e.leftBottom - e.leftTop + 1, strip - 1) << width;
+        EXPECT_EQ(e.rightBottom - e.rightTop, e.leftBottom - e.leftTop) << width;
+        EXPECT_LE(e.rightBottom, picture.height() - 1) << width;
+        EXPECT_EQ(view.GetZoom(), view.GetMaxZoom());
+        if (width == 560) {
+            EXPECT_TRUE(review::Save(picture, QStringLiteral("waveform-fills-view"), QStringLiteral("bars")));
+        }
+    }
+    const int fit = view.GetZoom();
+    view.ZoomIn();
+    EXPECT_EQ(view.GetZoom(), fit / 2);
+    view.ZoomOut();
+    view.ZoomOut();
+    EXPECT_EQ(view.GetZoom(), fit);
 }
 
 TEST(CtrlAudio, AutoScrollsWhileADragRunsPastTheEdge)

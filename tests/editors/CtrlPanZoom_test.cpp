@@ -13,6 +13,7 @@
 #include "core/Slide.h"
 #include "editors/CtrlPanZoom.h"
 #include "platform/LangPack.h"
+#include "tests/controls/LayoutChecks.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/editors/PreviewTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -119,6 +120,18 @@ TEST_F(PanZoomEditorTest, ShowsTheKeyframesAndEditsTheCurrentOne)
     EXPECT_FALSE(editor.MotionBox()->isEnabled());
     editor.resize(700, 140);
     review::Save(review::Grab(editor), QStringLiteral("panzoom_editor"), QStringLiteral("bars"));
+}
+
+// The keyframe menu's caption clears its arrow, beside the navigator, and every caption shows
+// whole.
+TEST_F(PanZoomEditorTest, TheMenuCaptionAndEveryLabelShowWhole)
+{
+    editor.show();
+    const CCtrlBtnMenu& menu = *editor.MenuButton();
+    EXPECT_TRUE(menu.rect().contains(menu.CaptionRect()));
+    EXPECT_FALSE(menu.CaptionRect().intersects(menu.ArrowRect()));
+    EXPECT_FALSE(menu.geometry().intersects(editor.Navigator()->geometry()));
+    EXPECT_EQ(layoutcheck::ClippedLabels(editor), QStringList());
 }
 
 TEST_F(PanZoomEditorTest, InsertNeedsRoomAndDeleteSparesTheEnds)
