@@ -16,6 +16,7 @@
 #include "core/Slide.h"
 #include "core/TextCaption.h"
 #include "dialogs/DlgPicConfTxt.h"
+#include "tests/controls/QStringPrint.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "util/AppContext.h"
@@ -501,5 +502,46 @@ TEST_F(InPlaceEditorsTest, ACaptionEditorOpenWhenTheListShowsAnotherSlideIsClose
         EXPECT_TRUE(Closed(editor));
         EXPECT_TRUE(StoredBytes(Project()) == project);
         EXPECT_FALSE(document.IsModified());
+    }
+}
+
+TEST_F(InPlaceEditorsTest, ATypedNumberIsTakenOnlyWithinTheLongestADurationBoxShows)
+{
+    // Typed and confirmed over the first cell; what the model holds then, as "%.2f", or the
+    // value before when the text is refused.
+    struct Typed {
+        const char* text;
+        const char* taken; // null: refused, the value stays
+        bool maskedToo;    // the masked cells take the text as typed
+    };
+    const Typed typed[] = {
+        {"999999999", "99999.99", true},
+        {"100000", "99999.99", true},
+        {"99999.99", "99999.99", true},
+        {"1e20", "99999.99", false},
+        {"inf", nullptr, false},
+        {"nan", nullptr, false},
+    };
+    for (const Surface& surface : Surfaces()) {
+        if (surface.dropList)
+            continue;
+        for (const Typed& t : typed) {
+            const bool masked = std::string(surface.name).rfind("timeline", 0) != 0;
+            if (masked && !t.maskedToo)
+                continue;
+            SCOPED_TRACE(std::string(surface.name) + ", " + t.text);
+            const QString before = surface.value(0);
+            const int steps = document.GetUndoCount();
+            QPointer<QWidget> editor = surface.open(0, false);
+            ASSERT_NE(editor, nullptr);
+            TypeAndConfirm(editor, QString::fromLatin1(t.text));
+            EXPECT_TRUE(Closed(editor));
+            EXPECT_EQ(surface.value(0), t.taken ? QString::fromLatin1(t.taken) : before);
+            // Undone for the next turn.
+            if (document.GetUndoCount() != steps)
+                document.OnEditUndo();
+            document.SetModifiedFlag(false);
+            ASSERT_EQ(surface.value(0), before);
+        }
     }
 }
