@@ -24,6 +24,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -543,5 +544,51 @@ TEST_F(InPlaceEditorsTest, ATypedNumberIsTakenOnlyWithinTheLongestADurationBoxSh
             document.SetModifiedFlag(false);
             ASSERT_EQ(surface.value(0), before);
         }
+    }
+}
+
+TEST_F(InPlaceEditorsTest, SlidesWhoseMediaCannotBeReadNowStayAsTheyWereThroughAnEdit)
+{
+    // After the three slides: a picture and a clip whose files are gone, a picture that does
+    // not decode; the album as the project opened it.
+    const QString broken = dir.filePath(QStringLiteral("broken.png"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture");
+    }
+    CSlide gonePicture;
+    gonePicture.AddItem(CImage(dir.filePath(QStringLiteral("away/holiday.jpg"))));
+    gonePicture.SetDisplayDuration(4.5);
+    CSlide goneClip;
+    goneClip.AddItem(CVideo(dir.filePath(QStringLiteral("away/clip.mpg"))));
+    goneClip.SetDisplayDuration(7.25);
+    CSlide undecodable;
+    undecodable.AddItem(CImage(broken));
+    undecodable.SetDisplayDuration(3.5);
+    for (const CSlide* slide : {&gonePicture, &goneClip, &undecodable})
+        GetCurrentAlbum()->AddSlide(*slide);
+    GetCurrentAlbum()->NotifyChanged(); // a step to undo back to
+    document.UpdateAllViews(nullptr, kHintReload);
+    const auto unreadable = [this] {
+        QByteArray bytes;
+        for (int i = 3; i < 6; ++i)
+            if (CSlide* slide = AlbumSlide(i))
+                bytes += StoredBytes(*slide);
+        return bytes;
+    };
+    const QByteArray before = unreadable();
+    for (const Surface& surface : Surfaces()) {
+        if (std::string(surface.name).rfind("caption", 0) == 0 || surface.dropList)
+            continue;
+        SCOPED_TRACE(surface.name);
+        QPointer<QWidget> editor = surface.open(0, false);
+        ASSERT_NE(editor, nullptr);
+        TypeAndConfirm(editor, QStringLiteral("6"));
+        EXPECT_TRUE(Closed(editor));
+        ASSERT_EQ(surface.value(0), QStringLiteral("6.00"));
+        ASSERT_EQ(GetCurrentAlbum()->GetSlideCount(), 6);
+        EXPECT_TRUE(unreadable() == before);
+        document.OnEditUndo();
     }
 }
