@@ -593,6 +593,13 @@ TEST_F(MenuPanelTest, ADoubleClickOpensTheButtonDialogAndAMissingBackgroundKeeps
                                                           EXPECT_EQ(d.size(), QSize(400, 300));
                                                       });
     EXPECT_TRUE(opened);
+    // the picture that cannot be read now stays the page's, through a move of the title too
+    document.SetModifiedFlag(false);
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(&canvas(), at + QPoint(12, 0));
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, at + QPoint(12, 0));
+    ASSERT_TRUE(document.IsModified());
+    EXPECT_EQ(menu().GetCurrentPage()->GetBackground(), dir.filePath(QStringLiteral("gone.jpg")));
 
     // a page with its background, for looking at
     QImage background(400, 300, QImage::Format_RGB32);
