@@ -306,8 +306,15 @@ bool CAlbumDirector::LoadSlot(int slotIndex, int seg, bool wait, bool ahead)
         slot.model->Stop();
         CRenderModelBuilder* model = slot.model.get();
         IAssetLoader* assets = m_assets;
-        slot.loading =
-            m_loader->Run([model, slide, assets, multiItem] { return model->Load(slide, assets, multiItem, true, true); });
+        // The worker loads a copy: the album's slide may be replaced (a commit, an undo, a new
+        // project) before the load is done. Its length is taken here, where the album is.
+        const double duration = slide->GetTotalDuration();
+        std::shared_ptr<CSlide> copy = slide->Clone();
+        copy->SetContainer(nullptr);
+        slot.loading = m_loader->Run([model, copy, duration, assets, multiItem] {
+            model->WaitLoader();
+            return model->LoadCopy(copy, duration, assets, multiItem);
+        });
         return true;
     }
     const bool loaded = slot.model->Load(slide, m_assets, multiItem, true, true);

@@ -130,6 +130,9 @@ public:
     CSlideClipsPZ& GetPanZoomClips() { return *m_pz; }
     CSlideClipsAdj& GetMultiClips() { return *m_adj; }
     CSlide* GetSlide() const { return m_slide; }
+    // Loads a copy of a slide, away from its album (on another thread), and keeps it; the
+    // duration is the slide's as the album gives it.
+    bool LoadCopy(std::shared_ptr<CSlide> slide, double duration, IAssetLoader* assets, bool multiItem);
     bool IsMultiItem() const { return m_multiItem; }
 
 private:
@@ -144,7 +147,6 @@ private:
     };
     CMultiLayout GetMultiLayout(CSlide& slide) const;
 
-    bool LoadCopy(std::shared_ptr<CSlide> slide, double duration, IAssetLoader* assets, bool multiItem);
     bool LoadLocked(CSlide* slide, double duration, IAssetLoader* assets, bool multiItem, bool useZoomRange);
     void ResetLocked();
     bool SetKeyframesFromArray(const std::vector<CPZKeyframe>& records);

@@ -9,12 +9,15 @@
 #include "core/AppModelHooks.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
+#include "core/ClipShow.h"
 #include "render/AlbumDirector.h"
 #include "util/Settings.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -382,3 +385,64 @@ TEST_F(AlbumDirectorTest, CaptionsAndLogoOverTheSlides)
 }
 
 } // namespace
+
+namespace {
+
+// Package entries that hold the load asking for "late" until released; no entry is found.
+class HeldAssets : public IAssetLoader {
+public:
+    bool LoadEntry(const QString& name, QByteArray&) override
+    {
+        if (name != QLatin1String("late"))
+            return false;
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_asked = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+        return false;
+    }
+    bool WaitAsked()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_asked; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_asked = false;
+    bool m_released = false;
+};
+
+} // namespace
+
+TEST_F(AlbumDirectorTest, ASlideReplacedWhileItLoadsAheadIsNotReadAgain)
+{
+    // The next slide loads on the worker while the album's slides are replaced, as a commit,
+    // an undo or a new project replaces them: the load goes on with what it began with.
+    auto album = MakeAlbum(3, 1.0, 2.0, 1.0);
+    CSlide* next = album->GetSlide(1);
+    next->m_bkMode = 1;
+    next->m_bkPicture = QStringLiteral("late");
+    next->AddItem(CImage(renderfix::Dir() + QStringLiteral("/gone.jpg")));
+    HeldAssets assets;
+    CAlbumDirector director(kW, kH, 1.0, &clock, false, nullptr);
+    ASSERT_TRUE(director.SetAlbum(album.get(), &assets, 0, -1, true));
+    ASSERT_TRUE(assets.WaitAsked());
+    auto replaced = MakeAlbum(3, 1.0, 2.0, 1.0);
+    album->RemoveAllSlides();
+    for (const auto& slide : replaced->GetSlides())
+        album->AddSlide(*slide);
+    assets.Release();
+    // The view that saw the change shows the album again.
+    ASSERT_TRUE(director.SetAlbum(album.get(), nullptr, 0, -1, true));
+    CBmpView* frame = Frame(director, 110);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(Near(Pixel(*frame, kW / 2, kH / 2), kPixels[1]));
+}
