@@ -333,6 +333,13 @@ TEST_F(MenuPanelTest, OnlyAFinishedMoveThatMovedSomethingIsAChangeAndItIsOneStep
              EXPECT_TRUE(WithDialog<CPanelMenuObjEdit>(open, [](CPanelMenuObjEdit&) {}));
          },
          false},
+        {"Escape in the item's dialog without an edit",
+         [&] {
+             const auto open = [&] { QTest::mouseDClick(&canvas(), Qt::LeftButton, {}, centre); };
+             const auto escape = [](CPanelMenuObjEdit& d) { QTest::keyClick(&d, Qt::Key_Escape); };
+             EXPECT_TRUE(WithDialog<CPanelMenuObjEdit>(open, escape));
+         },
+         false},
         {"a move that ends where it started", [&] { drag(centre, {QPoint(12, 0), QPoint(0, 0)}); }, false},
         {"a handle dragged in three steps",
          [&] { drag(handle(), {QPoint(6, 0), QPoint(12, 0), QPoint(18, 0)}); }, true},
