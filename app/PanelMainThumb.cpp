@@ -8,6 +8,7 @@
 #include "platform/LangPack.h"
 #include "platform/PostMessage.h"
 #include "util/AppContext.h"
+#include "util/NumberRange.h"
 #include "util/PathUtil.h"
 #include "util/UiText.h"
 
@@ -574,6 +575,8 @@ void CPanelMainThumb::OnEndLabelEdit(int item, int column, const QString& text, 
         double seconds = QLocale().toDouble(text, &ok);
         if (!ok)
             seconds = QLocale::c().toDouble(text, &ok);
+        // no longer than a duration box shows: the field's nine digits may hold more
+        seconds = std::min(seconds, kSecondsRange.high);
         double display = 0.0;
         slide->GetDurations(&display, nullptr, nullptr);
         if (ok && seconds > 0.0 && seconds != display) {

@@ -395,6 +395,11 @@ bool CPanelOvervwTree::Rename(Handle item, const QString& text)
     CProject* project = Project();
     if (!project || name.isEmpty() || !item || item == m_root)
         return false;
+    // The name it has already is no change.
+    if (const CAlbumGrp* group = GroupOf(item); group && group->GetName() == name)
+        return false;
+    if (const CAlbum* album = AlbumOf(item); album && album->GetName() == name)
+        return false;
     OneChange change(*project);
     if (CAlbumGrp* group = GroupOf(item)) {
         group->SetName(name);

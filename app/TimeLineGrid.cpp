@@ -8,6 +8,7 @@
 #include "core/Slide.h"
 #include "platform/PostMessage.h"
 #include "util/AppContext.h"
+#include "util/NumberRange.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
 
@@ -55,12 +56,15 @@ double DefaultTransition()
     return GetSettingInt(QStringLiteral("EffDelay"), 2);
 }
 
+// A typed duration: a finite number, no longer than a duration box shows (a longer one is
+// the longest); anything else is refused.
 double ReadNumber(const QString& text, bool* ok)
 {
     double value = QLocale().toDouble(text.trimmed(), ok);
     if (!*ok)
         value = QLocale::c().toDouble(text.trimmed(), ok);
-    return value;
+    *ok = *ok && std::isfinite(value);
+    return *ok ? std::min(value, kSecondsRange.high) : 0.0;
 }
 
 } // namespace

@@ -123,7 +123,9 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* edit = new QLineEdit(parent);
-        edit->setInputMask(QStringLiteral("99%199%299").arg(LocaleTimeSeparator(), LocaleDecimalSeparator()));
+        // mm:ss.cc, built by parts: "%199" would read as the placeholder %19
+        const QString digits = QStringLiteral("99");
+        edit->setInputMask(digits + LocaleTimeSeparator() + digits + LocaleDecimalSeparator() + digits);
         return edit;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override

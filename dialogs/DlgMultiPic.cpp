@@ -23,6 +23,7 @@
 #include "render/AlbumFrameSrc.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
+#include "util/NumberRange.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
 
@@ -335,7 +336,8 @@ void CDlgMultiPicEff::OnDurationCommitted()
     if (!m_slide)
         return;
     const double old = m_slide->GetTotalDuration();
-    double seconds = m_duration->GetValue();
+    // no longer than a duration box shows (the box takes nine digits), at least a second
+    double seconds = std::min(m_duration->GetValue(), kSecondsRange.high);
     if (seconds < old && old > 0.0 && m_conf && m_conf->HasKeyframesBeyond(seconds / old)) {
         CDlgYesNo question(this);
         if (question.Ask(QStringLiteral("KeyfrTrunc"), LoadUiText(kTextTruncate)) == CDlgYesNo::kSecondButton) {

@@ -19,6 +19,7 @@
 #include "platform/Random.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
+#include "util/NumberRange.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
 
@@ -573,8 +574,9 @@ void CDlgPicConfPage_Txt::CommitCellEdit(int column, const QString& text)
             continue;
         const CellValues before = CellValuesOf(*caption);
         switch (column) {
-        case 1: caption->SetTimes(LeadingNumber(text), before.duration); break; // each keeps its own duration
-        case 2: caption->SetTimes(before.start, LeadingNumber(text)); break;
+        // each keeps its own duration; no time longer than a duration box shows
+        case 1: caption->SetTimes(kSecondsRange.Clamp(LeadingNumber(text), before.start), before.duration); break;
+        case 2: caption->SetTimes(before.start, kSecondsRange.Clamp(LeadingNumber(text), before.duration)); break;
         case 3: {
             QString reference;
             for (const auto& [name, display] : m_list->EffectNames())

@@ -165,9 +165,12 @@ void CDlgPrefBurn::Save()
         CBurnInfo* info = project->GetBurnInfo();
         int isDefault = 0;
         const QString current = info->GetOutputFolder(&isDefault);
-        // A project on the default folder follows the user's folder by itself.
-        if (!isDefault && !folder.isEmpty() &&
-            EnsureTrailingBackslash(current).compare(EnsureTrailingBackslash(old), Qt::CaseInsensitive) == 0) {
+        // A project on the default folder follows the user's folder by itself; one on the
+        // user's folder moves with it, when it moves.
+        const auto same = [](const QString& a, const QString& b) {
+            return EnsureTrailingBackslash(a).compare(EnsureTrailingBackslash(b), Qt::CaseInsensitive) == 0;
+        };
+        if (!isDefault && !folder.isEmpty() && same(current, old) && !same(folder, old)) {
             info->SetOutputFolder(folder);
             info->NotifyChanged();
         }

@@ -64,7 +64,9 @@ void CCtrlPreviewAlbum::Load(CAlbum* album, IAssetLoader* assets, bool sound)
             m_director = MakeDirector(target);
         m_album = album;
         m_assets = assets;
-        m_director->SetAlbum(album, assets, 0, -1, true);
+        // An album without slides has no frame: nothing of the one before stays shown.
+        if (!m_director->SetAlbum(album, assets, 0, -1, true))
+            ClearFrame();
     }
     m_duration = album->GetDuration();
     m_soundStale = m_soundStale || sound;

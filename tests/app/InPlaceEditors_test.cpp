@@ -16,6 +16,7 @@
 #include "core/Slide.h"
 #include "core/TextCaption.h"
 #include "dialogs/DlgPicConfTxt.h"
+#include "tests/controls/QStringPrint.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "util/AppContext.h"
@@ -23,6 +24,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -501,5 +503,92 @@ TEST_F(InPlaceEditorsTest, ACaptionEditorOpenWhenTheListShowsAnotherSlideIsClose
         EXPECT_TRUE(Closed(editor));
         EXPECT_TRUE(StoredBytes(Project()) == project);
         EXPECT_FALSE(document.IsModified());
+    }
+}
+
+TEST_F(InPlaceEditorsTest, ATypedNumberIsTakenOnlyWithinTheLongestADurationBoxShows)
+{
+    // Typed and confirmed over the first cell; what the model holds then, as "%.2f", or the
+    // value before when the text is refused.
+    struct Typed {
+        const char* text;
+        const char* taken; // null: refused, the value stays
+        bool maskedToo;    // the masked cells take the text as typed
+    };
+    const Typed typed[] = {
+        {"999999999", "99999.99", true},
+        {"100000", "99999.99", true},
+        {"99999.99", "99999.99", true},
+        {"1e20", "99999.99", false},
+        {"inf", nullptr, false},
+        {"nan", nullptr, false},
+    };
+    for (const Surface& surface : Surfaces()) {
+        if (surface.dropList)
+            continue;
+        for (const Typed& t : typed) {
+            const bool masked = std::string(surface.name).rfind("timeline", 0) != 0;
+            if (masked && !t.maskedToo)
+                continue;
+            SCOPED_TRACE(std::string(surface.name) + ", " + t.text);
+            const QString before = surface.value(0);
+            const int steps = document.GetUndoCount();
+            QPointer<QWidget> editor = surface.open(0, false);
+            ASSERT_NE(editor, nullptr);
+            TypeAndConfirm(editor, QString::fromLatin1(t.text));
+            EXPECT_TRUE(Closed(editor));
+            EXPECT_EQ(surface.value(0), t.taken ? QString::fromLatin1(t.taken) : before);
+            // Undone for the next turn.
+            if (document.GetUndoCount() != steps)
+                document.OnEditUndo();
+            document.SetModifiedFlag(false);
+            ASSERT_EQ(surface.value(0), before);
+        }
+    }
+}
+
+TEST_F(InPlaceEditorsTest, SlidesWhoseMediaCannotBeReadNowStayAsTheyWereThroughAnEdit)
+{
+    // After the three slides: a picture and a clip whose files are gone, a picture that does
+    // not decode; the album as the project opened it.
+    const QString broken = dir.filePath(QStringLiteral("broken.png"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture");
+    }
+    CSlide gonePicture;
+    gonePicture.AddItem(CImage(dir.filePath(QStringLiteral("away/holiday.jpg"))));
+    gonePicture.SetDisplayDuration(4.5);
+    CSlide goneClip;
+    goneClip.AddItem(CVideo(dir.filePath(QStringLiteral("away/clip.mpg"))));
+    goneClip.SetDisplayDuration(7.25);
+    CSlide undecodable;
+    undecodable.AddItem(CImage(broken));
+    undecodable.SetDisplayDuration(3.5);
+    for (const CSlide* slide : {&gonePicture, &goneClip, &undecodable})
+        GetCurrentAlbum()->AddSlide(*slide);
+    GetCurrentAlbum()->NotifyChanged(); // a step to undo back to
+    document.UpdateAllViews(nullptr, kHintReload);
+    const auto unreadable = [this] {
+        QByteArray bytes;
+        for (int i = 3; i < 6; ++i)
+            if (CSlide* slide = AlbumSlide(i))
+                bytes += StoredBytes(*slide);
+        return bytes;
+    };
+    const QByteArray before = unreadable();
+    for (const Surface& surface : Surfaces()) {
+        if (std::string(surface.name).rfind("caption", 0) == 0 || surface.dropList)
+            continue;
+        SCOPED_TRACE(surface.name);
+        QPointer<QWidget> editor = surface.open(0, false);
+        ASSERT_NE(editor, nullptr);
+        TypeAndConfirm(editor, QStringLiteral("6"));
+        EXPECT_TRUE(Closed(editor));
+        ASSERT_EQ(surface.value(0), QStringLiteral("6.00"));
+        ASSERT_EQ(GetCurrentAlbum()->GetSlideCount(), 6);
+        EXPECT_TRUE(unreadable() == before);
+        document.OnEditUndo();
     }
 }

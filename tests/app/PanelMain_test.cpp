@@ -716,8 +716,19 @@ struct ChosenClipShowDialogs : IClipShowDialogs {
     }
 };
 
-// In the multi-picture wizard: no effect, the first picture brightened, then Cancel.
-void EditMultiPictureAndCancel(CDlgMultiPic& wizard)
+// How a wizard is left without finishing: its Cancel button, or Escape where the focus is.
+using Close = std::function<void(CDlgWizard&)>;
+const std::pair<const char*, Close> kCloses[] = {
+    {"Cancel", [](CDlgWizard& wizard) { wizard.GetButton(CDlgWizard::kIdCancel)->click(); }},
+    {"Escape",
+     [](CDlgWizard& wizard) {
+         QWidget* focus = QApplication::focusWidget();
+         QTest::keyClick(focus && wizard.isAncestorOf(focus) ? focus : &wizard, Qt::Key_Escape);
+     }},
+};
+
+// In the multi-picture wizard: no effect, the first picture brightened, then closed.
+void EditMultiPictureAndClose(CDlgMultiPic& wizard, const Close& close)
 {
     CDlgMultiPicEff* page = wizard.GetEffectPage();
     const int custom = page->EffectBox()->count() - 1;
@@ -728,18 +739,18 @@ void EditMultiPictureAndCancel(CDlgMultiPic& wizard)
             pictures->ListPanel()->SelectOnly(0);
             pictures->ShowItemPanel();
             pictures->ItemPanel()->Brightness()->setValue(50);
-            // The wizard's slide holds the edits until Cancel.
+            // The wizard's slide holds the edits until it closes.
             ASSERT_NE(sub->GetSlide(), nullptr);
             EXPECT_TRUE(sub->GetSlide()->GetMultiEffect().isEmpty());
             EXPECT_DOUBLE_EQ(sub->GetSlide()->GetItem(0)->m_brightness, 0.5);
         }
-    wizard.GetButton(CDlgWizard::kIdCancel)->click();
+    close(wizard);
 }
 
 } // namespace
 
-// Both wizards, edited and then cancelled: the album stays as it was, the saved document
-// unmodified, with no step to undo.
+// Both wizards, edited and then left by Cancel or Escape: the album stays as it was, the saved
+// document unmodified, with no step to undo.
 TEST_F(PanelTest, CancelledWizardsLeaveTheAlbumAsItWasWithNothingToUndo)
 {
     AddPictures(3);
@@ -755,18 +766,18 @@ TEST_F(PanelTest, CancelledWizardsLeaveTheAlbumAsItWasWithNothingToUndo)
 
     const struct Row {
         const char* wizard;
-        std::function<void()> run;
+        std::function<void(const Close&)> run;
     } rows[] = {
         {"multi-picture, new slide",
-         [this] {
+         [this](const Close& close) {
              Select({0, 1});
-             dlgtest::ModalAnswer<CDlgMultiPic> answer(EditMultiPictureAndCancel);
+             dlgtest::ModalAnswer<CDlgMultiPic> answer([&](CDlgMultiPic& w) { EditMultiPictureAndClose(w, close); });
              panel.OnCmdMsg(32832, nullptr);
              EXPECT_TRUE(answer.used);
          }},
         {"multi-picture, from the slide settings",
-         [this] {
-             dlgtest::ModalAnswer<CDlgMultiPic> wizard(EditMultiPictureAndCancel);
+         [this](const Close& close) {
+             dlgtest::ModalAnswer<CDlgMultiPic> wizard([&](CDlgMultiPic& w) { EditMultiPictureAndClose(w, close); });
              dlgtest::ModalAnswer<CDlgPicConf> sheet([](CDlgPicConf& s) {
                  for (CDlgPicConfPage_subpg* sub : s.GetMainPage()->GetSubPages())
                      if (auto* general = dynamic_cast<CDlgPicConfPage_Gen*>(sub)) {
@@ -780,14 +791,14 @@ TEST_F(PanelTest, CancelledWizardsLeaveTheAlbumAsItWasWithNothingToUndo)
              EXPECT_TRUE(wizard.used);
          }},
         {"clip show",
-         [this] {
+         [this](const Close& close) {
              CSlide first;
              first.AddItem(CImage(dir.filePath("2.png")));
              auto dialogs = std::make_unique<ChosenClipShowDialogs>();
              dialogs->path = dir.filePath(QStringLiteral("show.ovk"));
              ASSERT_TRUE(CProjTmpl::WriteClipShow({&first, Album().GetSlide(3)}, dialogs->path));
              GetShellServices().clipShowDialogs = std::move(dialogs);
-             dlgtest::ModalAnswer<CDlgTmpl> answer([this](CDlgTmpl& w) {
+             dlgtest::ModalAnswer<CDlgTmpl> answer([&](CDlgTmpl& w) {
                  CDlgTmplMainPic* page = w.GetMainPage()->PicturePage();
                  page->List()->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
                  page->SetChooser([this](QStringList& files) {
@@ -795,22 +806,23 @@ TEST_F(PanelTest, CancelledWizardsLeaveTheAlbumAsItWasWithNothingToUndo)
                      return 1;
                  });
                  page->OnReplace();
-                 w.GetButton(CDlgWizard::kIdCancel)->click();
+                 close(w);
              });
              panel.OnCmdMsg(33057, nullptr);
              EXPECT_TRUE(answer.used);
          }},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.wizard);
-        const QByteArray before = modeltest::StoreObject(&Album());
-        const int steps = document.GetUndoCount();
-        r.run();
-        EXPECT_EQ(modeltest::StoreObject(&Album()), before);
-        EXPECT_EQ(Album().GetSlideCount(), 4);
-        EXPECT_EQ(document.GetUndoCount(), steps);
-        EXPECT_FALSE(document.IsModified());
-    }
+    for (const Row& r : rows)
+        for (const auto& [how, close] : kCloses) {
+            SCOPED_TRACE(std::string(r.wizard) + ", " + how);
+            const QByteArray before = modeltest::StoreObject(&Album());
+            const int steps = document.GetUndoCount();
+            r.run(close);
+            EXPECT_EQ(modeltest::StoreObject(&Album()), before);
+            EXPECT_EQ(Album().GetSlideCount(), 4);
+            EXPECT_EQ(document.GetUndoCount(), steps);
+            EXPECT_FALSE(document.IsModified());
+        }
     DeleteProfileValue(QStringLiteral("Settings"), QStringLiteral("DiscardMultiPic"));
 }
 

@@ -333,6 +333,13 @@ TEST_F(MenuPanelTest, OnlyAFinishedMoveThatMovedSomethingIsAChangeAndItIsOneStep
              EXPECT_TRUE(WithDialog<CPanelMenuObjEdit>(open, [](CPanelMenuObjEdit&) {}));
          },
          false},
+        {"Escape in the item's dialog without an edit",
+         [&] {
+             const auto open = [&] { QTest::mouseDClick(&canvas(), Qt::LeftButton, {}, centre); };
+             const auto escape = [](CPanelMenuObjEdit& d) { QTest::keyClick(&d, Qt::Key_Escape); };
+             EXPECT_TRUE(WithDialog<CPanelMenuObjEdit>(open, escape));
+         },
+         false},
         {"a move that ends where it started", [&] { drag(centre, {QPoint(12, 0), QPoint(0, 0)}); }, false},
         {"a handle dragged in three steps",
          [&] { drag(handle(), {QPoint(6, 0), QPoint(12, 0), QPoint(18, 0)}); }, true},
@@ -593,6 +600,13 @@ TEST_F(MenuPanelTest, ADoubleClickOpensTheButtonDialogAndAMissingBackgroundKeeps
                                                           EXPECT_EQ(d.size(), QSize(400, 300));
                                                       });
     EXPECT_TRUE(opened);
+    // the picture that cannot be read now stays the page's, through a move of the title too
+    document.SetModifiedFlag(false);
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(&canvas(), at + QPoint(12, 0));
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, at + QPoint(12, 0));
+    ASSERT_TRUE(document.IsModified());
+    EXPECT_EQ(menu().GetCurrentPage()->GetBackground(), dir.filePath(QStringLiteral("gone.jpg")));
 
     // a page with its background, for looking at
     QImage background(400, 300, QImage::Format_RGB32);

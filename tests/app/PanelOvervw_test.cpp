@@ -20,12 +20,17 @@
 #include "util/Settings.h"
 #include "util/UiText.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using apptest::BoxAnswerer;
 
@@ -359,4 +364,35 @@ TEST_F(OverviewTest, DeletingThePlayingAlbumStopsThePreviewFirst)
     EXPECT_EQ(GetCurrentAlbum(), Project().GetGroup(0)->GetAlbum(0));
     EXPECT_EQ(timeline.Slides().GetAlbum(), GetCurrentAlbum());
     QTest::qWait(100);
+}
+
+TEST_F(OverviewTest, ARenameLeftAsItWasChangesNothing)
+{
+    CAlbum* album = Project().GetGroup(0)->GetAlbum(0);
+    const QString name = album->GetName();
+    Choose(album);
+    panels.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panels));
+    const std::pair<const char*, std::function<void(QLineEdit*)>> ends[] = {
+        {"Escape after typing",
+         [](QLineEdit* editor) {
+             QTest::keyClicks(editor, QStringLiteral("Beach"));
+             QTest::keyClick(editor, Qt::Key_Escape);
+         }},
+        {"Return on the same name", [](QLineEdit* editor) { QTest::keyClick(editor, Qt::Key_Return); }},
+        {"the focus moves on", [this](QLineEdit*) { tree->setFocus(); List().GetListWindow()->setFocus(); }},
+    };
+    for (const auto& [what, end] : ends) {
+        SCOPED_TRACE(what);
+        document.SetModifiedFlag(false);
+        const int steps = document.GetUndoCount();
+        tree->editItem(tree->ItemOf(album));
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_FALSE(editor.isNull());
+        end(editor);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 2000));
+        EXPECT_EQ(Project().GetGroup(0)->GetAlbum(0)->GetName(), name);
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_EQ(document.GetUndoCount(), steps);
+    }
 }

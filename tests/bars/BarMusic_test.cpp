@@ -9,7 +9,9 @@
 #include "core/Album.h"
 #include "core/AlbumItem.h"
 #include "core/AppModelHooks.h"
+#include "core/Archive.h"
 #include "core/MainDoc.h"
+#include "core/Project.h"
 #include "core/Slide.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/dialogs/DialogTestSupport.h"
@@ -20,14 +22,18 @@
 #include "util/TimeText.h"
 #include "util/UiText.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <tuple>
 
@@ -750,4 +756,93 @@ TEST_F(BarMusicTest, PastesCutsAndCopiesFiles)
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(b)});
     EXPECT_EQ(AlbumPaths(), (std::vector<QString>{a}));
     ExpectOneStep("cut");
+}
+
+TEST_F(BarMusicTest, ASilencesLengthEditorChangesNothingUnlessConfirmedAndGoesWithItsAlbum)
+{
+    ForwardingView view;
+    view.bar = bar.get();
+    doc.AddView(&view);
+    QLineEdit elsewhere(bar.get());
+    bar->show();
+    bar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bar.get()));
+    const QString a = Wav(dir, QStringLiteral("a.wav"), 2);
+    struct End {
+        const char* name;
+        bool types; // 01:30.00 typed over the length before the end
+        std::function<void(QLineEdit*)> act;
+        bool change;
+        bool ownSteps; // the undo steps and the modified mark are the editor's alone
+    };
+    const End ends[] = {
+        {"Escape", true, [](QLineEdit* editor) { QTest::keyClick(editor, Qt::Key_Escape); }, false, true},
+        {"the focus moves on, nothing typed", false, [&](QLineEdit*) { elsewhere.setFocus(); }, false, true},
+        {"a length typed and confirmed", true, [](QLineEdit* editor) { QTest::keyClick(editor, Qt::Key_Return); },
+         true, true},
+        {"undo", true, [&](QLineEdit*) { doc.OnEditUndo(); }, false, false},
+        {"another album made current", true,
+         [&](QLineEdit*) {
+             doc.GetProject().SetCurrentAlbum(doc.GetProject().GetAlbum(1));
+             doc.UpdateAllViews(nullptr, CBarMusic::kHintNewAlbum);
+         },
+         false, true},
+        {"a new project", true,
+         [&](QLineEdit*) {
+             doc.OnNewDocument();
+             doc.GetProject().SetCurrentAlbum(doc.GetProject().GetAlbum(0));
+             doc.UpdateAllViews(nullptr, CBarMusic::kHintNewAlbum);
+         },
+         false, false},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        // A track and a silence, then a change of the volume for undo to take back; a second
+        // album to make current.
+        CProject& project = doc.GetProject();
+        if (project.GetAlbumCount() < 2)
+            project.GetGroup(0)->AddNewAlbum();
+        project.SetCurrentAlbum(project.GetAlbum(0));
+        album = list.album = GetCurrentAlbum();
+        album->RemoveAllMusic();
+        bar->OnUpdate(CBarMusic::kHintNewAlbum, nullptr);
+        bar->AddFiles({a});
+        Select({});
+        bar->InsertSilence(); // opens the length editor
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        MarkClean();
+        bar->VolumeSlider().setValue(album->GetMusicVolume() == 50 ? 60 : 50);
+        ASSERT_EQ(doc.GetUndoCount(), 2);
+        doc.SetModifiedFlag(false);
+        // The editor as the silence's row opens it (Enter or a double click).
+        Select({1});
+        bar->Activate(1);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_FALSE(editor.isNull());
+        ASSERT_EQ(editor->parentWidget(), bar->List().viewport());
+        if (end.types) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("013000"));
+        }
+        // What the two albums store: which one is current is no part of them.
+        const auto albums = [&] { return StoredBytes(*project.GetAlbum(0)) + StoredBytes(*project.GetAlbum(1)); };
+        const QByteArray before = albums();
+        const int steps = doc.GetUndoCount();
+        end.act(editor);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 2000));
+        elsewhere.setFocus();
+        QTest::qWait(20); // the bar takes a length after the editor has closed
+        bool typed = false;
+        for (int i = 0; i < project.GetAlbumCount(); ++i)
+            for (const CMusicFile& music : project.GetAlbum(i)->GetMusicList())
+                typed = typed || (music.IsEmpty() && std::abs(music.GetLength() - 90.0) < 0.01);
+        EXPECT_EQ(typed, end.change);
+        if (end.ownSteps) {
+            EXPECT_EQ(doc.GetUndoCount(), steps + (end.change ? 1 : 0));
+            EXPECT_EQ(doc.IsModified(), end.change);
+            if (!end.change)
+                EXPECT_TRUE(albums() == before);
+        }
+    }
+    doc.RemoveView(&view);
 }

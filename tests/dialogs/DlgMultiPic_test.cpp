@@ -36,6 +36,7 @@
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/output/Probe.h"
 #include "util/AppContext.h"
+#include "util/NumberRange.h"
 #include "util/Settings.h"
 
 #include <QApplication>
@@ -264,6 +265,11 @@ TEST_F(MultiPicTest, TheWizardWorksOnTheWholeLengthAndCancelPutsTheSlideBack)
         eff->OnDurationCommitted();
         EXPECT_DOUBLE_EQ(eff->DurationBox()->GetValue(), 1.0); // never below a second
         EXPECT_DOUBLE_EQ(slide->GetTotalDuration(), 1.0);
+        // nor beyond what a duration box shows (the box itself takes nine digits)
+        eff->DurationBox()->SetWindowText(QStringLiteral("999999999"));
+        eff->OnDurationCommitted();
+        EXPECT_DOUBLE_EQ(eff->DurationBox()->GetValue(), kSecondsRange.high);
+        EXPECT_DOUBLE_EQ(slide->GetTotalDuration(), kSecondsRange.high);
         SaveReview(w, QStringLiteral("multipic_custom"));
         w.GetButton(CDlgWizard::kIdCancel)->click();
     });

@@ -36,6 +36,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -801,3 +802,41 @@ TEST_F(SheetTest, AnEditorOpenWhenTheSheetWalksOnWritesIntoNeitherSlide)
 }
 
 } // namespace
+
+TEST_F(SheetTest, EscapeInAnOpenDropDownListChangesNothing)
+{
+    // Every drop-down list of every tab: opened, another entry highlighted, then Escape.
+    const QByteArray before = modeltest::StoreObject(&album);
+    auto sheet = Open(1);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    CDlgPicConfPage& main = Main(*sheet);
+    int lists = 0;
+    for (int tab = 0; tab < static_cast<int>(main.GetSubPages().size()); ++tab) {
+        if (main.GetTabPanel()->IsPageHidden(tab))
+            continue;
+        main.GetTabPanel()->SetActivePage(tab);
+        main.OnTabChanged(false);
+        QApplication::processEvents();
+        for (QComboBox* combo : sheet->findChildren<QComboBox*>()) {
+            if (!combo->isVisible() || !combo->isEnabled() || combo->count() < 2)
+                continue;
+            SCOPED_TRACE(std::to_string(tab) + " " + combo->metaObject()->className());
+            ++lists;
+            const int shown = combo->currentIndex();
+            combo->setFocus();
+            combo->showPopup();
+            ASSERT_TRUE(combo->view()->isVisible());
+            QTest::keyClick(combo->view(), shown + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(combo->view(), Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_FALSE(combo->view()->isVisible());
+            EXPECT_EQ(combo->currentIndex(), shown);
+            EXPECT_TRUE(sheet->isVisible()) << "Escape closes the list, not the sheet";
+            EXPECT_EQ(modeltest::StoreObject(&album), before);
+        }
+    }
+    EXPECT_GE(lists, 3);
+    Click(*sheet, CDlgWizard::kIdCancel);
+    EXPECT_EQ(modeltest::StoreObject(&album), before);
+}

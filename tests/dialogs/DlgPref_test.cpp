@@ -365,6 +365,29 @@ TEST_F(PrefTest, MovingTheOutputFolderMovesTheProjectsFolderThatUsedIt)
     }
 }
 
+TEST_F(PrefTest, OkWithoutAChangeLeavesTheProjectUnmodifiedWithNothingToUndo)
+{
+    // The project keeps its video in the user's output folder, named as its own.
+    QTemporaryDir dir;
+    const QString folder = EnsureTrailingBackslash(dir.filePath(QStringLiteral("out")));
+    QDir().mkpath(folder);
+    SetUserFolder(kUserOutput, folder);
+    document->GetProject().GetBurnInfo()->SetOutputFolder(folder);
+    document->ClearAll();
+    document->Checkpoint();
+    document->SetModifiedFlag(false);
+    const int steps = document->GetUndoCount();
+    for (int page : {CDlgPref::kPageGeneral, CDlgPref::kPageOutput}) {
+        CDlgPref dialog(nullptr, page);
+        dialog.show();
+        dialog.GetOkButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(document->GetUndoCount(), steps);
+    EXPECT_EQ(document->GetProject().GetBurnInfo()->GetOutputFolder(), folder);
+}
+
 TEST_F(PrefTest, VideoPageKeepsEachLogoKindAndTellsWhetherTheLogoChanged)
 {
     WriteSettingString(QStringLiteral("WmStd"), QStringLiteral("/pics/std.png"));

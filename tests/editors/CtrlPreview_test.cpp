@@ -112,6 +112,24 @@ TEST_F(PreviewTest, ANullAlbumLetsGoOfTheAlbumShown)
     QTest::qWait(50);
 }
 
+TEST_F(PreviewTest, AnAlbumWithoutSlidesShowsNothingOfTheAlbumBefore)
+{
+    // As after File > New: the new album has no slides yet.
+    auto album = previewtest::ColourAlbum(dir, 3, 0.5, 1.0, false);
+    CAlbum empty;
+    CCtrlPreviewAlbum preview(false);
+    preview.Create(nullptr, QRect(0, 0, 160, 120), 0, 1, 0, 0);
+    preview.show();
+    preview.SetAlbum(album.get(), nullptr);
+    preview.SeekFrame(45);
+    ASSERT_TRUE(WaitFor([&] { return Near(CentreColour(preview), kColours[1]); }, 10000));
+    preview.SetAlbum(&empty, nullptr);
+    album.reset();
+    QTest::qWait(20);
+    EXPECT_FALSE(Near(CentreColour(preview), kColours[1]));
+    EXPECT_EQ(preview.GetFrameCount(), 0);
+}
+
 TEST_F(PreviewTest, TheLongestSlideADurationBoxTakesCountsAsTheRendererCountsIt)
 {
     auto album = previewtest::ColourAlbum(dir, 2, 0.5, 1.0, false);

@@ -10,6 +10,7 @@
 #include "core/ClipShow.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
+#include "core/ClipShow.h"
 #include "render/AlbumDirector.h"
 #include "util/Settings.h"
 
