@@ -106,6 +106,8 @@ bool IsWellFormedResourceFile(const QByteArray& bytes)
                 return false;
         }
         const auto flags = static_cast<uint16_t>(file.Get(node + 4, 2));
+        if (root && !(flags & kFlagDirectory))
+            return false; // the root is read as a folder whatever its flags say
         if (!(flags & kFlagDirectory)) {
             if (!IsWellFormedEntry(file, data, file.Get(node + 10, 4), flags))
                 return false;

@@ -96,6 +96,7 @@ TEST(LangPack, ADamagedPackIsNotLoaded)
         [](QByteArray& b) { b.truncate(b.size() / 2); },
         [tree](QByteArray& b) { Put32(b, tree + 6, 0x7FFFFFFF); },                // children beyond the tree
         [tree](QByteArray& b) { Put32(b, tree + 10, 0); },                        // the root its own child
+        [tree](QByteArray& b) { b[tree + 5] = char(quint8(b[tree + 5]) & ~0x02); }, // the root a file
         [](QByteArray& b) { Put32(b, 8, quint32(b.size()) + 10); },               // the tree beyond the end
         [](QByteArray& b) { ForEachFileNode(b, [&](qsizetype n) { Put32(b, n + 10, 0xFFFFFFF0); }); },
         [](QByteArray& b) { ForEachFileNode(b, [&](qsizetype n) { Put32(b, n, 0xFFFFFF00); }); }, // names
