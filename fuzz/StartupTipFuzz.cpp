@@ -27,7 +27,6 @@ void CheckTip(const CDlgStartupTip& box)
     const QStringList& lines = box.GetTipWindow()->Lines();
     if (lines.size() > CStartupTip::kMaxLines)
         std::abort();
-    box.GetTipWindow()->grab();
 }
 
 } // namespace
@@ -58,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             box.OnNext();
             CheckTip(box);
         }
+        box.GetTipWindow()->grab(); // the last tip drawn
     }
     // Within the file, or the position it could not go to left as it was.
     const int stored = GetProfileInt(section, QStringLiteral("FilePos"), 0);
