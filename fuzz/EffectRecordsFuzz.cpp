@@ -47,7 +47,8 @@ public:
     // A text of up to 255 bytes, not terminated.
     std::string_view Text()
     {
-        const size_t n = std::min<size_t>(Byte(), m_size - m_at);
+        const size_t wanted = Byte();
+        const size_t n = std::min<size_t>(wanted, m_size - m_at);
         const std::string_view text(reinterpret_cast<const char*>(m_data + m_at), n);
         m_at += n;
         return text;
