@@ -209,6 +209,11 @@ int CTMpgEngine::WriteJobFile(const QString& jobPath, int templateId)
         SetError(LoadUiText(kTextNoJobTemplate));
         return 0;
     }
+    return WriteJob(jobPath, text);
+}
+
+int CTMpgEngine::WriteJob(const QString& jobPath, const QByteArray& text)
+{
     QFile job(jobPath);
     if (!job.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         SetError(LoadUiText(kTextCannotWriteJob));

@@ -43,6 +43,8 @@ public:
     int RunExternalEncoder(const QString& stub, const QString& output, bool videoOnly);
     // 1 when the job file was written from the template resource; else 0 with a text.
     int WriteJobFile(const QString& jobPath, int templateId);
+    // Writes the job file from a job template's text; 0 with a text when it cannot be written.
+    int WriteJob(const QString& jobPath, const QByteArray& text);
     // Reads the user's encoder template into the user-template map ("JOB." + key); 0 when
     // the file cannot be read.
     int ReadUserTemplate(const QString& path);

@@ -1,6 +1,7 @@
 #include "platform/LangPack.h"
 
 #include "platform/ProgramDir.h"
+#include "platform/ResourceFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,8 @@ const LanguageCode kCodes[] = {
 };
 
 const QString kFallback = QStringLiteral("ENU");
+// A pack is read whole; a larger file is not one.
+constexpr qint64 kMaxPackBytes = 256 << 20;
 
 void AppendUnique(QStringList& list, const QString& item)
 {
@@ -119,8 +122,8 @@ LangPack::LangPack(const QString& programDir, const QStringList& languages)
 
 LangPack::~LangPack()
 {
-    if (!m_rccPath.isEmpty())
-        QResource::unregisterResource(m_rccPath, m_mapRoot);
+    if (!m_rccData.isEmpty())
+        QResource::unregisterResource(reinterpret_cast<const uchar*>(m_rccData.constData()), m_mapRoot);
 }
 
 const LangPack& LangPack::Instance()
@@ -158,12 +161,21 @@ QStringList LangPack::SessionLanguages()
 
 bool LangPack::Load(const QString& rccPath, const QString& language)
 {
+    // Registered from the bytes that were checked, which stay with the pack.
+    QFile file(rccPath);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxPackBytes)
+        bytes = file.readAll();
+    if (!IsWellFormedResourceFile(bytes)) {
+        qWarning("Language pack %s is damaged", qPrintable(rccPath));
+        return false;
+    }
     const QString mapRoot = QStringLiteral("/quillary-pack-%1").arg(++g_packCount);
-    if (!QResource::registerResource(rccPath, mapRoot)) {
+    if (!QResource::registerResource(reinterpret_cast<const uchar*>(bytes.constData()), mapRoot)) {
         qWarning("Cannot open language pack %s", qPrintable(rccPath));
         return false;
     }
-    m_rccPath = rccPath;
+    m_rccData = bytes;
     m_mapRoot = mapRoot;
     m_language = language;
     const QDir texts(ResourcePath(QStringLiteral("texts")));

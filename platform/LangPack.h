@@ -19,7 +19,8 @@ namespace platform {
 //                       (any other backslash is kept as it is)
 //   <TYPE>/<number>.*   numbered resources of a named type ("DLLSTRMAP", "TBE", ...)
 //   pictures/<number>.png
-// and other files (the tips) that callers open by relative path.
+// and other files (the tips) that callers open by relative path. A damaged resource file is
+// not loaded (the next candidate is tried).
 class LangPack {
 public:
     // Loads the first pack that exists for the candidate languages, then ENU.
@@ -58,7 +59,7 @@ private:
     QString ResourcePath(const QString& relative) const;
 
     QString m_language;
-    QString m_rccPath;
+    QByteArray m_rccData; // the registered resource file
     QString m_mapRoot;
     QHash<unsigned, QString> m_texts;
 };

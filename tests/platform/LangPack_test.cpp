@@ -3,8 +3,12 @@
 #include "platform/ProgramDir.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using platform::LangPack;
 
@@ -15,6 +19,27 @@ void UseBuildProgramDir()
 {
     if (qEnvironmentVariableIsEmpty("QUILLARY_BIN_DIR"))
         platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+}
+
+quint32 Get32(const QByteArray& b, qsizetype at)
+{
+    return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 | quint32(quint8(b[at + 2])) << 8 |
+           quint8(b[at + 3]);
+}
+
+void Put32(QByteArray& b, qsizetype at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(v >> (24 - 8 * i));
+}
+
+// Calls the function with the offset of each file node of a resource file (format 2 or 3).
+void ForEachFileNode(const QByteArray& rcc, const std::function<void(qsizetype)>& f)
+{
+    const qsizetype tree = Get32(rcc, 8);
+    for (qsizetype node = tree; node + 22 <= rcc.size(); node += 22)
+        if (!(quint8(rcc[node + 5]) & 0x02))
+            f(node);
 }
 
 } // namespace
@@ -53,6 +78,54 @@ TEST(LangPack, NoPackLeavesEveryTextMissing)
     EXPECT_FALSE(pack.IsLoaded());
     EXPECT_FALSE(pack.Text(0xE000));
     EXPECT_TRUE(pack.Resource("DLLSTRMAP", 236).isEmpty());
+}
+
+TEST(LangPack, ADamagedPackIsNotLoaded)
+{
+    UseBuildProgramDir();
+    QFile real(platform::ProgramDir() + QStringLiteral("/quillaryENU.rcc"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray good = real.readAll();
+    ASSERT_EQ(Get32(good, 4), 3u);
+    const qsizetype tree = Get32(good, 8);
+    const qsizetype data = Get32(good, 12);
+
+    using Damage = std::function<void(QByteArray&)>;
+    const std::vector<Damage> damages{
+        [](QByteArray& b) { b.truncate(100); },
+        [](QByteArray& b) { b.truncate(b.size() / 2); },
+        [tree](QByteArray& b) { Put32(b, tree + 6, 0x7FFFFFFF); },                // children beyond the tree
+        [tree](QByteArray& b) { Put32(b, tree + 10, 0); },                        // the root its own child
+        [tree](QByteArray& b) { b[tree + 5] = char(quint8(b[tree + 5]) & ~0x02); }, // the root a file
+        [](QByteArray& b) { Put32(b, 8, quint32(b.size()) + 10); },               // the tree beyond the end
+        [](QByteArray& b) { ForEachFileNode(b, [&](qsizetype n) { Put32(b, n + 10, 0xFFFFFFF0); }); },
+        [](QByteArray& b) { ForEachFileNode(b, [&](qsizetype n) { Put32(b, n, 0xFFFFFF00); }); }, // names
+        [data](QByteArray& b) {
+            // An entry that claims to unpack to 4 GB.
+            ForEachFileNode(b, [&](qsizetype n) {
+                b[n + 5] = char((quint8(b[n + 5]) & ~0x04) | 0x01);
+                const qsizetype at = data + Get32(b, n + 10);
+                if (Get32(b, at) >= 4)
+                    Put32(b, at + 4, 0xFFFFFFFF);
+            });
+        },
+    };
+    for (size_t i = 0; i <= damages.size(); ++i) {
+        QByteArray bytes = good;
+        if (i < damages.size())
+            damages[i](bytes);
+        QTemporaryDir dir;
+        QFile pack(dir.filePath(QStringLiteral("quillaryENU.rcc")));
+        ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
+        ASSERT_EQ(pack.write(bytes), bytes.size());
+        pack.close();
+        const LangPack loaded(dir.path(), {QStringLiteral("ENU")});
+        EXPECT_EQ(loaded.IsLoaded(), i == damages.size()) << "damage " << i;
+        if (loaded.IsLoaded()) {
+            EXPECT_EQ(loaded.Text(0xE000), "Quillary");
+        }
+        loaded.Resource(QStringLiteral("DLLSTRMAP"), 236);
+    }
 }
 
 TEST(LangPack, LanguageCodesFromLocales)

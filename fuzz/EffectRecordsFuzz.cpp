@@ -1,0 +1,282 @@
+// What the effect manager reads from outside: the setting records an effect library
+// publishes, its picture layouts, and the effect settings store in the profile. The input
+// is read as a stream: the effect's kind and names, the records it publishes (type, count,
+// value, default, names and the array the count asks for), its picture layout records, then
+// profile texts for the store. The program takes the records as a slide does (copied and
+// drawn at random), stores them as the settings dialog does, reads the store back and
+// applies it; a published list that is malformed is never used, and a drawn value is always
+// one the record accepts.
+#include "FuzzApp.h"
+#include "core/EffectConf.h"
+#include "core/EffectMgr.h"
+#include "platform/SettingsStore.h"
+#include "util/Settings.h"
+
+#include <QFile>
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxRecords = 300;     // published; above the manager's limit on purpose
+constexpr int64_t kArrayBudget = 200000; // array items of one input
+
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    int32_t Int()
+    {
+        // Small numbers are the common case; 0xFF starts a whole 32-bit value.
+        const uint8_t b = Byte();
+        if (b != 0xFF)
+            return static_cast<int8_t>(b);
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(Byte()) << (8 * i);
+        return static_cast<int32_t>(v);
+    }
+    // A text of up to 255 bytes, not terminated.
+    std::string_view Text()
+    {
+        const size_t wanted = Byte();
+        const size_t n = std::min<size_t>(wanted, m_size - m_at);
+        const std::string_view text(reinterpret_cast<const char*>(m_data + m_at), n);
+        m_at += n;
+        return text;
+    }
+    QString String() { const auto t = Text(); return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())); }
+    bool AtEnd() const { return m_at >= m_size; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+// One record as a library fills it in: raw name fields, and an array of exactly the count's
+// items when the count is within the type's limit and the input's budget (else none: a
+// library's array is its own to size, so only a missing one can be told).
+void ReadRecord(Reader& in, CEffectSetting& record, int64_t& budget)
+{
+    const uint8_t flags = in.Byte();
+    record.m_type = flags & 3;
+    if (flags & 4)
+        record.m_type = in.Int();
+    record.m_count = in.Int();
+    record.m_value = in.Int();
+    record.m_default = in.Int();
+    const std::string_view display = in.Text();
+    const std::string_view key = in.Text();
+    std::memcpy(record.m_displayName, display.data(), display.size());
+    std::memcpy(record.m_keyName, key.data(), key.size());
+    if (flags & 8) // names that fill their fields without an end
+        std::memset(record.m_keyName + key.size(), 'k', CEffectSetting::kNameSize - key.size());
+    const int32_t limit = record.m_type == CEffectSetting::kKeyframes ? CEffectSetting::kMaxKeyframes
+                                                                      : CEffectSetting::kMaxOptions;
+    const int32_t items = record.m_count;
+    const int64_t cost = record.m_type == CEffectSetting::kOptions ? int64_t{items} * 4 : items;
+    if ((flags & 16) || items <= 0 || items > limit || cost > budget)
+        return;
+    budget -= cost;
+    switch (record.m_type) {
+    case CEffectSetting::kOptions: {
+        char* texts = new char[static_cast<size_t>(items) * CEffectSetting::kNameSize];
+        for (int32_t i = 0; i < items; ++i) {
+            const std::string_view option = in.Text();
+            char* text = texts + static_cast<size_t>(i) * CEffectSetting::kNameSize;
+            std::memset(text, flags & 32 ? 'o' : 0, CEffectSetting::kNameSize);
+            std::memcpy(text, option.data(), option.size());
+        }
+        record.m_array = texts;
+        break;
+    }
+    case CEffectSetting::kRange: {
+        auto* values = new int32_t[static_cast<size_t>(items)];
+        for (int32_t i = 0; i < items; ++i)
+            values[i] = in.Int();
+        record.m_array = values;
+        break;
+    }
+    case CEffectSetting::kKeyframes: {
+        auto* keys = new CPZKeyframe[static_cast<size_t>(items)];
+        for (int32_t i = 0; i < items; ++i)
+            keys[i].time = in.Int() / 100.0;
+        record.m_array = keys;
+        break;
+    }
+    default: break; // other types have no array to own
+    }
+}
+
+// What an effect library publishes, from the input.
+struct Published {
+    QByteArray name;
+    std::vector<CEffectSetting> records;
+    int reported = 0;
+    std::vector<CEffectSetting> layout;
+    int layoutReported = 0;
+
+    // The reported count is the number of records, or a lie that the manager must refuse
+    // before reading (below 0 or above its limit).
+    static void Fill(Reader& in, std::vector<CEffectSetting>& list, int& reported, int64_t& budget)
+    {
+        const int32_t claimed = in.Int();
+        const int n = std::clamp(claimed, 0, kMaxRecords);
+        list.resize(static_cast<size_t>(n));
+        for (CEffectSetting& record : list)
+            ReadRecord(in, record, budget);
+        reported = claimed < 0 || claimed > CEffect::kMaxSettingRecords ? claimed : n;
+    }
+};
+
+// An effect library's object of either kind with the published records.
+template <class Interface>
+class FuzzEffectBase : public Interface {
+public:
+    explicit FuzzEffectBase(Published& published) : m_published(published) {}
+
+    void GetName(char* buffer, int size) override
+    {
+        // Whatever fits, without an end: the caller terminates it.
+        const QByteArray& name = m_published.name;
+        std::memcpy(buffer, name.constData(), std::min<size_t>(static_cast<size_t>(name.size()), static_cast<size_t>(size)));
+    }
+    void GetDisplayName(char* buffer, int size) override { GetName(buffer, size); }
+    CEffectSetting* GetSettings(int* count) override
+    {
+        *count = m_published.reported;
+        return m_published.records.empty() ? nullptr : m_published.records.data();
+    }
+    int Render(int, std::uint8_t*, int) override { return 0; }
+    const EffectBitmap* GetBitmap() override { return nullptr; }
+    void SetFrameSize(int, int) override {}
+    void SetFrameCount(int) override {}
+    void Release() override {}
+
+protected:
+    Published& m_published;
+};
+
+class FuzzTransition final : public FuzzEffectBase<IEffectTransition> {
+public:
+    using FuzzEffectBase::FuzzEffectBase;
+    int GetKind() override { return kEffectTransition; }
+    void SetSources(IEffectTranSrc*, IEffectTranSrc*) override {}
+    void Reset() override {}
+};
+
+class FuzzMulti final : public FuzzEffectBase<IEffectMulti> {
+public:
+    using FuzzEffectBase::FuzzEffectBase;
+    int GetKind() override { return kEffectMulti; }
+    void Detach() override {}
+    void GetPictureRange(int* minimum, int* maximum) override { *minimum = 1, *maximum = -1; }
+    int GetDefaultPictureCount() override { return 2; }
+    CEffectSetting* GetPictureKeyframes(int, int* count) override
+    {
+        *count = m_published.layoutReported;
+        return m_published.layout.empty() ? nullptr : m_published.layout.data();
+    }
+    int InsertSource(int, IEffectMultiSrc*) override { return 0; }
+    int ReplaceSource(int, IEffectMultiSrc*) override { return 0; }
+    int RemoveSource(int) override { return 0; }
+};
+
+void CheckDrawn(const CEffectSetting& record)
+{
+    if ((record.m_type == CEffectSetting::kOptions || record.m_type == CEffectSetting::kRange) &&
+        !record.AcceptsValue(record.m_value))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzApp::Get();
+    Reader in(data, size);
+    const bool multi = in.Byte() & 1;
+    Published published;
+    const std::string_view nameText = in.Text();
+    published.name = QByteArray(nameText.data(), static_cast<qsizetype>(nameText.size()));
+    int64_t budget = kArrayBudget;
+    Published::Fill(in, published.records, published.reported, budget);
+    Published::Fill(in, published.layout, published.layoutReported, budget);
+    const QString library = in.String();
+
+    FuzzTransition transition(published);
+    FuzzMulti layouts(published);
+    CEffect effect(multi ? static_cast<IEffect*>(&layouts) : &transition, nullptr, 0, library);
+    const QString name = effect.GetName();
+    effect.GetDisplayName();
+
+    int count = 0;
+    CEffectSetting* records = effect.GetSettings(&count);
+    if (count < 0 || count > CEffect::kMaxSettingRecords || (count > 0) != (records != nullptr))
+        std::abort();
+    if (published.reported < 0 || published.reported > CEffect::kMaxSettingRecords) {
+        if (count != 0)
+            std::abort();
+    }
+    // A slide draws its own copies at random.
+    CEffectSettingList drawn;
+    for (int i = 0; i < count; ++i) {
+        if (!records[i].IsWellFormed())
+            std::abort();
+        CEffectSetting copy(records[i]);
+        copy.Randomize();
+        CheckDrawn(copy);
+        for (int32_t o = 0; o < copy.m_count && o < 4; ++o)
+            copy.Option(o);
+        drawn.push_back(std::move(copy));
+    }
+    // The layout's records are copied as the layout page does.
+    int layoutCount = 0;
+    const CEffectSetting* layout = effect.GetPictureKeyframes(3, &layoutCount);
+    if (layoutCount < 0 || (layoutCount > 0 && !layout))
+        std::abort();
+    if (layoutCount <= static_cast<int>(published.layout.size())) { // else a count the library lies about
+        CEffectSettingList layoutCopies;
+        for (int i = 0; layout && i < layoutCount; ++i)
+            layoutCopies.push_back(layout[i]);
+    }
+
+    // The settings dialog stores the drawn values; the store reads them back for the effect.
+    CEffectConf& store = CEffectConf::Get();
+    store.SetCustomSettings(name, drawn.data(), static_cast<int>(drawn.size()));
+    // Whatever else the profile holds for the store.
+    const QString custom = in.String();
+    const QString fields = in.String();
+    if (!custom.isEmpty())
+        WriteSettingString(QStringLiteral("PluginCustom"), custom);
+    if (!fields.isEmpty())
+        WriteProfileString(name, QStringLiteral("_Fields"), fields);
+    while (!in.AtEnd()) {
+        const QString key = in.String();
+        WriteProfileString(name, key, in.String());
+    }
+    WriteSettingString(QStringLiteral("PluginExclude"), custom);
+    store.Reload();
+    if (const auto stored = store.GetCustomSettings(name)) {
+        effect.ApplySettings(stored.get());
+        for (const CEffectSetting& setting : *stored)
+            if (setting.m_type != CEffectSetting::kStored || setting.m_array)
+                std::abort();
+    }
+    effect.ApplySettings(nullptr);
+    QStringList names{name};
+    store.RemoveExcluded(names);
+    store.ClearExcluded();
+    // The next input starts from an empty profile.
+    QFile::remove(platform::SettingsStore::ProfilePath());
+    return 0;
+}
