@@ -130,9 +130,14 @@ public:
             const std::int32_t* range = Range();
             return m_count == 2 && range && range[0] <= range[1];
         }
-        case kKeyframes: return m_count >= 0 && m_count <= kMaxKeyframes && (m_count == 0 || m_array);
+        case kKeyframes: return HasWellFormedKeyframes();
         default: return false;
         }
+    }
+    // A keyframe record's count within the limit, its array present unless empty.
+    bool HasWellFormedKeyframes() const
+    {
+        return m_type == kKeyframes && m_count >= 0 && m_count <= kMaxKeyframes && (m_count == 0 || m_array);
     }
 
     // Type 1: a random option; type 2: a random value of the range; other types unchanged.

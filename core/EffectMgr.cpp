@@ -171,8 +171,18 @@ CEffectSetting* CEffect::GetPictureKeyframes(int pictures, int* count)
     int n = 0;
     IEffectMulti* effect = GetMultiEffect();
     CEffectSetting* records = effect ? effect->GetPictureKeyframes(pictures, &n) : nullptr;
-    if (!records || n < 0)
+    if (!records || n < 0 || n > kMaxSettingRecords)
         n = 0;
+    for (int i = 0; i < n; ++i) {
+        if (records[i].m_type == CEffectSetting::kKeyframes && !records[i].HasWellFormedKeyframes()) {
+            // A layout with a malformed record is not used: the effect draws the pictures.
+            if (!m_reportedBadLayout.exchange(true))
+                qWarning("Effect %s publishes a malformed picture layout record (%d); its layout is not used.",
+                         qUtf8Printable(GetName()), i);
+            n = 0;
+            break;
+        }
+    }
     if (count)
         *count = n;
     return n > 0 ? records : nullptr;

@@ -119,6 +119,7 @@ private:
     CEffect* m_prev = nullptr;
     std::mutex m_chainLock; // used on prototypes
     std::atomic<bool> m_reportedBadSettings{false};
+    std::atomic<bool> m_reportedBadLayout{false};
 };
 
 using EffectClone = std::unique_ptr<CEffect, CEffect::Releaser>;

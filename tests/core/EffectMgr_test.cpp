@@ -1,4 +1,5 @@
 #include "core/EffectMgr.h"
+#include "tests/support/StillMultiEffect.h"
 
 #include "util/Settings.h"
 
@@ -664,6 +665,42 @@ TEST(EffectSetting, WellFormedRecordsOfALibrary)
     cases[8].record.SetNames("", "edge");
     for (const Case& c : cases)
         EXPECT_EQ(c.record.IsWellFormed(), c.wellFormed) << c.what;
+}
+
+TEST(EffectSetting, APictureLayoutWithAMalformedRecordIsNotUsed)
+{
+    // A library's layout of two pictures whose second record claims the given keyframe count.
+    class Layout final : public CStillMultiEffect {
+    public:
+        explicit Layout(std::int32_t secondCount) : CStillMultiEffect("Layout")
+        {
+            const CPZKeyframe keys[1] = {CPZKeyframe(0.0, 0.0, 0.0, 0.5, 0.0, 1.0)};
+            for (CEffectSetting& record : m_layout)
+                record.SetKeyframes(keys, 1);
+            m_layout[1].m_count = secondCount;
+        }
+        void GetPictureRange(int* minimum, int* maximum) override { *minimum = *maximum = 2; }
+        int GetDefaultPictureCount() override { return 2; }
+        CEffectSetting* GetPictureKeyframes(int, int* count) override
+        {
+            *count = 2;
+            return m_layout;
+        }
+
+    private:
+        CEffectSetting m_layout[2];
+    };
+    const struct {
+        std::int32_t count;
+        bool used;
+    } cases[] = {{1, true}, {0, true}, {-5, false}, {CEffectSetting::kMaxKeyframes + 1, false}};
+    for (const auto& c : cases) {
+        CEffect effect(new Layout(c.count), nullptr, 0, QString());
+        int count = -1;
+        const CEffectSetting* records = effect.GetPictureKeyframes(2, &count);
+        EXPECT_EQ(records != nullptr, c.used) << c.count;
+        EXPECT_EQ(count, c.used ? 2 : 0) << c.count;
+    }
 }
 
 } // namespace
