@@ -575,9 +575,11 @@ void CBarEffects::resizeEvent(QResizeEvent* event)
     const int k = (cy - 20) * 4 / 3;
     int w = cx - k - 360;
     int x0 = 12;
-    if (w > 200) {
-        x0 = (w - 200) / 2 + 12;
-        w = 200;
+    // The rows are centred at 200 wide, or wider where a choice needs it to read whole.
+    const int most = std::max({200, m_panZoom->WidthForItems(), m_effect->WidthForItems()});
+    if (w > most) {
+        x0 = (w - most) / 2 + 12;
+        w = most;
     }
     const int x1 = x0 + 120;
     m_title->setGeometry(10, 4, cx / 2 - 10, 20);

@@ -185,19 +185,52 @@ void CCtrlComboBox::DrawItem(QPainter& p, const QRect& rect, int item, bool sele
     const QPalette pal = QApplication::palette();
     const bool enabled = isEnabled();
     p.fillRect(rect, selected ? SysColor(controls::ColorHighlight) : enabled ? pal.color(QPalette::Base) : m_face);
-    QRect text = rect.adjusted(1, 0, -1, 0);
     const int image = ImageIndexFor(item);
-    if (image >= 0) {
-        m_images->Draw(p, image, text.topLeft());
-        text.setLeft(text.left() + m_images->ImageSize().width() + 3);
-    }
+    if (image >= 0)
+        m_images->Draw(p, image, rect.adjusted(1, 0, -1, 0).topLeft());
     if (item >= 0) {
+        const QRect text = TextRect(rect, item);
         p.setPen(selected ? SysColor(controls::ColorHighlightText)
                  : enabled ? pal.color(QPalette::Text)
                            : SysColor(controls::ColorGrayText));
         p.setFont(font());
-        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, itemText(item));
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, FittedText(item, text.width()));
     }
+}
+
+QRect CCtrlComboBox::TextRect(const QRect& itemRect, int item) const
+{
+    QRect text = itemRect.adjusted(1, 0, -1, 0);
+    if (ImageIndexFor(item) >= 0)
+        text.setLeft(text.left() + m_images->ImageSize().width() + 3);
+    return text;
+}
+
+QString CCtrlComboBox::FittedText(int item, int width) const
+{
+    return QFontMetrics(font()).elidedText(itemText(item), Qt::ElideRight, std::max(0, width));
+}
+
+QRect CCtrlComboBox::FieldRect() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+}
+
+QRect CCtrlComboBox::FieldTextRect() const
+{
+    return TextRect(FieldRect(), currentIndex());
+}
+
+int CCtrlComboBox::WidthForItems() const
+{
+    const QFontMetrics fm(font());
+    // What the box spends around the text at its present width.
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(itemText(i)) + width() - TextRect(FieldRect(), i).width());
+    return widest;
 }
 
 QRect CCtrlComboBox::ButtonRect() const
@@ -222,12 +255,8 @@ void CCtrlComboBox::paintEvent(QPaintEvent*)
     for (int row = 0; row < 4; ++row)
         p.drawLine(ax + row, ay + row, ax + 6 - row, ay + row);
 
-    if (!isEditable() && currentIndex() >= 0) {
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-        DrawItem(p, field, currentIndex(), m_focused && enabled && !view()->isVisible());
-    }
+    if (!isEditable() && currentIndex() >= 0)
+        DrawItem(p, FieldRect(), currentIndex(), m_focused && enabled && !view()->isVisible());
     DrawFrame(p, CurrentLook());
 }
 

@@ -43,8 +43,15 @@ public:
     // Width of the open list: the widest item text plus a scroll bar, plus one "0".
     int DroppedWidth() const;
 
-    // Paints one item of the list (or the selection field) into the rectangle.
+    // Paints one item of the list (or the selection field) into the rectangle; a text wider
+    // than its room ends in an ellipsis.
     void DrawItem(QPainter& p, const QRect& rect, int item, bool selected) const;
+    // The room the selection field paints the current item's text in.
+    QRect FieldTextRect() const;
+    // The item's text as painted in a room that wide: whole, or cut with an ellipsis.
+    QString FittedText(int item, int width) const;
+    // The width at which the closed box shows every item's text whole.
+    int WidthForItems() const;
     // Height of a list item.
     int MeasureItemHeight() const;
 
@@ -77,6 +84,9 @@ private:
     void ReadColours();
     void DrawFrame(QPainter& p, Look look) const;
     QRect ButtonRect() const;
+    QRect FieldRect() const;
+    // The part of an item's rectangle its text is painted in (right of its picture).
+    QRect TextRect(const QRect& itemRect, int item) const;
 
     int m_buttonWidth;
     bool m_pressed = false;

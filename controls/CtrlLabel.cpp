@@ -202,7 +202,7 @@ CCtrlLabel& CCtrlLabel::SetShadow(bool on, bool raised)
 
 QSize CCtrlLabel::GetTextExtent() const
 {
-    const QFontMetrics fm(m_font.value_or(font()));
+    const QFontMetrics fm(GetTextFont());
     return fm.size(0, PaintableText(m_text));
 }
 
@@ -290,7 +290,7 @@ void CCtrlLabel::paintEvent(QPaintEvent*)
 
     const QString text = PaintableText(m_text);
     const int flags = TextFlags(m_style, m_text);
-    p.setFont(m_font.value_or(font()));
+    p.setFont(GetTextFont());
     // The hidden phase of text flashing leaves the background alone.
     const bool hidden = m_flashKind == 1 && !m_flashPhase;
     if (!hidden) {

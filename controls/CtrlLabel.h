@@ -53,6 +53,7 @@ public:
 
     // The font to paint and measure with (the widget's font until one is set); no repaint.
     void SetFont(const QFont& font) { m_font = font; }
+    QFont GetTextFont() const { return m_font.value_or(font()); }
 
     CCtrlLabel& SetBkColor(const QColor& colour, const QColor& second = QColor(0, 0, 0), bool gradient = false);
     CCtrlLabel& SetTextColor(const QColor& colour);

@@ -104,23 +104,23 @@ void CCtrlMsgBox::AddButton(StandardButton standard, int result, bool isDefault)
     m_buttons.push_back(button);
 }
 
+CCtrlBtnMac* CCtrlMsgBox::DefaultButton() const
+{
+    for (CCtrlBtnMac* b : m_buttons)
+        if (b->GetDlgCtrlID() == m_defaultResult)
+            return b;
+    return nullptr;
+}
+
 void CCtrlMsgBox::keyPressEvent(QKeyEvent* event)
 {
-    const bool plainKey = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape) {
         if (m_escapeResult == 0) {
             event->accept(); // the standard box ignores Escape without a Cancel or single OK
             return;
         }
-    } else if (plainKey && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        // Enter presses the focused button, else the default one.
-        auto* focused = qobject_cast<CCtrlBtnMac*>(focusWidget());
-        const int wanted = m_defaultResult;
-        for (CCtrlBtnMac* b : m_buttons)
-            if (focused ? b == focused : b->GetDlgCtrlID() == wanted) {
-                b->click();
-                return;
-            }
+    } else if (PressDefaultButton(*event, *this, DefaultButton())) {
+        return;
     }
     QMessageBox::keyPressEvent(event);
 }
@@ -137,9 +137,8 @@ void CCtrlMsgBox::closeEvent(QCloseEvent* event)
 void CCtrlMsgBox::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
-    for (CCtrlBtnMac* b : m_buttons)
-        if (b->GetDlgCtrlID() == m_defaultResult)
-            b->setFocus(Qt::OtherFocusReason);
+    if (CCtrlBtnMac* button = DefaultButton())
+        button->setFocus(Qt::OtherFocusReason);
 }
 
 int CCtrlMsgBox::Run()

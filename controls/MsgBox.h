@@ -56,6 +56,8 @@ public:
     int EscapeResult() const { return m_escapeResult; }
     // The restyled buttons in layout order of creation.
     const std::vector<CCtrlBtnMac*>& Buttons() const { return m_buttons; }
+    // The button that Enter presses unless another has the focus.
+    CCtrlBtnMac* DefaultButton() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -46,6 +46,9 @@ constexpr unsigned kTextBrowse = 10174;
 constexpr unsigned kTextVideos = 10163;
 constexpr unsigned kTextPictures = 10158;
 
+constexpr int kCaptionsWidth = 100;
+constexpr int kInfoWidth = 200;
+
 CCtrlSlider* MakeSlider(QWidget* parent, int id)
 {
     auto* slider = new CCtrlSlider(parent);
@@ -85,11 +88,17 @@ QString ChooseFile(bool video)
 
 } // namespace
 
+QString CDlgPicConfPage_Gen::ShownFileName(const QString& path, const QFont& font, int width)
+{
+    // The middle goes first: the start names the file, the extension its kind.
+    return QFontMetrics(font).elidedText(GetFileNamePart(path), Qt::ElideMiddle, width);
+}
+
 CDlgPicConfPage_Gen::CDlgPicConfPage_Gen(QWidget* parent)
     : MessageHandler(parent)
 {
     m_infoCaptions = MakePageLabel(this, kIdInfoCaptions,
-                               QStringLiteral("%1\n%2\n%3\n").arg(Caption(kTextFile), Caption(kTextFormat),
+                               QStringLiteral("%1\n%2\n%3").arg(Caption(kTextFile), Caption(kTextFormat),
                                                                  Caption(kTextLength)),
                                0);
     m_info = MakePageLabel(this, kIdInfo, QString(), 0);
@@ -217,23 +226,25 @@ void CDlgPicConfPage_Gen::LoadVideo(const CAlbumItem& item, int width, int heigh
     m_range->SetMinGap(std::max(0.0, slide->GetTotalDuration() - display));
     m_extra->setEditText(FormatExtraTime(item.GetExtraTime()));
     UpdateTrimLabel();
-    m_info->SetText(QStringLiteral("%1\n%2 x %3\n%4 s")
-                        .arg(GetFileNamePart(item.GetPath()))
-                        .arg(width)
-                        .arg(height)
-                        .arg(TimeText(media)));
+    ShowInfo(item.GetPath(), QStringLiteral("%1 x %2\n%3 s").arg(width).arg(height).arg(TimeText(media)));
     m_multi->setEnabled(slide->CountItems(-1) > 1 && m_wizard != nullptr);
 }
 
 void CDlgPicConfPage_Gen::LoadPicture(const CAlbumItem& item, int width, int height)
 {
-    m_info->SetText(
-        QStringLiteral("%1\n%2 x %3\n-").arg(GetFileNamePart(item.GetPath())).arg(width).arg(height));
+    ShowInfo(item.GetPath(), QStringLiteral("%1 x %2\n-").arg(width).arg(height));
     m_autoLevels->SetCheck(item.m_bAutoLevels ? 1 : 0);
     m_brightness->setValue(ToSliderPos(item.m_brightness));
     m_contrast->setValue(ToSliderPos(item.m_contrast));
     m_brightness->setEnabled(!item.m_bAutoLevels);
     m_contrast->setEnabled(!item.m_bAutoLevels);
+}
+
+void CDlgPicConfPage_Gen::ShowInfo(const QString& path, const QString& rest)
+{
+    // One line per caption: a long name never wraps the values below it off their rows.
+    m_info->SetText(ShownFileName(path, m_info->GetTextFont(), kInfoWidth) + QLatin1Char('\n') + rest);
+    m_info->setToolTip(path);
 }
 
 void CDlgPicConfPage_Gen::UpdateTrimLabel()
@@ -424,8 +435,8 @@ void CDlgPicConfPage_Gen::resizeEvent(QResizeEvent* event)
     const int E = r.right() + 1;
     const int B = r.bottom() + 1;
     const int M = (T + B) / 2;
-    m_infoCaptions->setGeometry(L, T, 100, 50);
-    m_info->setGeometry(L + 100, T, 200, 50);
+    m_infoCaptions->setGeometry(L, T, kCaptionsWidth, 50);
+    m_info->setGeometry(L + kCaptionsWidth, T, kInfoWidth, 50);
     m_range->setGeometry(E - 410, T + 70, 410, 14);
     m_trimCaptions->setGeometry(E - 190, T, 100, 30);
     m_trim->setGeometry(E - 70, T, 70, 30);

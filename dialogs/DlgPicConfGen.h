@@ -13,6 +13,7 @@
 #include "platform/PostMessage.h"
 
 #include <QDialog>
+#include <QFont>
 
 #include <functional>
 #include <memory>
@@ -73,6 +74,9 @@ public:
     static QString FormatExtraTime(double seconds);
     // Adjustment value <-> slider position: x 100, halves away from zero.
     static int ToSliderPos(double value);
+    // The file-name part of the path as one line at most that wide in the font, shortened in
+    // the middle with an ellipsis when longer.
+    static QString ShownFileName(const QString& path, const QFont& font, int width);
 
     CCtrlLabel* InfoLabel() const { return m_info; }
     CCtrlLabel* TrimLabel() const { return m_trim; }
@@ -102,6 +106,8 @@ private:
     void ShowGroup(Group group);
     void LoadVideo(const CAlbumItem& item, int width, int height);
     void LoadPicture(const CAlbumItem& item, int width, int height);
+    // The info label: the item's file name, then the other values; the full path as tool tip.
+    void ShowInfo(const QString& path, const QString& rest);
     void UpdateTrimLabel();
     void Store();
 

@@ -10,6 +10,7 @@
 #include "util/UiText.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
 
@@ -120,6 +121,12 @@ void CDlgYesNo::accept()
     m_checked = m_check->GetCheck();
     Remember();
     done(kFirstButton);
+}
+
+void CDlgYesNo::keyPressEvent(QKeyEvent* event)
+{
+    if (!PressDefaultButton(*event, *this, m_first))
+        QDialog::keyPressEvent(event);
 }
 
 void CDlgYesNo::reject()

@@ -29,8 +29,10 @@
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -296,6 +298,44 @@ TEST_F(BarEffectsTest, TheFirstChoiceRemindsWithATickableBox)
     emit bar->EffectBox()->activated(wipe);
     EXPECT_EQ(dialogs->questions.size(), 1u);
     WriteSettingInt(QStringLiteral("RemindEffApp"), 1);
+}
+
+// The presets read whole in the closed box where the bar has the room (the program's default
+// size) and end in an ellipsis, never cut mid-letter, where it has not (a window of 800 x 600);
+// the open list shows them all whole.
+TEST_F(BarEffectsTest, PresetNamesShowWholeOrEndInAnEllipsis)
+{
+    CCtrlComboBox* box = bar->PanZoomBox();
+    const QFontMetrics fm(box->font());
+    // A language whose name of a preset is longer than the rows' usual width.
+    box->addItem(QStringLiteral("Random pan, zoom and turn at a gentle pace"));
+    bar->show();
+    for (const QSize size : {QSize(796, 228), QSize(1290, 233)}) {
+        bar->resize(size);
+        QApplication::processEvents();
+        const bool roomy = size.width() > 1000;
+        for (int i = 0; i < box->count(); ++i) {
+            box->setCurrentIndex(i);
+            const QString whole = box->itemText(i);
+            const QRect room = box->FieldTextRect();
+            const QString shown = box->FittedText(i, room.width());
+            EXPECT_LE(fm.horizontalAdvance(shown), room.width()) << size.width() << " " << whole.toStdString();
+            if (roomy)
+                EXPECT_EQ(shown, whole);
+            else
+                EXPECT_TRUE(shown == whole || (shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1))))
+                    << shown.toStdString();
+        }
+        box->setCurrentIndex(box->count() - 1);
+        EXPECT_TRUE(review::Save(review::Grab(*bar), QStringLiteral("effects_bar_%1").arg(size.width()),
+                                 QStringLiteral("bars")));
+        box->showPopup();
+        QApplication::processEvents();
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_LE(fm.horizontalAdvance(box->itemText(i)) + 2, box->view()->viewport()->width()) << i;
+        box->hidePopup();
+    }
+    box->setCurrentIndex(4);
 }
 
 TEST_F(BarEffectsTest, EveryAlbumAfterAYes)

@@ -47,6 +47,18 @@ Answer PressKey(Qt::Key key)
     return [key](CCtrlMsgBox& box) { QTest::keyClick(&box, key); };
 }
 
+// The key typed where the focus is, after the focus went to the button of the result (0: where
+// the box put it).
+Answer TypeKey(Qt::Key key, int focusResult = 0)
+{
+    return [key, focusResult](CCtrlMsgBox& box) {
+        if (CCtrlBtnMac* b = ButtonFor(box, focusResult))
+            b->setFocus();
+        ASSERT_NE(box.focusWidget(), nullptr);
+        QTest::keyClick(box.focusWidget(), key);
+    };
+}
+
 Answer ClickButton(int result)
 {
     return [result](CCtrlMsgBox& box) {
@@ -73,6 +85,9 @@ TEST(MsgBox, ResultsMatchTheStandardBox)
         {"yesno-enter", MB_YESNO | MB_ICONQUESTION, PressKey(Qt::Key_Return), IDYES},
         {"yesno-default2-enter", MB_YESNO | MB_DEFBUTTON2, PressKey(Qt::Key_Return), IDNO},
         {"yesno-click-no", MB_YESNO | MB_ICONWARNING, ClickButton(IDNO), IDNO},
+        {"yesno-enter-typed", MB_YESNO | MB_ICONQUESTION, TypeKey(Qt::Key_Return), IDYES},
+        {"yesno-default2-enter-typed", MB_YESNO | MB_DEFBUTTON2, TypeKey(Qt::Key_Return), IDNO},
+        {"okcancel-cancel-focused-enter", MB_OKCANCEL, TypeKey(Qt::Key_Return, IDCANCEL), IDCANCEL},
         {"yesnocancel-escape", MB_YESNOCANCEL, PressKey(Qt::Key_Escape), IDCANCEL},
         {"retrycancel-retry", MB_RETRYCANCEL, ClickButton(IDRETRY), IDRETRY},
         {"abort-ignore", MB_ABORTRETRYIGNORE | MB_ICONERROR, ClickButton(IDIGNORE), IDIGNORE},

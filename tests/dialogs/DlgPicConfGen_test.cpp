@@ -20,6 +20,8 @@
 #include "dialogs/DlgPicConfPage.h"
 #include "editors/CtrlSlidePreview.h"
 #include "media/VideoBackends.h"
+#include "tests/controls/LayoutChecks.h"
+#include "tests/controls/QStringPrint.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"
 
@@ -240,6 +242,43 @@ TEST_F(GeneralTabTest, PictureAdjustmentsRoundTripAndAutoLevelsResetThem)
     QTest::mouseClick(page->AutoLevels(), Qt::LeftButton);
     EXPECT_EQ(item->m_bAutoLevels, 0);
     EXPECT_TRUE(page->Contrast()->isEnabled());
+}
+
+// A long file name keeps to its one line, shortened in the middle, so that the frame size and
+// the length stay level with their captions; the whole path is the tool tip.
+TEST_F(GeneralTabTest, ALongFileNameKeepsToItsLineBesideItsCaption)
+{
+    const QString stem = QStringLiteral("Summer holiday at the lake with the whole family, day three (edited)");
+    struct Case {
+        const char* name;
+        QString path;
+        bool video;
+    };
+    const Case cases[] = {{"picture", dir.filePath(stem + QStringLiteral(".png")), false},
+                          {"video", dir.filePath(stem + QStringLiteral(".mp4")), true}};
+    for (const Case& c : cases) {
+        CSlide slide;
+        slide.SetDisplayDuration(3.0);
+        if (c.video) {
+            ASSERT_TRUE(modeltest::WriteVideo(c.path, 2.0));
+            slide.AddItem(CVideo(c.path));
+        } else {
+            modeltest::WritePicture(c.path, 200, 150);
+            slide.AddItem(CImage(c.path));
+        }
+        auto sheet = Open(&slide);
+        CDlgPicConfPage_Gen* page = General(*sheet);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(layoutcheck::ClippedLabels(*page), QStringList()) << c.name;
+        const QStringList lines = page->InfoLabel()->GetText().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << c.name;
+        const QString name = lines.front();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Summer"))) << c.name;
+        EXPECT_TRUE(name.endsWith(c.video ? QStringLiteral(").mp4") : QStringLiteral(").png"))) << c.name;
+        EXPECT_TRUE(name.contains(QChar(0x2026))) << c.name;
+        EXPECT_EQ(page->InfoLabel()->toolTip(), c.path) << c.name;
+        SaveReview(*sheet, QStringLiteral("sheet_general_long_name_%1").arg(QLatin1String(c.name)));
+    }
 }
 
 TEST_F(GeneralTabTest, ApplyingToTheAlbumCopiesTrimBetweenVideosAndAdjustmentsBetweenPictures)

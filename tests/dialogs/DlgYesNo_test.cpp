@@ -33,6 +33,29 @@ Answer Escape()
     return [](CDlgYesNo& box) { QTest::keyClick(&box, Qt::Key_Escape); };
 }
 
+// A key typed where the focus is, after the focus went to the control (0: where the box put it).
+Answer Type(Qt::Key key, int focusId = 0, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return [=](CDlgYesNo& box) {
+        if (focusId == CDlgYesNo::kIdCheck)
+            box.GetCheckBox()->setFocus();
+        else if (focusId == CDlgYesNo::kIdSecond)
+            box.GetSecondButton()->setFocus();
+        QWidget* focus = box.focusWidget();
+        QTest::keyClick(focus ? focus : &box, key, modifiers);
+        if (box.isVisible())
+            box.done(0); // the key did nothing
+    };
+}
+
+Answer Then(Answer first, Answer second)
+{
+    return [=](CDlgYesNo& box) {
+        first(box);
+        second(box);
+    };
+}
+
 int AskOnce(const QString& key, const Answer& answer, bool twoButtons = true)
 {
     dlgtest::ModalAnswer<CDlgYesNo> answering(answer);
@@ -76,6 +99,13 @@ TEST(DlgYesNo, TheTickSilencesOnlyAConsent)
              Escape()(box);
          },
          2, true},
+        // Enter presses the first button, or the button that has the focus.
+        {"enter", true, Type(Qt::Key_Return), 6, false},
+        {"keypad-enter", true, Type(Qt::Key_Enter, 0, Qt::KeypadModifier), 6, false},
+        {"tick-enter", true, Then(Click({CDlgYesNo::kIdCheck}), Type(Qt::Key_Return, CDlgYesNo::kIdCheck)), 6, true},
+        {"no-focused-enter", true, Type(Qt::Key_Return, CDlgYesNo::kIdSecond), 2, false},
+        {"notice-enter", false, Type(Qt::Key_Return), 6, false},
+        {"shift-enter-does-nothing", true, Type(Qt::Key_Return, 0, Qt::ShiftModifier), 0, false},
     };
     int n = 0;
     for (const Case& c : cases) {
