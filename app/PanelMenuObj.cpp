@@ -3,6 +3,7 @@
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlLabel.h"
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
 #include "core/Archive.h"
@@ -199,6 +200,7 @@ CPanelMenuObjEdit::CPanelMenuObjEdit(QWidget* parent) : QDialog(parent)
     m_ok->setFont(GetFontMgr().GetFont(0, 8, false, false));
     m_ok->resize(100, 40);
     connect(m_ok, &CCtrlBtnMac::BnClicked, this, [this] { accept(); });
+    SetDefaultButton(*this, m_ok);
     m_tabs = new CCtrlTabPanel(4, this);
     m_tabs->SetDlgCtrlID(-1);
     m_text = new XTabTxt(m_tabs);

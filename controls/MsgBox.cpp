@@ -1,5 +1,6 @@
 #include "controls/MsgBox.h"
 
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "util/AppContext.h"
 #include "util/MsgBoxService.h"

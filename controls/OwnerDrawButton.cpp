@@ -1031,18 +1031,3 @@ void CCtrlBtnMacMore::DrawButton(QPainter& p)
         Line(p, left + 1, bottom - 1, left + 4, bottom - 4, c.shadow);
     }
 }
-
-bool PressDefaultButton(const QKeyEvent& event, const QWidget& dialog, CCtrlBtnMac* defaultButton)
-{
-    const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    if (!enter || modifiers != Qt::NoModifier)
-        return false;
-    auto usable = [](const CCtrlBtnMac* button) { return button && button->isVisible() && button->isEnabled(); };
-    auto* focused = qobject_cast<CCtrlBtnMac*>(dialog.focusWidget());
-    if (usable(focused) && focused->GetKind() == CCtrlBtnMac::KindPush)
-        focused->click();
-    else if (usable(defaultButton))
-        defaultButton->click();
-    return true;
-}

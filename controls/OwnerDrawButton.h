@@ -10,8 +10,6 @@
 #include <QImage>
 #include <QPixmap>
 
-class QKeyEvent;
-
 // Style bits of the button window, kept as on the dialogs that name them.
 enum ButtonStyle : unsigned {
     BS_LEFTTEXT = 0x20,
@@ -212,8 +210,3 @@ private:
     bool m_expanded = false;
     bool m_mouseDownInside = false;
 };
-
-// Enter or Return (no modifier; the keypad's Enter too) in a dialog whose buttons are these:
-// clicks the push button that has the dialog's focus, else the default button when it is shown
-// and enabled. True when the key was one of them and so is taken.
-bool PressDefaultButton(const QKeyEvent& event, const QWidget& dialog, CCtrlBtnMac* defaultButton);

@@ -1,12 +1,12 @@
 #include "dialogs/DlgAbout.h"
 
 #include "controls/CtrlLabel.h"
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "platform/LangPack.h"
 #include "util/FontMgr.h"
 #include "util/UiText.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,6 +88,7 @@ void CDlgAbout::Build()
     m_ok->setFont(GetFontMgr().GetFont(0, 8, false, false));
     m_ok->setGeometry(QRect(QPoint(w - 60, h + 33), QPoint(w - 10, h + 55)));
     connect(m_ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    SetDefaultButton(*this, m_ok);
     m_mark->show();
     m_ok->show(); // made while the window may already be showing
     setFixedSize(w, h + 70);
@@ -118,14 +119,6 @@ void CDlgAbout::paintEvent(QPaintEvent*)
     p.drawText(QRect(QPoint(4, h - 85), QPoint(w - 12, h)), Qt::AlignRight | Qt::AlignTop, m_titleText);
 }
 
-void CDlgAbout::keyPressEvent(QKeyEvent* event)
-{
-    // OK is the default button.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        accept();
-    else
-        QDialog::keyPressEvent(event);
-}
 
 void CDlgAbout::mousePressEvent(QMouseEvent* event)
 {

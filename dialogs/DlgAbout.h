@@ -33,7 +33,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CCtrlLabel* AddLabel(unsigned text, int id, QPoint at, bool link);

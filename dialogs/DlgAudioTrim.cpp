@@ -4,6 +4,7 @@
 #include "controls/CtrlEditTime.h"
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlProgress.h"
+#include "controls/DefaultButton.h"
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/WhiteBackground.h"
@@ -116,6 +117,7 @@ CDlgAudioTrim::CDlgAudioTrim(QWidget* parent) : QDialog(parent)
         hidden->hide();
 
     connect(m_ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    SetDefaultButton(*this, m_ok);
     connect(m_cancelButton, &QAbstractButton::clicked, this, &CDlgAudioTrim::reject);
     connect(m_zoomIn, &QAbstractButton::clicked, this, [this] { OnZoom(true); });
     connect(m_zoomOut, &QAbstractButton::clicked, this, [this] { OnZoom(false); });
@@ -417,6 +419,7 @@ CDlgAudioTrimSet::CDlgAudioTrimSet(QWidget* parent) : QDialog(parent)
     m_cancel = MakeButton(this, 2, LoadUiText(kTextCancel));
     m_cancel->setGeometry(cx - 90, cy - 34, 80, 24);
     connect(m_ok, &QAbstractButton::clicked, this, &CDlgAudioTrimSet::accept);
+    SetDefaultButton(*this, m_ok);
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/CtrlEditMasked.h"
 #include "controls/CtrlEditNumeric.h"
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/WhiteBackground.h"
 #include "util/FontMgr.h"
@@ -114,6 +115,7 @@ CDlgColorPicker::CDlgColorPicker(ColorRef colour, QWidget* parent)
     m_cancel->SetDlgCtrlID(kIdCancel);
     m_cancel->setFont(font);
     connect(m_ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    SetDefaultButton(*this, m_ok);
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
     Layout();

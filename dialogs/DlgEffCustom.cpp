@@ -2,6 +2,7 @@
 
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlLabel.h"
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/WhiteBackground.h"
 #include "util/AppContext.h"
@@ -114,6 +115,7 @@ bool CDlgEffCustom::Create()
     m_noteLabel->SetFont(fonts.GetFont(kFamilyNote, 8, false, false));
     m_noteLabel->SetBkColor(Qt::white);
     connect(m_ok, &QAbstractButton::clicked, this, &CDlgEffCustom::accept);
+    SetDefaultButton(*this, m_ok);
     connect(m_default, &QAbstractButton::clicked, this, &CDlgEffCustom::OnDefault);
     connect(m_random, &QAbstractButton::clicked, this, &CDlgEffCustom::OnRandom);
 

@@ -2,6 +2,7 @@
 
 #include "controls/CtrlEdit.h"
 #include "controls/CtrlLabel.h"
+#include "controls/DefaultButton.h"
 #include "controls/FileDialogs.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/DialogServices.h"
@@ -68,6 +69,7 @@ CDlgMissSearch::CDlgMissSearch(CReplaceMap& map, QWidget* parent)
     m_ok->SetDlgCtrlID(kIdOk);
     m_ok->setFont(small);
     connect(m_ok, &QAbstractButton::clicked, this, &CDlgMissSearch::accept);
+    SetDefaultButton(*this, m_ok);
     m_cancel = new CCtrlBtnMac(LoadUiText(kTextCancel), this);
     m_cancel->SetDlgCtrlID(kIdCancel);
     m_cancel->setFont(small);

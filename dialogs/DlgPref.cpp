@@ -1,6 +1,7 @@
 #include "dialogs/DlgPref.h"
 
 #include "controls/CtrlTabPanel.h"
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/DialogServices.h"
 #include "core/MainDoc.h"
@@ -48,6 +49,7 @@ CDlgPref::CDlgPref(QWidget* parent, int startPage)
     m_ok->setFont(small);
     m_ok->setGeometry(QRect(QPoint(437, 494), QPoint(511, 516)));
     connect(m_ok, &QAbstractButton::clicked, this, &CDlgPref::accept);
+    SetDefaultButton(*this, m_ok);
     m_cancel = new CCtrlBtnMac(LoadUiText(kTextCancel), this);
     m_cancel->SetDlgCtrlID(kIdCancel);
     m_cancel->setFont(small);

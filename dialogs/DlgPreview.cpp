@@ -2,6 +2,7 @@
 
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlSlider.h"
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
 #include "core/ProjMenu.h"
@@ -130,6 +131,7 @@ CDlgPreview::CDlgPreview(CProject* project, QWidget* parent)
     m_menuButton->setFont(GetFontMgr().GetFont(0, 8, false, false));
     m_menuButton->setEnabled(false);
     connect(m_menuButton, &CCtrlBtnMac::BnClicked, this, [this] { BackToMenu(); });
+    SetDefaultButton(*this, nullptr); // no default button: Enter presses only a focused one
 
     m_preview = new CCtrlPreviewAlbum(false);
     m_preview->Create(this, QRect(), 0, kPreviewId, kMsgAlbumPosition, kMsgAlbumState);

@@ -2,6 +2,7 @@
 
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlProgress.h"
+#include "controls/DefaultButton.h"
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/WhiteBackground.h"
@@ -56,6 +57,7 @@ CDlgProcessCtrl::CDlgProcessCtrl(std::vector<CAsyncThread*> jobs, QWidget* paren
     m_cancel->SetDlgCtrlID(kIdCancel);
     m_cancel->setFont(GetFontMgr().GetFont(0, 8, false, false));
     connect(m_cancel, &QAbstractButton::clicked, this, &CDlgProcessCtrl::reject);
+    SetDefaultButton(*this, nullptr); // Enter stops the jobs only through a focused Cancel
     setFixedSize(kWidth, kHeight);
 }
 

@@ -1,13 +1,13 @@
 #include "dialogs/DlgSelectSet.h"
 
 #include "controls/CtrlLabel.h"
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/WhiteBackground.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
 #include "util/UiText.h"
 
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QResizeEvent>
 
@@ -83,6 +83,7 @@ void CDlgSelectSet::Create()
     m_ok->SetDlgCtrlID(kIdOk);
     m_ok->setFont(small);
     connect(m_ok, &QAbstractButton::clicked, this, &CDlgSelectSet::accept);
+    SetDefaultButton(*this, m_ok);
     m_cancel = new CCtrlBtnMac(LoadUiText(kTextCancel), this);
     m_cancel->SetDlgCtrlID(kIdCancel);
     m_cancel->setFont(small);
@@ -137,11 +138,3 @@ void CDlgSelectSet::Layout()
     m_list->setGeometry(l, t + 25, r - l, b - 55 - (t + 25));
 }
 
-void CDlgSelectSet::keyPressEvent(QKeyEvent* event)
-{
-    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

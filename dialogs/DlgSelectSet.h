@@ -36,8 +36,6 @@ public slots:
     void accept() override;
 
 protected:
-    // Enter is OK.
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

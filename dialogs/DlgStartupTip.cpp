@@ -1,6 +1,7 @@
 #include "dialogs/DlgStartupTip.h"
 
 #include "controls/CtrlComboBox.h"
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "platform/LangPack.h"
 #include "util/FontMgr.h"
@@ -154,6 +155,7 @@ CDlgStartupTip::CDlgStartupTip(QWidget* parent, const QString& path)
     m_close = new CCtrlBtnMac(LoadUiText(kTextClose), this);
     m_close->setFont(small);
     connect(m_close, &QAbstractButton::clicked, this, &CDlgStartupTip::reject);
+    SetDefaultButton(*this, m_close);
 
     setWindowTitle(LoadUiText(kTextTitle));
     resize(440, 280);

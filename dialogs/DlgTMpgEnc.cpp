@@ -2,6 +2,7 @@
 
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlLabel.h"
+#include "controls/DefaultButton.h"
 #include "controls/FileDialogs.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/DialogServices.h"
@@ -74,6 +75,7 @@ CDlgTMpgEnc::CDlgTMpgEnc(QWidget* parent)
     connect(m_browse, &QAbstractButton::clicked, this, &CDlgTMpgEnc::OnBrowse);
     connect(m_clear, &QAbstractButton::clicked, this, &CDlgTMpgEnc::OnClear);
     connect(m_ok, &QAbstractButton::clicked, this, &CDlgTMpgEnc::accept);
+    SetDefaultButton(*this, m_ok);
     connect(m_cancel, &QAbstractButton::clicked, this, &CDlgTMpgEnc::reject);
 
     for (int kind = 0; kind < kKindCount; ++kind)

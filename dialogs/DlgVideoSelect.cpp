@@ -1,12 +1,12 @@
 #include "dialogs/DlgVideoSelect.h"
 
 #include "controls/CtrlLabel.h"
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/WhiteBackground.h"
 #include "util/FontMgr.h"
 #include "util/UiText.h"
 
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 
@@ -45,6 +45,7 @@ CDlgVideoSelect::CDlgVideoSelect(QWidget* parent)
     m_ok->SetDlgCtrlID(kIdOk);
     m_ok->setFont(small);
     connect(m_ok, &QAbstractButton::clicked, this, &CDlgVideoSelect::accept);
+    SetDefaultButton(*this, m_ok);
     m_cancel = new CCtrlBtnMac(LoadUiText(kTextCancel), this);
     m_cancel->SetDlgCtrlID(kIdCancel);
     m_cancel->setFont(small);
@@ -104,11 +105,3 @@ void CDlgVideoSelect::paintEvent(QPaintEvent* event)
     painter.drawRoundedRect(QRectF(20.5, 45.5, width() - 41, height() - 96), 5, 5);
 }
 
-void CDlgVideoSelect::keyPressEvent(QKeyEvent* event)
-{
-    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

@@ -31,8 +31,6 @@ public slots:
     void accept() override;
 
 protected:
-    // Enter is OK.
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "dialogs/DlgYesNo.h"
 
 #include "controls/CtrlLabel.h"
+#include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/DialogServices.h"
 #include "dialogs/WhiteBackground.h"
@@ -10,7 +11,6 @@
 #include "util/UiText.h"
 
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
 
@@ -52,6 +52,7 @@ CDlgYesNo::CDlgYesNo(QWidget* parent)
     m_label->SetBkColor(Qt::white);
     connect(m_first, &QAbstractButton::clicked, this, &CDlgYesNo::accept);
     connect(m_second, &QAbstractButton::clicked, this, &CDlgYesNo::reject);
+    SetDefaultButton(*this, m_first);
 }
 
 CDlgYesNo::~CDlgYesNo() = default;
@@ -121,12 +122,6 @@ void CDlgYesNo::accept()
     m_checked = m_check->GetCheck();
     Remember();
     done(kFirstButton);
-}
-
-void CDlgYesNo::keyPressEvent(QKeyEvent* event)
-{
-    if (!PressDefaultButton(*event, *this, m_first))
-        QDialog::keyPressEvent(event);
 }
 
 void CDlgYesNo::reject()

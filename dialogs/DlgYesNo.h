@@ -50,10 +50,6 @@ public slots:
     void accept() override;
     void reject() override;
 
-protected:
-    // Enter presses the first button (or the button that has the focus).
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void Layout();
     void Remember();

@@ -7,6 +7,7 @@
 #include "controls/CtrlLabel.h"
 #include "controls/CtrlMenu.h"
 #include "controls/CtrlSlider.h"
+#include "controls/DefaultButton.h"
 #include "controls/MsgBox.h"
 #include "core/AlbumItem.h"
 #include "core/Slide.h"
@@ -100,6 +101,7 @@ public:
             accept();
         });
         connect(m_cancel, &CCtrlBtnMac::BnClicked, this, [this](int, CCtrlBtnMac*) { reject(); });
+        SetDefaultButton(*this, m_ok);
     }
     double Hold() const { return m_hold; }
 

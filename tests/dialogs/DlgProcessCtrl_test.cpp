@@ -176,6 +176,32 @@ TEST(DlgProcessCtrl, AStopConfirmedWhileTheJobFinishesAnywayStartsNothingMore)
     EXPECT_EQ(second.runs, 0);
 }
 
+// Enter stops the jobs only through Cancel when Cancel has the focus: the dialog has no
+// default button.
+TEST(DlgProcessCtrl, EnterPressesOnlyAFocusedCancel)
+{
+    ScriptJob job([](ScriptJob& self) {
+        self.ReportUntilStopped(20);
+        return CAsyncThread::kResultCancelled;
+    });
+    bool asked = false;
+    Dialog answering([&](CDlgProcessCtrl& dialog) {
+        ASSERT_TRUE(WaitFor([&] { return dialog.GetProgressBar()->GetPos() == 20; }));
+        dialog.GetCancelButton()->clearFocus();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog.IsStopped());
+        Box yes([&](CCtrlMsgBox& box) {
+            asked = true;
+            ClickBox(IDYES)(box);
+        });
+        dialog.GetCancelButton()->setFocus();
+        QTest::keyClick(dialog.GetCancelButton(), Qt::Key_Return);
+    });
+    CDlgProcessCtrl dialog({&job}, nullptr);
+    EXPECT_EQ(dialog.exec(), CDlgProcessCtrl::kCancelled);
+    EXPECT_TRUE(asked);
+}
+
 TEST(DlgProcessCtrl, AJobsOwnQuestionIsAskedWhileItRuns)
 {
     class AskingJob : public ScriptJob {
