@@ -525,6 +525,18 @@ TEST(MenuItemDraw, DrawPaintsInsideItsBoxesAndTheFrame)
     EXPECT_EQ(image.pixel(r.left, r.top + 5), 0u);
 }
 
+// The item drawn on a white canvas of the page at that scale, its picture loaded for it.
+QImage DrawnOnWhite(CProjMenuPageItem& item, double scale)
+{
+    QImage image(int(800 * scale), int(600 * scale), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    item.LoadPicture(scale, scale);
+    QPainter painter(&image);
+    item.Draw(painter, scale, scale, 1);
+    painter.end();
+    return image;
+}
+
 TEST(MenuItemDraw, AnOpaquePictureCoversWhatLiesBelow)
 {
     QTemporaryDir dir;
@@ -539,12 +551,7 @@ TEST(MenuItemDraw, AnOpaquePictureCoversWhatLiesBelow)
     link.SetLinkIndex(0);
     link.SetPicture(path);
     for (double scale : {1.0, 0.5}) {
-        QImage image(int(800 * scale), int(600 * scale), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        link.LoadPicture(scale, scale);
-        QPainter painter(&image);
-        link.Draw(painter, scale, scale, 1);
-        painter.end();
+        const QImage image = DrawnOnWhite(link, scale);
         const QPoint centre = ComputeMenuItemGeometry(link, scale, scale).picture.center();
         EXPECT_EQ(image.pixelColor(centre), QColor(40, 120, 200)) << "scale " << scale;
     }
@@ -594,20 +601,16 @@ TEST(MenuItemDraw, PicturesWithAlphaKeepItWhenFittedAndScaled)
             link.SetBuiltinPicture(kMenuButtonPicture);
         }
         for (double scale : {1.0, 0.5}) {
-            QImage image(int(800 * scale), int(600 * scale), QImage::Format_RGB32);
-            image.fill(Qt::white);
-            link.LoadPicture(scale, scale);
-            QPainter painter(&image);
-            link.Draw(painter, scale, scale, 1);
-            painter.end();
+            const QImage image = DrawnOnWhite(link, scale);
             const QRect box = ComputeMenuItemGeometry(link, scale, scale).picture;
             const QPoint left(box.left() + box.width() / 4, box.center().y());
             const QPoint right(box.right() - box.width() / 4, box.center().y());
             if (*c.file) {
                 EXPECT_TRUE(near(image.pixelColor(right), blue)) << "scale " << scale;
                 EXPECT_EQ(near(image.pixelColor(left), blue), c.leftShows) << "scale " << scale;
-                if (!c.leftShows)
+                if (!c.leftShows) {
                     EXPECT_EQ(image.pixelColor(left), QColor(Qt::white)) << "scale " << scale;
+                }
             } else {
                 EXPECT_NE(image.pixelColor(box.center()), QColor(Qt::white)) << "scale " << scale;
             }

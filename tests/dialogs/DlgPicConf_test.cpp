@@ -62,6 +62,20 @@ CDlgPicConfPage& Main(CDlgPicConf& sheet)
     return *sheet.GetMainPage();
 }
 
+// Makes every tab that shows the active one in turn, then calls visit with its index.
+template <class Visit>
+void ForEachShownTab(CDlgPicConfPage& main, Visit visit)
+{
+    for (int tab = 0; tab < static_cast<int>(main.GetSubPages().size()); ++tab) {
+        if (main.GetTabPanel()->IsPageHidden(tab))
+            continue;
+        main.GetTabPanel()->SetActivePage(tab);
+        main.OnTabChanged(false);
+        QApplication::processEvents();
+        visit(tab);
+    }
+}
+
 // The sub-page of that kind, made the active tab.
 template <class Page>
 Page* ShowTab(CDlgPicConf& sheet)
@@ -746,13 +760,7 @@ TEST_F(SheetTest, LookingAtEveryPageAndClosingChangesNothing)
             auto sheet = Open(index);
             CDlgPicConfPage& main = Main(*sheet);
             // Every tab that shows, then the crop page and back.
-            for (int tab = 0; tab < static_cast<int>(main.GetSubPages().size()); ++tab) {
-                if (main.GetTabPanel()->IsPageHidden(tab))
-                    continue;
-                main.GetTabPanel()->SetActivePage(tab);
-                main.OnTabChanged(false);
-                QApplication::processEvents();
-            }
+            ForEachShownTab(main, [](int) {});
             sheet->SetActivePage(1);
             QApplication::processEvents();
             if (escape)
@@ -812,12 +820,7 @@ TEST_F(SheetTest, EscapeInAnOpenDropDownListChangesNothing)
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
     CDlgPicConfPage& main = Main(*sheet);
     int lists = 0;
-    for (int tab = 0; tab < static_cast<int>(main.GetSubPages().size()); ++tab) {
-        if (main.GetTabPanel()->IsPageHidden(tab))
-            continue;
-        main.GetTabPanel()->SetActivePage(tab);
-        main.OnTabChanged(false);
-        QApplication::processEvents();
+    ForEachShownTab(main, [&](int tab) {
         for (QComboBox* combo : sheet->findChildren<QComboBox*>()) {
             if (!combo->isVisible() || !combo->isEnabled() || combo->count() < 2)
                 continue;
@@ -835,7 +838,7 @@ TEST_F(SheetTest, EscapeInAnOpenDropDownListChangesNothing)
             EXPECT_TRUE(sheet->isVisible()) << "Escape closes the list, not the sheet";
             EXPECT_EQ(modeltest::StoreObject(&album), before);
         }
-    }
+    });
     EXPECT_GE(lists, 3);
     Click(*sheet, CDlgWizard::kIdCancel);
     EXPECT_EQ(modeltest::StoreObject(&album), before);
