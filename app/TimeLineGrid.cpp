@@ -8,6 +8,7 @@
 #include "core/Slide.h"
 #include "platform/PostMessage.h"
 #include "util/AppContext.h"
+#include "util/NumberRange.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
 
@@ -32,6 +33,9 @@ constexpr int kChooserId = 8;
 constexpr int kTransitionWiden = 80;
 constexpr int kEffectWiden = 120;
 constexpr int kStepPauseMs = 500;
+// How far outside the view a time beyond it is placed at most: nothing is drawn there, and
+// the points and their differences stay well inside an int.
+constexpr double kFarPixels = 1 << 24;
 
 QStringList LocalFilesOf(const QMimeData* data)
 {
@@ -398,7 +402,9 @@ int CTimeLineGrid::TimeToX(double t, bool clamp) const
 {
     const TimeRange range = GetVisibleTimeRange();
     const double span = range.t1 - range.t0;
-    auto linear = [&] { return span > 0.0 ? int((t - range.t0) * range.width / span) : 0; };
+    auto linear = [&] {
+        return span > 0.0 ? int(numbers::Clamp((t - range.t0) * range.width / span, -kFarPixels, kFarPixels, 0.0)) : 0;
+    };
     if (t < range.t0 || t > range.t1) {
         if (clamp)
             return linear();
