@@ -33,6 +33,9 @@ constexpr int kChooserId = 8;
 constexpr int kTransitionWiden = 80;
 constexpr int kEffectWiden = 120;
 constexpr int kStepPauseMs = 500;
+// How far outside the view a time beyond it is placed at most: nothing is drawn there, and
+// the points and their differences stay well inside an int.
+constexpr double kFarPixels = 1 << 24;
 
 QStringList LocalFilesOf(const QMimeData* data)
 {
@@ -402,7 +405,9 @@ int CTimeLineGrid::TimeToX(double t, bool clamp) const
 {
     const TimeRange range = GetVisibleTimeRange();
     const double span = range.t1 - range.t0;
-    auto linear = [&] { return span > 0.0 ? int((t - range.t0) * range.width / span) : 0; };
+    auto linear = [&] {
+        return span > 0.0 ? int(numbers::Clamp((t - range.t0) * range.width / span, -kFarPixels, kFarPixels, 0.0)) : 0;
+    };
     if (t < range.t0 || t > range.t1) {
         if (clamp)
             return linear();

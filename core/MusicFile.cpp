@@ -3,6 +3,7 @@
 #include "core/Archive.h"
 #include "core/ProjPath.h"
 #include "media/AudioDecoders.h"
+#include "util/NumberRange.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
@@ -457,12 +458,13 @@ void CMusicFile::Serialize(CArchive& ar)
     const double version = GetLoadingVersion(ar);
     const QString path = ReadProjPath(ar);
     SetPath(path, true);
+    // Times no box takes read as none: the whole file (or a minute of silence), no fades.
     if (version >= 15) {
-        m_start = ar.ReadDouble();
-        m_length = ar.ReadDouble();
+        m_start = ar.ReadDoubleIn(kSecondsRange, 0.0);
+        m_length = ar.ReadDoubleIn(kSecondsRange, m_length);
     }
     if (version >= 18) {
-        m_fadeIn = ar.ReadDouble();
-        m_fadeOut = ar.ReadDouble();
+        m_fadeIn = ar.ReadDoubleIn(kSecondsRange, 0.0);
+        m_fadeOut = ar.ReadDoubleIn(kSecondsRange, 0.0);
     }
 }

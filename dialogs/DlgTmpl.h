@@ -193,10 +193,11 @@ public:
 
     CDlgTmplMain* GetMainPage() const { return m_mainPage; }
     const QStringList& RenderedPaths() const { return m_renderedPaths; }
+    // Finish's first step: writes the package media the album still uses into the folder;
+    // false after a message.
+    bool ExtractMedia(const QString& folder);
 
 private:
-    // Writes the package media the album still uses into the folder; false after a message.
-    bool ExtractMedia(const QString& folder);
     void RenderNext();
 
     CProjTmpl* m_template = nullptr;

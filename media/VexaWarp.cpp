@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -234,11 +235,11 @@ void InteriorRunBlended(const Ipp8u* blended, int firstColumn, std::int64_t fx, 
 }
 
 // Narrows the target row x range [lo, hi] to where a + b x stays inside [minV, maxV]; an empty
-// result leaves hi below lo.
+// result leaves hi below lo (whatever lo is: far from 0, lo - 1 is lo).
 void LimitSpan(double a, double b, double minV, double maxV, double& lo, double& hi)
 {
     if (minV > maxV || (std::fabs(b) < 1e-12 && (a < minV || a > maxV))) {
-        hi = lo - 1; // empty
+        hi = -std::numeric_limits<double>::infinity(); // empty
         return;
     }
     if (std::fabs(b) < 1e-12)

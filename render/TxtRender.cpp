@@ -245,6 +245,13 @@ bool CTxtRender::SetText(const CStyledString& style)
     m_style.SetText(CutText(m_style.GetText(), maxHeight / kMinLineHeight, maxWidth, anyCell));
     bool ok = m_style.FitSize(GetBuffer().Height() / kStyleFrameHeight);
     if (ok) {
+        // No line higher than that either: a size far beyond any the caption tab offers would
+        // draw single letters larger than twice the frame.
+        const int spacing = QFontMetrics(m_style.CreateFont(true)).lineSpacing();
+        if (spacing > maxHeight)
+            ok = m_style.FitSize(double(maxHeight) / spacing);
+    }
+    if (ok) {
         const QFontMetrics metrics(m_style.CreateFont(true));
         const auto cell = [&](QStringView c) {
             return metrics.horizontalAdvance(c.toString()) + CTxtSrcChar::kCellExtra;

@@ -286,6 +286,12 @@ TEST_F(GridTest, TimeMapsToPixelsAcrossTransitionsAndPictures)
     EXPECT_TRUE(range.edge); // the end cell is in view
     EXPECT_EQ(grid->TimeToX(-1.0, false), -2);
     EXPECT_EQ(grid->TimeToX(range.t1 + 1.0, false), -1);
+    // Times far beyond the view (a music fade of 2^31 s read from a project) map to points
+    // outside it that an int holds, on their side of the view.
+    for (const double far : {7.2e10, 1e300}) {
+        EXPECT_GT(grid->TimeToX(far, true), grid->width()) << far;
+        EXPECT_LT(grid->TimeToX(-far, true), 0) << far;
+    }
 
     // Cells of no length at all map without dividing by zero.
     for (int c = 0; c < grid->GetColumnCount(); ++c) {

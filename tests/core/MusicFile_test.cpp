@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -424,6 +425,48 @@ TEST_F(MusicFileTest, ArchiveRoundTripAndVersions)
             ADD_FAILURE() << "version " << bad << " read";
         } catch (const CArchiveException& e) {
             EXPECT_EQ(e.GetCause(), CArchiveException::badSchema);
+        }
+    }
+}
+
+// Start, length and fades read from a project that no trim or fade box takes (not a number,
+// infinite, far too large, negative) read as a music file without them: the whole file, no
+// fades; silence keeps its minute.
+TEST_F(MusicFileTest, TimesOutOfRangeAreReadAsTheirDefaults)
+{
+    const QString ten = Wav("ten.wav", 10.0, 2, IndexSample);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const QString& path : {ten, QString()}) {
+        for (const double bad : {std::nan(""), inf, -inf, 1e300, -1.37e236, -2.0}) {
+            SCOPED_TRACE(path.isEmpty() ? "silence" : "file");
+            SCOPED_TRACE(bad);
+            CMusicFile music(path);
+            music.SetTrim(bad, bad);
+            music.SetLength(bad);
+            music.SetFade(true, bad);
+            music.SetFade(false, bad);
+            CMemFile file;
+            {
+                CArchive ar(file, CArchive::store);
+                music.Serialize(ar);
+                ar.Flush();
+            }
+            const QByteArray bytes = file.Data();
+            CMemFile in(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            FakeDocument doc;
+            CArchive ar(in, CArchive::load, &doc);
+            CMusicFile back;
+            back.Serialize(ar);
+            double start = -1, length = -1;
+            back.GetTrim(&start, &length);
+            EXPECT_EQ(start, 0.0);
+            EXPECT_EQ(length, path.isEmpty() ? 60.0 : 0.0);
+            EXPECT_EQ(back.GetFade(true), 0.0);
+            EXPECT_EQ(back.GetFade(false), 0.0);
+            IAudioSrc& source = back.GetAudioSrc();
+            ASSERT_NE(source.Open(), 0);
+            EXPECT_EQ(source.GetLength(), path.isEmpty() ? 60 * source.GetRate() : 10 * kRate);
+            source.Close();
         }
     }
 }

@@ -438,6 +438,20 @@ TEST(Vexa, WarpAffineMapsPixelsAndLeavesTheRestUntouched)
     EXPECT_EQ(CVexa::ippiWarpAffine_8u_C4R(src.Data(), src.Size(), src.step, {0, 0, 2, 1}, dst.Data(), dst.step,
                                            {0, 0, 2, 2}, singular, IPPI_INTER_LINEAR),
               ippStsCoeffErr);
+
+    // Moved beyond any pixel position to the side (a pan-and-zoom key of a damaged project)
+    // and off the target's rows: nothing is drawn.
+    const double away[2][3] = {{46, 0, 2.76e250}, {0, 1, 1e6}};
+    for (int interp : {int(IPPI_INTER_NN), int(IPPI_INTER_LINEAR), IPPI_INTER_LINEAR | IPPI_SMOOTH_EDGE}) {
+        Image off(4, 3);
+        ASSERT_EQ(CVexa::ippiWarpAffine_8u_C4R(src.Data(), src.Size(), src.step, {0, 0, 2, 1}, off.Data(), off.step,
+                                               {0, 0, 4, 3}, away, interp),
+                  ippStsNoErr);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(off.Get(x, y), untouched) << interp << " " << x << "," << y;
+        EXPECT_TRUE(off.PaddingIntact());
+    }
 }
 
 TEST(Vexa, WarpAffineSamplesLargerPicturesBilinearly)

@@ -407,6 +407,27 @@ TEST(TxtRenderTest, ALongCaptionCostsNoMoreThanItsFrameCanShow)
     }
 }
 
+// A caption whose size a damaged project makes millions of points draws its letters no higher
+// than twice the frame: one of them at the size asked would take hundreds of megabytes.
+TEST(TxtRenderTest, AHugeFontCostsNoMoreThanItsFrameCanShow)
+{
+    const int W = 720, H = 576;
+    for (const std::uint32_t size : {3866636u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(size);
+        CTxtRender caption(W, H, true, 1.0, 0.0, 0.0);
+        ASSERT_TRUE(caption.SetText(Style(QStringLiteral("Sunny day"), SsCenter | SsMiddle, size)));
+        const CBmpView& raster = caption.GetTextSource().GetView();
+        EXPECT_LE(raster.width, 2 * W + 10);
+        EXPECT_LE(raster.height, 2 * H);
+        Layer layer(W, H);
+        caption.SetEndFrame(25);
+        ASSERT_EQ(caption.Draw(0, layer.view), 1);
+        EXPECT_FALSE(AlphaBox(layer.view).Empty());
+        if (size == 3866636u)
+            renderfix::SaveLayerReview(layer.view, QStringLiteral("caption_huge_font"));
+    }
+}
+
 TEST(TxtRenderTest, EditModeShowsABoxWithoutTheEffect)
 {
     const int W = 320, H = 240;

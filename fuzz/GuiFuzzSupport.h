@@ -1,0 +1,91 @@
+#pragma once
+// What the targets that drive the program's windows share: the application, made on the first
+// input as the program makes it (offscreen, events handled as the program handles them, the
+// language pack and plug-ins of QUILLARY_BIN_DIR, the model's hooks); an event loop run
+// until a condition holds; and an answer to every message box, so that no modal box waits.
+//
+// The effect plug-ins are loaded once more and never unloaded: libFuzzer reads the coverage
+// counters of every instrumented library it has seen, and a plug-in unloaded when the last
+// effect manager goes would leave them in unmapped memory.
+#include "controls/MsgBox.h"
+#include "controls/OwnerDrawButton.h"
+#include "core/AppModelHooks.h"
+#include "platform/ExceptionGuard.h"
+#include "platform/ProgramDir.h"
+#include "util/Folders.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+
+#include <dlfcn.h>
+
+namespace guifuzz {
+
+inline void EnsureApplication()
+{
+    // Kept to the end of the process: destroyed among the statics at exit, it would outlive
+    // what it uses.
+    static platform::GuardedApplication* application = nullptr;
+    if (application)
+        return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    static int argc = 1;
+    static char name[] = "quillary-fuzz";
+    static char* argv[] = {name, nullptr};
+    application = new platform::GuardedApplication(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Varnolt"));
+    QApplication::setApplicationName(QStringLiteral("Quillary"));
+    if (const char* bin = std::getenv("QUILLARY_BIN_DIR"))
+        platform::SetProgramDirForTests(QString::fromLocal8Bit(bin));
+    InstallAppModelHooks();
+    QString plugins;
+    GetProgramFolder(kProgramPlugins, plugins);
+    for (const QString& name : QDir(plugins).entryList({QStringLiteral("*.so")}, QDir::Files))
+        dlopen(QFile::encodeName(QDir(plugins).filePath(name)).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
+// Runs the event loop until the condition holds or the time is up; whether it holds.
+inline bool RunUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+}
+
+// While alive, closes every message box that comes up (as its Escape would) and counts them.
+class BoxCloser {
+public:
+    BoxCloser()
+    {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<CCtrlMsgBox*>(QApplication::activeModalWidget())) {
+                ++closed;
+                box->reject();
+            }
+        });
+        m_timer.start();
+    }
+    int closed = 0;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace guifuzz

@@ -1,0 +1,360 @@
+// Writes the committed corpus entries that are whole projects and clip shows, through the
+// program's own writers: the document reader's project with menu pages, the project bundles
+// of project_used (a project package's entries, FileBundle.h) and the clip-show packages of
+// clipshow_wizard. The media are small files of the other corpora.
+//
+//     QUILLARY_BIN_DIR=<build>/bin <build>/fuzz/project_corpus_maker <source folder>
+#include "FileBundle.h"
+#include "GuiFuzzSupport.h"
+
+#include "core/Album.h"
+#include "core/AlbumItem.h"
+#include "core/ClipShow.h"
+#include "core/MainDoc.h"
+#include "core/ProjMenu.h"
+#include "core/ProjPackage.h"
+#include "core/Project.h"
+#include "core/Slide.h"
+#include "core/TextCaption.h"
+#include "util/ZipReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString g_source;
+QString g_work;
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString CorpusPath(const char* target, const QString& name)
+{
+    return g_source + QStringLiteral("/fuzz/corpus/") + QLatin1String(target) + QLatin1Char('/') + name;
+}
+
+// A medium of another corpus copied into the work folder under the name given; skip drops
+// leading bytes that are no part of the file (a target's own selector byte).
+QString Medium(const char* target, const char* entry, const char* name, int skip = 0)
+{
+    const QString path = QDir(g_work).filePath(QLatin1String(name));
+    const QByteArray bytes = ReadFile(CorpusPath(target, QLatin1String(entry))).mid(skip);
+    if (bytes.isEmpty() || !filebundle::WriteFile(path, bytes)) {
+        std::fprintf(stderr, "cannot copy %s/%s\n", target, entry);
+        std::exit(1);
+    }
+    return path;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    if (!filebundle::WriteFile(path, bytes)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    std::printf("%s: %lld bytes\n", qPrintable(path), static_cast<long long>(bytes.size()));
+}
+
+// The entries of a package as a bundle: the project stream, and each medium by its name in
+// the package's media folder.
+filebundle::Bundle ReadPackage(const QString& path)
+{
+    filebundle::Bundle bundle;
+    CZipReader zip(path);
+    QStringList names;
+    zip.GetFileNames(names);
+    for (const QString& name : names) {
+        QByteArray bytes(qsizetype(zip.GetFileSize(name)), '\0');
+        zip.ReadFile(name, bytes.data(), bytes.size());
+        if (name.endsWith(QStringLiteral(".ovt")))
+            bundle.main = bytes;
+        else if (name.startsWith(QStringLiteral("Files/")))
+            bundle.files.emplace_back(name.mid(6), bytes);
+    }
+    return bundle;
+}
+
+// A project made by the build step, saved as a package whose entries become the bundle.
+void WriteBundle(const char* name, const std::function<void(CProject&)>& build)
+{
+    CMainDoc document(true);
+    document.OnNewDocument();
+    build(document.GetProject());
+    const QString package = QDir(g_work).filePath(QStringLiteral("package.zip"));
+    QFile::remove(package);
+    if (!WriteProjectPackage(document.GetProject(), QStringLiteral("Project.ovt"), package)) {
+        std::fprintf(stderr, "cannot write the package of %s\n", name);
+        std::exit(1);
+    }
+    Write(CorpusPath("project_used", QLatin1String(name)), filebundle::Join(ReadPackage(package)));
+}
+
+CSlide Picture(const QString& path, double seconds = 1.0)
+{
+    CSlide slide;
+    slide.AddItem(CImage(path));
+    slide.SetDisplayDuration(seconds);
+    return slide;
+}
+
+QString Words(qsizetype size)
+{
+    QString words;
+    while (words.size() < size)
+        words += QStringLiteral("caption words ");
+    return words;
+}
+
+// A project of three groups: pictures, a video, captions, a slide's own sound, album music,
+// a slide of two pictures, and main and chapter menu pages with a background and music.
+void BuildMenuProject(CProject& project)
+{
+    const QString png = Medium("picture_png", "a.png", "a.png");
+    const QString jpg = Medium("picture_jpeg", "a.jpg", "b.jpg");
+    const QString tif = Medium("picture_tiff", "a.tif", "c.tif");
+    const QString wav = Medium("audio_decoder", "wav-valid", "tone.wav");
+    const QString mp3 = Medium("audio_decoder", "mp3-valid", "song.mp3");
+    const QString mp4 = Medium("video_decoder", "mp4-valid", "clip.mp4", 1);
+
+    CAlbum* beach = project.GetAlbum(0);
+    beach->GetGroup()->SetName(QStringLiteral("Holiday"));
+    beach->SetName(QStringLiteral("Beach"));
+    CSlide first = Picture(png, 2.0);
+    first.AddCaption(CTextCaption(QStringLiteral("Sunny day"), 0.0, 0.3));
+    beach->AddSlide(first);
+    CSlide second = Picture(jpg, 1.5);
+    second.GetOwnSound().SetPath(wav, true);
+    beach->AddSlide(second);
+    CSlide video;
+    video.AddItem(CVideo(mp4));
+    beach->AddSlide(video);
+    CSlide pair = Picture(png);
+    pair.AddItem(CImage(tif));
+    beach->AddSlide(pair);
+    beach->InsertMusic(CMusicFile(wav));
+    beach->InsertMusic(CMusicFile(mp3));
+
+    CAlbum* hills = beach->GetGroup()->AddNewAlbum();
+    hills->SetName(QStringLiteral("Hills"));
+    hills->AddSlide(Picture(tif));
+    CAlbumGrp* party = project.AddNewGroup(QStringLiteral("Party"));
+    party->GetAlbum(0)->AddSlide(Picture(jpg));
+    project.AddNewGroup(QStringLiteral("Empty"));
+
+    CProjMenu& menu = *project.GetMenu();
+    menu.SetFlags(CProjMenu::HasMainPages | CProjMenu::HasChapterPages);
+    menu.RebindMenuItems(CProjMenu::HasMainPages | CProjMenu::HasChapterPages);
+    if (CProjMenuPage* page = menu.GetPage(CProjMenuPage::MainPage, 0)) {
+        page->SetBackground(jpg);
+        page->GetMusic().SetPath(wav, true);
+        if (CProjMenuPageItem* title = page->GetItem(MenuItemTitle, 0))
+            title->SetLabelText(QStringLiteral("Our Year"), &project);
+    }
+    project.SetCurrentAlbum(beach);
+}
+
+// The records of a zip directory, all pointing at one deflated block of 1 MiB of zeros,
+// after the project stream: the stream names sounds s0.wav to s4.wav.
+QByteArray SharedBlockPackage(const QByteArray& stream, int records)
+{
+    QByteArray body;
+    QByteArray central;
+    auto u16 = [](QByteArray& out, unsigned v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](QByteArray& out, unsigned long v) {
+        u16(out, unsigned(v & 0xFFFF));
+        u16(out, unsigned(v >> 16));
+    };
+    auto local = [&](const QByteArray& name, unsigned method, unsigned long crc, const QByteArray& data,
+                     unsigned long size) {
+        const unsigned long offset = body.size();
+        u32(body, 0x04034b50);
+        for (unsigned v : {20u, 0u, method, 0u, 0x21u})
+            u16(body, v);
+        u32(body, crc);
+        u32(body, data.size());
+        u32(body, size);
+        u16(body, name.size());
+        u16(body, 0);
+        body += name + data;
+        return offset;
+    };
+    auto record = [&](const QByteArray& name, unsigned method, unsigned long crc, unsigned long packed,
+                      unsigned long size, unsigned long offset) {
+        u32(central, 0x02014b50);
+        for (unsigned v : {20u, 20u, 0u, method, 0u, 0x21u})
+            u16(central, v);
+        u32(central, crc);
+        u32(central, packed);
+        u32(central, size);
+        for (unsigned v : {unsigned(name.size()), 0u, 0u, 0u, 0u})
+            u16(central, v);
+        u32(central, 0);
+        u32(central, offset);
+        central += name;
+    };
+    const unsigned long streamCrc = crc32(0, reinterpret_cast<const Bytef*>(stream.constData()), stream.size());
+    const QByteArray entry("Clip show.ovt");
+    record(entry, 0, streamCrc, stream.size(), stream.size(), local(entry, 0, streamCrc, stream, stream.size()));
+
+    const QByteArray plain(1 << 20, '\0');
+    QByteArray packed(plain.size(), '\0');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    z.avail_in = plain.size();
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = packed.size();
+    deflate(&z, Z_FINISH);
+    packed.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(plain.constData()), plain.size());
+    const unsigned long shared = local("Files/s0.wav", 8, crc, packed, plain.size());
+    for (int k = 0; k < records; ++k)
+        record(QByteArray("Files/s") + QByteArray::number(k) + ".wav", 8, crc, packed.size(), plain.size(), shared);
+    const unsigned long start = body.size();
+    body += central;
+    u32(body, 0x06054b50);
+    for (unsigned v : {0u, 0u, unsigned(records + 1), unsigned(records + 1)})
+        u16(body, v & 0xFFFF);
+    u32(body, central.size());
+    u32(body, start);
+    u16(body, 0);
+    return body;
+}
+
+void WriteClipShow(const char* name, const std::vector<CSlide>& slides)
+{
+    std::vector<const CSlide*> list;
+    for (const CSlide& slide : slides)
+        list.push_back(&slide);
+    const QString package = QDir(g_work).filePath(QLatin1String(name));
+    if (!CProjTmpl::WriteClipShow(list, package)) {
+        std::fprintf(stderr, "cannot write the clip show %s\n", name);
+        std::exit(1);
+    }
+    Write(CorpusPath("clipshow_wizard", QLatin1String(name)), ReadFile(package));
+    // The same entries as a bundle, which the target packs itself.
+    QString bundle = QLatin1String(name);
+    bundle.chop(4);
+    Write(CorpusPath("clipshow_wizard", bundle), filebundle::Join(ReadPackage(package)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <source folder>\n", argv[0]);
+        return 2;
+    }
+    guifuzz::EnsureApplication();
+    g_source = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir work;
+    g_work = work.path();
+    QDir().mkpath(g_source + QStringLiteral("/fuzz/corpus/project_used"));
+    QDir().mkpath(g_source + QStringLiteral("/fuzz/corpus/clipshow_wizard"));
+
+    // The document reader's project with menu pages, saved as the program saves a project.
+    {
+        CMainDoc document(true);
+        document.OnNewDocument();
+        BuildMenuProject(document.GetProject());
+        const QString saved = QDir(g_work).filePath(QStringLiteral("menu_pages.ovt"));
+        if (!document.OnSaveDocument(saved))
+            return 1;
+        Write(CorpusPath("document_reader", QStringLiteral("menu_pages.ovt")), ReadFile(saved));
+    }
+    WriteBundle("menu_pages", BuildMenuProject);
+
+    // The album's music an RF64 file that claims 10^13 frames.
+    WriteBundle("rf64_music_claims_1e13_frames", [](CProject& project) {
+        CAlbum* album = project.GetAlbum(0);
+        album->AddSlide(Picture(Medium("picture_png", "a.png", "a.png")));
+        album->InsertMusic(CMusicFile(Medium("audio_decoder", "rf64-claims-1e13-frames", "long.wav")));
+        project.SetCurrentAlbum(album);
+    });
+    // A slide picture of 265 bytes that claims 2048 x 65132 pixels (CCITT RLE word-aligned),
+    // which is also the album's button picture on the menu pages and a page background.
+    WriteBundle("tiff_slide_claims_133_megapixels", [](CProject& project) {
+        const QString tif = Medium("picture_tiff", "rlew-claims-133-megapixels.tif", "fax.tif");
+        CAlbum* album = project.GetAlbum(0);
+        album->AddSlide(Picture(tif));
+        project.GetMenu()->SetFlags(CProjMenu::HasMainPages | CProjMenu::HasChapterPages);
+        project.GetMenu()->RebindMenuItems(CProjMenu::HasMainPages | CProjMenu::HasChapterPages);
+        if (CProjMenuPage* page = project.GetMenu()->GetPage(CProjMenuPage::MainPage, 0))
+            page->SetBackground(tif);
+        project.SetCurrentAlbum(album);
+    });
+    // The first button of the main page 11,000 units wide.
+    WriteBundle("menu_button_11000_wide", [](CProject& project) {
+        CAlbum* album = project.GetAlbum(0);
+        album->AddSlide(Picture(Medium("picture_png", "a.png", "a.png")));
+        project.GetMenu()->SetFlags(CProjMenu::HasMainPages);
+        project.GetMenu()->RebindMenuItems(CProjMenu::HasMainPages);
+        if (CProjMenuPage* page = project.GetMenu()->GetPage(CProjMenuPage::MainPage, 0))
+            if (CProjMenuPageItem* button = page->GetItem(MenuItemLink, 0))
+                button->SetRect({0, 0, 11000, 8250});
+        project.SetCurrentAlbum(album);
+    });
+    // Captions of 256 KB and 1 MB of words.
+    for (const auto& [name, size] : {std::pair<const char*, qsizetype>{"caption_256k", 256 << 10},
+                                     std::pair<const char*, qsizetype>{"caption_1m", 1 << 20}}) {
+        WriteBundle(name, [size = size](CProject& project) {
+            CAlbum* album = project.GetAlbum(0);
+            CSlide slide = Picture(Medium("picture_png", "a.png", "a.png"), 3.0);
+            slide.AddCaption(CTextCaption(Words(size), 0.0, 0.0));
+            album->AddSlide(slide);
+            project.SetCurrentAlbum(album);
+        });
+    }
+
+    // Clip shows: pictures of each kind, a slide of two pictures, a slide's sound, a video.
+    {
+        const QString png = Medium("picture_png", "a.png", "a.png");
+        const QString jpg = Medium("picture_jpeg", "a.jpg", "b.jpg");
+        const QString tif = Medium("picture_tiff", "a.tif", "c.tif");
+        const QString wav = Medium("audio_decoder", "wav-valid", "tone.wav");
+        const QString mp4 = Medium("video_decoder", "mp4-valid", "clip.mp4", 1);
+        std::vector<CSlide> slides{Picture(png), Picture(jpg), Picture(tif), Picture(png)};
+        slides[1].GetOwnSound().SetPath(wav, true);
+        slides[3].AddItem(CImage(jpg));
+        slides[3].m_bkPicture = tif;
+        CSlide video;
+        video.AddItem(CVideo(mp4));
+        slides.push_back(video);
+        WriteClipShow("trip.ovk", slides);
+        WriteClipShow("tiff_claims_133_megapixels.ovk",
+                      {Picture(Medium("picture_tiff", "rlew-claims-133-megapixels.tif", "fax.tif"))});
+
+        // Five slides with sounds s0.wav to s4.wav, then 4,400 records of one shared block.
+        std::vector<CSlide> sounds;
+        for (int k = 0; k < 5; ++k) {
+            CSlide slide = Picture(png);
+            slide.GetOwnSound().SetPath(Medium("audio_decoder", "wav-valid", qPrintable(QStringLiteral("s%1.wav").arg(k))),
+                                        true);
+            sounds.push_back(slide);
+        }
+        std::vector<const CSlide*> list;
+        for (const CSlide& slide : sounds)
+            list.push_back(&slide);
+        const QString package = QDir(g_work).filePath(QStringLiteral("sounds.ovk"));
+        if (!CProjTmpl::WriteClipShow(list, package))
+            return 1;
+        const filebundle::Bundle entries = ReadPackage(package);
+        Write(CorpusPath("clipshow_wizard", QStringLiteral("records_share_one_block_272k.ovk")),
+              SharedBlockPackage(entries.main, 4400));
+    }
+    return 0;
+}
