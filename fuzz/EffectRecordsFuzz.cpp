@@ -7,6 +7,7 @@
 // applies it; a published list that is malformed is never used, and a drawn value is always
 // one the record accepts.
 #include "FuzzApp.h"
+#include "InputReader.h"
 #include "core/EffectConf.h"
 #include "core/EffectMgr.h"
 #include "platform/SettingsStore.h"
@@ -29,43 +30,10 @@ namespace {
 constexpr int kMaxRecords = 300;     // published; above the manager's limit on purpose
 constexpr int64_t kArrayBudget = 200000; // array items of one input
 
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    int32_t Int()
-    {
-        // Small numbers are the common case; 0xFF starts a whole 32-bit value.
-        const uint8_t b = Byte();
-        if (b != 0xFF)
-            return static_cast<int8_t>(b);
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<uint32_t>(Byte()) << (8 * i);
-        return static_cast<int32_t>(v);
-    }
-    // A text of up to 255 bytes, not terminated.
-    std::string_view Text()
-    {
-        const size_t wanted = Byte();
-        const size_t n = std::min<size_t>(wanted, m_size - m_at);
-        const std::string_view text(reinterpret_cast<const char*>(m_data + m_at), n);
-        m_at += n;
-        return text;
-    }
-    QString String() { const auto t = Text(); return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())); }
-    bool AtEnd() const { return m_at >= m_size; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
-
 // One record as a library fills it in: raw name fields, and an array of exactly the count's
 // items when the count is within the type's limit and the input's budget (else none: a
 // library's array is its own to size, so only a missing one can be told).
-void ReadRecord(Reader& in, CEffectSetting& record, int64_t& budget)
+void ReadRecord(InputReader& in, CEffectSetting& record, int64_t& budget)
 {
     const uint8_t flags = in.Byte();
     record.m_type = flags & 3;
@@ -127,7 +95,7 @@ struct Published {
 
     // The reported count is the number of records, or a lie that the manager must refuse
     // before reading (below 0 or above its limit).
-    static void Fill(Reader& in, std::vector<CEffectSetting>& list, int& reported, int64_t& budget)
+    static void Fill(InputReader& in, std::vector<CEffectSetting>& list, int& reported, int64_t& budget)
     {
         const int32_t claimed = in.Int();
         const int n = std::clamp(claimed, 0, kMaxRecords);
@@ -203,7 +171,7 @@ void CheckDrawn(const CEffectSetting& record)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzApp::Get();
-    Reader in(data, size);
+    InputReader in(data, size);
     const bool multi = in.Byte() & 1;
     Published published;
     const std::string_view nameText = in.Text();

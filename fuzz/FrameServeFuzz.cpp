@@ -6,6 +6,7 @@
 // and whole sample frames, information records their size. The client ends the exchange
 // with an abort; the server must then stop and nobody may wait for ever.
 #include "FuzzApp.h"
+#include "InputReader.h"
 #include "output/FrameServe.h"
 #include "output/Ipc.h"
 #include "output/WireBytes.h"
@@ -27,31 +28,9 @@ namespace {
 constexpr int kMaxMessages = 48;
 constexpr unsigned kClientSeconds = 20; // a client still waiting then has met a dead end
 
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    int32_t Int()
-    {
-        const uint8_t b = Byte();
-        if (b != 0xFF)
-            return static_cast<int8_t>(b);
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<uint32_t>(Byte()) << (8 * i);
-        return static_cast<int32_t>(v);
-    }
-    bool AtEnd() const { return m_at >= m_size; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
-
 class FuzzVideo : public IVideoSrc {
 public:
-    explicit FuzzVideo(Reader& in)
+    explicit FuzzVideo(InputReader& in)
     {
         m_width = in.Byte() % 80;
         m_height = in.Byte() % 60;
@@ -88,7 +67,7 @@ private:
 
 class FuzzAudio : public IAudioSrc {
 public:
-    explicit FuzzAudio(Reader& in)
+    explicit FuzzAudio(InputReader& in)
     {
         const uint8_t format = in.Byte();
         SetFormat(44100, format & 7, (format >> 3) * 4);
@@ -196,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int serial = 0;
     const std::string name = "fuzz-frameserve-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
 
-    Reader in(data, size);
+    InputReader in(data, size);
     FuzzVideo video(in);
     FuzzAudio audio(in);
     const uint8_t options = in.Byte();

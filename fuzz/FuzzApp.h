@@ -1,9 +1,11 @@
 #pragma once
-// The application object of fuzz targets that use windows or the profile: the offscreen
-// platform, a private profile, data and cache folder under TMPDIR for the process (removed
-// at exit), and the build tree's program folder when QUILLARY_BIN_DIR names it. The
-// application object lives until the process ends: singletons made while it ran (fonts,
-// the profile) go at exit, after which its clean-up would touch them.
+// The application object of fuzz targets that use windows or the profile, made as the program
+// makes it (offscreen, events handled as the program handles them): a private profile, data
+// and cache folder under TMPDIR for the process (removed at exit), and the build tree's
+// program folder when QUILLARY_BIN_DIR names it. The application object lives until the
+// process ends: singletons made while it ran (fonts, the profile) go at exit, after which its
+// clean-up would touch them.
+#include "platform/ExceptionGuard.h"
 #include "platform/ProgramDir.h"
 
 #include <QApplication>
@@ -27,7 +29,7 @@ public:
 private:
     FuzzApp() : m_home(QDir::tempPath() + QStringLiteral("/quillary-fuzz-XXXXXX"))
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
@@ -35,8 +37,10 @@ private:
             QDir().mkpath(dir);
             setenv(var, QFile::encodeName(dir).constData(), 1);
         }
-        static QApplication* const app = new QApplication(m_argc, m_argv);
+        static QApplication* const app = new platform::GuardedApplication(m_argc, m_argv);
         (void)app;
+        QApplication::setOrganizationName(QStringLiteral("Varnolt"));
+        QApplication::setApplicationName(QStringLiteral("Quillary"));
         if (const char* bin = std::getenv("QUILLARY_BIN_DIR"))
             platform::SetProgramDirForTests(QString::fromLocal8Bit(bin));
     }

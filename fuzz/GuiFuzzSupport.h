@@ -1,17 +1,17 @@
 #pragma once
-// What the targets that drive the program's windows share: the application, made on the first
-// input as the program makes it (offscreen, events handled as the program handles them, the
-// language pack and plug-ins of QUILLARY_BIN_DIR, the model's hooks); an event loop run
-// until a condition holds; and an answer to every message box, so that no modal box waits.
+// What the targets that drive the program's windows share: the application of FuzzApp.h, made
+// on the first input, with the model's hooks and the plug-ins of the program folder; an event
+// loop run until a condition holds; and an answer to every message box, so that no modal box
+// waits.
 //
 // The effect plug-ins are loaded once more and never unloaded: libFuzzer reads the coverage
 // counters of every instrumented library it has seen, and a plug-in unloaded when the last
 // effect manager goes would leave them in unmapped memory.
+#include "FuzzApp.h"
+
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/AppModelHooks.h"
-#include "platform/ExceptionGuard.h"
-#include "platform/ProgramDir.h"
 #include "util/Folders.h"
 
 #include <QApplication>
@@ -21,7 +21,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cstdlib>
 #include <functional>
 
 #include <dlfcn.h>
@@ -30,22 +29,11 @@ namespace guifuzz {
 
 inline void EnsureApplication()
 {
-    // Kept to the end of the process: destroyed among the statics at exit, it would outlive
-    // what it uses.
-    static platform::GuardedApplication* application = nullptr;
-    if (application)
+    static bool made = false;
+    if (made)
         return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    static int argc = 1;
-    static char name[] = "quillary-fuzz";
-    static char* argv[] = {name, nullptr};
-    application = new platform::GuardedApplication(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Varnolt"));
-    QApplication::setApplicationName(QStringLiteral("Quillary"));
-    if (const char* bin = std::getenv("QUILLARY_BIN_DIR"))
-        platform::SetProgramDirForTests(QString::fromLocal8Bit(bin));
+    made = true;
+    FuzzApp::Get();
     InstallAppModelHooks();
     QString plugins;
     GetProgramFolder(kProgramPlugins, plugins);
