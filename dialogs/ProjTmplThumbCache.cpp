@@ -1,12 +1,8 @@
 #include "dialogs/ProjTmplThumbCache.h"
 
-#include "controls/CtrlImgList.h"
 #include "core/ClipShow.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
-#include <QImageReader>
-#include <QPainter>
 
 namespace {
 
@@ -36,23 +32,6 @@ QImage CProjTmplThumbCache::MakeThumb(const QString& path)
         return CExtThumbCache::MakeThumb(path);
     if (bytes.isEmpty())
         return {};
-    // Decoded at about the thumbnail's size (JPEG scales while it decodes).
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    const QSize full = reader.size();
-    if (full.isValid() && reader.format() == "jpeg")
-        reader.setScaledSize(full.scaled(GetWidth(), GetHeight(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    CDecodeBudget::Hold memory(DecodeBudget());
-    const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : full;
-    if (decoded.isValid())
-        memory.Admit(decoded.width(), decoded.height());
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        return {};
-    QImage thumb(GetWidth(), GetHeight(), QImage::Format_RGB32);
-    thumb.fill(Qt::white);
-    QPainter painter(&thumb);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(CCtrlImgList::FitRect(picture.size(), thumb.size()), picture);
-    return thumb;
+    // Read by the program's own decoders, as the slides will be.
+    return MakeThumbFromData(path, bytes);
 }

@@ -244,6 +244,17 @@ CExtThumbCache::ValuePtr CExtThumbCache::Create(const QString& path)
 
 QImage CExtThumbCache::MakeThumb(const QString& path)
 {
+    return DecodeThumb(path, nullptr);
+}
+
+QImage CExtThumbCache::MakeThumbFromData(const QString& path, const QByteArray& bytes)
+{
+    PLMemSource source(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), path);
+    return DecodeThumb(path, &source);
+}
+
+QImage CExtThumbCache::DecodeThumb(const QString& path, PLDataSource* source)
+{
     // Any decoder error ends this thumbnail only.
     try {
         // given back once the decoder and its pictures are gone
@@ -251,7 +262,9 @@ QImage CExtThumbCache::MakeThumb(const QString& path)
         PLAnyDecoder decoder;
         decoder.SetRequestedSize(m_width, m_height);
         decoder.SetMemoryGate(&memory);
-        if (!decoder.OpenFile2(path))
+        if (source)
+            decoder.Open(*source);
+        else if (!decoder.OpenFile2(path))
             return {};
         const bool video = ExtInList(path, GetExtList(ExtVideos));
         QImage thumb(m_width, m_height, QImage::Format_RGB32);

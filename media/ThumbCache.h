@@ -76,6 +76,8 @@ public:
     // Decodes a file into a thumbnail: pictures fitted and centred on white (translucent
     // parts blended with it), videos on black with film-strip bands. A null image when the file cannot be opened or decoded.
     virtual QImage MakeThumb(const QString& path);
+    // The same from the file's bytes (the path names their kind).
+    QImage MakeThumbFromData(const QString& path, const QByteArray& bytes);
 
     // The cached thumbnail, or a null image; never decodes the media file.
     QImage Find(const QString& path);
@@ -91,6 +93,9 @@ protected:
     ValuePtr Create(const QString& path) override;
 
 private:
+    // From the source, or from the file at path when there is none.
+    QImage DecodeThumb(const QString& path, PLDataSource* source);
+
     const int m_width;
     const int m_height;
     CDecodeBudget m_budget;

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
@@ -262,6 +263,37 @@ TEST_F(TemplateTest, ThumbnailsShowThePackagesPictures)
     }
     page.resize(600, 220);
     dlgtest::SaveReview(page, QStringLiteral("clipshow_pictures"));
+}
+
+TEST_F(TemplateTest, ThumbnailsAreReadAsTheSlidesAreRead)
+{
+    // A picture of a kind only the program's own decoders read: an uncompressed 24-bit TGA.
+    const QString path = Path("media/orange.tga");
+    QByteArray tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 40;
+    tga[14] = 30;
+    tga[16] = 24;
+    tga[17] = 0x20; // top row first
+    for (int i = 0; i < 40 * 30; ++i)
+        tga.append("\x00\x80\xFF", 3); // blue, green, red
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(tga);
+    file.close();
+    CSlide slide;
+    slide.SetDisplayDuration(1.0);
+    slide.AddItem(CImage(path));
+    const QString package = Path("Orange.ovk");
+    ASSERT_TRUE(CProjTmpl::WriteClipShow({&slide}, package));
+    CProjTmpl clipShow;
+    ASSERT_TRUE(clipShow.Open(package));
+    CDlgTmplMainPic page;
+    page.SetTemplate(&clipShow);
+    CCtrlPicList& list = *page.List();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.GetItemImage(0) != CCtrlPicList::kImageLoading; }, 10000));
+    const QImage thumb = list.Worker().GetImageList().Image(list.GetItemImage(0));
+    EXPECT_EQ(thumb.pixelColor(48, 48), QColor(255, 128, 0));
 }
 
 TEST_F(TemplateTest, RestoreAndReorderMoveTheReplacementsBetweenSlots)
