@@ -840,8 +840,9 @@ TEST_F(BarMusicTest, ASilencesLengthEditorChangesNothingUnlessConfirmedAndGoesWi
         if (end.ownSteps) {
             EXPECT_EQ(doc.GetUndoCount(), steps + (end.change ? 1 : 0));
             EXPECT_EQ(doc.IsModified(), end.change);
-            if (!end.change)
+            if (!end.change) {
                 EXPECT_TRUE(albums() == before);
+            }
         }
     }
     doc.RemoveView(&view);

@@ -83,6 +83,16 @@ std::vector<std::int16_t> ReadAll(IAudioSrc& src, int chunk = 1000)
     return out;
 }
 
+// The music file's stored body.
+QByteArray Stored(CMusicFile& music)
+{
+    CMemFile file;
+    CArchive ar(file, CArchive::store);
+    music.Serialize(ar);
+    ar.Flush();
+    return file.Data();
+}
+
 class FakeDocument : public IArchiveDocument {
 public:
     double version = 18.0;
@@ -445,13 +455,7 @@ TEST_F(MusicFileTest, TimesOutOfRangeAreReadAsTheirDefaults)
             music.SetLength(bad);
             music.SetFade(true, bad);
             music.SetFade(false, bad);
-            CMemFile file;
-            {
-                CArchive ar(file, CArchive::store);
-                music.Serialize(ar);
-                ar.Flush();
-            }
-            const QByteArray bytes = file.Data();
+            const QByteArray bytes = Stored(music);
             CMemFile in(bytes.constData(), static_cast<std::size_t>(bytes.size()));
             FakeDocument doc;
             CArchive ar(in, CArchive::load, &doc);
@@ -481,13 +485,7 @@ TEST_F(MusicFileTest, MusicThatFailsToOpenIsKeptOnLoad)
     music.SetFade(false, 0.25);
     ASSERT_FALSE(music.IsValid());
 
-    CMemFile file;
-    {
-        CArchive ar(file, CArchive::store);
-        music.Serialize(ar);
-        ar.Flush();
-    }
-    const QByteArray bytes = file.Data();
+    const QByteArray bytes = Stored(music);
     CMemFile in(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     FakeDocument doc;
     CArchive ar(in, CArchive::load, &doc);
@@ -507,11 +505,5 @@ TEST_F(MusicFileTest, MusicThatFailsToOpenIsKeptOnLoad)
     EXPECT_EQ(ar.BytesLeft(), 0);
 
     // Written again, nothing of it is lost.
-    CMemFile again;
-    {
-        CArchive arOut(again, CArchive::store);
-        back.Serialize(arOut);
-        arOut.Flush();
-    }
-    EXPECT_EQ(again.Data(), bytes);
+    EXPECT_EQ(Stored(back), bytes);
 }
