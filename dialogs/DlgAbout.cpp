@@ -119,7 +119,6 @@ void CDlgAbout::paintEvent(QPaintEvent*)
     p.drawText(QRect(QPoint(4, h - 85), QPoint(w - 12, h)), Qt::AlignRight | Qt::AlignTop, m_titleText);
 }
 
-
 void CDlgAbout::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && windowHandle())
