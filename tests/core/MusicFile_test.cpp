@@ -83,16 +83,6 @@ std::vector<std::int16_t> ReadAll(IAudioSrc& src, int chunk = 1000)
     return out;
 }
 
-// The music file's stored body.
-QByteArray Stored(CMusicFile& music)
-{
-    CMemFile file;
-    CArchive ar(file, CArchive::store);
-    music.Serialize(ar);
-    ar.Flush();
-    return file.Data();
-}
-
 class FakeDocument : public IArchiveDocument {
 public:
     double version = 18.0;
@@ -104,6 +94,16 @@ public:
     bool LookupReplacement(const QString&, QString&) const override { return false; }
     void AddMissingMedia(const QString& path) override { missing << path; }
 };
+
+// Reads a stored music file back for the document; what the body left unread, in *left.
+void ReadBack(const QByteArray& bytes, FakeDocument& doc, CMusicFile& back, std::int64_t* left = nullptr)
+{
+    CMemFile in(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    CArchive ar(in, CArchive::load, &doc);
+    back.Serialize(ar);
+    if (left)
+        *left = ar.BytesLeft();
+}
 
 class MusicFileTest : public ::testing::Test {
 protected:
@@ -397,12 +397,10 @@ TEST_F(MusicFileTest, ArchiveRoundTripAndVersions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        CMemFile in(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         FakeDocument doc;
         doc.version = c.version;
-        CArchive ar(in, CArchive::load, &doc);
         CMusicFile back;
-        back.Serialize(ar);
+        ReadBack(bytes, doc, back);
         EXPECT_EQ(back.GetPath(), ten);
         EXPECT_TRUE(back.IsValid());
         double start = -1, length = -1;
@@ -455,12 +453,9 @@ TEST_F(MusicFileTest, TimesOutOfRangeAreReadAsTheirDefaults)
             music.SetLength(bad);
             music.SetFade(true, bad);
             music.SetFade(false, bad);
-            const QByteArray bytes = Stored(music);
-            CMemFile in(bytes.constData(), static_cast<std::size_t>(bytes.size()));
             FakeDocument doc;
-            CArchive ar(in, CArchive::load, &doc);
             CMusicFile back;
-            back.Serialize(ar);
+            ReadBack(StoredBytes(music), doc, back);
             double start = -1, length = -1;
             back.GetTrim(&start, &length);
             EXPECT_EQ(start, 0.0);
@@ -485,12 +480,11 @@ TEST_F(MusicFileTest, MusicThatFailsToOpenIsKeptOnLoad)
     music.SetFade(false, 0.25);
     ASSERT_FALSE(music.IsValid());
 
-    const QByteArray bytes = Stored(music);
-    CMemFile in(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const QByteArray bytes = StoredBytes(music);
     FakeDocument doc;
-    CArchive ar(in, CArchive::load, &doc);
     CMusicFile back;
-    back.Serialize(ar);
+    std::int64_t left = -1;
+    ReadBack(bytes, doc, back, &left);
     EXPECT_EQ(back.GetPath(), gone);
     EXPECT_FALSE(back.IsValid());
     EXPECT_EQ(back.GetErrorText(), LoadUiText(10111));
@@ -502,8 +496,8 @@ TEST_F(MusicFileTest, MusicThatFailsToOpenIsKeptOnLoad)
     EXPECT_DOUBLE_EQ(back.GetFade(true), 0.5);
     EXPECT_DOUBLE_EQ(back.GetFade(false), 0.25);
     EXPECT_EQ(back.GetAudioSrc().Open(), 0); // plays nothing until found
-    EXPECT_EQ(ar.BytesLeft(), 0);
+    EXPECT_EQ(left, 0);
 
     // Written again, nothing of it is lost.
-    EXPECT_EQ(Stored(back), bytes);
+    EXPECT_EQ(StoredBytes(back), bytes);
 }
