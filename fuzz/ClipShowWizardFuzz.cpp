@@ -14,6 +14,7 @@
 // wizard with their checksums right.
 #include "FileBundle.h"
 #include "GuiFuzzSupport.h"
+#include "tests/controls/MsgBoxAnswerer.h"
 
 #include "core/Album.h"
 #include "core/ClipShow.h"
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CProjTmpl clipShow;
     if (!clipShow.Open(package))
         return 0;
-    guifuzz::BoxCloser boxes;
+    msgboxtest::BoxAnswerer boxes(IDCANCEL); // Cancel, or Escape where there is none
     QString privateFolder;
     {
         CDlgTmpl wizard;

@@ -1,16 +1,13 @@
 #pragma once
 // What the targets that drive the program's windows share: the application of FuzzApp.h, made
 // on the first input, with the model's hooks and the plug-ins of the program folder; an event
-// loop run until a condition holds; and an answer to every message box, so that no modal box
-// waits.
+// loop run until a condition holds.
 //
 // The effect plug-ins are loaded once more and never unloaded: libFuzzer reads the coverage
 // counters of every instrumented library it has seen, and a plug-in unloaded when the last
 // effect manager goes would leave them in unmapped memory.
 #include "FuzzApp.h"
 
-#include "controls/MsgBox.h"
-#include "controls/OwnerDrawButton.h"
 #include "core/AppModelHooks.h"
 #include "util/Folders.h"
 
@@ -19,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
-#include <QTimer>
 
 #include <functional>
 
@@ -55,25 +51,5 @@ inline bool RunUntil(const std::function<bool()>& condition, int milliseconds)
         QThread::msleep(1);
     }
 }
-
-// While alive, closes every message box that comes up (as its Escape would) and counts them.
-class BoxCloser {
-public:
-    BoxCloser()
-    {
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<CCtrlMsgBox*>(QApplication::activeModalWidget())) {
-                ++closed;
-                box->reject();
-            }
-        });
-        m_timer.start();
-    }
-    int closed = 0;
-
-private:
-    QTimer m_timer;
-};
 
 } // namespace guifuzz

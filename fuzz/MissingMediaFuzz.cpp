@@ -16,6 +16,7 @@
 #include "controls/FileDialogs.h"
 #include "core/ProjPath.h"
 #include "dialogs/DlgMissSearch.h"
+#include "tests/controls/FileDialogAnswer.h"
 #include "util/Settings.h"
 
 #include <QDir>
@@ -84,25 +85,6 @@ QTreeWidgetItem* PickNode(QTreeWidget& tree, const QString& prefix)
     }
     return first;
 }
-
-// Answers the next file or folder dialog with a path, whatever is there (the dialog's own
-// checks of the choice would stop at a message box).
-class Answer {
-public:
-    explicit Answer(const QString& path)
-    {
-        m_previous = controls::SetFileDialogExec([path](QFileDialog& dialog) {
-            dialog.selectFile(path);
-            return int(QDialog::Accepted);
-        });
-    }
-    ~Answer() { controls::SetFileDialogExec(m_previous); }
-    Answer(const Answer&) = delete;
-    Answer& operator=(const Answer&) = delete;
-
-private:
-    controls::FileDialogExec m_previous;
-};
 
 } // namespace
 
@@ -192,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             dialog.GetTree()->setCurrentItem(node);
             WriteSettingInt(QStringLiteral("MissMapAny"), search.byKind ? 1 : 0);
             {
-                Answer answer(choice);
+                filedialogtest::FileDialogAnswer answer(choice);
                 dialog.OnSearch();
             }
             for (auto it = map.Map().cbegin(); it != map.Map().cend(); ++it) {

@@ -9,6 +9,7 @@
 #include "core/Project.h"
 #include "core/ProjPath.h"
 #include "dialogs/DialogRegistration.h"
+#include "tests/controls/FileDialogAnswer.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "util/Settings.h"
 
@@ -23,6 +24,8 @@
 #include <unistd.h>
 
 namespace {
+
+using filedialogtest::FileDialogAnswer;
 
 bool Touch(const QString& path)
 {
@@ -57,23 +60,6 @@ QTreeWidgetItem* Node(QTreeWidget& tree, const QStringList& texts)
     }
     return node;
 }
-
-// Answers the next file or folder dialog with a path.
-class Choose {
-public:
-    explicit Choose(const QString& path)
-    {
-        m_previous = controls::SetFileDialogExec([path](QFileDialog& dialog) {
-            dialog.selectFile(path);
-            static_cast<QDialog&>(dialog).accept();
-            return int(QDialog::Accepted);
-        });
-    }
-    ~Choose() { controls::SetFileDialogExec(m_previous); }
-
-private:
-    controls::FileDialogExec m_previous;
-};
 
 TEST(MissSearch, TheTreeHoldsTheStillMissingPathsByTheirComponents)
 {
@@ -116,7 +102,7 @@ TEST(MissSearch, AFolderFindsTheFilesBelowItWhateverTheirCaseAndPrunesTheTree)
     ASSERT_NE(photos, nullptr);
     dialog.GetTree()->setCurrentItem(photos);
     {
-        Choose folder(dir.filePath(QStringLiteral("new")));
+        FileDialogAnswer folder(dir.filePath(QStringLiteral("new")));
         dialog.OnSearch();
     }
     EXPECT_EQ(Value(map, paths[0]), dir.filePath(QStringLiteral("new/A.jpg")));
@@ -139,7 +125,7 @@ TEST(MissSearch, AFileFillsExactlyItsEntryAndAnEmptyTreeClearsThePath)
         QTreeWidgetItem* node = dialog.GetTree()->findItems(name, Qt::MatchRecursive).value(0);
         ASSERT_NE(node, nullptr);
         dialog.GetTree()->setCurrentItem(node);
-        Choose file(chosen);
+        FileDialogAnswer file(chosen);
         dialog.OnSearch();
         EXPECT_EQ(Value(map, QStringLiteral("/old/") + name), chosen);
     }
@@ -163,7 +149,7 @@ TEST(MissSearch, FilesWhoseNamesDifferOnlyInCaseAreKeptApart)
         ASSERT_NE(photos, nullptr);
         EXPECT_EQ(photos->childCount(), 2);
         dialog.GetTree()->setCurrentItem(photos);
-        Choose folder(dir.filePath(QStringLiteral("new")));
+        FileDialogAnswer folder(dir.filePath(QStringLiteral("new")));
         dialog.OnSearch();
         EXPECT_EQ(Value(map, paths[0]), lower);
         EXPECT_EQ(Value(map, paths[1]), upper);
@@ -176,7 +162,7 @@ TEST(MissSearch, FilesWhoseNamesDifferOnlyInCaseAreKeptApart)
     ASSERT_NE(node, nullptr);
     dialog.GetTree()->setCurrentItem(node);
     {
-        Choose file(upper);
+        FileDialogAnswer file(upper);
         dialog.OnSearch();
     }
     EXPECT_EQ(Value(map, paths[0]), QString());
@@ -272,7 +258,7 @@ TEST(MissSearch, AProjectWhoseMediaFolderMovedIsRepairedWhileItOpens)
             QTreeWidgetItem* holiday = search.GetTree()->findItems(QStringLiteral("Holiday"), Qt::MatchRecursive).value(0);
             ASSERT_NE(holiday, nullptr);
             search.GetTree()->setCurrentItem(holiday);
-            Choose folder(dir.filePath(QStringLiteral("moved")));
+            FileDialogAnswer folder(dir.filePath(QStringLiteral("moved")));
             search.OnSearch();
             search.GetOkButton()->click();
         });
