@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 namespace {
@@ -321,16 +323,29 @@ std::unique_ptr<CEffectLibrary> CEffectMgr::LoadLibrary(const QString& path,
     auto getCount = reinterpret_cast<PFN_GetNumEffects>(library->Symbol("GetNumEffects"));
     if (!getCount)
         return nullptr;
-    const int count = getCount();
-    if (count < 1)
+    const int claimed = getCount();
+    if (claimed < 1)
         return nullptr;
     auto create = reinterpret_cast<PFN_CreateEffect>(library->Symbol("CreateEffect"));
     if (!create)
         return nullptr;
+    const int count = std::min(claimed, kMaxEffectsPerLibrary);
+    if (count < claimed)
+        qWarning("Effect library %s claims %d effects: only the first %d are loaded", qPrintable(path), claimed,
+                 count);
     const size_t before = list.size();
+    int misses = 0;
     for (int index = 0; index < count; ++index) {
-        if (IEffect* object = create(index))
-            list.push_back(std::make_unique<CEffect>(object, library.get(), index, QString()));
+        IEffect* object = create(index);
+        if (!object) {
+            if (++misses < kMaxMissesInARow)
+                continue;
+            qWarning("Effect library %s made no effect for %d indices in a row: it is not asked for more",
+                     qPrintable(path), misses);
+            break;
+        }
+        misses = 0;
+        list.push_back(std::make_unique<CEffect>(object, library.get(), index, QString()));
     }
     if (list.size() == before)
         return nullptr;

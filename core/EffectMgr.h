@@ -134,6 +134,11 @@ public:
 
     QString GetFolder() const { return m_folder; }
 
+    // What one library is asked for: at most this many indices, and none after this many in
+    // a row made no object.
+    static constexpr int kMaxEffectsPerLibrary = 1024;
+    static constexpr int kMaxMissesInARow = 32;
+
     // Loads the effects of one library whose kind matches (every kind when below 0), with
     // the path as their source path. Returns how many effects of that library and kind the
     // manager holds; 0 when the library is not allowed, cannot be loaded or has none. A
