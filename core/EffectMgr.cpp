@@ -56,6 +56,24 @@ void* CEffectLibrary::Symbol(const char* name) const
     return ::dlsym(m_handle, name);
 }
 
+void CEffectLibrary::AskForObjects(const QString& path, int claimed, const std::function<bool(int)>& make)
+{
+    const int count = std::min(claimed, kMaxObjects);
+    if (count < claimed)
+        qWarning("Plug-in library %s claims %d objects: only the first %d are asked for", qPrintable(path), claimed,
+                 count);
+    int misses = 0;
+    for (int index = 0; index < count; ++index) {
+        if (make(index)) {
+            misses = 0;
+        } else if (++misses == kMaxMissesInARow) {
+            qWarning("Plug-in library %s made no object for %d indices in a row: it is not asked for more",
+                     qPrintable(path), misses);
+            return;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 
 CEffect::CEffect(IEffect* object, const CEffectLibrary* module, int index, const QString& sourcePath)
@@ -329,24 +347,13 @@ std::unique_ptr<CEffectLibrary> CEffectMgr::LoadLibrary(const QString& path,
     auto create = reinterpret_cast<PFN_CreateEffect>(library->Symbol("CreateEffect"));
     if (!create)
         return nullptr;
-    const int count = std::min(claimed, kMaxEffectsPerLibrary);
-    if (count < claimed)
-        qWarning("Effect library %s claims %d effects: only the first %d are loaded", qPrintable(path), claimed,
-                 count);
     const size_t before = list.size();
-    int misses = 0;
-    for (int index = 0; index < count; ++index) {
+    CEffectLibrary::AskForObjects(path, claimed, [&](int index) {
         IEffect* object = create(index);
-        if (!object) {
-            if (++misses < kMaxMissesInARow)
-                continue;
-            qWarning("Effect library %s made no effect for %d indices in a row: it is not asked for more",
-                     qPrintable(path), misses);
-            break;
-        }
-        misses = 0;
-        list.push_back(std::make_unique<CEffect>(object, library.get(), index, QString()));
-    }
+        if (object)
+            list.push_back(std::make_unique<CEffect>(object, library.get(), index, QString()));
+        return object != nullptr;
+    });
     if (list.size() == before)
         return nullptr;
     return library;

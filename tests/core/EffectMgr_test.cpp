@@ -375,8 +375,8 @@ TEST(EffectMgrFaults, ClaimedCountsAreBounded)
         int kept;
         int mostCalls;
     } cases[] = {
-        {"test_effects_sparse.so", 2, 3 + CEffectMgr::kMaxMissesInARow},
-        {"test_effects_crowded.so", CEffectMgr::kMaxEffectsPerLibrary, CEffectMgr::kMaxEffectsPerLibrary},
+        {"test_effects_sparse.so", 2, 3 + CEffectLibrary::kMaxMissesInARow},
+        {"test_effects_crowded.so", CEffectLibrary::kMaxObjects, CEffectLibrary::kMaxObjects},
     };
     for (const auto& c : cases) {
         QTemporaryDir folder;

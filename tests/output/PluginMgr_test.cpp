@@ -116,6 +116,23 @@ TEST(ExporterMgr, LibrariesWithoutObjectsAreFreedAndOtherFilesSkipped)
     EXPECT_FALSE(IsLoaded(noCreate));
 }
 
+// A library that claims far more objects than it makes is not asked for all of them.
+TEST(ExporterMgr, ClaimedCountsAreBounded)
+{
+    PluginFolder folder;
+    const QString path = folder.Add("test_exporter_claims_many", "many.so");
+    void* held = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(held);
+    const auto calls = reinterpret_cast<int (*)()>(::dlsym(held, "TestCreateCalls"));
+    ASSERT_TRUE(calls);
+    {
+        CExporterMgr mgr(folder.Path());
+        EXPECT_EQ(mgr.GetCount(), 1);
+    }
+    EXPECT_EQ(calls(), 1 + CEffectLibrary::kMaxMissesInARow);
+    ::dlclose(held);
+}
+
 TEST(ExporterMgr, OnlyTheFirstTenReachTheMenu)
 {
     PluginFolder folder;

@@ -1,7 +1,8 @@
 // Exporter libraries for the manager's tests. Variants:
 // TEST_EXPORTER_GAPPED: three indices, the middle one making no object, one name unterminated;
 // TEST_EXPORTER_ALL_NULL: two indices, no objects; TEST_EXPORTER_NO_CREATE: lacks
-// CreateExporter; TEST_EXPORTER_TWELVE: twelve exporters. Each exporter reports its release
+// CreateExporter; TEST_EXPORTER_TWELVE: twelve exporters; TEST_EXPORTER_CLAIMS_MANY: claims
+// two billion, makes one (index 0) and counts the calls. Each exporter reports its release
 // through the hook the test installs with SetReleaseHook.
 #include "output/Exporter.h"
 
@@ -95,6 +96,21 @@ QUILLARY_EXPORTER_EXPORT IExporter* CreateExporter(int)
 QUILLARY_EXPORTER_EXPORT int GetNumExporters()
 {
     return 1;
+}
+#elif defined(TEST_EXPORTER_CLAIMS_MANY)
+int g_createCalls = 0;
+QUILLARY_EXPORTER_EXPORT int TestCreateCalls()
+{
+    return g_createCalls;
+}
+QUILLARY_EXPORTER_EXPORT int GetNumExporters()
+{
+    return 2000000000;
+}
+QUILLARY_EXPORTER_EXPORT IExporter* CreateExporter(int index)
+{
+    ++g_createCalls;
+    return index == 0 ? new CTestExporter("Only", false) : nullptr;
 }
 #elif defined(TEST_EXPORTER_TWELVE)
 QUILLARY_EXPORTER_EXPORT int GetNumExporters()
