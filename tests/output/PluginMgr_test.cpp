@@ -133,6 +133,23 @@ TEST(ExporterMgr, ClaimedCountsAreBounded)
     ::dlclose(held);
 }
 
+// Counts past what is used are cut, and option records that are not well formed are not used.
+TEST(ExporterMgr, FormatsAndOptionsAreUsedOnlyWithinBounds)
+{
+    PluginFolder folder;
+    folder.Add("test_exporter_lying", "liar.so");
+    folder.Add("test_exporter_gapped", "sound.so");
+    CExporterMgr mgr(folder.Path());
+    ASSERT_EQ(mgr.GetCount(), 3);
+    EXPECT_EQ(CExporterMgr::GetFormatCount(mgr.GetExporter(0)), CExporterMgr::kMaxFormats);
+    int count = -1;
+    EXPECT_EQ(CExporterMgr::GetOptions(mgr.GetExporter(0), &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(CExporterMgr::GetFormatCount(mgr.GetExporter(1)), 1);
+    EXPECT_NE(CExporterMgr::GetOptions(mgr.GetExporter(1), &count), nullptr);
+    EXPECT_EQ(count, 2);
+}
+
 TEST(ExporterMgr, OnlyTheFirstTenReachTheMenu)
 {
     PluginFolder folder;
