@@ -63,9 +63,10 @@ struct Plugins {
     }
 };
 
+// A text read from a buffer of that many bytes: each byte gives at most one character.
 void CheckText(const QString& text, int bufferSize, const char* what)
 {
-    if (text.contains(QChar(0)) || text.toUtf8().size() >= bufferSize)
+    if (text.contains(QChar(0)) || text.size() >= bufferSize)
         Fail(what, text);
 }
 
@@ -133,7 +134,7 @@ void CheckBurnDrivers(const QString& folder)
     CBurnMgr drivers(folder);
     for (int i = 0; i < drivers.GetCount(); ++i) {
         const QString name = drivers.GetDriverName(i);
-        if (name.contains(QChar(0)) || name.toUtf8().size() > CBurnMgr::kMaxNameBytes)
+        if (name.contains(QChar(0)) || name.size() > CBurnMgr::kMaxNameBytes)
             Fail("driver name", name);
     }
     CDlgPrefBurn page(nullptr, &drivers);
