@@ -216,14 +216,21 @@ bool CCtrlCanvas::LoadPicture(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(false);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > kMaxPictureSize.width() || full.height() > kMaxPictureSize.height()))
+        reader.setScaledSize(full.scaled(kMaxPictureSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage picture = reader.read();
-    SetPicture(picture);
-    return !picture.isNull();
+    const bool read = !picture.isNull();
+    SetPicture(std::move(picture));
+    return read;
 }
 
-void CCtrlCanvas::SetPicture(const QImage& picture)
+void CCtrlCanvas::SetPicture(QImage picture)
 {
-    m_picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
+    // Converted in place where it can be: no second copy of a large picture.
+    m_picture = std::move(picture);
+    if (!m_picture.isNull())
+        m_picture.convertTo(QImage::Format_RGB32);
     m_fitted = QImage();
     update();
 }

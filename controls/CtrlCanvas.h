@@ -98,11 +98,14 @@ public:
     void SetOwner(QObject* owner) { m_owner = owner; }
 
     // The background picture, stretched over the whole canvas. A file that is missing or
-    // cannot be read leaves the canvas without a picture, showing its text.
+    // cannot be read leaves the canvas without a picture, showing its text. A file's picture
+    // is read at most kMaxPictureSize (its aspect kept), however large the file says it is.
+    static constexpr QSize kMaxPictureSize{2400, 1800};
     bool LoadPicture(const QString& path);
-    void SetPicture(const QImage& picture);
+    void SetPicture(QImage picture);
     void ClearPicture();
     bool HasPicture() const { return !m_picture.isNull(); }
+    QSize GetPictureSize() const { return m_picture.size(); }
     void SetText(const QString& text);
     const QString& GetText() const { return m_text; }
     void ShowText(bool show);

@@ -262,6 +262,30 @@ TEST(CtrlCanvas, BackgroundPictureThatCannotBeReadLeavesTheTextAndTheObjects)
     EXPECT_EQ(review::Grab(*f.canvas).pixelColor(390, 290), QColor(0, 128, 0)) << "stretched over the canvas";
 }
 
+// However large a background file is, the canvas holds it at most at its picture size.
+TEST(CtrlCanvas, LargeBackgroundsAreReadReduced)
+{
+    QTemporaryDir dir;
+    const struct {
+        QSize file;
+        QSize held;
+    } cases[] = {
+        {{6000, 3000}, {2400, 1200}},
+        {{1000, 5000}, {360, 1800}},
+        {{800, 600}, {800, 600}},
+    };
+    Fixture<CCtrlCanvas> f;
+    for (const auto& c : cases) {
+        QImage picture(c.file, QImage::Format_ARGB32);
+        picture.fill(QColor(20, 40, 200));
+        const QString path = dir.filePath(QStringLiteral("big.png"));
+        ASSERT_TRUE(picture.save(path));
+        ASSERT_TRUE(f.canvas->LoadPicture(path));
+        EXPECT_EQ(f.canvas->GetPictureSize(), c.held) << c.file.width() << "x" << c.file.height();
+        EXPECT_EQ(review::Grab(*f.canvas).pixelColor(200, 150), QColor(20, 40, 200));
+    }
+}
+
 // ---- guides --------------------------------------------------------------------------
 
 TEST(CtrlCanvasGuideMgr, SnapsToTheNearestCandidate)
