@@ -1,8 +1,8 @@
 #include "controls/CtrlCanvas.h"
 
 #include "controls/CtrlCommand.h"
+#include "controls/CtrlImgList.h"
 
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -214,12 +214,7 @@ bool CCtrlCanvas::Create(const QRect& rect, QWidget* parent, const QString& text
 
 bool CCtrlCanvas::LoadPicture(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > kMaxPictureSize.width() || full.height() > kMaxPictureSize.height()))
-        reader.setScaledSize(full.scaled(kMaxPictureSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage picture = reader.read();
+    QImage picture = CCtrlImgList::ReadWithQt(path, kMaxPictureSize, false);
     const bool read = !picture.isNull();
     SetPicture(std::move(picture));
     return read;

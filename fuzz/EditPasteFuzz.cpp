@@ -1,6 +1,7 @@
 // Text pasted from the clipboard (any program may have put it there) into the program's
 // edits: the validating edits as the dialogs and bars configure them, and the caption text
-// editor. The input, read in order: the edit's kind, a mask (for the masked edits), the text
+// editor. The input, read in order: the edit's kind, the mask of a masked edit (one of those
+// the program gives them, by number: the masks are the program's, not outside data), the text
 // the edit holds first, the selection the paste replaces (start, length), a byte of flags
 // (1: the edit then loses the focus; 2: the text is pasted a second time), and the rest is
 // the clipboard's text. Whatever is pasted, a validating edit keeps only text its rule takes
@@ -40,6 +41,10 @@ namespace {
 
 // The volume label's forbidden characters (the output preferences).
 const QString kForbidden = QStringLiteral("~!@#$%^&*()+`-=\\[]|{};':\",./<>?");
+
+// The masks of the program's masked edits: free text (a list cell), a colour's hexadecimal
+// digits (the colour picker), a duration cell (the slide list).
+const QString kMasks[] = {QString(), QStringLiteral("######"), QStringLiteral("#########.##")};
 
 enum Kind { kPlain, kInteger, kSeconds, kPercent, kLabel, kMasked, kTime, kMultiMasked, kCaption, kKinds };
 
@@ -127,8 +132,9 @@ void PasteIntoCaption(const QString& first, const QString& pasted, bool twice)
     if (twice)
         editor.Edit()->paste();
     QCoreApplication::sendPostedEvents();
-    if (caption.GetText() != CCtrlTxtEdit::FromEditText(editor.Edit()->document()->toRawText()))
-        Fail("the caption's text is not the editor's");
+    // (Nothing pasted leaves the caption's own text, line ends and all.)
+    if (!pasted.isEmpty() && caption.GetText() != CCtrlTxtEdit::FromEditText(editor.Edit()->document()->toRawText()))
+        Fail("the caption's text is not the editor's:", caption.GetText());
     editor.SetStyledString(nullptr);
 }
 
@@ -140,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     msgboxtest::BoxAnswerer boxes(IDOK);
     InputReader in(data, size);
     const int kind = in.Byte() % kKinds;
-    const QString mask = in.String();
+    const QString mask = kMasks[in.Byte() % (sizeof kMasks / sizeof *kMasks)];
     const QString first = in.String();
     const int start = in.Byte();
     const int length = in.Byte();

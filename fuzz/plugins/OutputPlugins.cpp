@@ -3,7 +3,8 @@
 // managers load it; the library reads, in order:
 //   exporters: the count claimed, how many indices make an object (the first 0 to 3); for
 //     each: its name, the format count claimed and up to four format texts (description and
-//     extension), the option count claimed and up to 40 records, the resolution warning;
+//     extension), the option count claimed and up to 40 records (reported as their number
+//     unless the claim is one the program must refuse), the resolution warning;
 //   uploaders: the count claimed, how many make an object; for each: its name, error text,
 //     two addresses and the two limits;
 //   the burn driver's name (up to 300 bytes, ended or not).
@@ -13,6 +14,7 @@
 #include "fuzz/SettingRecordReader.h"
 
 #include "output/Exporter.h"
+#include "output/ExporterMgr.h"
 #include "output/Uploader.h"
 
 #include <algorithm>
@@ -70,9 +72,12 @@ public:
     int GetFormatCount() override { return m_formatCount; }
     void GetFormatDescription(int index, char* buffer, int size) override { Format(index).first.Fill(buffer, size); }
     void GetFormatExtension(int index, char* buffer, int size) override { Format(index).second.Fill(buffer, size); }
+    // The records it has, or a count the program must refuse unread (below 0 or above what it
+    // uses): an array's real length is the library's own, so only those lies can be told.
     CEffectSetting* GetOptions(int* count) override
     {
-        *count = m_optionCount;
+        const bool refused = m_optionCount < 0 || m_optionCount > CExporterMgr::kMaxOptions;
+        *count = refused ? m_optionCount : int(m_options.size());
         return m_options.empty() ? nullptr : m_options.data();
     }
     int GetResolutionWarning() override { return m_warning; }

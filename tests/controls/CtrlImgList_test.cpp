@@ -106,3 +106,39 @@ TEST(CtrlImgList, ReadsPictureFilesWithTheDefaultDecoder)
     EXPECT_EQ(calls, 1);
     CCtrlImgList::SetDefaultDecoder({});
 }
+
+namespace {
+
+// A 32-bit BMP of one colour, its rows stored bottom-up or (a negative height) top-down.
+QByteArray Bmp(int width, int height, bool topDown)
+{
+    QByteArray pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels += QByteArray::fromHex("3c64c8ff");
+    auto le = [](qint64 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    return "BM" + le(54 + pixels.size(), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(width, 4) +
+           le(topDown ? -height : height, 4) + le(1, 2) + le(32, 2) + le(0, 4) + le(pixels.size(), 4) + le(2835, 4) +
+           le(2835, 4) + le(0, 8) + pixels;
+}
+
+} // namespace
+
+// Qt's reader is asked for the size wanted, whichever way the file stores its rows.
+TEST(CtrlImgList, TheQtReaderReadsReducedWhateverTheRowOrder)
+{
+    QTemporaryDir dir;
+    for (bool topDown : {false, true}) {
+        const QString path = dir.filePath(topDown ? QStringLiteral("down.bmp") : QStringLiteral("up.bmp"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bmp(20, 2000, topDown));
+        file.close();
+        const QImage picture = CCtrlImgList::ReadWithQt(path, QSize(48, 48));
+        EXPECT_EQ(picture.size(), QSize(1, 48)) << (topDown ? "top-down" : "bottom-up");
+    }
+}
