@@ -31,7 +31,9 @@ QImage CCtrlImgList::ReadWithQt(const QString& path, QSize size, bool autoTransf
     reader.setAutoTransform(autoTransform);
     // A picture stored top-down may report its height negative.
     const QSize full(std::abs(reader.size().width()), std::abs(reader.size().height()));
-    if (!full.isEmpty() && (full.width() > size.width() || full.height() > size.height()))
+    if (full.isEmpty())
+        reader.setAllocationLimit(kUnknownSizeMegabytes); // no size to reduce to: only a small picture is read
+    else if (full.width() > size.width() || full.height() > size.height())
         reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     return reader.read();
 }

@@ -142,3 +142,29 @@ TEST(CtrlImgList, TheQtReaderReadsReducedWhateverTheRowOrder)
         EXPECT_EQ(picture.size(), QSize(1, 48)) << (topDown ? "top-down" : "bottom-up");
     }
 }
+
+// A GIF whose frame tells no size is read only while its screen is small.
+TEST(CtrlImgList, TheQtReaderReadsAPictureOfUnknownSizeOnlyWhenSmall)
+{
+    QTemporaryDir dir;
+    auto gif = [](int width, int height) {
+        auto le = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
+        // The screen, a two-colour table, then a frame of no height.
+        return "GIF89a" + le(width) + le(height) + QByteArray::fromHex("800000000000ffffff") + "," + le(0) + le(0) +
+               le(73) + le(0) + QByteArray::fromHex("00020244010000") + ";";
+    };
+    const struct {
+        int width, height;
+        bool read;
+    } cases[] = {{300, 200, true}, {11585, 2113, false}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("screen.gif"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(gif(c.width, c.height));
+        file.close();
+        const QImage picture = CCtrlImgList::ReadWithQt(path, QSize(48, 48));
+        EXPECT_EQ(!picture.isNull(), c.read) << c.width;
+        EXPECT_LE(qint64(picture.width()) * picture.height(), qint64(CCtrlImgList::kUnknownSizeMegabytes) << 18);
+    }
+}
