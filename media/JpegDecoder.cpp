@@ -159,7 +159,8 @@ struct Scan {
 
 // The scans of the file, found by walking its markers as libjpeg does: entropy-coded data runs
 // to the first marker that is neither a stuffed 0xFF nor a restart marker. Stops at the end
-// of the image. False when a scan names a component the header lacks.
+// of the image or of the file. False when a scan header is broken or names a component the
+// header lacks.
 bool FindScans(const uint8_t* data, size_t size, const Header& header, std::vector<Scan>* scans)
 {
     size_t i = 2; // after the start-of-image marker
@@ -192,6 +193,8 @@ bool FindScans(const uint8_t* data, size_t size, const Header& header, std::vect
         const uint8_t* p = data + i + 4;
         const size_t available = segmentEnd > i + 4 ? segmentEnd - i - 4 : 0;
         const int count = available > 0 ? p[0] : 0;
+        if (available < size_t(1 + 2 * count + 3) && segmentEnd == size)
+            break; // the file ends in the scan's header
         if (count < 1 || count > MAX_COMPS_IN_SCAN || available < size_t(1 + 2 * count + 3))
             return false;
         scan.count = count;

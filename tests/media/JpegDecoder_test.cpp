@@ -150,7 +150,15 @@ TEST(JpegDecoder, BrokenFilesFailWithDecoderCode)
     for (size_t i = 20; i < 200 && i < corrupt.size(); ++i)
         corrupt[i] = 0xFF; // destroys the tables
     const Bytes truncated(good.begin(), good.begin() + ptrdiff_t(good.size() * 2 / 3));
-    for (const Bytes* bytes : {&truncated, static_cast<const Bytes*>(&corrupt)}) {
+    // a progressive file that ends inside the header of its second scan
+    const Bytes progressive = EncodeJpeg(Quadrants(64, 64), 90, {}, true);
+    size_t second = 0;
+    for (size_t i = 0, found = 0; i + 1 < progressive.size() && !second; ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA && ++found == 2)
+            second = i;
+    ASSERT_GT(second, 0u);
+    const Bytes cutInScanHeader(progressive.begin(), progressive.begin() + ptrdiff_t(second + 6));
+    for (const Bytes* bytes : {&truncated, static_cast<const Bytes*>(&corrupt), &cutInScanHeader}) {
         PLMemSource src(bytes->data(), bytes->size());
         PLJPEGDecoder dec;
         try {
