@@ -2,20 +2,18 @@
 // Photo-like JPEG sets written to a temporary folder: soft shapes and textures of several
 // scales with a little sensor noise, so that the files compress about as real photos do.
 
+#include "bench/support/BenchPhoto.h"
+
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
-
-#include <jpeglib.h> // needs size_t and FILE first
 
 namespace photoset {
 
@@ -47,36 +45,8 @@ private:
     std::vector<float> m_values;
 };
 
-inline std::vector<uint8_t> EncodeRgb(const std::vector<uint8_t>& rgb, int width, int height, bool progressive)
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.data()) + std::size_t(cinfo.next_scanline) * std::size_t(width) * 3;
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
-}
-
-// A photo-like picture of width x height, quality 90 (4:2:0), baseline or progressive.
+// A photo-like picture of width x height, quality 90 (4:2:0), baseline or progressive: about
+// 2 bits a pixel, as camera photos.
 inline std::vector<uint8_t> MakePhotoLike(int width, int height, bool progressive, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -91,7 +61,7 @@ inline std::vector<uint8_t> MakePhotoLike(int width, int height, bool progressiv
     const NoiseOctave tintB(width, height, std::max(shortSide / 4, 8), random);
     // sensor noise: a triangular spread of about +-8 from a cheap generator
     std::uint32_t noiseState = seed * 2654435761u + 1u;
-    auto sensor = [&noiseState](std::mt19937&) {
+    auto sensor = [&noiseState] {
         noiseState ^= noiseState << 13;
         noiseState ^= noiseState >> 17;
         noiseState ^= noiseState << 5;
@@ -106,12 +76,12 @@ inline std::vector<uint8_t> MakePhotoLike(int width, int height, bool progressiv
             for (std::size_t o = 0; o < octaves.size(); ++o)
                 luma += weights[o] * octaves[o].At(x, y);
             const float r = tintR.At(x, y) * 40.0f, b = tintB.At(x, y) * 40.0f;
-            p[0] = clamp8(luma + r + sensor(random));
-            p[1] = clamp8(luma - 0.3f * (r + b) + sensor(random));
-            p[2] = clamp8(luma + b + sensor(random));
+            p[0] = clamp8(luma + r + sensor());
+            p[1] = clamp8(luma - 0.3f * (r + b) + sensor());
+            p[2] = clamp8(luma + b + sensor());
         }
     }
-    return EncodeRgb(rgb, width, height, progressive);
+    return EncodePhoto(rgb, width, height, progressive);
 }
 
 struct Size {
@@ -126,7 +96,7 @@ struct PhotoSet {
     std::vector<QString> paths;
     std::int64_t bytes = 0;
 
-    // Every size in turn, baseline and progressive alternating, count files in all.
+    // Every size in turn, each one baseline and progressive by turns, count files in all.
     PhotoSet(const std::vector<Size>& sizes, int count)
     {
         std::vector<std::vector<uint8_t>> encodings;
