@@ -27,9 +27,9 @@ constexpr uint64_t kCoefficientBytesPerFileByte = 64;
 // A Huffman-coded scan spends at least one bit on every block it codes in its DC band (or in
 // a sequential scan): its data bounds how many blocks it can fill.
 constexpr uint64_t kBlocksPerByte = 8;
-// What the scans of a file may go through, in blocks, for each block of the picture; DC scans
-// of one component (one first scan and at most 13 refinements).
+// Blocks the scans of a file may go through together, for each block of the picture.
 constexpr uint64_t kMaxScanBlocksPerBlock = 64;
+// DC scans of one component: a first scan and at most 13 refinements.
 constexpr int kMaxDcScansPerComponent = 14;
 
 struct JpegError {
@@ -149,7 +149,6 @@ struct Scan {
     int count = 0;
     int comps[MAX_COMPS_IN_SCAN] = {};
     int ss = 0;
-    int se = 0;
     int ah = 0;
     size_t begin = 0;
     size_t dataBegin = 0;
@@ -209,7 +208,6 @@ bool FindScans(const uint8_t* data, size_t size, const Header& header, std::vect
             scan.comps[k] = index;
         }
         scan.ss = p[1 + 2 * count];
-        scan.se = p[2 + 2 * count];
         scan.ah = p[3 + 2 * count] >> 4;
         scan.dataBegin = segmentEnd;
         size_t j = segmentEnd;
