@@ -3,16 +3,12 @@
 // the import bar's browser), among them a link to nothing and a path that is gone: the files
 // that are there are added, and the message names each one that is not.
 #include "AppTestSupport.h"
-#include "app/MainFrame.h"
-#include "app/MainView.h"
 #include "app/MusicTimeline.h"
 #include "app/PanelMain.h"
 #include "app/PanelMainFileCheck.h"
 #include "app/PanelMainTL.h"
 #include "app/PanelMainThumb.h"
 #include "app/PanelMgr.h"
-#include "app/ProgramWindows.h"
-#include "app/ShellServices.h"
 #include "app/TimeLineGrid.h"
 #include "bars/BarMgr.h"
 #include "bars/BarMusic.h"
@@ -63,19 +59,12 @@ void Paste(QWidget* target, const QStringList& paths)
     QApplication::processEvents();
 }
 
-class AddedFiles : public ::testing::Test {
+class AddedFiles : public apptest::ProgramTest {
 protected:
     void SetUp() override
     {
-        CMainView::SetStartupTipsPending(false);
-        InstallProgramWindows();
-        app = std::make_unique<CKestrovaApp>(apptest::TestOptions(fileDialog));
-        ASSERT_TRUE(app->InitInstance({}));
-        frame = app->GetMainFrame();
-        frame->resize(1200, 800);
-        frame->show();
-        QApplication::setActiveWindow(frame);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        InstallWindows();
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
         panel = app->GetMainView()->GetPanelMgr()->GetMainPanel();
         band = dynamic_cast<CBarMgr*>(app->GetMainView()->GetBarMgr());
         ASSERT_NE(band, nullptr);
@@ -91,17 +80,6 @@ protected:
         ASSERT_TRUE(QFile::link(Path("deleted.jpg"), Path("link.jpg")));
         ASSERT_TRUE(QFile::link(Path("deleted.mp3"), Path("link.mp3")));
     }
-    void TearDown() override
-    {
-        if (app && app->GetDocument())
-            app->GetDocument()->SetModifiedFlag(false);
-        if (frame)
-            frame->close();
-        if (app)
-            app->ExitInstance();
-        app.reset();
-        GetShellServices() = CShellServices();
-    }
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     int Slides() const { return panel->GetCurrentList()->GetAlbum()->GetSlideCount(); }
     int Music() const { return panel->GetCurrentList()->GetAlbum()->GetMusicCount(); }
@@ -109,10 +87,6 @@ protected:
     void Show(int command) { frame->Execute(command); }
 
     QTemporaryDir dir;
-    std::shared_ptr<apptest::ScriptedFileDialog::Record> fileDialog =
-        std::make_shared<apptest::ScriptedFileDialog::Record>();
-    std::unique_ptr<CKestrovaApp> app;
-    CMainFrame* frame = nullptr;
     CPanelMain* panel = nullptr;
     CBarMgr* band = nullptr;
 };

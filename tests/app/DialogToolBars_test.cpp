@@ -4,15 +4,11 @@
 // window keeps its command states up to date as it does at every change of the focus. Each
 // click shows on its button and on the text it edits, and the document keeps the result.
 #include "AppTestSupport.h"
-#include "app/MainFrame.h"
-#include "app/MainView.h"
 #include "app/PanelMain.h"
 #include "app/PanelMainThumb.h"
 #include "app/PanelMenu.h"
 #include "app/PanelMenuObj.h"
 #include "app/PanelMgr.h"
-#include "app/ProgramWindows.h"
-#include "app/ShellServices.h"
 #include "controls/CtrlBtnMenu.h"
 #include "controls/CtrlCanvasWithGuide.h"
 #include "controls/CtrlEditMasked.h"
@@ -142,33 +138,15 @@ T* PageOf(CDlgPicConfPage& main, int* index)
     return nullptr;
 }
 
-class DialogToolBars : public ::testing::Test {
+class DialogToolBars : public apptest::ProgramTest {
 protected:
     void SetUp() override
     {
-        CMainView::SetStartupTipsPending(false);
-        InstallProgramWindows();
-        app = std::make_unique<CKestrovaApp>(apptest::TestOptions(fileDialog));
-        ASSERT_TRUE(app->InitInstance({}));
-        frame = app->GetMainFrame();
-        frame->resize(1200, 800);
-        frame->show();
-        QApplication::setActiveWindow(frame);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        InstallWindows();
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
         thumbs = app->GetMainView()->GetPanelMgr()->GetMainPanel()->GetThumbView();
         thumbs->DropFiles({MakePicture(dir, "beach.png")});
         ASSERT_EQ(thumbs->GetItemCount(), 1);
-    }
-    void TearDown() override
-    {
-        if (app && app->GetDocument())
-            app->GetDocument()->SetModifiedFlag(false);
-        if (frame)
-            frame->close();
-        if (app)
-            app->ExitInstance();
-        app.reset();
-        GetShellServices() = CShellServices();
     }
     // Chooses a command of the main menu as a person does.
     void Choose(int command)
@@ -212,10 +190,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::shared_ptr<apptest::ScriptedFileDialog::Record> fileDialog =
-        std::make_shared<apptest::ScriptedFileDialog::Record>();
-    std::unique_ptr<CKestrovaApp> app;
-    CMainFrame* frame = nullptr;
     CPanelMainThumb* thumbs = nullptr;
 };
 
