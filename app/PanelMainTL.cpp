@@ -15,7 +15,6 @@
 #include "util/TaskPause.h"
 #include "util/UiText.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QResizeEvent>
