@@ -42,7 +42,8 @@ public:
     // The segments of the visible range and where the music ends (x of the end marker).
     std::vector<MusicSegment> Segments(int* endX = nullptr) const;
     // Appends the playable audio files among the paths to the album's music; the number
-    // appended. The album reports its change and the views hear hint 8451.
+    // appended. The album reports its change and the views hear hint 8451. An audio file
+    // that is not there or does not play is named to the user.
     int DropFiles(const QStringList& paths);
 
     static QColor SegmentColour(int file, int pass);

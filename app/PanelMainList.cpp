@@ -4,6 +4,7 @@
 #include "app/MainView.h"
 #include "app/ShellServices.h"
 #include "app/SlideClipboard.h"
+#include "controls/CtrlListFile.h"
 #include "controls/CtrlMenu.h"
 #include "controls/InPlaceEditor.h"
 #include "controls/MsgBox.h"
@@ -24,7 +25,6 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QUrl>
 
 #include <cstring>
 #include <map>
@@ -226,7 +226,7 @@ void CPanelMainList::BeginFileBatch()
 {
     if (m_batchDepth++ == 0) {
         m_batchAdded.clear();
-        m_batchRefused.clear();
+        m_batchNotTaken = {};
     }
 }
 
@@ -234,13 +234,40 @@ void CPanelMainList::EndFileBatch()
 {
     if (m_batchDepth == 0 || --m_batchDepth > 0)
         return;
-    m_fileCheck->Check(std::exchange(m_batchAdded, {}), std::exchange(m_batchRefused, {}));
+    m_fileCheck->Check(std::exchange(m_batchAdded, {}), std::exchange(m_batchNotTaken, {}));
 }
 
-void CPanelMainList::RefuseFile(const QString& path)
+bool CPanelMainList::AddUserFile(const QString& path, int index)
 {
+    const QFileInfo info(path);
+    QStringList* notTaken = nullptr;
+    if (!info.exists()) // follows links: a link to nothing is not there either
+        notTaken = &m_batchNotTaken.missing;
+    else if (info.isFile() && !ExtInList(path, QString::fromLatin1(kSlideFileExts)))
+        notTaken = &m_batchNotTaken.refused;
+    else
+        return AddFile(path, index, false);
     if (m_batchDepth > 0)
-        m_batchRefused << path;
+        notTaken->append(path);
+    return false;
+}
+
+int CPanelMainList::AddUserFiles(const QStringList& paths, int index)
+{
+    const FileBatch batch(*this);
+    QStringList folders;
+    int added = 0;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir())
+            folders << path;
+        else if (AddUserFile(path, index < 0 ? -1 : index + added))
+            ++added;
+    }
+    if (added > 0)
+        Commit();
+    for (const QString& folder : folders)
+        added += AddFolder(folder, -1, true, true);
+    return added;
 }
 
 void CPanelMainList::ReportFiles(const SlideFileReport& report)
@@ -657,15 +684,9 @@ void CPanelMainList::Paste()
                 ++added;
     } else if (data->hasUrls()) {
         const FileBatch batch(*this);
-        for (const QUrl& url : data->urls()) {
-            if (!url.isLocalFile())
-                continue;
-            const QString path = url.toLocalFile();
-            if (AddFile(path, -1, false))
+        for (const QString& path : CCtrlListFile::LocalFiles(data))
+            if (AddUserFile(path, -1))
                 ++added;
-            else if (QFileInfo(path).isFile() && !ExtInList(path, QString::fromLatin1(kSlideFileExts)))
-                RefuseFile(path);
-        }
     }
     if (added == 0)
         return;

@@ -226,7 +226,7 @@ TEST_F(SlideListTest, ThumbnailsArriveFromTheWorker)
     EXPECT_EQ(list.images->Image(kImageSlot).size(), QSize(kThumbSize, kThumbSize));
 }
 
-TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenAreToldInOneMessage)
+TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenOrAreNotThereAreToldInOneMessage)
 {
     Show();
     const QString good = Picture("good.png");
@@ -245,8 +245,11 @@ TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenAreToldInOneMessage)
     const QStringList unreadable{write("empty.jpg", {}), write("noise.png", noise), write("cut.png", bytes.left(80)),
                                  write("drawing.wmf", noise.left(512))};
     const QStringList refused{Text("notes.txt"), write("song.xyz", noise.left(64))};
+    // A link to nothing, and a name of a file since moved away.
+    const QStringList missing{dir.filePath("link.jpg"), dir.filePath("moved.txt")};
+    ASSERT_TRUE(QFile::link(dir.filePath("deleted.jpg"), missing[0]));
     QList<QUrl> urls;
-    for (const QString& path : QStringList{good} + unreadable + refused)
+    for (const QString& path : QStringList{good} + unreadable + missing + refused)
         urls << QUrl::fromLocalFile(path);
     auto* data = new QMimeData;
     data->setUrls(urls);
@@ -260,10 +263,11 @@ TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenAreToldInOneMessage)
     ASSERT_TRUE(apptest::WaitFor([&] { return !box.texts.empty(); }));
     SlideFileReport expected;
     expected.unreadable = unreadable;
+    expected.missing = missing;
     expected.refused = refused;
     EXPECT_EQ(box.texts.front(), SlideFileReportText(expected));
     EXPECT_FALSE(box.texts.front().contains(QStringLiteral("good.png")));
-    for (const QString& path : unreadable + refused)
+    for (const QString& path : unreadable + missing + refused)
         EXPECT_TRUE(box.texts.front().contains(path)) << path.toStdString();
 
     // Good files alone: no word.
