@@ -2,6 +2,8 @@
 // window, until the window has shown it: with the thumbnail list current and with the
 // timeline current. Beside them the document alone reads the same file, so the window's own
 // share is the difference (target: within 1 s for 10,000 slides, and linear in the slides).
+// Also a project of one slide with 50,000 or 100,000 pan-and-zoom keyframes opened in the
+// timeline (target: linear in the keyframes).
 #include "app/KestrovaApp.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
@@ -14,10 +16,12 @@
 #include "core/AlbumItem.h"
 #include "core/MainDoc.h"
 #include "core/Project.h"
+#include "core/Slide.h"
 #include "bench/support/BenchWindows.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -52,6 +56,31 @@ QString Project(int slides)
     return dir->filePath(QStringLiteral("big.ovt"));
 }
 
+// A saved project of one picture slide with `keyframes` pan-and-zoom keyframes.
+QString KeyframesProject(int keyframes)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto& dir = folders[keyframes];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        CMainDoc doc(false);
+        doc.OnNewDocument();
+        const QString picture = dir->filePath(QStringLiteral("photo.png"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(picture);
+        CImage item(picture);
+        CKeyframeList list;
+        for (int i = 0; i < keyframes; ++i)
+            list.push_back(std::make_unique<CPZKeyframe>(double(i) / (keyframes - 1), 0.01 * (i % 9), 0.0,
+                                                         1.0 + 0.01 * (i % 5), 0.0, 1.0));
+        item.SetKeyframes(list);
+        doc.GetProject().GetAlbum(0)->AddItemSlide(item);
+        doc.OnSaveDocument(dir->filePath(QStringLiteral("keyframes.ovt")));
+    }
+    return dir->filePath(QStringLiteral("keyframes.ovt"));
+}
+
 void BM_ReadDocument(benchmark::State& state)
 {
     const QString path = Project(int(state.range(0)));
@@ -63,11 +92,10 @@ void BM_ReadDocument(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-// Opens the project in the main window, the thumbnail list or the timeline current, and
-// paints the window once it has.
-void OpenInMainWindow(benchmark::State& state, bool timeline)
+// Opens the project of that many slides in the main window, the thumbnail list or the
+// timeline current, and paints the window once it has.
+void OpenInMainWindow(benchmark::State& state, const QString& path, int slides, bool timeline)
 {
-    const QString path = Project(int(state.range(0)));
     InstallSideBars();
     CMainView::SetStartupTipsPending(false);
     CKestrovaApp::Options options;
@@ -85,7 +113,7 @@ void OpenInMainWindow(benchmark::State& state, bool timeline)
         const bool opened = app.OpenDocumentFile(path);
         QApplication::processEvents();
         benchmark::DoNotOptimize(app.GetMainFrame()->grab());
-        if (!opened || panel->GetCurrentList()->GetCount() != state.range(0)) {
+        if (!opened || panel->GetCurrentList()->GetCount() != slides) {
             state.SkipWithError("the project is not shown whole");
             break;
         }
@@ -103,12 +131,17 @@ void OpenInMainWindow(benchmark::State& state, bool timeline)
 
 void BM_OpenInThumbnails(benchmark::State& state)
 {
-    OpenInMainWindow(state, false);
+    OpenInMainWindow(state, Project(int(state.range(0))), int(state.range(0)), false);
 }
 
 void BM_OpenInTimeline(benchmark::State& state)
 {
-    OpenInMainWindow(state, true);
+    OpenInMainWindow(state, Project(int(state.range(0))), int(state.range(0)), true);
+}
+
+void BM_OpenKeyframesInTimeline(benchmark::State& state)
+{
+    OpenInMainWindow(state, KeyframesProject(int(state.range(0))), 1, true);
 }
 
 } // namespace
@@ -118,6 +151,8 @@ BENCHMARK(BM_ReadDocument)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->Comp
 BENCHMARK(BM_OpenInThumbnails)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenInTimeline)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenKeyframesInTimeline)->Arg(50000)->Arg(100000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
