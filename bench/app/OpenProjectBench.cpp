@@ -3,7 +3,10 @@
 // timeline current. Beside them the document alone reads the same file, so the window's own
 // share is the difference (target: within 1 s for 10,000 slides, and linear in the slides).
 // Also a project of one slide with 50,000 or 100,000 pan-and-zoom keyframes opened in the
-// timeline (target: linear in the keyframes).
+// timeline (target: linear in the keyframes), and the peak memory of the program with a
+// project of 10,000 or 20,000 slides that all show one picture of 2 KB opened in the
+// timeline, its thumbnails made (target: 250 MB for 10,000; one slide gives the program's
+// own share).
 #include "app/KestrovaApp.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
@@ -17,15 +20,18 @@
 #include "core/MainDoc.h"
 #include "core/Project.h"
 #include "core/Slide.h"
+#include "bench/support/BenchMemory.h"
 #include "bench/support/BenchWindows.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -81,6 +87,32 @@ QString KeyframesProject(int keyframes)
     return dir->filePath(QStringLiteral("keyframes.ovt"));
 }
 
+// A saved project of `slides` slides that all show one small picture.
+QString SharedPictureProject(int slides)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto& dir = folders[slides];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        const QString picture = dir->filePath(QStringLiteral("photo.jpg"));
+        QImage image(160, 120, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x, y * 2, 128));
+        image.save(picture, "JPG", 50);
+        CMainDoc doc(false);
+        doc.OnNewDocument();
+        CProject& project = doc.GetProject();
+        project.SuspendNotifications();
+        CAlbum* album = project.GetAlbum(0);
+        for (int i = 0; album && i < slides; ++i)
+            album->AddItemSlide(CImage(picture));
+        project.ResumeNotifications();
+        doc.OnSaveDocument(dir->filePath(QStringLiteral("shared.ovt")));
+    }
+    return dir->filePath(QStringLiteral("shared.ovt"));
+}
+
 void BM_ReadDocument(benchmark::State& state)
 {
     const QString path = Project(int(state.range(0)));
@@ -93,8 +125,9 @@ void BM_ReadDocument(benchmark::State& state)
 }
 
 // Opens the project of that many slides in the main window, the thumbnail list or the
-// timeline current, and paints the window once it has.
-void OpenInMainWindow(benchmark::State& state, const QString& path, int slides, bool timeline)
+// timeline current, and paints the window once it has; with settle, also waits that long for
+// the thumbnails and reports the peak memory of the turns.
+void OpenInMainWindow(benchmark::State& state, const QString& path, int slides, bool timeline, int settleMs = 0)
 {
     InstallSideBars();
     CMainView::SetStartupTipsPending(false);
@@ -109,10 +142,20 @@ void OpenInMainWindow(benchmark::State& state, const QString& path, int slides, 
     CPanelMain* panel = app.GetMainView()->GetPanelMgr()->GetMainPanel();
     if (timeline)
         panel->ShowTimeline();
+    double peak = 0.0;
     for (auto _ : state) {
+        benchmemory::ResetPeak();
         const bool opened = app.OpenDocumentFile(path);
         QApplication::processEvents();
         benchmark::DoNotOptimize(app.GetMainFrame()->grab());
+        if (settleMs > 0) {
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < settleMs)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            benchmark::DoNotOptimize(app.GetMainFrame()->grab());
+            peak = std::max(peak, benchmemory::PeakMegabytes());
+        }
         if (!opened || panel->GetCurrentList()->GetCount() != slides) {
             state.SkipWithError("the project is not shown whole");
             break;
@@ -124,6 +167,8 @@ void OpenInMainWindow(benchmark::State& state, const QString& path, int slides, 
         state.ResumeTiming();
     }
     state.SetComplexityN(state.range(0));
+    if (settleMs > 0)
+        state.counters["peak_MB"] = peak;
     app.GetDocument()->SetModifiedFlag(false);
     app.ExitInstance();
     GetShellServices() = CShellServices();
@@ -139,6 +184,11 @@ void BM_OpenInTimeline(benchmark::State& state)
     OpenInMainWindow(state, Project(int(state.range(0))), int(state.range(0)), true);
 }
 
+void BM_SharedPictureInTimelineMemory(benchmark::State& state)
+{
+    OpenInMainWindow(state, SharedPictureProject(int(state.range(0))), int(state.range(0)), true, 3000);
+}
+
 void BM_OpenKeyframesInTimeline(benchmark::State& state)
 {
     OpenInMainWindow(state, KeyframesProject(int(state.range(0))), 1, true);
@@ -152,6 +202,8 @@ BENCHMARK(BM_OpenInThumbnails)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenInTimeline)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SharedPictureInTimelineMemory)->Arg(1)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_OpenKeyframesInTimeline)->Arg(50000)->Arg(100000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
