@@ -32,46 +32,52 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
-// A saved project of `slides` picture slides, made once per size and kept for the run.
-QString Project(int slides)
+// A project saved once per kind and size and kept for the run: fill puts what it holds, its
+// media written into the folder given, into the first album.
+QString SavedProject(const char* kind, int size, const std::function<void(CAlbum&, const QTemporaryDir&)>& fill)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
-    auto& dir = folders[slides];
+    static std::map<std::pair<QString, int>, std::unique_ptr<QTemporaryDir>> folders;
+    auto& dir = folders[{QLatin1String(kind), size}];
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
         CMainDoc doc(false);
         doc.OnNewDocument();
         CProject& project = doc.GetProject();
         project.SuspendNotifications();
-        CAlbum* album = project.GetAlbum(0);
-        for (int i = 0; album && i < slides; ++i) {
-            const QString path = dir->filePath(QStringLiteral("photo%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
+        if (CAlbum* album = project.GetAlbum(0))
+            fill(*album, *dir);
+        project.ResumeNotifications();
+        doc.OnSaveDocument(dir->filePath(QStringLiteral("project.ovt")));
+    }
+    return dir->filePath(QStringLiteral("project.ovt"));
+}
+
+// `slides` picture slides, each picture a file of its own.
+QString Project(int slides)
+{
+    return SavedProject("pictures", slides, [slides](CAlbum& album, const QTemporaryDir& dir) {
+        for (int i = 0; i < slides; ++i) {
+            const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
             QFile file(path);
             if (file.open(QIODevice::WriteOnly))
                 file.write("\xFF\xD8\xFF\xD9", 4);
-            album->AddItemSlide(CImage(path));
+            album.AddItemSlide(CImage(path));
         }
-        project.ResumeNotifications();
-        doc.OnSaveDocument(dir->filePath(QStringLiteral("big.ovt")));
-    }
-    return dir->filePath(QStringLiteral("big.ovt"));
+    });
 }
 
-// A saved project of one picture slide with `keyframes` pan-and-zoom keyframes.
+// One picture slide with `keyframes` pan-and-zoom keyframes.
 QString KeyframesProject(int keyframes)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
-    auto& dir = folders[keyframes];
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        CMainDoc doc(false);
-        doc.OnNewDocument();
-        const QString picture = dir->filePath(QStringLiteral("photo.png"));
+    return SavedProject("keyframes", keyframes, [keyframes](CAlbum& album, const QTemporaryDir& dir) {
+        const QString picture = dir.filePath(QStringLiteral("photo.png"));
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
         image.save(picture);
@@ -81,36 +87,23 @@ QString KeyframesProject(int keyframes)
             list.push_back(std::make_unique<CPZKeyframe>(double(i) / (keyframes - 1), 0.01 * (i % 9), 0.0,
                                                          1.0 + 0.01 * (i % 5), 0.0, 1.0));
         item.SetKeyframes(list);
-        doc.GetProject().GetAlbum(0)->AddItemSlide(item);
-        doc.OnSaveDocument(dir->filePath(QStringLiteral("keyframes.ovt")));
-    }
-    return dir->filePath(QStringLiteral("keyframes.ovt"));
+        album.AddItemSlide(item);
+    });
 }
 
-// A saved project of `slides` slides that all show one small picture.
+// `slides` slides that all show one picture of about 2 KB.
 QString SharedPictureProject(int slides)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
-    auto& dir = folders[slides];
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        const QString picture = dir->filePath(QStringLiteral("photo.jpg"));
+    return SavedProject("shared", slides, [slides](CAlbum& album, const QTemporaryDir& dir) {
+        const QString picture = dir.filePath(QStringLiteral("photo.jpg"));
         QImage image(160, 120, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 image.setPixel(x, y, qRgb(x, y * 2, 128));
         image.save(picture, "JPG", 50);
-        CMainDoc doc(false);
-        doc.OnNewDocument();
-        CProject& project = doc.GetProject();
-        project.SuspendNotifications();
-        CAlbum* album = project.GetAlbum(0);
-        for (int i = 0; album && i < slides; ++i)
-            album->AddItemSlide(CImage(picture));
-        project.ResumeNotifications();
-        doc.OnSaveDocument(dir->filePath(QStringLiteral("shared.ovt")));
-    }
-    return dir->filePath(QStringLiteral("shared.ovt"));
+        for (int i = 0; i < slides; ++i)
+            album.AddItemSlide(CImage(picture));
+    });
 }
 
 void BM_ReadDocument(benchmark::State& state)

@@ -75,14 +75,10 @@ void BM_Save(benchmark::State& state)
 }
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Open(benchmark::State& state)
+// Saves the document, then times reading it back.
+void OpenSaved(benchmark::State& state, BenchDoc& doc)
 {
     QTemporaryDir dir;
-    BenchDoc doc;
-    if (!Fill(doc, static_cast<int>(state.range(0)))) {
-        state.SkipWithError("no album");
-        return;
-    }
     const QString path = dir.filePath(QStringLiteral("bench.ovt"));
     doc.OnSaveDocument(path);
     BenchDoc reader;
@@ -90,6 +86,16 @@ void BM_Open(benchmark::State& state)
         if (!reader.OnOpenDocument(path))
             state.SkipWithError("open failed");
     }
+}
+
+void BM_Open(benchmark::State& state)
+{
+    BenchDoc doc;
+    if (!Fill(doc, static_cast<int>(state.range(0)))) {
+        state.SkipWithError("no album");
+        return;
+    }
+    OpenSaved(state, doc);
 }
 BENCHMARK(BM_Open)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -121,7 +127,6 @@ CKeyframeList Keyframes(int count)
 
 void OpenKeyframes(benchmark::State& state, bool reversed)
 {
-    QTemporaryDir dir;
     BenchDoc doc;
     if (!Fill(doc, 1)) {
         state.SkipWithError("no album");
@@ -133,13 +138,7 @@ void OpenKeyframes(benchmark::State& state, bool reversed)
     // Times changed in place are written in the list's order: a file that lists the last first.
     for (int i = 0; reversed && i < count; ++i)
         item->GetKeyframe(i)->time = double(count - 1 - i) / (count - 1);
-    const QString path = dir.filePath(QStringLiteral("keyframes.ovt"));
-    doc.OnSaveDocument(path);
-    BenchDoc reader;
-    for (auto _ : state) {
-        if (!reader.OnOpenDocument(path))
-            state.SkipWithError("open failed");
-    }
+    OpenSaved(state, doc);
 }
 
 void BM_OpenKeyframes(benchmark::State& state)
