@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+
 namespace {
 
 // Bounding box of the pixels that differ from the background.
@@ -76,8 +79,12 @@ protected:
             return 1;
         case PdmDevicePixelRatioScaled:
             return int(devicePixelRatioFScale());
+        case PdmWidthMM:
+            return m_w * 254 / 960;
+        case PdmHeightMM:
+            return m_h * 254 / 960;
         default:
-            return m_w * 254 / 960; // millimetres
+            return 0;
         }
     }
 
