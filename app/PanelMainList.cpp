@@ -28,6 +28,7 @@
 
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <set>
 
@@ -113,27 +114,40 @@ double DefaultTransition()
 
 } // namespace
 
-// The worker of the list: decorates each thumbnail as its slide shows it.
+// The worker of the list: decorates each thumbnail as its slide shows it. Slides that show one
+// file alike share one image.
 class CPanelMainList::CExtThumbMgr2 : public CExtThumbMgr {
 public:
+    struct Item {
+        QString path;
+        ThumbDecoration decoration;
+    };
+
     ~CExtThumbMgr2() override { Stop(); }
 
     // Set while the worker is stopped; read by the worker only.
-    void SetDecorations(std::map<std::uint32_t, ThumbDecoration> decorations)
+    void SetItems(std::map<std::uint32_t, Item> items)
     {
-        m_decorations = std::move(decorations);
+        m_items = std::move(items);
+        m_made.clear();
     }
 
 protected:
     void OnThumbnail(std::uint32_t key, QImage& thumb) override
     {
-        const auto it = m_decorations.find(key);
-        if (it != m_decorations.end())
-            thumb = DecorateThumb(thumb, it->second);
+        const auto it = m_items.find(key);
+        if (it == m_items.end())
+            return;
+        const ThumbDecoration& d = it->second.decoration;
+        QImage& made = m_made[{it->second.path, d.rotation, d.flipH, d.flipV, d.hasCaptions, d.hasSound}];
+        if (made.isNull())
+            made = DecorateThumb(thumb, d);
+        thumb = made;
     }
 
 private:
-    std::map<std::uint32_t, ThumbDecoration> m_decorations;
+    std::map<std::uint32_t, Item> m_items;
+    std::map<std::tuple<QString, int, bool, bool, bool, bool>, QImage> m_made;
 };
 
 QImage MakeSlotImage(bool wide)
@@ -633,16 +647,16 @@ void CPanelMainList::StartThumbnails(QObject* owner)
         SetImageList(&m_worker->GetImageList());
     }
     CExtThumbMgr::PathMap paths;
-    std::map<std::uint32_t, ThumbDecoration> decorations;
+    std::map<std::uint32_t, CExtThumbMgr2::Item> items;
     const int count = GetCount();
     for (int i = 0; i < count; ++i) {
         if (const CSlide* slide = GetItemSlide(i, true)) {
             paths[std::uint32_t(i)] = slide->GetFilePath();
-            decorations[std::uint32_t(i)] = DecorationOf(*slide);
+            items[std::uint32_t(i)] = {paths[std::uint32_t(i)], DecorationOf(*slide)};
         }
     }
     m_worker->Stop();
-    m_worker->SetDecorations(std::move(decorations));
+    m_worker->SetItems(std::move(items));
     m_worker->StartPaths(owner, kImageNoThumb, paths);
 }
 

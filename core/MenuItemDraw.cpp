@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -206,9 +207,9 @@ void CProjMenuPageItem::Draw(QPainter& painter, double scaleX, double scaleY, in
         if (!text.isEmpty()) {
             CStyledString label(m_label);
             label.SetText(text);
-            const QRect measured = label.MeasureText(&painter, true);
-            const int height = ScaleMenuDraw(measured.height(), scaleY);
-            if (label.FitToRect(0, height, &painter)) {
+            // Many lines may be higher than an int: the height is scaled in 64 bits.
+            const double height = std::floor(double(label.MeasureHeight(&painter, true)) * scaleY + 0.5);
+            if (label.FitToRect(0, static_cast<std::int64_t>(height), &painter)) {
                 std::uint32_t style = label.GetStyle();
                 const QRect textBox = PlaceMenuLabel(box, m_placement, style);
                 label.SetStyle(style);

@@ -226,6 +226,31 @@ TEST_F(SlideListTest, ThumbnailsArriveFromTheWorker)
     EXPECT_EQ(list.images->Image(kImageSlot).size(), QSize(kThumbSize, kThumbSize));
 }
 
+// Slides that show one file alike share one thumbnail image: 10,000 of them held one each.
+TEST_F(SlideListTest, SlidesOfOneFileShareOneThumbnail)
+{
+    Show();
+    const QString shared = Picture(QStringLiteral("shared.png"));
+    for (int i = 0; i < 4; ++i)
+        list.AddFile(shared, -1, false);
+    list.AddFile(Picture(QStringLiteral("other.png")), -1, false);
+    list.items[3].slide->GetItem(0)->m_rotation = 1;
+    list.RefreshThumbnails(true, true);
+    ASSERT_TRUE(apptest::WaitFor([&] {
+        for (const auto& item : list.items)
+            if (item.image < kFirstThumbImage)
+                return false;
+        return true;
+    }));
+    const auto pixels = [&](int slide) { return list.images->Image(list.items[std::size_t(slide)].image).constBits(); };
+    EXPECT_EQ(pixels(1), pixels(0));
+    EXPECT_EQ(pixels(2), pixels(0));
+    // Turned, or of another file, it has an image of its own.
+    EXPECT_NE(pixels(3), pixels(0));
+    EXPECT_NE(pixels(4), pixels(0));
+    EXPECT_NE(list.images->Image(list.items[3].image), list.images->Image(list.items[0].image));
+}
+
 TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenOrAreNotThereAreToldInOneMessage)
 {
     Show();

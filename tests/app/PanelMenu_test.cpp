@@ -217,6 +217,49 @@ TEST(MenuPanelFiles, ButtonsFarOutsideThePageOpenInsideIt)
     }
 }
 
+// A project whose title has 200,000 lines at 7,500 points with a wide outline opens in the
+// editor: the title's block is higher than an int holds and only its part on the page is
+// drawn.
+TEST(MenuPanelFiles, ATitleOfManyLinesOpens)
+{
+    WithModelHooks hooks;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("title.ovt"));
+    // Full blocks, so that the part on the page is ink whichever lines it is.
+    QString text = QString(QChar(0x2588));
+    for (int i = 1; i < 200000; ++i)
+        text += QStringLiteral("\r\n") + QChar(0x2588);
+    {
+        CMainDoc document(true);
+        document.OnNewDocument();
+        CProjMenu& menu = *document.GetProject().GetMenu();
+        menu.SetFlags(CProjMenu::HasMainPages);
+        CStyledString& title = menu.GetPage(CProjMenuPage::MainPage, 0)->GetItem(MenuItemTitle, 0)->GetLabel();
+        title.SetText(text);
+        title.SetSize(7500);
+        title.SetColor(0x0000C0);
+        title.SetOutlineWidth(50);
+        ASSERT_TRUE(document.OnSaveDocument(path));
+    }
+    CMainDoc document(true);
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    const CProjMenuPage* page = document.GetProject().GetMenu()->GetPage(CProjMenuPage::MainPage, 0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetItem(MenuItemTitle, 0)->GetLabel().GetLineCount(), 200000);
+    CPanelMenu panel;
+    panel.resize(800, 600);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const QImage shown = review::Grab(panel);
+    review::Save(shown, QStringLiteral("menu_title_of_many_lines"), QStringLiteral("app"));
+    // Some of the title's red shows on the page.
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            red += shown.pixel(x, y) == qRgb(0xC0, 0, 0);
+    EXPECT_GT(red, 0);
+}
+
 TEST_F(MenuPanelTest, ShowsThePagesOfTheMenuAtTheDesignScale)
 {
     EXPECT_EQ(canvas().geometry(), QRect(47, 30, 706, 530));
