@@ -74,6 +74,8 @@ const FormatCase kFormats[] = {
     {"tiff_bottom_up", "tif", 0,
      [](const QString& p, const Raster& r) { return EncodeTiff(p, r, TiffLayout::BottomUp); }},
     {"tiff_tiled", "tif", 0, [](const QString& p, const Raster& r) { return EncodeTiff(p, r, TiffLayout::Tiles); }},
+    {"tiff_planes", "tif", 0, [](const QString& p, const Raster& r) { return EncodeTiff(p, r, TiffLayout::Planes); }},
+    {"tiff_jpeg", "tif", 8, [](const QString& p, const Raster& r) { return EncodeTiff(p, r, TiffLayout::JpegYCbCr); }},
 };
 
 class PictureFormats : public ::testing::TestWithParam<FormatCase> {

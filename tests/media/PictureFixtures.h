@@ -198,8 +198,8 @@ inline Bytes EncodeGif(const QString& path, const Raster& r, int transparent = -
 }
 
 // How a TIFF lays out its rows: strips of two rows top row first, the same stored bottom row
-// first, or tiles of 16 x 16.
-enum class TiffLayout { Strips, BottomUp, Tiles };
+// first, tiles of 16 x 16, one plane a colour, or JPEG-coded YCbCr in strips of 16.
+enum class TiffLayout { Strips, BottomUp, Tiles, Planes, JpegYCbCr };
 
 inline Bytes EncodeTiff(const QString& path, const Raster& r, TiffLayout layout = TiffLayout::Strips)
 {
@@ -208,10 +208,28 @@ inline Bytes EncodeTiff(const QString& path, const Raster& r, TiffLayout layout 
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(r.height));
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(r.channels));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout == TiffLayout::Planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, r.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    if (layout == TiffLayout::Tiles) {
+    if (layout == TiffLayout::JpegYCbCr) {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(1), uint16_t(1)); // flat quadrants stay exact
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 100);
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+        for (int y = 0; y < r.height; ++y)
+            TIFFWriteScanline(tif, const_cast<uint8_t*>(r.At(0, y)), uint32_t(y), 0);
+    } else if (layout == TiffLayout::Planes) {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(2));
+        std::vector<uint8_t> plane(size_t(r.width));
+        for (int c = 0; c < r.channels; ++c)
+            for (int y = 0; y < r.height; ++y) {
+                for (int x = 0; x < r.width; ++x)
+                    plane[size_t(x)] = r.At(x, y)[c];
+                TIFFWriteScanline(tif, plane.data(), uint32_t(y), uint16_t(c));
+            }
+    } else if (layout == TiffLayout::Tiles) {
         constexpr int kTile = 16;
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(kTile));
         TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(kTile));
