@@ -45,11 +45,9 @@ std::vector<std::pair<QString, Bytes>> Pictures(bool large)
             pictures.emplace_back(QStringLiteral("photo%1.jpg").arg(i), MakePhoto(640, 480));
         return pictures;
     }
-    Bytes cut = PngOfOneColour(11585, 1, 0);
-    cut.resize(94);
     pictures.emplace_back(QStringLiteral("screen.gif"), GifScreenOfOnePixel(11585));
     pictures.emplace_back(QStringLiteral("cut.gif"), GifFrameCutShort(11585));
-    pictures.emplace_back(QStringLiteral("cut.png"), cut);
+    pictures.emplace_back(QStringLiteral("cut.png"), PngCutShort(11585));
     pictures.emplace_back(QStringLiteral("unknown.tif"), TiffOfUnknownCompression(2050, 65132));
     pictures.emplace_back(QStringLiteral("one_bit.png"), PngOfOneColour(11585, 1, 0));
     return pictures;

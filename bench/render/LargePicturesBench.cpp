@@ -4,6 +4,7 @@
 // 720 x 576 (the picture asked at twice the frame). Next to them a small photo, and a real
 // 50-megapixel picture in each format. "peak_MB" is the most the work held resident at once
 // beyond what the process held before it (high-water mark reset before each run).
+#include "bench/support/BenchFrameTarget.h"
 #include "bench/support/BenchPeakMemory.h"
 #include "bench/support/BenchPhoto.h"
 #include "tests/media/LargePictures.h"
@@ -13,7 +14,6 @@
 #include "core/Slide.h"
 #include "media/ThumbCache.h"
 #include "platform/ProgramDir.h"
-#include "render/FrameClock.h"
 #include "render/RenderModelBuilder.h"
 
 #include <QCoreApplication>
@@ -115,11 +115,7 @@ std::vector<Case>& Cases()
         file("screen_of_one_pixel.gif", [] { return GifScreenOfOnePixel(kSide); });
         file("frame_cut_short.gif", [] { return GifFrameCutShort(kSide); });
         file("one_colour.gif", [] { return GifOfOneColour(kSide); });
-        file("one_bit_cut.png", [] {
-            Bytes png = PngOfOneColour(kSide, 1, 0);
-            png.resize(94);
-            return png;
-        });
+        file("one_bit_cut.png", [] { return PngCutShort(kSide); });
         file("one_bit.png", [] { return PngOfOneColour(kSide, 1, 0); });
         file("rgba.png", [] { return PngOfOneColour(kSide, 8, 6, 0x80); });
         file("rle8.bmp", [] { return BmpRle8(kSide); });
@@ -153,24 +149,9 @@ std::vector<Case>& Cases()
     return cases;
 }
 
-// A stepped clock and a bottom-up frame buffer, as an export drives them.
-struct Target {
-    CVexaBlock blocks[3];
-    CTripleBufLock lock;
-    CTripleBuf frames;
-    CTimerGenerate clock;
-    Target()
-    {
-        CBmpView views[3];
-        for (int i = 0; i < 3; ++i) {
-            int step = 0;
-            blocks[i].reset(CVexa::ippiMalloc_8u_C4(kWidth, kHeight, &step));
-            views[i].Attach(blocks[i].get(), kWidth, kHeight, -step);
-        }
-        frames.Init(&lock, views);
-        clock.SetFrameRate(25.0);
-        clock.SetFrameCount(125);
-    }
+// The frames of an export at 720 x 576.
+struct Target : benchframes::Target {
+    Target() : benchframes::Target(kWidth, kHeight, 125) {}
 };
 
 void BM_Thumbnail(benchmark::State& state, Case* c)

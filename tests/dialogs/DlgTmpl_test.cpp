@@ -303,8 +303,6 @@ TEST_F(TemplateTest, ThumbnailsAreReadAsTheSlidesAreRead)
 TEST_F(TemplateTest, ThumbnailsOfPicturesOfManyMegapixelsHoldLittle)
 {
     using namespace largepictures;
-    Bytes cutPng = PngOfOneColour(11585, 1, 0);
-    cutPng.resize(94);
     const struct {
         const char* name;
         Bytes bytes;
@@ -313,7 +311,7 @@ TEST_F(TemplateTest, ThumbnailsOfPicturesOfManyMegapixelsHoldLittle)
         {"media/screen.gif", GifScreenOfOnePixel(11585), true},
         {"media/cut.gif", GifFrameCutShort(11585), false},
         {"media/one_bit.png", PngOfOneColour(11585, 1, 0), true},
-        {"media/cut.png", cutPng, false},
+        {"media/cut.png", PngCutShort(11585), false},
         {"media/unknown.tif", TiffOfUnknownCompression(2050, 65132), false},
     };
     std::vector<std::unique_ptr<CSlide>> slides;

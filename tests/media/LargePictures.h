@@ -2,6 +2,8 @@
 // Pictures of many megapixels in few bytes, each packed as tightly as its format allows, and
 // files that claim more pixels than their data can fill. Every side is given by the caller.
 
+#include "PictureFixtures.h"
+
 #include <gif_lib.h>
 #include <zlib.h>
 
@@ -13,23 +15,10 @@
 
 namespace largepictures {
 
-using Bytes = std::vector<uint8_t>;
-
-inline void Le16(Bytes& b, unsigned v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-inline void Le32(Bytes& b, uint32_t v)
-{
-    Le16(b, v & 0xFFFF);
-    Le16(b, v >> 16);
-}
-inline void Be32(Bytes& b, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        b.push_back(uint8_t(v >> shift));
-}
+using fixtures::Be32;
+using fixtures::Bytes;
+using fixtures::Le16;
+using fixtures::Le32;
 
 // A GIF whose logical screen is side x side, holding one 1 x 1 frame (red, on a two-colour
 // table), interlaced or not: 35 bytes.
@@ -137,6 +126,14 @@ inline Bytes PngOfOneColour(int side, int bits, int type, uint8_t value = 0)
     deflateEnd(&z);
     PngChunk(png, "IDAT", compressed.data(), compressed.size());
     PngChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
+// That PNG of one bit a pixel cut off 94 bytes into its file, in its compressed data.
+inline Bytes PngCutShort(int side)
+{
+    Bytes png = PngOfOneColour(side, 1, 0);
+    png.resize(94);
     return png;
 }
 

@@ -128,27 +128,18 @@ TEST_P(PictureFormats, DecodesKnownPixels)
     EXPECT_EQ(stride5, stride);
     EXPECT_EQ(dec.GetFrameCount(), 0);
     EXPECT_EQ(dec.GetDuration(), 0.0);
-}
 
-// Asked for a quarter of its size, a picture comes out a quarter of its size, every pixel the
-// colour of the block it stands for.
-TEST_P(PictureFormats, DecodesAtTheRequestedSize)
-{
-    const FormatCase& fc = GetParam();
-    const Raster r = Quadrants(32, 32);
-    const QString path = Path(fc.ext);
-    const Bytes bytes = fc.make(path, r);
-    ASSERT_FALSE(bytes.empty());
+    // Asked for half its size, it comes out at half its size, every pixel the colour of the
+    // block it stands for.
     PLMemSource src(bytes.data(), bytes.size(), path);
-    PLAnyPicDecoder dec;
-    dec.SetRequestedSize(8, 8);
-    dec.Open(src);
-    ASSERT_EQ(dec.GetWidth(), 8);
-    ASSERT_EQ(dec.GetHeight(), 8);
+    PLAnyPicDecoder reduced;
+    reduced.SetRequestedSize(8, 8);
+    reduced.Open(src);
+    ASSERT_EQ(reduced.GetWidth(), 8);
+    ASSERT_EQ(reduced.GetHeight(), 8);
     PLAnyInvBmp bmp;
-    dec.MakeBmp(bmp);
-    Raster reduced = Quadrants(8, 8);
-    ExpectPixels(bmp.GetLowestRow(), bmp.GetStride(), reduced, fc.tolerance);
+    reduced.MakeBmp(bmp);
+    ExpectPixels(bmp.GetLowestRow(), bmp.GetStride(), Quadrants(8, 8), fc.tolerance);
 }
 
 TEST_P(PictureFormats, TruncatedOrCorruptFailsWithCode)
@@ -284,7 +275,8 @@ TEST(PictureDecoders, TranslucentPicturesKeepStraightAlpha)
 
 // Headers that declare a picture far larger than the bytes after them are refused before any
 // pixel memory is taken, raw data against its size and run-length data against the least
-// bytes that could expand to the picture.
+// bytes that could expand to the picture, a GIF frame or PNG rows against what their codes can
+// fill; so is a coding no decoder here reads.
 TEST(PictureDecoders, DeclaredPicturesLargerThanTheirDataAreRefusedUnallocated)
 {
     constexpr uint32_t kSide = 11000; // about 480 MB of pixels
@@ -342,6 +334,8 @@ TEST(PictureDecoders, DeclaredPicturesLargerThanTheirDataAreRefusedUnallocated)
         {"raw.bmp", bmp(24, 0)}, {"rle8.bmp", bmp(8, 1)}, {"raw.tga", tga(2)},  {"rle.tga", tga(10)},
         {"raw.pcx", pcx(0)},     {"rle.pcx", pcx(1)},     {"raw.ppm", pnm("P6")}, {"text.ppm", pnm("P3")},
         {"raw.psd", psd(0)},     {"packed.psd", psd(1)},
+        {"cut.gif", largepictures::GifFrameCutShort(11585)}, {"cut.png", largepictures::PngCutShort(11585)},
+        {"unknown.tif", largepictures::TiffOfUnknownCompression(2050, 65132)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -594,36 +588,4 @@ TEST(PictureDecoders, InterlacedPicturesAreSummedAtABoundedSize)
     EXPECT_LE(int64_t(dec.GetWidth()) * dec.GetHeight(), PL_MOST_SUMMED_PIXELS);
     EXPECT_LE(g_largestAllocation.load(), size_t(PL_MOST_SUMMED_PIXELS) * 16);
     EXPECT_EQ(bmp.GetPixel(0, 0), 0x07FF0000u); // red over a thirty-sixth of the block
-}
-
-// A file whose data cannot fill the picture it claims, or whose coding no decoder here reads,
-// is refused when it opens, before memory is taken for its pixels.
-TEST(PictureDecoders, PicturesTheirDataCannotFillAreRefusedUnallocated)
-{
-    using namespace largepictures;
-    Bytes cutPng = PngOfOneColour(11585, 1, 0);
-    cutPng.resize(94);
-    const struct {
-        const char* name;
-        Bytes bytes;
-    } cases[] = {
-        {"cut.gif", GifFrameCutShort(11585)},
-        {"cut.png", cutPng},
-        {"unknown.tif", TiffOfUnknownCompression(2050, 65132)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PLMemSource src(c.bytes.data(), c.bytes.size(), QString::fromLatin1(c.name));
-        PLAnyPicDecoder dec;
-        g_largestAllocation = 0;
-        g_trackAllocations = true;
-        try {
-            dec.Open(src);
-            ADD_FAILURE() << "opened at " << dec.GetWidth() << " x " << dec.GetHeight();
-        } catch (const PLTextException& e) {
-            EXPECT_EQ(e.GetCode(), PL_ERRBAD_INPUT);
-        }
-        g_trackAllocations = false;
-        EXPECT_LT(g_largestAllocation.load(), size_t(1) << 20);
-    }
 }
