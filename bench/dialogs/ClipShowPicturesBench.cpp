@@ -5,7 +5,7 @@
 // writes the media out and renders the slide of two of them. Next to it the same clip show of
 // small photos. "peak_MB" is the most held resident at once beyond what the process held
 // before (high-water mark reset before each run).
-#include "bench/support/BenchPeakMemory.h"
+#include "bench/support/BenchPeakFromNow.h"
 #include "bench/support/BenchPhoto.h"
 #include "bench/support/BenchWindows.h"
 #include "tests/dialogs/DialogTestSupport.h"
@@ -97,7 +97,7 @@ void BM_WizardThumbnailsAndFinish(benchmark::State& state)
     bool finished = false;
     QString target;
     for (auto _ : state) {
-        benchpeak::Meter meter;
+        const double base = benchmemory::StartPeakFromNow();
         {
             CProjTmpl clipShow;
             if (!clipShow.Open(package)) {
@@ -123,7 +123,7 @@ void BM_WizardThumbnailsAndFinish(benchmark::State& state)
             });
             finished = wizard.exec() == kWizardFinished && thumbnails;
         }
-        peak = std::max(peak, meter.PeakMegabytes());
+        peak = std::max(peak, benchmemory::PeakMegabytes() - base);
     }
     state.counters["peak_MB"] = peak;
     state.counters["finished"] = finished;

@@ -5,7 +5,7 @@
 // 50-megapixel picture in each format. "peak_MB" is the most the work held resident at once
 // beyond what the process held before it (high-water mark reset before each run).
 #include "bench/support/BenchFrameTarget.h"
-#include "bench/support/BenchPeakMemory.h"
+#include "bench/support/BenchPeakFromNow.h"
 #include "bench/support/BenchPhoto.h"
 #include "tests/media/LargePictures.h"
 #include "tests/media/PictureFixtures.h"
@@ -164,10 +164,10 @@ void BM_Thumbnail(benchmark::State& state, Case* c)
     double peak = 0.0;
     bool made = false;
     for (auto _ : state) {
-        benchpeak::Meter meter;
+        const double base = benchmemory::StartPeakFromNow();
         CExtThumbCache cache(10, 96, 96);
         made = !cache.MakeThumb(path).isNull();
-        peak = std::max(peak, meter.PeakMegabytes());
+        peak = std::max(peak, benchmemory::PeakMegabytes() - base);
     }
     state.counters["peak_MB"] = peak;
     state.counters["made"] = made;
@@ -185,7 +185,7 @@ void BM_SlideFirstFrame(benchmark::State& state, Case* c)
     int pictureWidth = 0, pictureHeight = 0;
     bool loaded = false;
     for (auto _ : state) {
-        benchpeak::Meter meter;
+        const double base = benchmemory::StartPeakFromNow();
         {
             CSlide slide;
             slide.SetDisplayDuration(5.0);
@@ -203,7 +203,7 @@ void BM_SlideFirstFrame(benchmark::State& state, Case* c)
             }
             builder.Stop();
         }
-        peak = std::max(peak, meter.PeakMegabytes());
+        peak = std::max(peak, benchmemory::PeakMegabytes() - base);
     }
     state.counters["peak_MB"] = peak;
     state.counters["loaded"] = loaded;
