@@ -212,11 +212,31 @@ bool CCtrlCanvas::Create(const QRect& rect, QWidget* parent, const QString& text
     return true;
 }
 
+namespace {
+
+CCtrlCanvas::Decoder& DefaultDecoder()
+{
+    static CCtrlCanvas::Decoder decoder;
+    return decoder;
+}
+
+} // namespace
+
+void CCtrlCanvas::SetDefaultDecoder(Decoder decoder)
+{
+    DefaultDecoder() = std::move(decoder);
+}
+
 bool CCtrlCanvas::LoadPicture(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    QImage picture = reader.read();
+    QImage picture;
+    if (const Decoder& decode = DefaultDecoder()) {
+        picture = decode(path, size().expandedTo(QSize(720, 576)) * 2);
+    } else {
+        QImageReader reader(path);
+        reader.setAutoTransform(false);
+        picture = reader.read();
+    }
     SetPicture(picture);
     return !picture.isNull();
 }

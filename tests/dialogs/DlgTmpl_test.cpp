@@ -16,11 +16,13 @@
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgTmpl.h"
 #include "dialogs/FileDialogTmpl.h"
+#include "dialogs/ProjTmplThumbCache.h"
 #include "editors/CtrlPreviewAlbum.h"
 #include "tests/controls/ListTestSupport.h"
 #include "tests/controls/MsgBoxAnswerer.h"
 #include "tests/core/PackageTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
+#include "tests/media/LargePictures.h"
 #include "tests/support/TestSupport.h"
 #include "controls/CtrlComboBox.h"
 #include "util/Settings.h"
@@ -294,6 +296,47 @@ TEST_F(TemplateTest, ThumbnailsAreReadAsTheSlidesAreRead)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.GetItemImage(0) != CCtrlPicList::kImageLoading; }, 10000));
     const QImage thumb = list.Worker().GetImageList().Image(list.GetItemImage(0));
     EXPECT_EQ(thumb.pixelColor(48, 48), QColor(255, 128, 0));
+}
+
+// A package of a few KB whose pictures claim many megapixels: each thumbnail is decoded at
+// its own size, never at the picture's, and those the data cannot fill are refused.
+TEST_F(TemplateTest, ThumbnailsOfPicturesOfManyMegapixelsHoldLittle)
+{
+    using namespace largepictures;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool made;
+    } pictures[] = {
+        {"media/screen.gif", GifScreenOfOnePixel(11585), true},
+        {"media/cut.gif", GifFrameCutShort(11585), false},
+        {"media/one_bit.png", PngOfOneColour(11585, 1, 0), true},
+        {"media/cut.png", PngCutShort(11585), false},
+        {"media/unknown.tif", TiffOfUnknownCompression(2050, 65132), false},
+    };
+    std::vector<std::unique_ptr<CSlide>> slides;
+    std::vector<const CSlide*> list;
+    for (const auto& picture : pictures) {
+        ASSERT_TRUE(packagetest::WriteFile(Path(picture.name), QByteArray(reinterpret_cast<const char*>(picture.bytes.data()),
+                                                                          qsizetype(picture.bytes.size()))));
+        auto slide = std::make_unique<CSlide>();
+        slide->AddItem(CImage(Path(picture.name)));
+        list.push_back(slide.get());
+        slides.push_back(std::move(slide));
+    }
+    ASSERT_TRUE(CProjTmpl::WriteClipShow(list, Path("Large.ovk")));
+    CProjTmpl clipShow;
+    ASSERT_TRUE(clipShow.Open(Path("Large.ovk")));
+    QStringList own;
+    ListPictureFiles(clipShow, own, false);
+    ASSERT_EQ(own.size(), 5);
+    CProjTmplThumbCache cache;
+    cache.SetTemplate(&clipShow);
+    for (int k = 0; k < 5; ++k) {
+        const QImage thumb = cache.MakeThumb(own[k]);
+        EXPECT_EQ(!thumb.isNull(), pictures[k].made) << pictures[k].name;
+    }
+    EXPECT_LT(cache.DecodeBudget().Peak(), std::int64_t(1) << 20);
 }
 
 TEST_F(TemplateTest, RestoreAndReorderMoveTheReplacementsBetweenSlots)

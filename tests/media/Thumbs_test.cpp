@@ -492,7 +492,8 @@ TEST(ThumbWorker, DecodesHoldABoundedAmountOfMemoryTogether)
 {
     constexpr std::int64_t kPicture = 1000 * 1000 * CDecodeBudget::kBytesPerPixel;
     ThumbFiles files;
-    CExtThumbCache cache(50, 96, 96, kPicture * 3 / 2); // room for one at a time
+    // thumbnails as large as the pictures, which are then decoded at their full size
+    CExtThumbCache cache(50, 1000, 1000, kPicture * 3 / 2); // room for one at a time
     CExtThumbMgr::PathMap items;
     for (std::uint32_t k = 0; k < 8; ++k)
         items[k] = files.Picture(QStringLiteral("p%1.png").arg(k), 1000, 1000, k % 2 ? kRed : kBlue);
