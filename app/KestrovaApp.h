@@ -89,8 +89,6 @@ public:
     // way has finished, work on a worker is stopped), the main window closes and Run returns
     // 128 + the signal's number. Later calls do nothing.
     void EndOnSignal(int signal);
-    // The signal that ends the run, 0 while none did.
-    int GetEndSignal() const { return m_endSignal; }
 
     // Brings the program up; arguments without the program name. False when it is not to run.
     bool InitInstance(const QStringList& arguments);
