@@ -23,6 +23,7 @@
 #include "tests/core/PackageTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/media/LargePictures.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/TestSupport.h"
 #include "controls/CtrlComboBox.h"
 #include "util/Settings.h"
@@ -242,6 +243,40 @@ TEST_F(TemplateTest, MediaThatDoNotFitAreNeitherExtractedNorWritten)
     EXPECT_EQ(messages[1], FormatUiText(10870, QDir::toNativeSeparators(target)));
     EXPECT_TRUE(large.GetTempFolder().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// A target folder that cannot be written is named as one, not as one without room: one the
+// user may not write into, and a read-only place whose disc claims no room either.
+TEST_F(TemplateTest, AFolderThatCannotBeWrittenIsSaidToBeSo)
+{
+    ASSERT_TRUE(testsupport::HoldFilePermissions());
+    const QString locked = Path("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    for (const QString& base : {locked, QStringLiteral("/proc/self")}) {
+        CProjTmpl trip;
+        ASSERT_TRUE(trip.Open(WriteTrip()));
+        CDlgTmpl wizard;
+        wizard.SetTemplate(&trip);
+        wizard.GetMainPage()->FolderPage()->SetFolderFrom(base);
+        const QString target = wizard.GetMainPage()->FolderPage()->GetFolder();
+        QStringList messages;
+        std::unique_ptr<dlgtest::ModalAnswer<CCtrlMsgBox>> finishing;
+        Wizard run([&](CDlgTmpl& w) {
+            finishing = std::make_unique<dlgtest::ModalAnswer<CCtrlMsgBox>>([&](CCtrlMsgBox& box) {
+                messages << box.text();
+                box.done(IDOK);
+            });
+            w.GetButton(CDlgWizard::kIdFinish)->click();
+            ASSERT_TRUE(testsupport::WaitFor([&] { return finishing->used; }));
+            static_cast<QDialog&>(w).reject();
+        });
+        wizard.exec();
+        EXPECT_EQ(messages.join(QLatin1Char('|')).toStdString(),
+                  FormatUiText(10876, QDir::toNativeSeparators(target)).toStdString());
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(TemplateTest, ThumbnailsShowThePackagesPictures)
