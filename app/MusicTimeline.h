@@ -1,8 +1,9 @@
 #pragma once
-// The strip under the timeline's slider that shows the album's background music on the
-// slides' time scale: one coloured segment per music file, repeated in paler colours when
-// the music loops, fades drawn as colour ramps, and after the music a marker that invites
-// more. Audio files dropped on it are appended to the album's music.
+// The strip under the timeline's slider that shows the album's background music placed by
+// the slides' time (where each moment falls in its slide's cell): one coloured segment per
+// music file, repeated in paler colours when the music loops, fades drawn as colour ramps,
+// and after the music a marker that invites more. Audio files dropped on it are appended to
+// the album's music.
 #include <QColor>
 #include <QString>
 #include <QStringList>
