@@ -246,11 +246,25 @@ int CKestrovaApp::Run(const QStringList& arguments)
 {
     if (!InitInstance(arguments)) {
         ExitInstance();
-        return kStartFailed;
+        return m_endSignal ? 128 + m_endSignal : kStartFailed;
     }
-    const int result = QApplication::exec();
+    // A signal during the start-up has already ended the windows it had open.
+    const int result = m_endSignal ? 0 : QApplication::exec();
+    // Ended by a signal: the window closes as the user closes it, without the question.
+    if (m_endSignal && m_frame)
+        m_frame->close();
     ExitInstance();
-    return result;
+    return m_endSignal ? 128 + m_endSignal : result;
+}
+
+void CKestrovaApp::EndOnSignal(int signal)
+{
+    if (m_endSignal != 0 || signal <= 0)
+        return;
+    m_endSignal = signal;
+    // Every modal loop ends with the main loop, and none runs from now on: nobody is there
+    // to answer. What runs on a worker is stopped as its window goes.
+    QApplication::exit(128 + signal);
 }
 
 void CKestrovaApp::ExitInstance()
@@ -296,7 +310,8 @@ void CKestrovaApp::CreateFrame()
     auto* view = new CMainView(m_frame.get(), m_docCommands.get());
     m_frame->SetView(view);
     view->SetDocument(m_document.get());
-    m_frame->SetCloseQuery([this] { return !m_document || m_document->SaveModified(); });
+    // Ended by a signal, the window closes without asking.
+    m_frame->SetCloseQuery([this] { return m_endSignal != 0 || !m_document || m_document->SaveModified(); });
     m_frame->SetMenuPreparer([this](QMenu* menu) { PrepareMenu(menu); });
 }
 

@@ -84,6 +84,12 @@ public:
     static constexpr int kStartFailed = 1;
     int Run(const QStringList& arguments);
 
+    // Ends the run as asked by a signal (SIGTERM, SIGINT): every modal window and the event
+    // loop end at once, no question is asked (changes not saved are dropped; a save under
+    // way has finished, work on a worker is stopped), the main window closes and Run returns
+    // 128 + the signal's number. Later calls do nothing.
+    void EndOnSignal(int signal);
+
     // Brings the program up; arguments without the program name. False when it is not to run.
     bool InitInstance(const QStringList& arguments);
     // Stores the recent files and stops the update check, waiting for its worker.
@@ -136,4 +142,5 @@ private:
     std::unique_ptr<CDocCommands> m_docCommands;
     std::unique_ptr<CMainFrame> m_frame;
     bool m_updateCheckStarted = false;
+    int m_endSignal = 0;
 };

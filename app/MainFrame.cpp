@@ -251,8 +251,10 @@ void CMainFrame::UpdateCommandStates()
             if (action->menu())
                 menus.push_back(action->menu());
     }
+    // The window's own bars: a dialog it owns answers for the tool bars inside it.
     for (QToolBar* bar : findChildren<QToolBar*>())
-        UpdateActions(bar->actions());
+        if (bar->window() == this)
+            UpdateActions(bar->actions());
 }
 
 void CMainFrame::RequestCommandUpdate()

@@ -82,8 +82,8 @@ public:
     bool OnCmdMsg(int id, CCmdUI* ui) override;
     // Runs a command, then refreshes the states of the commands.
     void Execute(int id);
-    // Asks the chain for the state of every command on the menu and on tool bars inside
-    // the window.
+    // Asks the chain for the state of every command on the menu and on the window's own
+    // tool bars (not those of the dialogs it owns).
     void UpdateCommandStates();
     void UpdateActions(const QList<QAction*>& actions);
     // A refresh of the states on the next turn of the event loop (coalesced).

@@ -2,6 +2,8 @@
 
 #include "app/MainView.h"
 #include "app/TimeLineGrid.h"
+#include "bars/BarMusic.h"
+#include "controls/CtrlListFile.h"
 #include "core/Album.h"
 #include "core/MusicFile.h"
 #include "platform/LangPack.h"
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -28,16 +29,6 @@ QColor Mix(const QColor& from, const QColor& to, double f)
 {
     auto channel = [f](int a, int b) { return int(a * (1.0 - f) + b * f); };
     return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()));
-}
-
-QStringList LocalFiles(const QMimeData* data)
-{
-    QStringList files;
-    if (data && data->hasUrls())
-        for (const QUrl& url : data->urls())
-            if (url.isLocalFile())
-                files << url.toLocalFile();
-    return files;
 }
 
 // The marker after the music: a note in a soft box.
@@ -219,8 +210,10 @@ int CMusicTimeline::DropFiles(const QStringList& paths)
         if (path.size() > kMaxPathLength || info.isDir() || !ExtInList(path, QString::fromLatin1(kMusicExts)))
             continue;
         CMusicFile music(path);
-        if (!music.IsValid())
+        if (!music.IsValid()) {
+            TellMusicNotAdded(this, music);
             continue;
+        }
         m_album->InsertMusic(music);
         ++added;
     }
@@ -235,7 +228,7 @@ int CMusicTimeline::DropFiles(const QStringList& paths)
 
 void CMusicTimeline::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_album && !LocalFiles(event->mimeData()).isEmpty())
+    if (m_album && !CCtrlListFile::LocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -243,7 +236,7 @@ void CMusicTimeline::dragEnterEvent(QDragEnterEvent* event)
 
 void CMusicTimeline::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (m_album && !LocalFiles(event->mimeData()).isEmpty())
+    if (m_album && !CCtrlListFile::LocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -251,7 +244,7 @@ void CMusicTimeline::dragMoveEvent(QDragMoveEvent* event)
 
 void CMusicTimeline::dropEvent(QDropEvent* event)
 {
-    const QStringList files = LocalFiles(event->mimeData());
+    const QStringList files = CCtrlListFile::LocalFiles(event->mimeData());
     if (files.isEmpty()) {
         event->ignore();
         return;

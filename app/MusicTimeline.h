@@ -1,8 +1,9 @@
 #pragma once
-// The strip under the timeline's slider that shows the album's background music on the
-// slides' time scale: one coloured segment per music file, repeated in paler colours when
-// the music loops, fades drawn as colour ramps, and after the music a marker that invites
-// more. Audio files dropped on it are appended to the album's music.
+// The strip under the timeline's slider that shows the album's background music placed by
+// the slides' time (where each moment falls in its slide's cell): one coloured segment per
+// music file, repeated in paler colours when the music loops, fades drawn as colour ramps,
+// and after the music a marker that invites more. Audio files dropped on it are appended to
+// the album's music.
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,8 @@ public:
     // The segments of the visible range and where the music ends (x of the end marker).
     std::vector<MusicSegment> Segments(int* endX = nullptr) const;
     // Appends the playable audio files among the paths to the album's music; the number
-    // appended. The album reports its change and the views hear hint 8451.
+    // appended. The album reports its change and the views hear hint 8451. An audio file
+    // that is not there or does not play is named to the user.
     int DropFiles(const QStringList& paths);
 
     static QColor SegmentColour(int file, int pass);

@@ -14,6 +14,7 @@ namespace {
 constexpr unsigned kTextUnreadable = 10583;
 constexpr unsigned kTextRefused = 10584;
 constexpr unsigned kTextMore = 10585;
+constexpr unsigned kTextMissing = 10588;
 // Files named in one list; the rest are counted.
 constexpr int kMaxNamed = 12;
 
@@ -34,6 +35,8 @@ QString SlideFileReportText(const SlideFileReport& report)
     QStringList sections;
     if (!report.unreadable.isEmpty())
         sections << Section(kTextUnreadable, report.unreadable);
+    if (!report.missing.isEmpty())
+        sections << Section(kTextMissing, report.missing);
     if (!report.refused.isEmpty())
         sections << Section(kTextRefused, report.refused);
     return sections.join(QStringLiteral("\n\n"));
@@ -65,13 +68,13 @@ CSlideFileCheck::~CSlideFileCheck()
     m_relay.reset();
 }
 
-void CSlideFileCheck::Check(QStringList added, QStringList refused)
+void CSlideFileCheck::Check(QStringList added, SlideFileReport notTaken)
 {
-    if (added.isEmpty() && refused.isEmpty())
+    if (added.isEmpty() && notTaken.IsEmpty())
         return;
     {
         const std::lock_guard<std::mutex> hold(m_lock);
-        m_batches.push_back({std::move(added), std::move(refused)});
+        m_batches.push_back({std::move(added), std::move(notTaken)});
     }
     m_wake.notify_all();
 }
@@ -99,11 +102,10 @@ void CSlideFileCheck::Run()
             }
             readable[std::size_t(i)] = m_reader(batch.added[i]);
         }
-        SlideFileReport report;
+        SlideFileReport report = std::move(batch.report);
         for (qsizetype i = 0; i < batch.added.size(); ++i)
             if (!readable[std::size_t(i)])
                 report.unreadable << batch.added[i];
-        report.refused = std::move(batch.refused);
         if (report.IsEmpty())
             continue;
         // The relay outlives this thread: the destructor joins before it lets it go.

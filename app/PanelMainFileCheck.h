@@ -2,7 +2,8 @@
 // The files just added to a slide list, read again on a thread of the checker's own, the way
 // their thumbnails are read (through the thumbnail cache, so a file is decoded once for
 // both): once per batch the owner hears which of them cannot be read, together with the
-// files the list did not take for their kind, and tells the user in one message.
+// files the list did not take because they are not there or not of a kind that becomes a
+// slide, and tells the user in one message.
 #include <QStringList>
 
 #include <condition_variable>
@@ -16,8 +17,9 @@ class QObject;
 
 struct SlideFileReport {
     QStringList unreadable; // became slides, but cannot be read
+    QStringList missing;    // not taken: not there (a dangling link, a path that is gone)
     QStringList refused;    // not taken: not of a kind that becomes a slide
-    bool IsEmpty() const { return unreadable.isEmpty() && refused.isEmpty(); }
+    bool IsEmpty() const { return unreadable.isEmpty() && missing.isEmpty() && refused.isEmpty(); }
 };
 
 // The message telling the user about the files of a report.
@@ -40,13 +42,14 @@ public:
     CSlideFileCheck& operator=(const CSlideFileCheck&) = delete;
 
     // Reads the added files on the thread, then hands the report to done on the owner's
-    // thread (the refused files as they are). Nothing is read or reported for an empty batch.
-    void Check(QStringList added, QStringList refused);
+    // thread (the files not taken as they are). Nothing is read or reported for an empty
+    // batch.
+    void Check(QStringList added, SlideFileReport notTaken);
 
 private:
     struct Batch {
         QStringList added;
-        QStringList refused;
+        SlideFileReport report; // the files not taken; the unreadable ones join them
     };
     void Run();
 

@@ -4,6 +4,7 @@
 #include "app/MainView.h"
 #include "app/ShellServices.h"
 #include "app/SlideClipboard.h"
+#include "controls/CtrlListFile.h"
 #include "controls/CtrlMenu.h"
 #include "controls/InPlaceEditor.h"
 #include "controls/MsgBox.h"
@@ -24,10 +25,10 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QUrl>
 
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <set>
 
@@ -113,27 +114,40 @@ double DefaultTransition()
 
 } // namespace
 
-// The worker of the list: decorates each thumbnail as its slide shows it.
+// The worker of the list: decorates each thumbnail as its slide shows it. Slides that show one
+// file alike share one image.
 class CPanelMainList::CExtThumbMgr2 : public CExtThumbMgr {
 public:
+    struct Item {
+        QString path;
+        ThumbDecoration decoration;
+    };
+
     ~CExtThumbMgr2() override { Stop(); }
 
     // Set while the worker is stopped; read by the worker only.
-    void SetDecorations(std::map<std::uint32_t, ThumbDecoration> decorations)
+    void SetItems(std::map<std::uint32_t, Item> items)
     {
-        m_decorations = std::move(decorations);
+        m_items = std::move(items);
+        m_made.clear();
     }
 
 protected:
     void OnThumbnail(std::uint32_t key, QImage& thumb) override
     {
-        const auto it = m_decorations.find(key);
-        if (it != m_decorations.end())
-            thumb = DecorateThumb(thumb, it->second);
+        const auto it = m_items.find(key);
+        if (it == m_items.end())
+            return;
+        const ThumbDecoration& d = it->second.decoration;
+        QImage& made = m_made[{it->second.path, d.rotation, d.flipH, d.flipV, d.hasCaptions, d.hasSound}];
+        if (made.isNull())
+            made = DecorateThumb(thumb, d);
+        thumb = made;
     }
 
 private:
-    std::map<std::uint32_t, ThumbDecoration> m_decorations;
+    std::map<std::uint32_t, Item> m_items;
+    std::map<std::tuple<QString, int, bool, bool, bool, bool>, QImage> m_made;
 };
 
 QImage MakeSlotImage(bool wide)
@@ -226,7 +240,7 @@ void CPanelMainList::BeginFileBatch()
 {
     if (m_batchDepth++ == 0) {
         m_batchAdded.clear();
-        m_batchRefused.clear();
+        m_batchNotTaken = {};
     }
 }
 
@@ -234,13 +248,40 @@ void CPanelMainList::EndFileBatch()
 {
     if (m_batchDepth == 0 || --m_batchDepth > 0)
         return;
-    m_fileCheck->Check(std::exchange(m_batchAdded, {}), std::exchange(m_batchRefused, {}));
+    m_fileCheck->Check(std::exchange(m_batchAdded, {}), std::exchange(m_batchNotTaken, {}));
 }
 
-void CPanelMainList::RefuseFile(const QString& path)
+bool CPanelMainList::AddUserFile(const QString& path, int index)
 {
+    const QFileInfo info(path);
+    QStringList* notTaken = nullptr;
+    if (!info.exists()) // follows links: a link to nothing is not there either
+        notTaken = &m_batchNotTaken.missing;
+    else if (info.isFile() && !ExtInList(path, QString::fromLatin1(kSlideFileExts)))
+        notTaken = &m_batchNotTaken.refused;
+    else
+        return AddFile(path, index, false);
     if (m_batchDepth > 0)
-        m_batchRefused << path;
+        notTaken->append(path);
+    return false;
+}
+
+int CPanelMainList::AddUserFiles(const QStringList& paths, int index)
+{
+    const FileBatch batch(*this);
+    QStringList folders;
+    int added = 0;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir())
+            folders << path;
+        else if (AddUserFile(path, index < 0 ? -1 : index + added))
+            ++added;
+    }
+    if (added > 0)
+        Commit();
+    for (const QString& folder : folders)
+        added += AddFolder(folder, -1, true, true);
+    return added;
 }
 
 void CPanelMainList::ReportFiles(const SlideFileReport& report)
@@ -606,16 +647,16 @@ void CPanelMainList::StartThumbnails(QObject* owner)
         SetImageList(&m_worker->GetImageList());
     }
     CExtThumbMgr::PathMap paths;
-    std::map<std::uint32_t, ThumbDecoration> decorations;
+    std::map<std::uint32_t, CExtThumbMgr2::Item> items;
     const int count = GetCount();
     for (int i = 0; i < count; ++i) {
         if (const CSlide* slide = GetItemSlide(i, true)) {
             paths[std::uint32_t(i)] = slide->GetFilePath();
-            decorations[std::uint32_t(i)] = DecorationOf(*slide);
+            items[std::uint32_t(i)] = {paths[std::uint32_t(i)], DecorationOf(*slide)};
         }
     }
     m_worker->Stop();
-    m_worker->SetDecorations(std::move(decorations));
+    m_worker->SetItems(std::move(items));
     m_worker->StartPaths(owner, kImageNoThumb, paths);
 }
 
@@ -657,15 +698,9 @@ void CPanelMainList::Paste()
                 ++added;
     } else if (data->hasUrls()) {
         const FileBatch batch(*this);
-        for (const QUrl& url : data->urls()) {
-            if (!url.isLocalFile())
-                continue;
-            const QString path = url.toLocalFile();
-            if (AddFile(path, -1, false))
+        for (const QString& path : CCtrlListFile::LocalFiles(data))
+            if (AddUserFile(path, -1))
                 ++added;
-            else if (QFileInfo(path).isFile() && !ExtInList(path, QString::fromLatin1(kSlideFileExts)))
-                RefuseFile(path);
-        }
     }
     if (added == 0)
         return;

@@ -141,14 +141,12 @@ public:
     void FitVideoDuration(CSlide& slide, int index);
     void DeleteSelected();
 
-    // A batch of files the user adds (dropped, pasted): the files that became slides are
-    // read on the file checker's thread; once they are, the user is told in one message
-    // which could not be read and which were refused for their kind. Batches nest; the
-    // outermost end starts the check.
+    // A batch of files the user adds (dropped, pasted, added from the file browser): the
+    // files that became slides are read on the file checker's thread; once they are, the user
+    // is told in one message which could not be read, which are not there and which were
+    // refused for their kind. Batches nest; the outermost end starts the check.
     void BeginFileBatch();
     void EndFileBatch();
-    // A file of the batch that is not of a kind that becomes a slide.
-    void RefuseFile(const QString& path);
     class FileBatch {
     public:
         explicit FileBatch(CPanelMainList& list) : m_list(list) { m_list.BeginFileBatch(); }
@@ -159,6 +157,14 @@ public:
     private:
         CPanelMainList& m_list;
     };
+    // A file the user adds, inside a batch: a slide at the index when it can be one, else
+    // named in the batch's message (not there, or not a picture or video). Folders are the
+    // caller's.
+    bool AddUserFile(const QString& path, int index);
+    // Files and folders the user adds, in one batch: the files at the index (-1: the end)
+    // as one change, then each folder with its sub-folders as album groups. The number of
+    // slides added.
+    int AddUserFiles(const QStringList& paths, int index);
 
     // Clipboard: the selected slides in item order; pasting adds after the last item.
     void CopyToClipboard();
@@ -213,7 +219,7 @@ private:
     std::unique_ptr<CExtThumbMgr2> m_worker;
     int m_batchDepth = 0;
     QStringList m_batchAdded;
-    QStringList m_batchRefused;
+    SlideFileReport m_batchNotTaken;
     std::unique_ptr<CSlideFileCheck> m_fileCheck;
 };
 

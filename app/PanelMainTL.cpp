@@ -15,7 +15,6 @@
 #include "util/TaskPause.h"
 #include "util/UiText.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QResizeEvent>
@@ -552,19 +551,6 @@ void CPanelMainTL::OnGridDoubleClick(int column)
 
 void CPanelMainTL::OnGridFilesDropped(const QStringList& paths, int index)
 {
-    QStringList folders;
-    int added = 0;
-    for (const QString& path : paths) {
-        if (QFileInfo(path).isDir()) {
-            folders << path;
-            continue;
-        }
-        if (ExtInList(path, QString::fromLatin1(kSlideFileExts)) && m_slides->AddFile(path, index + added, false))
-            ++added;
-    }
-    if (added > 0)
-        m_slides->Commit();
-    for (const QString& folder : folders)
-        m_slides->AddFolder(folder, 0, true, true);
-    m_slides->RefreshThumbnails(true, false);
+    if (m_slides->AddUserFiles(paths, index) > 0)
+        m_slides->RefreshThumbnails(true, false);
 }

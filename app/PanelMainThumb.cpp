@@ -419,42 +419,12 @@ void CPanelMainThumb::DeleteSelected()
 
 void CPanelMainThumb::AddFiles(const QStringList& paths)
 {
-    const CPanelMainList::FileBatch batch(*m_slides);
-    int added = 0;
-    for (const QString& path : paths) {
-        if (!ExtInList(path, QString::fromLatin1(kSlideFileExts))) {
-            if (QFileInfo(path).isFile())
-                m_slides->RefuseFile(path);
-        } else if (m_slides->AddFile(path, -1, false)) {
-            ++added;
-        }
-    }
-    if (added == 0)
-        return;
-    m_slides->Commit();
-    if (IsIconView())
-        m_slides->RefreshThumbnails(true, false);
+    DropFiles(paths);
 }
 
 void CPanelMainThumb::DropFiles(const QStringList& paths)
 {
-    const CPanelMainList::FileBatch batch(*m_slides);
-    QStringList folders;
-    int added = 0;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir())
-            folders << path;
-        else if (!ExtInList(path, QString::fromLatin1(kSlideFileExts)))
-            m_slides->RefuseFile(path);
-        else if (m_slides->AddFile(path, -1, false))
-            ++added;
-    }
-    if (added > 0)
-        m_slides->Commit();
-    for (const QString& folder : folders)
-        m_slides->AddFolder(folder, 0, true, true);
-    if (IsIconView())
+    if (m_slides->AddUserFiles(paths, -1) > 0 && IsIconView())
         m_slides->RefreshThumbnails(true, false);
 }
 

@@ -480,15 +480,13 @@ void CPanelMenuObjEdit::XTabPic::SetPicture(const QString& path)
     MenuLinkTarget target;
     if (!m_item || !FindMenuLinkTarget(CurrentProject(), *m_item, target))
         return;
-    QString picture;
     if (target.group) {
         target.group->SetMenuPicture(path);
-        picture = target.group->GetMenuPicture();
+        m_item->SetPicture(target.group->GetMenuPicture(), target.group->GetMenuPictureView());
     } else {
         target.album->SetMenuPicture(path);
-        picture = target.album->GetMenuPicture();
+        m_item->SetPicture(target.album->GetMenuPicture(), target.album->GetMenuPictureView());
     }
-    m_item->SetPicture(picture);
 }
 
 void CPanelMenuObjEdit::XTabPic::OnAutomatic()

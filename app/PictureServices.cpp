@@ -1,5 +1,6 @@
 #include "app/PictureServices.h"
 
+#include "controls/CtrlCanvas.h"
 #include "controls/CtrlImgList.h"
 #include "media/AnyDecoder.h"
 
@@ -10,7 +11,7 @@
 namespace {
 
 // The file's picture (a reduced decode where the format allows), straight alpha; null when it
-// cannot be decoded. The image list fits it into its box.
+// cannot be decoded. The image list fits it into its box, the canvas stretches it over itself.
 QImage Decode(const QString& path, QSize size)
 {
     try {
@@ -38,4 +39,5 @@ QImage Decode(const QString& path, QSize size)
 void InstallPictureServices()
 {
     CCtrlImgList::SetDefaultDecoder(Decode);
+    CCtrlCanvas::SetDefaultDecoder(Decode);
 }

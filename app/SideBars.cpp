@@ -65,25 +65,13 @@ public:
 
 class CSlideTarget : public IShellSlideTarget {
 public:
-    bool AddFile(const QString& path) override
+    int AddFiles(const QStringList& paths) override
     {
         CPanelMainList* list = CurrentList();
-        return list && list->AddFile(path, -1, false);
-    }
-    int AddFolder(const QString& path) override
-    {
-        CPanelMainList* list = CurrentList();
-        return list ? list->AddFolder(path, -1, true, true) : 0;
-    }
-    void CommitFiles() override
-    {
-        if (CPanelMainList* list = CurrentList())
-            list->Commit();
-    }
-    void RefreshThumbnails() override
-    {
-        if (CPanelMainList* list = CurrentList())
+        const int added = list ? list->AddUserFiles(paths, -1) : 0;
+        if (added > 0)
             list->RefreshThumbnails(true, false);
+        return added;
     }
 };
 

@@ -3,6 +3,7 @@
 #include "editors/CtrlEffectCombo.h"
 #include "app/InPlaceList.h"
 #include "app/MusicTimeline.h"
+#include "controls/CtrlListFile.h"
 #include "controls/CtrlSliderMac.h"
 #include "core/EffectMgr.h"
 #include "core/Slide.h"
@@ -19,7 +20,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -36,17 +36,6 @@ constexpr int kStepPauseMs = 500;
 // How far outside the view a time beyond it is placed at most: nothing is drawn there, and
 // the points and their differences stay well inside an int.
 constexpr double kFarPixels = 1 << 24;
-
-QStringList LocalFilesOf(const QMimeData* data)
-{
-    QStringList files;
-    if (!data || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            files << url.toLocalFile();
-    return files;
-}
 
 // The defaults as the preferences give them now.
 double DefaultDisplay()
@@ -840,7 +829,7 @@ void CTimeLineGrid::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* data = event->mimeData();
     const bool ownCells = event->source() == this && data->hasFormat(QString::fromLatin1(kCellsMime));
-    if ((ownCells && !m_locked) || !LocalFilesOf(data).isEmpty())
+    if ((ownCells && !m_locked) || !CCtrlListFile::LocalFiles(data).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -858,7 +847,7 @@ void CTimeLineGrid::dragMoveEvent(QDragMoveEvent* event)
             event->ignore();
         return;
     }
-    if (!LocalFilesOf(data).isEmpty()) {
+    if (!CCtrlListFile::LocalFiles(data).isEmpty()) {
         const int column = point.y() < CellHeight() ? ColumnAt(point.x()) : -1;
         if (column >= 0)
             SetMark(column, Cell(column)->IsEndCell() || point.x() <= CellRect(column).center().x() ? -1 : 1);
@@ -888,7 +877,7 @@ void CTimeLineGrid::dropEvent(QDropEvent* event)
         MoveSelectedTo(column, side);
         return;
     }
-    const QStringList files = LocalFilesOf(data);
+    const QStringList files = CCtrlListFile::LocalFiles(data);
     if (files.isEmpty()) {
         event->ignore();
         return;

@@ -1,6 +1,7 @@
 #pragma once
-// The timeline grid: the current album as one row of cells, one per slide plus the end cell
-// for the album's end transition, on a time scale. Under the row run a position slider whose
+// The timeline grid: the current album as one row of cells of one width, one per slide plus
+// the end cell for the album's end transition; time runs through each cell from its
+// transition to its picture, whatever its length. Under the row run a position slider whose
 // marks sit on the slide boundaries (a column's left edge, where its transition starts, and
 // the start of its picture) and the music strip. The grid maps album time to pixels and
 // back, moves slides by drag and drop, scrolls while dragging, opens the choosers for

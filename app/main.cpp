@@ -1,6 +1,7 @@
 #include "app/KestrovaApp.h"
 #include "app/ProgramWindows.h"
 #include "dialogs/CodecChooserDlg.h"
+#include "platform/EndSignals.h"
 #include "platform/ExceptionGuard.h"
 #include "platform/ProgramDir.h"
 #include "platform/SecretStore.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     int result = 0;
     {
         CKestrovaApp app;
+        // SIGTERM and SIGINT end the program as a closed window does, without questions.
+        platform::EndSignals endSignals([&app](int signal) { app.EndOnSignal(signal); });
         result = app.Run(QApplication::arguments().mid(1));
     }
     GetFontMgr().Clear();

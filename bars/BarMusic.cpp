@@ -5,6 +5,7 @@
 #include "editors/BrowseMedia.h"
 #include "controls/CtrlCommand.h"
 #include "controls/CtrlLabel.h"
+#include "controls/CtrlListFile.h"
 #include "controls/CtrlSliderMac.h"
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
@@ -63,6 +64,7 @@ constexpr unsigned kTextColumnLength = 10192;
 constexpr unsigned kTextSilence = 10245;
 constexpr unsigned kTextColumnStart = 10248;
 constexpr unsigned kTextTrimmed = 10262;
+constexpr unsigned kTextNotThere = 10589;
 constexpr int kPictureAdd = 209;
 constexpr int kPictureRemove = 212;
 constexpr float kDefaultFade = 4.0f;
@@ -95,18 +97,6 @@ CCtrlCheckBoxMac* MakeCheck(QWidget* parent, int id, unsigned tip)
     box->SetDlgCtrlID(id);
     box->setToolTip(LoadUiText(tip));
     return box;
-}
-
-// The local files (folders skipped) of dropped or pasted data.
-QStringList LocalFiles(const QMimeData* data)
-{
-    QStringList paths;
-    if (!data)
-        return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir())
-            paths << url.toLocalFile();
-    return paths;
 }
 
 } // namespace
@@ -176,7 +166,7 @@ protected:
                 return;
             }
             if (event->matches(QKeySequence::Paste)) {
-                m_bar.AddFiles(LocalFiles(QGuiApplication::clipboard()->mimeData()));
+                m_bar.AddFiles(CCtrlListFile::LocalFiles(QGuiApplication::clipboard()->mimeData()));
                 return;
             }
             if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
@@ -234,7 +224,7 @@ protected:
             return;
         }
         event->acceptProposedAction();
-        m_bar.AddFiles(LocalFiles(event->mimeData()));
+        m_bar.AddFiles(CCtrlListFile::LocalFiles(event->mimeData()));
     }
     void paintEvent(QPaintEvent* event) override
     {
@@ -354,7 +344,7 @@ void CBarMusic::dragEnterEvent(QDragEnterEvent* event)
 void CBarMusic::dropEvent(QDropEvent* event)
 {
     event->acceptProposedAction();
-    AddFiles(LocalFiles(event->mimeData()));
+    AddFiles(CCtrlListFile::LocalFiles(event->mimeData()));
 }
 
 void CBarMusic::resizeEvent(QResizeEvent*)
@@ -592,21 +582,30 @@ void CBarMusic::OnCommand(int id)
     }
 }
 
+void TellMusicNotAdded(QWidget* parent, const CMusicFile& music)
+{
+    const QString path = music.GetPath();
+    // exists() follows links: a link to nothing is not there either
+    const QString reason = QFileInfo::exists(path) ? music.GetErrorText() : LoadUiText(kTextNotThere);
+    QString text = LoadUiText(kTextCannotAdd);
+    text.replace(text.indexOf(QStringLiteral("%s")), 2, path);
+    const qsizetype second = text.indexOf(QStringLiteral("%s"));
+    if (second >= 0)
+        text.replace(second, 2, reason);
+    MsgBox(parent, text, LoadUiText(kTextNotSound), MB_OK | MB_ICONERROR);
+}
+
 void CBarMusic::AddFiles(const QStringList& paths)
 {
     const QStringList extensions = QString::fromLatin1(kMusicExtensions).split(QLatin1Char(';'));
     int added = 0;
     for (const QString& path : paths) {
-        if (!extensions.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+        const QFileInfo info(path);
+        if (info.isDir() || !extensions.contains(info.suffix(), Qt::CaseInsensitive))
             continue;
         auto music = std::make_unique<CMusicFile>(path);
         if (!music->IsValid()) {
-            QString text = LoadUiText(kTextCannotAdd);
-            text.replace(text.indexOf(QStringLiteral("%s")), 2, path);
-            const qsizetype second = text.indexOf(QStringLiteral("%s"));
-            if (second >= 0)
-                text.replace(second, 2, music->GetErrorText());
-            MsgBox(this, text, LoadUiText(kTextNotSound), MB_OK | MB_ICONERROR);
+            TellMusicNotAdded(this, *music);
             continue;
         }
         m_rows.push_back(std::move(music));

@@ -40,6 +40,10 @@ public:
     virtual void SlidesChanged() = 0;
 };
 
+// Tells the user that the music file was not added, and why: it is not there, or it does
+// not play as sound.
+void TellMusicNotAdded(QWidget* parent, const CMusicFile& music);
+
 class CBarMusic : public platform::MessageHandler<QWidget>, public IAudioBtnOwner {
 public:
     enum ControlId {

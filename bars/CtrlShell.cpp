@@ -699,25 +699,11 @@ int CCtrlShellFile::AddToSlides()
     IShellSlideTarget* target = m_slideTarget ? m_slideTarget() : nullptr;
     if (!target)
         return 0;
-    int added = 0;
-    QStringList folders;
-    for (int row : SelectedRows()) {
-        const CShellEntry& entry = m_entries[size_t(row)];
-        const QFileInfo info(entry.path);
-        if (!entry.readable || !info.exists())
-            continue;
-        if (info.isDir())
-            folders.push_back(entry.path);
-        else if (target->AddFile(entry.path))
-            ++added;
-    }
-    if (added > 0)
-        target->CommitFiles();
-    for (const QString& folder : folders)
-        added += target->AddFolder(folder);
-    if (added > 0)
-        target->RefreshThumbnails();
-    return added;
+    // Broken links too: the list names what it could not take.
+    QStringList paths;
+    for (int row : SelectedRows())
+        paths << m_entries[size_t(row)].path;
+    return paths.isEmpty() ? 0 : target->AddFiles(paths);
 }
 
 void CCtrlShellFile::Activate(int row)

@@ -29,13 +29,10 @@ class CShellListModel;
 class IShellSlideTarget {
 public:
     virtual ~IShellSlideTarget() = default;
-    // A slide at the end of the list; false when the file is no picture or video.
-    virtual bool AddFile(const QString& path) = 0;
-    // The media of a folder and of its sub-folders; the number of slides added.
-    virtual int AddFolder(const QString& path) = 0;
-    // After files were added one by one: one change of the document.
-    virtual void CommitFiles() = 0;
-    virtual void RefreshThumbnails() = 0;
+    // The files as slides at the end of the list in one change of the document, then the
+    // media of each folder and its sub-folders; the user hears which files were not taken
+    // (not there, not pictures or videos) or cannot be read. The number of slides added.
+    virtual int AddFiles(const QStringList& paths) = 0;
 };
 
 // The folders: the home folder, the desktop folder and the file system's root at the top.
@@ -118,7 +115,7 @@ public:
     // The selected items that exist, as URLs (the drag and the clipboard carry this).
     std::unique_ptr<QMimeData> SelectionMimeData() const;
     void Copy();
-    // Adds the selected files, then the selected folders, as slides; the number added.
+    // Hands the selected items, in list order, to the slide list; the number of slides added.
     int AddToSlides();
     // Opens an item: a folder in the tree, a picture in the viewer, a video with the desktop.
     void Activate(int row);

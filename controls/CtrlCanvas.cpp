@@ -212,9 +212,26 @@ bool CCtrlCanvas::Create(const QRect& rect, QWidget* parent, const QString& text
     return true;
 }
 
+namespace {
+
+CCtrlCanvas::Decoder& DefaultDecoder()
+{
+    static CCtrlCanvas::Decoder decoder;
+    return decoder;
+}
+
+} // namespace
+
+void CCtrlCanvas::SetDefaultDecoder(Decoder decoder)
+{
+    DefaultDecoder() = std::move(decoder);
+}
+
 bool CCtrlCanvas::LoadPicture(const QString& path)
 {
-    QImage picture = CCtrlImgList::ReadWithQt(path, kMaxPictureSize, false);
+    const QSize wanted = size().expandedTo(QSize(720, 576)) * 2;
+    const Decoder& decode = DefaultDecoder();
+    QImage picture = decode ? decode(path, wanted) : CCtrlImgList::ReadWithQt(path, wanted, false);
     const bool read = !picture.isNull();
     SetPicture(std::move(picture));
     return read;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -97,10 +98,15 @@ public:
     bool Create(const QRect& rect, QWidget* parent, const QString& text, unsigned notificationMessage);
     void SetOwner(QObject* owner) { m_owner = owner; }
 
-    // The background picture, stretched over the whole canvas. A file that is missing or
-    // cannot be read leaves the canvas without a picture, showing its text. A file's picture
-    // is read at most kMaxPictureSize (its aspect kept), however large the file says it is.
-    static constexpr QSize kMaxPictureSize{2400, 1800};
+    // Reads a picture file at about the size asked (or larger); a null image when it cannot.
+    using Decoder = std::function<QImage(const QString& path, QSize size)>;
+    // How every canvas reads its background (the program installs the media engine's
+    // decoders at start-up); none: Qt's reader (CCtrlImgList::ReadWithQt).
+    static void SetDefaultDecoder(Decoder decoder);
+
+    // The background picture, stretched over the whole canvas, read at twice the canvas's
+    // size (at least twice a 720 x 576 frame). A file that is missing or cannot be read leaves
+    // the canvas without a picture, showing its text.
     bool LoadPicture(const QString& path);
     void SetPicture(QImage picture);
     void ClearPicture();

@@ -165,6 +165,20 @@ QString CAlbum::GetMenuPicture(int* own) const
     return m_slides.empty() ? QString() : m_slides.front()->GetFilePath();
 }
 
+CMenuPictureView CAlbum::GetMenuPictureView() const
+{
+    const CAlbumItem* item = m_menuPicture.isEmpty() && !m_slides.empty() ? m_slides.front()->GetMainItem() : nullptr;
+    if (!item)
+        return {};
+    CMenuPictureView view;
+    item->GetCrop(&view.cropX, &view.cropY, &view.cropWidth, &view.cropHeight);
+    view.mirrorLeftRight = item->m_flipH != 0;
+    view.mirrorTopBottom = item->m_flipV != 0;
+    // Turns the slides do not know show the picture unturned, as they play.
+    view.quarterTurns = item->m_rotation >= 0 && item->m_rotation <= 3 ? item->m_rotation : 0;
+    return view;
+}
+
 void CAlbum::GetTransition(QString* name, double* duration) const
 {
     if (name)

@@ -5,6 +5,7 @@
 // slides: a slide asks it how long the transition after it lasts. It is also their listener:
 // every slide it holds, however it came in, reports its changes (and those of its items)
 // through the album to the album's own parent listener.
+#include "core/MenuSource.h"
 #include "core/MusicFile.h"
 #include "core/ProjItem.h"
 #include "core/SlideContainer.h"
@@ -66,6 +67,9 @@ public:
     // The own menu picture (own 1), else the first slide's media path (own 0); empty when
     // there is neither.
     QString GetMenuPicture(int* own = nullptr) const;
+    // How that picture shows: the first slide's file as the slide shows it, the own picture
+    // as its file holds it.
+    CMenuPictureView GetMenuPictureView() const;
 
     void GetTransition(QString* name, double* duration) const;
     void SetTransition(const QString* name, const double* duration);

@@ -11,7 +11,10 @@
 #include "util/Settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <numeric>
 
 const CRuntimeClass CAlbumItem::classCAlbumItem = {"CAlbumItem", kModelClassSchema, &CreateObjectOf<CAlbumItem>,
                                                    nullptr};
@@ -264,9 +267,38 @@ void CAlbumItem::SetKeyframes(const CKeyframeList& keyframes)
 {
     if (&keyframes == &m_keyframes)
         return;
-    m_keyframes.clear();
+    CKeyframeList copies;
+    copies.reserve(keyframes.size());
     for (const auto& keyframe : keyframes)
-        AddKeyframeCopy(*keyframe);
+        copies.push_back(std::make_unique<CPZKeyframe>(*keyframe));
+    TakeKeyframes(std::move(copies));
+}
+
+void CAlbumItem::TakeKeyframes(CKeyframeList keyframes)
+{
+    // Inserting each before the first greater time keeps the list sorted by a key: the time,
+    // and for a time that is not a number (placed last) the greatest time before it. The
+    // order of equal keys is the order given.
+    std::vector<double> keys;
+    keys.reserve(keyframes.size());
+    double greatest = -std::numeric_limits<double>::infinity();
+    for (const auto& keyframe : keyframes) {
+        const double time = keyframe->time;
+        keys.push_back(std::isnan(time) ? greatest : time);
+        if (time > greatest)
+            greatest = time;
+    }
+    m_keyframes.clear();
+    if (std::is_sorted(keys.begin(), keys.end())) {
+        m_keyframes = std::move(keyframes);
+        return;
+    }
+    std::vector<std::size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    m_keyframes.reserve(order.size());
+    for (std::size_t i : order)
+        m_keyframes.push_back(std::move(keyframes[i]));
 }
 
 void CAlbumItem::ResetKeyframes(bool noDefaults)
@@ -288,18 +320,20 @@ void CAlbumItem::RemoveKeyframesFrom(int index)
 
 bool CAlbumItem::RemoveCloseKeyframes(double minGap)
 {
-    bool removed = false;
+    const std::size_t before = m_keyframes.size();
     double previous = -1.0;
-    for (std::size_t i = 0; i + 1 < m_keyframes.size();) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < before; ++i) {
         const double time = m_keyframes[i]->time;
-        if (time - previous < minGap) {
-            m_keyframes.erase(m_keyframes.begin() + static_cast<std::ptrdiff_t>(i));
-            removed = true;
-        } else {
-            previous = time;
-            ++i;
-        }
+        if (i + 1 < before && time - previous < minGap)
+            continue;
+        previous = time;
+        if (kept != i)
+            m_keyframes[kept] = std::move(m_keyframes[i]);
+        ++kept;
     }
+    m_keyframes.resize(kept);
+    bool removed = kept < before;
     const std::size_t count = m_keyframes.size();
     if (count > 2 && m_keyframes[count - 1]->time - m_keyframes[count - 2]->time < minGap) {
         m_keyframes.erase(m_keyframes.end() - 2);
@@ -485,6 +519,8 @@ void CAlbumItem::Serialize(CArchive& ar)
     m_cropRight = ar.ReadDouble();
     m_cropBottom = ar.ReadDouble();
     const std::int32_t count = ar.ReadCount(kStoredKeyframeBytes);
+    CKeyframeList keyframes;
+    keyframes.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         auto key = std::make_unique<CPZKeyframe>();
         key->time = ar.ReadDouble();
@@ -495,8 +531,9 @@ void CAlbumItem::Serialize(CArchive& ar)
         key->rotation = ar.ReadDouble();
         key->curve = ar.ReadInt32();
         key->reserved = ar.ReadInt32();
-        InsertKeyframeSorted(std::move(key));
+        keyframes.push_back(std::move(key));
     }
+    TakeKeyframes(std::move(keyframes));
 }
 
 // ---------------------------------------------------------------------------------------

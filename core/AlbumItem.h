@@ -141,6 +141,8 @@ public:
 
 protected:
     void CopyItemPart(const CAlbumItem& other);
+    // Replaces the keyframes by the records, placed as inserting each in turn places them.
+    void TakeKeyframes(CKeyframeList keyframes);
     void ResetOrientation();
 
     QString m_path;

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -42,6 +43,16 @@ std::unique_ptr<PLAnyBmp> ResizedCopy(const PLAnyBmp& src, const QSize& size)
     return out;
 }
 
+// A 32-bit bitmap of the image's pixels (premultiplied when it has alpha).
+std::unique_ptr<PLAnyBmp> BitmapOf(const QImage& image, bool alpha)
+{
+    auto bmp = std::make_unique<PLAnyBmp>();
+    bmp->Create(image.width(), image.height(), 32, alpha);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(bmp->GetLine(y), image.constScanLine(y), static_cast<std::size_t>(image.width()) * 4);
+    return bmp;
+}
+
 // A picture of the language pack, fitted into the box; null when missing or empty.
 std::unique_ptr<PLAnyBmp> BuiltinPicture(int number, const QSize& box)
 {
@@ -52,11 +63,40 @@ std::unique_ptr<PLAnyBmp> BuiltinPicture(int number, const QSize& box)
     const QSize fitted = FitMenuPicture(image.width(), image.height(), box.width(), box.height());
     if (fitted.isEmpty())
         return nullptr;
-    PLAnyBmp bmp;
-    bmp.Create(image.width(), image.height(), 32, true);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(bmp.GetLine(y), image.constScanLine(y), static_cast<std::size_t>(image.width()) * 4);
-    return ResizedCopy(bmp, fitted);
+    return ResizedCopy(*BitmapOf(image, true), fitted);
+}
+
+// The size to decode at for a box: the file's part the view shows fills the box.
+QSize RequestedSize(const QSize& box, const CMenuPictureView& view)
+{
+    constexpr int kLargest = 4096;
+    const QSize shown = view.quarterTurns & 1 ? box.transposed() : box;
+    const auto widen = [](int side, double fraction) {
+        return fraction > 0.0 && fraction < 1.0 ? static_cast<int>(std::min(side / fraction, double(kLargest))) : side;
+    };
+    return {widen(shown.width(), view.cropWidth), widen(shown.height(), view.cropHeight)};
+}
+
+// The decoded picture as the view shows it: the part it crops (as a slide crops its file),
+// mirrored, then turned. Null when the part is empty.
+std::unique_ptr<PLAnyBmp> AsViewed(std::unique_ptr<PLAnyBmp> picture, const CMenuPictureView& view)
+{
+    if (view == CMenuPictureView())
+        return picture;
+    const int w = picture->GetWidth();
+    const int h = picture->GetHeight();
+    const auto pixels = [](double v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e6, 1e6)) : 0; };
+    const int cw = pixels(w * view.cropWidth);
+    const int ch = pixels(h * view.cropHeight);
+    const QRect part = QRect(w / 2 + pixels(w * view.cropX) - cw / 2, h / 2 + pixels(h * view.cropY) - ch / 2, cw, ch)
+                           .intersected(QRect(0, 0, w, h));
+    if (part.isEmpty())
+        return nullptr;
+    QImage shown = ViewOf(*picture).copy(part).mirrored(view.mirrorLeftRight, view.mirrorTopBottom);
+    if (view.quarterTurns & 3)
+        shown = shown.transformed(QTransform().rotate(90.0 * (view.quarterTurns & 3)));
+    const bool alpha = picture->HasAlpha();
+    return BitmapOf(shown.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32), alpha);
 }
 
 std::unique_ptr<PLAnyBmp> DecodePicture(const QString& path, const QSize& box)
@@ -165,9 +205,11 @@ void CProjMenuPageItem::LoadPicture(double scaleX, double scaleY)
         m_scaled.reset();
         const QSize box(m_rect.Width(), m_rect.Height());
         if (!m_picture.isEmpty()) {
-            if (std::unique_ptr<PLAnyBmp> decoded = DecodePicture(m_picture, box)) {
-                const QSize fitted = FitMenuPicture(decoded->GetWidth(), decoded->GetHeight(), box.width(),
-                                                    box.height());
+            if (std::unique_ptr<PLAnyBmp> decoded = DecodePicture(m_picture, RequestedSize(box, m_pictureView))) {
+                decoded = AsViewed(std::move(decoded), m_pictureView);
+                const QSize fitted = decoded ? FitMenuPicture(decoded->GetWidth(), decoded->GetHeight(), box.width(),
+                                                              box.height())
+                                             : QSize();
                 if (!fitted.isEmpty())
                     m_cached = ResizedCopy(*decoded, fitted);
             } else {
@@ -206,9 +248,9 @@ void CProjMenuPageItem::Draw(QPainter& painter, double scaleX, double scaleY, in
         if (!text.isEmpty()) {
             CStyledString label(m_label);
             label.SetText(text);
-            const QRect measured = label.MeasureText(&painter, true);
-            const int height = ScaleMenuDraw(measured.height(), scaleY);
-            if (label.FitToRect(0, height, &painter)) {
+            // Many lines may be higher than an int: the height is scaled in 64 bits.
+            const double height = std::floor(double(label.MeasureHeight(&painter, true)) * scaleY + 0.5);
+            if (label.FitToRect(0, static_cast<std::int64_t>(height), &painter)) {
                 std::uint32_t style = label.GetStyle();
                 const QRect textBox = PlaceMenuLabel(box, m_placement, style);
                 label.SetStyle(style);

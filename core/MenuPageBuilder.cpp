@@ -143,7 +143,7 @@ void CProjMenuPage::CopyLook(CProjMenuPage& destination, int flags) const
         item->SetLabelLayout(source->GetLabelLayout());
         if (kind >= MenuItemPrev) {
             item->GetLabel().CopyFrom(source->GetLabel());
-            item->SetPicture(source->GetPicture());
+            item->SetPicture(source->GetPicture(), source->GetPictureView());
         } else {
             TakeLook(item->GetLabel(), source->GetLabel());
         }
@@ -336,7 +336,7 @@ void CProjMenu::RebindMainPages()
                 item.GetLabel().SetText(m_source->GetGroupMenuTitle(group));
                 const QString picture = m_source->GetGroupMenuPicture(group);
                 if (!picture.isEmpty())
-                    item.SetPicture(picture);
+                    item.SetPicture(picture, m_source->GetGroupMenuPictureView(group));
                 else
                     item.SetBuiltinPicture(m_source->GroupHasSlides(group) ? kMenuButtonPicture : 0);
                 item.SetLinkIndex(m_source->GetFirstAlbumIndex(group));
@@ -427,7 +427,7 @@ void CProjMenu::RebindChapterPages()
                 item.GetLabel().SetText(m_source->GetAlbumMenuTitle(g, album));
                 const QString picture = m_source->GetAlbumMenuPicture(g, album);
                 if (!picture.isEmpty())
-                    item.SetPicture(picture);
+                    item.SetPicture(picture, m_source->GetAlbumMenuPictureView(g, album));
                 else
                     item.SetBuiltinPicture(m_source->AlbumHasSlides(g, album) ? kMenuButtonPicture : 0);
                 item.SetLinkIndex(m_source->GetFirstAlbumIndex(g) + album);

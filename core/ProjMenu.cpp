@@ -176,9 +176,10 @@ void CProjMenuPageItem::DropPictures()
     m_scaled.reset();
 }
 
-void CProjMenuPageItem::SetPicture(const QString& path)
+void CProjMenuPageItem::SetPicture(const QString& path, const CMenuPictureView& view)
 {
     m_picture = path;
+    m_pictureView = view;
     m_builtinPicture = 0;
     DropPictures();
 }
@@ -187,6 +188,7 @@ void CProjMenuPageItem::SetBuiltinPicture(int number)
 {
     m_builtinPicture = number;
     m_picture.clear();
+    m_pictureView = CMenuPictureView();
     DropPictures();
 }
 

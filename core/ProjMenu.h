@@ -87,8 +87,10 @@ public:
     MenuRect GetRect(int width = 0, int height = 0) const;
 
     const QString& GetPicture() const { return m_picture; }
-    // A path clears the built-in picture; both drop the cached pictures.
-    void SetPicture(const QString& path);
+    // A path clears the built-in picture; both drop the cached pictures. The view (not
+    // stored) shows a slide's file as the slide shows it.
+    void SetPicture(const QString& path, const CMenuPictureView& view = {});
+    const CMenuPictureView& GetPictureView() const { return m_pictureView; }
     int GetBuiltinPicture() const { return m_builtinPicture; }
     void SetBuiltinPicture(int number);
     bool HasPicture() const { return !m_picture.isEmpty() || m_builtinPicture != 0; }
@@ -127,6 +129,7 @@ private:
     CStyledString m_label;
     int m_numbering = 0;
     QString m_picture;
+    CMenuPictureView m_pictureView;
     int m_builtinPicture = 0;
     int m_placement = MenuLabelBelow;
     std::uint32_t m_frameColor = 0;

@@ -120,6 +120,12 @@ QString CAlbumGrp::GetMenuPicture(int* own) const
     return QString();
 }
 
+CMenuPictureView CAlbumGrp::GetMenuPictureView() const
+{
+    const CAlbum* album = m_menuPicture.isEmpty() ? FindNonEmptyAlbum(0, false) : nullptr;
+    return album ? album->GetMenuPictureView() : CMenuPictureView();
+}
+
 CAlbum* CAlbumGrp::GetAlbum(int index) const
 {
     if (index < 0 || index >= GetAlbumCount())
@@ -681,6 +687,12 @@ QString CProject::GetGroupMenuPicture(int group) const
     return g ? g->GetMenuPicture() : QString();
 }
 
+CMenuPictureView CProject::GetGroupMenuPictureView(int group) const
+{
+    const CAlbumGrp* g = GetGroup(group);
+    return g ? g->GetMenuPictureView() : CMenuPictureView();
+}
+
 bool CProject::GroupHasSlides(int group) const
 {
     const CAlbumGrp* g = GetGroup(group);
@@ -720,6 +732,13 @@ QString CProject::GetAlbumMenuPicture(int group, int album) const
     const CAlbumGrp* g = GetGroup(group);
     const CAlbum* a = g ? g->GetAlbum(album) : nullptr;
     return a ? a->GetMenuPicture() : QString();
+}
+
+CMenuPictureView CProject::GetAlbumMenuPictureView(int group, int album) const
+{
+    const CAlbumGrp* g = GetGroup(group);
+    const CAlbum* a = g ? g->GetAlbum(album) : nullptr;
+    return a ? a->GetMenuPictureView() : CMenuPictureView();
 }
 
 bool CProject::AlbumHasSlides(int group, int album) const

@@ -46,6 +46,8 @@ public:
     // The own picture (own 1), else that of the first album with slides as it reports it;
     // empty (own 0) when there is none.
     QString GetMenuPicture(int* own = nullptr) const;
+    // How that picture shows (see CAlbum::GetMenuPictureView).
+    CMenuPictureView GetMenuPictureView() const;
     int GetLoop() const { return m_bLoop; }
     void SetLoop(int loop) { m_bLoop = loop ? 1 : 0; }
     int GetNextAlbumNumber() const { return m_nextAlbumNumber; }
@@ -168,12 +170,14 @@ public:
     QString GetGroupMenuTitle(int group) const override;
     void SetGroupMenuTitle(int group, const QString& title) override;
     QString GetGroupMenuPicture(int group) const override;
+    CMenuPictureView GetGroupMenuPictureView(int group) const override;
     bool GroupHasSlides(int group) const override;
     int GetAlbumCount(int group) const override;
     int GetFirstAlbumIndex(int group) const override;
     QString GetAlbumMenuTitle(int group, int album) const override;
     void SetAlbumMenuTitle(int group, int album, const QString& title) override;
     QString GetAlbumMenuPicture(int group, int album) const override;
+    CMenuPictureView GetAlbumMenuPictureView(int group, int album) const override;
     bool AlbumHasSlides(int group, int album) const override;
     bool FindAlbum(int albumIndex, int* group, int* album) const override;
 

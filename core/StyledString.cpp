@@ -5,15 +5,20 @@
 #include <QColor>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRawFont>
 #include <QScreen>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 const CRuntimeClass CStyledString::classCStyledString = {
@@ -26,6 +31,8 @@ namespace {
 // Pixel heights beyond this gain nothing and make font engines slow.
 constexpr std::uint32_t kMaxPixelSize = 10000;
 constexpr int kMaxCharCells = 8192;
+// Text blocks are placed in 64 bits; the rectangles handed back keep within this.
+constexpr std::int64_t kMaxExtent = std::int64_t(1) << 29;
 
 QColor FromColorRef(std::uint32_t c)
 {
@@ -61,6 +68,94 @@ QStringList SplitLines(const QString& text)
     }
     lines << text.mid(begin);
     return lines;
+}
+
+int BoundExtent(std::int64_t v)
+{
+    return static_cast<int>(std::clamp(v, -kMaxExtent, kMaxExtent));
+}
+
+QFontMetrics Metrics(const QFont& font, QPainter* painter)
+{
+    return painter && painter->device() ? QFontMetrics(font, painter->device()) : QFontMetrics(font);
+}
+
+std::int64_t BlockHeight(const QFontMetrics& fm, qsizetype lines)
+{
+    return std::max<std::int64_t>(0, std::int64_t(lines) * fm.lineSpacing() - fm.leading());
+}
+
+// What the painter's device shows, in the painter's coordinates and grown by reach on every
+// side; none for devices that record what they are given.
+std::optional<QRectF> SeenArea(const QPainter& painter, int reach)
+{
+    const QPaintDevice* device = painter.device();
+    if (!device || device->devType() == QInternal::Picture || device->devType() == QInternal::Printer ||
+        device->width() <= 0 || device->height() <= 0)
+        return std::nullopt;
+    bool invertible = false;
+    const QTransform toPainter = painter.combinedTransform().inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    QRectF area = toPainter.mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (painter.hasClipping())
+        area &= painter.clipBoundingRect();
+    return area.adjusted(-reach, -reach, reach, reach);
+}
+
+// The glyphs of the line whose origins lie in the area, laid out as the whole line is: added
+// to the path when there is one, else drawn.
+void DrawSeenPart(QPainter& painter, QPainterPath* path, const QFont& font, const QString& line,
+                  const QPointF& origin, const QRectF& seen)
+{
+    QTextLayout layout(line, font, painter.device());
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(painter.layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    if (textLine.isValid())
+        textLine.setLineWidth(0);
+    layout.endLayout();
+    if (!textLine.isValid())
+        return;
+    const QPointF at(origin.x(), origin.y() - textLine.ascent());
+    if (path)
+        path->setFillRule(Qt::WindingFill);
+    for (const QGlyphRun& run : textLine.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> keptGlyphs;
+        QList<QPointF> keptPositions;
+        for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k) {
+            const double x = at.x() + positions[k].x();
+            if (x < seen.left() || x > seen.right())
+                continue;
+            keptGlyphs << glyphs[k];
+            keptPositions << at + positions[k];
+        }
+        if (keptGlyphs.isEmpty())
+            continue;
+        if (path) {
+            const QRawFont raw = run.rawFont();
+            for (qsizetype k = 0; k < keptGlyphs.size(); ++k)
+                path->addPath(raw.pathForGlyph(keptGlyphs[k]).translated(keptPositions[k]));
+        } else {
+            // Positions given whole: the underline is drawn where the glyphs are.
+            QGlyphRun part = run;
+            part.setGlyphIndexes(keptGlyphs);
+            part.setPositions(keptPositions);
+            painter.drawGlyphRun(QPointF(), part);
+        }
+    }
+    if (path && font.underline()) {
+        const QFontMetricsF fm(font, painter.device());
+        const double left = std::max(origin.x(), seen.left());
+        const double right = std::min(origin.x() + textLine.naturalTextWidth(), seen.right());
+        if (right > left)
+            path->addRect(left, origin.y() + fm.underlinePos(), right - left, fm.lineWidth());
+    }
 }
 
 std::uint32_t RoundSize(double v)
@@ -216,39 +311,36 @@ void CStyledString::Render(QPainter* painter, QRect& rect, bool draw, bool antia
                            std::uint32_t sizeOverride, std::uint32_t style, bool opaque) const
 {
     const QFont font = CreateFont(antialiased, sizeOverride);
-    const QFontMetrics fm = painter && painter->device() ? QFontMetrics(font, painter->device()) : QFontMetrics(font);
+    const QFontMetrics fm = Metrics(font, painter);
     const QStringList lines = SplitLines(m_text);
 
-    // The block as the layout makes it, from the rectangle's top left.
+    // The block as the layout makes it, from the rectangle's top left; worked out in 64 bits,
+    // as a text of many lines is higher than a rectangle holds.
     std::vector<int> widths;
     widths.reserve(static_cast<std::size_t>(lines.size()));
     int blockWidth = 0;
     for (const QString& line : lines) {
-        widths.push_back(fm.horizontalAdvance(line));
+        widths.push_back(std::max(0, fm.horizontalAdvance(line)));
         blockWidth = std::max(blockWidth, widths.back());
     }
     const int lineStep = fm.lineSpacing();
-    const int blockHeight = static_cast<int>(lines.size()) * lineStep - fm.leading();
-    QRect block(rect.x(), rect.y(), blockWidth, std::max(blockHeight, 0));
+    const std::int64_t blockHeight = BlockHeight(fm, lines.size());
 
     const std::uint32_t horz = style & SsHorzMask;
     const std::uint32_t vert = style & SsVertMask;
-    const int rectRight = rect.x() + rect.width();
-    const int rectBottom = rect.y() + rect.height();
-    const int blockRight = block.x() + block.width();
-    const int blockBottom = block.y() + block.height();
-    int dx = 0;
-    int dy = 0;
+    const std::int64_t rectRight = std::int64_t(rect.x()) + rect.width();
+    const std::int64_t rectBottom = std::int64_t(rect.y()) + rect.height();
+    std::int64_t left = rect.x();
+    std::int64_t top = rect.y();
     if (horz == SsCenter)
-        dx = (rectRight - blockRight) / 2;
+        left += (rectRight - (left + blockWidth)) / 2;
     else if (horz == SsRight)
-        dx = rectRight - blockRight;
+        left += rectRight - (left + blockWidth);
     if (vert == SsMiddle)
-        dy = (rectBottom - blockBottom) / 2;
+        top += (rectBottom - (top + blockHeight)) / 2;
     else if (vert == SsBottom)
-        dy = rectBottom - blockBottom;
-    block.translate(dx, dy);
-    rect = block;
+        top += rectBottom - (top + blockHeight);
+    rect = QRect(BoundExtent(left), BoundExtent(top), BoundExtent(blockWidth), BoundExtent(blockHeight));
 
     if (!draw || !painter)
         return;
@@ -261,28 +353,46 @@ void CStyledString::Render(QPainter* painter, QRect& rect, bool draw, bool antia
     int outlineWidth = 0;
     const bool outlined = GetOutline(&outlineColor, &outlineWidth) && !opaque;
     if (opaque)
-        painter->fillRect(block, FromColorRef(outlineColor));
+        painter->fillRect(rect, FromColorRef(outlineColor));
+    // An outline wider than the letters are high only hides them: what it costs to draw
+    // stays bounded by the text's size.
+    const int penWidth = outlined ? std::min(outlineWidth, std::max(1, fm.height())) : 0;
+
+    // Only the lines, and the letters of a line, that can reach the device are laid out.
+    const int count = static_cast<int>(lines.size());
+    int first = 0;
+    int last = count - 1;
+    const int reach = std::max(fm.height(), fm.maxWidth()) + penWidth;
+    const std::optional<QRectF> seen = SeenArea(*painter, reach);
+    if (seen && lineStep > 0) {
+        const double from = std::ceil((seen->top() - double(top) - lineStep) / lineStep);
+        const double to = std::floor((seen->bottom() - double(top)) / lineStep);
+        first = static_cast<int>(std::clamp(from, 0.0, double(count)));
+        last = static_cast<int>(std::clamp(to, -1.0, double(count - 1)));
+    }
 
     QPainterPath path;
     const QColor textColor = FromColorRef(GetColor());
     painter->setPen(textColor);
-    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-        int x = block.x();
+    for (int i = first; i <= last; ++i) {
+        const int width = widths[static_cast<std::size_t>(i)];
+        std::int64_t x = left;
         if (horz == SsRight)
-            x += blockWidth - widths[static_cast<std::size_t>(i)];
+            x += blockWidth - width;
         else if (horz != SsLeft)
-            x += (blockWidth - widths[static_cast<std::size_t>(i)]) / 2;
-        const int baseline = block.y() + i * lineStep + fm.ascent();
-        if (outlined)
-            path.addText(QPointF(x, baseline), font, lines[i]);
+            x += (blockWidth - width) / 2;
+        const QPointF origin(double(x), double(top + std::int64_t(i) * lineStep + fm.ascent()));
+        if (seen && (origin.x() > seen->right() || origin.x() + width < seen->left()))
+            continue;
+        if (seen && (origin.x() < seen->left() || origin.x() + width > seen->right()))
+            DrawSeenPart(*painter, outlined ? &path : nullptr, font, lines[i], origin, *seen);
+        else if (outlined)
+            path.addText(origin, font, lines[i]);
         else
-            painter->drawText(QPoint(x, baseline), lines[i]);
+            painter->drawText(origin, lines[i]);
     }
     if (outlined) {
         painter->fillPath(path, textColor);
-        // An outline wider than the letters are high only hides them: what it costs to draw
-        // stays bounded by the text's size.
-        const int penWidth = std::min(outlineWidth, std::max(1, fm.height()));
         painter->strokePath(path, QPen(FromColorRef(outlineColor), penWidth, Qt::SolidLine, Qt::RoundCap,
                                        Qt::RoundJoin));
     }
@@ -295,6 +405,14 @@ void CStyledString::DrawInRect(QPainter& painter, const QRect& rect, bool antial
         return;
     QRect r = rect;
     RenderText(&painter, r, true, antialiased);
+}
+
+std::int64_t CStyledString::MeasureHeight(QPainter* painter, bool antialiased, std::uint32_t sizeOverride) const
+{
+    if (m_text.isEmpty())
+        return 1;
+    const QFont font = CreateFont(antialiased, sizeOverride);
+    return std::max<std::int64_t>(1, BlockHeight(Metrics(font, painter), GetLineCount()));
 }
 
 QRect CStyledString::MeasureText(QPainter* painter, bool antialiased, std::uint32_t sizeOverride) const
@@ -311,12 +429,11 @@ QRect CStyledString::MeasureText(QPainter* painter, bool antialiased, std::uint3
 
 bool CStyledString::FitSize(double factor, QPainter* painter)
 {
-    const int h0 = MeasureText(painter, true).height();
-    const double target = factor * h0;
+    const double target = factor * double(MeasureHeight(painter, true));
     std::set<std::uint32_t> tried{m_size};
     std::uint32_t candidate = RoundSize(factor * m_size);
     while (tried.insert(candidate).second) {
-        const int h = std::max(1, MeasureText(painter, true, candidate).height());
+        const double h = double(MeasureHeight(painter, true, candidate));
         candidate = RoundSize(target / h * candidate);
     }
     if (candidate < 6)
@@ -325,12 +442,11 @@ bool CStyledString::FitSize(double factor, QPainter* painter)
     return true;
 }
 
-bool CStyledString::FitToRect(int width, int height, QPainter* painter)
+bool CStyledString::FitToRect(int width, std::int64_t height, QPainter* painter)
 {
-    const QRect measured = MeasureText(painter, true);
-    double factor = static_cast<double>(height) / measured.height();
+    double factor = double(height) / double(MeasureHeight(painter, true));
     if (width != 0)
-        factor = std::min(factor, static_cast<double>(width) / measured.width());
+        factor = std::min(factor, static_cast<double>(width) / MeasureText(painter, true).width());
     return FitSize(factor, painter);
 }
 

@@ -83,17 +83,21 @@ public:
     QFont CreateFont(bool antialiased, std::uint32_t sizeOverride = 0) const;
 
     // Lays the text out from rect's top left, moves the block inside rect by the
-    // alignment and sets rect to the block; draws it when asked (painter not null).
+    // alignment and sets rect to the block; draws it when asked (painter not null): the
+    // lines, and the letters of a line, that reach the painter's device.
     void RenderText(QPainter* painter, QRect& rect, bool draw, bool antialiased,
                     std::uint32_t sizeOverride = 0) const;
     void DrawInRect(QPainter& painter, const QRect& rect, bool antialiased) const;
-    // The text block placed by the alignment relative to the origin; at least 1x1.
+    // The text block placed by the alignment relative to the origin; at least 1x1. A block
+    // beyond what a rectangle holds (a text of many lines) is cut to 2^29 pixels.
     QRect MeasureText(QPainter* painter, bool antialiased, std::uint32_t sizeOverride = 0) const;
+    // The text block's whole height; at least 1.
+    std::int64_t MeasureHeight(QPainter* painter, bool antialiased, std::uint32_t sizeOverride = 0) const;
     // Changes the size so that the text's height becomes factor x its current height.
     // False (size unchanged) when the fitting settles below 6.
     bool FitSize(double factor, QPainter* painter = nullptr);
     // Fits the text to the height, and to the width when it is not 0.
-    bool FitToRect(int width, int height, QPainter* painter = nullptr);
+    bool FitToRect(int width, std::int64_t height, QPainter* painter = nullptr);
     // Draws the text top-aligned into (margin, 0, width - margin, height) in the text
     // colour on an opaque background of the outline colour. True when text was drawn.
     bool DrawToBitmap(QImage& bitmap, int margin, bool antialiased) const;

@@ -71,7 +71,7 @@ public:
         return sheet;
     }
 
-    // The multi-picture wizard is not part of the program yet: its command stays greyed.
+    // The multi-picture wizard of the Multi-Picture Slide command.
     bool HasMultiPicture() const override { return true; }
     std::unique_ptr<QDialog> CreateMultiPicture(CSlide& slide, bool newSlide) override
     {

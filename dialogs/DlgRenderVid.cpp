@@ -38,6 +38,7 @@ constexpr unsigned kTextUnknownError = 10264;
 constexpr unsigned kTextRenderFailedCaption = 10448;
 constexpr unsigned kTextNothingToRender = 10792;
 constexpr unsigned kTextCancelled = 10445;
+constexpr unsigned kTextCancelledFileKept = 10877;
 constexpr unsigned kTextCancelledCaption = 10446;
 constexpr unsigned kTextOpenVideo = 10449;
 constexpr unsigned kTextOpenVideoCaption = 10253;
@@ -310,6 +311,8 @@ bool CDlgRenderVid::StartJob()
         m_audio->Open();
     ShowProgress(0);
     SetRendering(true);
+    // A stopped video replaces no file that was there (the encoder keeps it as it was).
+    m_replacesAFile = QFileInfo::exists(path);
     m_job->Start(m_video, m_audio, nullptr, path, this, kJobMessage);
     return true;
 }
@@ -392,7 +395,8 @@ void CDlgRenderVid::OnRenderError(const QString& message)
 
 void CDlgRenderVid::OnRenderCancelled()
 {
-    MsgBox(this, LoadUiText(kTextCancelled), LoadUiText(kTextCancelledCaption), MB_OK | MB_ICONINFORMATION);
+    MsgBox(this, LoadUiText(m_replacesAFile ? kTextCancelledFileKept : kTextCancelled), LoadUiText(kTextCancelledCaption),
+           MB_OK | MB_ICONINFORMATION);
     SetRendering(false);
 }
 

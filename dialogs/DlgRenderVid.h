@@ -142,6 +142,7 @@ private:
     IVideoSrc* m_video = nullptr;
     IAudioSrc* m_audio = nullptr;
     bool m_rendering = false;
+    bool m_replacesAFile = false;
 };
 
 // After a finished export: asks whether to open the video and opens it as a local file

@@ -52,6 +52,7 @@ constexpr unsigned kTextHint = 10517;
 constexpr unsigned kTextNoFolder = 10139;
 constexpr unsigned kTextNotWritten = 10510;
 constexpr unsigned kTextNoRoom = 10870;
+constexpr unsigned kTextNotWritable = 10876;
 constexpr unsigned kTextPictureFiles = 10158;
 constexpr int kPicturePlay = 211;
 constexpr int kPicturePause = 215;
@@ -76,6 +77,19 @@ QString UniqueName(const QString& name, QSet<QString>& taken)
         candidate = stem + QLatin1Char('_') + QString::number(n) + suffix;
     taken.insert(candidate.toLower());
     return candidate;
+}
+
+// Whether new files may go into the folder: into it, or where it would be made (the nearest
+// folder above it that exists).
+bool CanWriteInto(const QString& folder)
+{
+    QString existing = folder;
+    while (!existing.isEmpty() && !QFileInfo(existing).isDir()) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        existing = parent == existing ? QString() : parent;
+    }
+    const QFileInfo info(existing);
+    return !existing.isEmpty() && info.isWritable() && info.isExecutable();
 }
 
 } // namespace
@@ -493,7 +507,9 @@ void CDlgTmplMain::DataToControls()
         auto album = std::make_unique<CAlbum>();
         if (!m_template->CopyAlbumTo(*album, true) && !m_noRoomShown) {
             m_noRoomShown = true;
-            MsgBox(this, FormatUiText(kTextNoRoom, QDir::toNativeSeparators(m_template->GetTempFolderOrParent())),
+            const QString folder = m_template->GetTempFolderOrParent();
+            MsgBox(this, FormatUiText(CanWriteInto(folder) ? kTextNoRoom : kTextNotWritable,
+                                      QDir::toNativeSeparators(folder)),
                    LoadUiText(kTextTitle), MB_OK | MB_ICONWARNING);
         }
         m_preview->Stop(false, 0);
@@ -663,6 +679,12 @@ void CDlgTmpl::StartRender()
         return;
     }
     const QString folder = m_mainPage->FolderPage()->GetFolder();
+    // A folder that takes nothing says so, whatever room its disc claims.
+    if (!CanWriteInto(folder)) {
+        MsgBox(this, FormatUiText(kTextNotWritable, QDir::toNativeSeparators(folder)), LoadUiText(kTextTitle),
+               MB_OK | MB_ICONWARNING);
+        return;
+    }
     if (!ExtractMedia(folder))
         return;
     m_album = std::make_unique<CAlbum>();

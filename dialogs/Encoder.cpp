@@ -1,6 +1,7 @@
 #include "dialogs/Encoder.h"
 
 #include "output/EncodeEngine.h"
+#include "output/StagedOutput.h"
 
 #include <QFile>
 
@@ -12,7 +13,8 @@ CEncoder::CEncoder(IEncodeEngine* engine)
 
 CEncoder::~CEncoder()
 {
-    // The worker reads the members below.
+    // The worker reads the members below; what it leaves unfinished goes.
+    m_abandoned = true;
     StopAndWait();
 }
 
@@ -24,14 +26,24 @@ bool CEncoder::Start(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics, co
     m_video = video;
     m_audio = audio;
     m_subpics = subpics;
-    m_path = QFile::encodeName(path);
+    m_path = path;
     SetMessageId(message);
     return CAsyncThread::Start(owner);
 }
 
 int CEncoder::Run()
 {
-    const int result = m_engine->Encode(m_video, m_audio, m_subpics, m_path.constData(), this);
+    // The file takes the target's place only once it is complete (or as far as the user let
+    // it go, where no file was).
+    CStagedOutput output(m_path);
+    const int result =
+        m_engine->Encode(m_video, m_audio, m_subpics, QFile::encodeName(output.GetWritePath()).constData(), this);
+    QString error;
+    if (!output.Conclude(result, m_abandoned, &error)) {
+        SetResultText(error);
+        SetResultCode(kResultFailed);
+        return 0;
+    }
     switch (result) {
     case kEncodeDone:
         SetResultCode(kResultDone);
@@ -42,7 +54,7 @@ int CEncoder::Run()
     default: {
         // Any other answer is a failure: the file is not complete.
         const char* text = m_engine->GetErrorText();
-        SetResultText(QString::fromUtf8(text ? text : ""));
+        SetResultText(output.ShowingTarget(QString::fromUtf8(text ? text : "")));
         SetResultCode(kResultFailed);
         break;
     }

@@ -7,9 +7,9 @@
 // alive until the job has reported its end (or has been destroyed, which waits for it).
 #include "util/AsyncThread.h"
 
-#include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class IAudioSrc;
@@ -40,7 +40,8 @@ private:
     IVideoSrc* m_video = nullptr;
     IAudioSrc* m_audio = nullptr;
     ISubpicSrc* m_subpics = nullptr;
-    QByteArray m_path;
+    QString m_path;
+    std::atomic<bool> m_abandoned{false};
 };
 
 // A new job for the engine; the caller owns it.

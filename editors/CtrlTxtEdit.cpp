@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -49,6 +50,17 @@ const Toggle* FindToggle(int command)
         if (t.command == command)
             return &t;
     return nullptr;
+}
+
+// The keys of the style toggles, as in every text editor.
+QKeySequence ShortcutOf(int command)
+{
+    switch (command) {
+    case CCtrlTxtEdit::kCmdBold: return QKeySequence::Bold;
+    case CCtrlTxtEdit::kCmdItalic: return QKeySequence::Italic;
+    case CCtrlTxtEdit::kCmdUnderline: return QKeySequence::Underline;
+    default: return QKeySequence();
+    }
 }
 
 // Sizes are points of a picture 240 lines high; the tool tip says so.
@@ -157,6 +169,11 @@ bool CCtrlTxtEdit::Create(unsigned features, unsigned changeMessage)
                 horizontal->addAction(action);
             else if (toggle->group == SsVertMask)
                 vertical->addAction(action);
+        }
+        if (const QKeySequence key = ShortcutOf(command); !key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action); // the key works wherever the focus is inside the editor
         }
         // The band sends the command (the action's data) to the editor.
         m_actions[command] = action;
@@ -295,10 +312,8 @@ void CCtrlTxtEdit::Refresh()
             m_edit->setPlainText(shown);
         SelectFace(m_string->GetFace(), m_string->CreateFont(true));
         SelectSize(m_string->GetSize());
-        const std::uint32_t style = m_string->GetStyle();
-        for (const Toggle& t : kToggles)
-            if (QAction* action = Action(t.command))
-                action->setChecked(t.bit ? (style & t.bit) != 0 : m_string->GetOutline(nullptr, nullptr));
+        if (QAction* outline = Action(kCmdOutline))
+            outline->setChecked(m_string->GetOutline(nullptr, nullptr));
     } else {
         m_edit->clear();
         const CStyledString defaults; // Arial
@@ -316,7 +331,18 @@ void CCtrlTxtEdit::Refresh()
                 }
             }
     }
+    UpdateButtons();
     m_refreshing = false;
+}
+
+void CCtrlTxtEdit::UpdateButtons()
+{
+    for (const auto& [command, action] : m_actions) {
+        action->setEnabled(true);
+        const Toggle* toggle = FindToggle(command);
+        if (m_string && toggle && toggle->bit)
+            action->setChecked((m_string->GetStyle() & toggle->bit) != 0);
+    }
 }
 
 void CCtrlTxtEdit::OnTextEdited()
@@ -343,6 +369,7 @@ void CCtrlTxtEdit::OnCommand(int command)
     if (FindToggle(command)) {
         QAction* action = Action(command);
         OnToggle(command, action && action->isChecked());
+        UpdateButtons();
         return;
     }
     if (command == kCmdTextColour || command == kCmdOutlineColour) {
@@ -371,9 +398,7 @@ void CCtrlTxtEdit::OnToggle(int command, bool pressed)
     if (!toggle->bit) {
         m_string->SetOutlineWidth(pressed ? 1 : 0);
     } else if (toggle->group) {
-        // Alignment: the clicked button stays pressed.
-        if (QAction* action = Action(command))
-            action->setChecked(true);
+        // Alignment: the clicked button stays pressed (the buttons follow the style).
         m_string->SetStyle((style & ~toggle->group) | toggle->bit);
     } else {
         m_string->SetStyle(pressed ? style | toggle->bit : style & ~toggle->bit);

@@ -4,8 +4,9 @@
 // a font-face list, a size list and the multi-line text. Every change goes at once into the
 // attached styled string (never owned, never copied); the owner gets one message once the
 // user has paused for 200 ms. Line ends are stored as CR LF. Escape inside the editor never
-// closes the dialog around it. The face list names each family once and shows the face the
-// string is drawn in; the owner may have a line shown when the caption will not fit the frame.
+// closes the dialog around it; Ctrl+B, Ctrl+I and Ctrl+U toggle bold, italic and underline.
+// The face list names each family once and shows the face the string is drawn in; the owner
+// may have a line shown when the caption will not fit the frame.
 #include "platform/PostMessage.h"
 
 #include <QString>
@@ -88,6 +89,9 @@ public:
     const std::map<int, QString>& InsertTexts() const { return m_insertTexts; }
     // Carries out a tool-bar or insert command as if clicked.
     void OnCommand(int command);
+    // The buttons' states, asked of the editor after every change: all enabled; with a
+    // string, bold, italic, underline and the six alignments pressed from its style bits.
+    void UpdateButtons();
 
 protected:
     void OnMessage(const platform::MessageEvent& message) override;

@@ -1,5 +1,6 @@
-// The PNG decoder on arbitrary bytes. Chunk checksums are set right before decoding, so that
-// mutations reach the chunk and image decoding instead of stopping at the CRC check.
+// The PNG decoder on arbitrary bytes, at the sizes the program asks. Chunk checksums are set
+// right before decoding, so that mutations reach the chunk and image decoding instead of
+// stopping at the CRC check.
 #include "PictureFuzz.h"
 
 #include "media/PicDecoders.h"
@@ -39,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> png(data, data + size);
     FixChunkCrcs(png);
     PLPNGDecoder dec;
-    FuzzDecode(dec, png.data(), png.size());
+    FuzzDecodeAtProgramSizes(dec, png.data(), png.size());
     return 0;
 }

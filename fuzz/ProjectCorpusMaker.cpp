@@ -308,6 +308,29 @@ int main(int argc, char** argv)
                 button->SetRect({0, 0, 11000, 8250});
         project.SetCurrentAlbum(album);
     });
+    // Menu titles with an outline 50 pixels wide: 50,000 lines of one letter at 7,500 points,
+    // and one line of 20,000 letters at 300 points.
+    struct Title {
+        const char* name;
+        QString text;
+        std::uint32_t size;
+    };
+    for (const Title& t : {Title{"menu_title_50000_lines", QStringLiteral("\r\nA").repeated(50000).mid(2), 7500},
+                           Title{"menu_title_20000_letters", QString(20000, u'W'), 300}}) {
+        WriteBundle(t.name, [&t](CProject& project) {
+            CAlbum* album = project.GetAlbum(0);
+            album->AddSlide(Picture(Medium("picture_png", "a.png", "a.png")));
+            project.GetMenu()->SetFlags(CProjMenu::HasMainPages);
+            project.GetMenu()->RebindMenuItems(CProjMenu::HasMainPages);
+            if (CProjMenuPage* page = project.GetMenu()->GetPage(CProjMenuPage::MainPage, 0))
+                if (CProjMenuPageItem* item = page->GetItem(MenuItemTitle, 0)) {
+                    item->GetLabel().SetText(t.text);
+                    item->GetLabel().SetSize(t.size);
+                    item->GetLabel().SetOutlineWidth(50);
+                }
+            project.SetCurrentAlbum(album);
+        });
+    }
     // Captions of 256 KB and 1 MB of words.
     for (const auto& [name, size] : {std::pair<const char*, qsizetype>{"caption_256k", 256 << 10},
                                      std::pair<const char*, qsizetype>{"caption_1m", 1 << 20}}) {

@@ -1,5 +1,6 @@
-// Our own readers (BMP, TGA, PCX, PGM/PPM, PSD) on arbitrary bytes: the format is picked by
-// the leading bytes; anything else goes to the TGA reader, which has no signature.
+// Our own readers (BMP, TGA, PCX, PGM/PPM, PSD) on arbitrary bytes, at the sizes the program
+// asks: the format is picked by the leading bytes; anything else goes to the TGA reader,
+// which has no signature.
 #include "PictureFuzz.h"
 
 #include "media/PicDecoders.h"
@@ -16,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case PLPicFormat::Psd: dec = std::make_unique<PLPSDDecoder>(); break;
     default: dec = std::make_unique<PLTGADecoder>(); break;
     }
-    FuzzDecode(*dec, data, size);
+    FuzzDecodeAtProgramSizes(*dec, data, size);
     return 0;
 }

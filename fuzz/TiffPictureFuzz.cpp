@@ -1,4 +1,4 @@
-// The TIFF decoder on arbitrary bytes.
+// The TIFF decoder on arbitrary bytes, at the sizes the program asks.
 #include "PictureFuzz.h"
 
 #include "media/PicDecoders.h"
@@ -6,6 +6,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     PLTIFFDecoder dec;
-    FuzzDecode(dec, data, size);
+    FuzzDecodeAtProgramSizes(dec, data, size);
     return 0;
 }

@@ -64,6 +64,8 @@ CDirectSound::~CDirectSound() { Close(); }
 int CDirectSound::Init(QObject* window, int focusOnly)
 {
     Close();
+    // The program answers SIGINT and SIGTERM itself: the sound library keeps its hands off them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return 0;
     // A device must open for the output to count as available (unless one is open now).

@@ -1,6 +1,10 @@
 #pragma once
 // JPEG decoder over libjpeg-turbo: decodes at 1/1, 1/2, 1/4 or 1/8 size as the requested size
-// allows, straight into 32-bit BGRA, and captures the EXIF block.
+// allows, straight into 32-bit BGRA, and captures the EXIF block. What a file may cost is held
+// to what its data can fill: a file whose scans are too short for the picture it claims is
+// refused on opening, and a progressive file is decoded at an eighth from its DC scans alone,
+// also when a larger size was asked for but its whole-picture coefficients would pass what the
+// file's size grants.
 
 #include "media/PLBitmap.h"
 #include "media/PLExif.h"
@@ -26,5 +30,6 @@ public:
 private:
     std::vector<uint8_t> m_bytes;
     int m_factor = 1;
+    bool m_dcOnly = false; // m_bytes holds a progressive file's DC scans alone
     std::unique_ptr<PLExif> m_exif;
 };

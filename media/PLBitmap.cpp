@@ -144,7 +144,7 @@ void PLWrapBmp::AllocPixels(int width, int height)
 
 // PLFileSource
 
-PLFileSource::PLFileSource(const QString& path) : PLDataSource(path)
+PLFileSource::PLFileSource(const QString& path) : PLDataSource(path), m_bytes(std::make_shared<std::vector<uint8_t>>())
 {
     CRegularFile file;
     if (!file.Open(path))
@@ -152,7 +152,7 @@ PLFileSource::PLFileSource(const QString& path) : PLDataSource(path)
     const int64_t size = file.Size();
     if (size < 0 || size > (int64_t(1) << 31))
         throw PLTextException(PL_ERRBAD_INPUT, "File too large.");
-    if (!file.ReadAll(m_bytes, int64_t(1) << 31))
+    if (!file.ReadAll(*m_bytes, int64_t(1) << 31))
         throw PLTextException(PL_ERRBAD_INPUT, "File read error.");
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -152,6 +153,9 @@ public:
     const QString& GetName() const { return m_name; }
     virtual const uint8_t* GetData() const = 0;
     virtual size_t GetSize() const = 0;
+    // The bytes as a block a decoder may keep instead of a copy; null when the source holds
+    // none of its own.
+    virtual std::shared_ptr<const std::vector<uint8_t>> ShareBytes() const { return nullptr; }
 
 private:
     QString m_name;
@@ -174,11 +178,12 @@ private:
 class PLFileSource : public PLDataSource {
 public:
     explicit PLFileSource(const QString& path);
-    const uint8_t* GetData() const override { return m_bytes.data(); }
-    size_t GetSize() const override { return m_bytes.size(); }
+    const uint8_t* GetData() const override { return m_bytes->data(); }
+    size_t GetSize() const override { return m_bytes->size(); }
+    std::shared_ptr<const std::vector<uint8_t>> ShareBytes() const override { return m_bytes; }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    std::shared_ptr<std::vector<uint8_t>> m_bytes;
 };
 
 // Carries only a name and yields no bytes (the video decoders open by name).

@@ -10,9 +10,27 @@
 
 void PLBufferedDecoder::Close()
 {
-    m_bytes.clear();
-    m_bytes.shrink_to_fit();
+    m_bytes.reset();
+    m_fullWidth = m_fullHeight = 0;
+    m_factor = 1;
     SetBmpInfo(0, 0, 0, {}, false, false);
+}
+
+void PLBufferedDecoder::SetPictureInfo(int width, int height, bool alpha, bool greyscale, PLRowReducer::Order order)
+{
+    PLCheckPictureSize(width, height);
+    int factor = PLReductionFactor(width, height, m_requestedWidth, m_requestedHeight);
+    auto reduced = [&](int side) { return (side + factor - 1) / factor; };
+    if (order == PLRowReducer::Order::Any && factor > 1)
+        while (factor < PL_MAX_REDUCTION && int64_t(reduced(width)) * reduced(height) > PL_MOST_SUMMED_PIXELS)
+            ++factor;
+    const int w = reduced(width), h = reduced(height);
+    if (m_memoryGate)
+        m_memoryGate->Admit(w, h);
+    m_fullWidth = width;
+    m_fullHeight = height;
+    m_factor = factor;
+    SetBmpInfo(w, h, 32, {}, alpha, greyscale);
 }
 
 void PLBufferedDecoder::TakeBytes(PLDataSource& src)
@@ -20,12 +38,14 @@ void PLBufferedDecoder::TakeBytes(PLDataSource& src)
     const uint8_t* data = src.GetData();
     if (!data || src.GetSize() == 0)
         throw PLTextException(PL_ERRBAD_INPUT, "Empty picture data.");
-    m_bytes.assign(data, data + src.GetSize());
+    m_bytes = src.ShareBytes();
+    if (!m_bytes)
+        m_bytes = std::make_shared<const std::vector<uint8_t>>(data, data + src.GetSize());
 }
 
 void PLBufferedDecoder::RequireOpen() const
 {
-    if (m_bytes.empty())
+    if (!m_bytes || m_bytes->empty())
         throw PLTextException(PL_ERRDECODER, "NULL decoder.");
 }
 

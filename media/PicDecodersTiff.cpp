@@ -161,6 +161,47 @@ std::unique_ptr<TIFF, TiffCloser> OpenTiff(MemFile& file, int failCode)
     return tif;
 }
 
+// Mirrorings that turn the rows as stored into the picture seen from the top left.
+struct Flips {
+    bool vertical = false;
+    bool horizontal = false;
+};
+
+Flips FlipsOf(uint16_t orientation)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT:
+    case ORIENTATION_RIGHTTOP: return {false, true};
+    case ORIENTATION_BOTRIGHT:
+    case ORIENTATION_RIGHTBOT: return {true, true};
+    case ORIENTATION_BOTLEFT:
+    case ORIENTATION_LEFTBOT: return {true, false};
+    default: return {};
+    }
+}
+
+struct ImageEnd {
+    void operator()(TIFFRGBAImage* img) const { TIFFRGBAImageEnd(img); }
+};
+
+// Rows read at once where libtiff reads whole strips or tiles: a strip or tile row, or fewer
+// when that is large (whole multiples of 16, so that subsampled colours stay whole).
+uint32_t ChunkRows(TIFF* tif, uint32_t width)
+{
+    uint32_t rows = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    const uint32_t most = std::max<uint32_t>(16, uint32_t((uint64_t(32) << 20) / (uint64_t(width) * 4)) / 16 * 16);
+    return rows == 0 || rows > most ? most : rows;
+}
+
+[[noreturn]] void ReadFailed()
+{
+    throw PLTextException(PL_ERRDECODER, std::string("TIFF: ") + (t_lastError[0] ? t_lastError : "read failed"));
+}
+
 } // namespace
 
 void PLTIFFDecoder::Open(PLDataSource& src)
@@ -168,7 +209,7 @@ void PLTIFFDecoder::Open(PLDataSource& src)
     Close();
     TakeBytes(src);
     try {
-        MemFile file{m_bytes.data(), m_bytes.size(), 0};
+        MemFile file{Bytes().data(), Bytes().size(), 0};
         auto tif = OpenTiff(file, PL_ERRBAD_INPUT);
         uint32_t width = 0, height = 0;
         uint16_t photometric = PHOTOMETRIC_RGB, extra = 0, compression = COMPRESSION_NONE;
@@ -182,16 +223,17 @@ void PLTIFFDecoder::Open(PLDataSource& src)
         TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
         TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
         PLCheckPictureSize(width, height);
+        if (!TIFFIsCODECConfigured(compression))
+            throw PLTextException(PL_ERRBAD_INPUT, "TIFF: the compression is not supported");
         // colour samples may be subsampled: only the first counts in full
         const uint64_t pixelBits = photometric == PHOTOMETRIC_YCBCR ? bitsPerSample : uint64_t(bitsPerSample) * samples;
-        if (uint64_t(width) * height > MostPixels(compression, pixelBits, width, m_bytes.size()))
+        if (uint64_t(width) * height > MostPixels(compression, pixelBits, width, Bytes().size()))
             throw PLTextException(PL_ERRBAD_INPUT, "TIFF: the picture is larger than its data can hold");
-        CheckPictureSize(width, height);
         char message[1024];
         if (!TIFFRGBAImageOK(tif.get(), message))
             throw PLTextException(PL_ERRBAD_INPUT, std::string("TIFF: ") + message);
         const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-        SetBmpInfo(int(width), int(height), 32, {}, extra > 0, grey);
+        SetPictureInfo(int(width), int(height), extra > 0, grey);
     } catch (...) {
         Close();
         throw;
@@ -202,22 +244,57 @@ void PLTIFFDecoder::GetImage(PLBmp& bmp)
 {
     RequireOpen();
     CheckTarget(bmp);
-    MemFile file{m_bytes.data(), m_bytes.size(), 0};
+    MemFile file{Bytes().data(), Bytes().size(), 0};
     auto tif = OpenTiff(file, PL_ERRDECODER);
-    std::vector<uint32_t> raster(size_t(m_width) * size_t(m_height));
-    if (!TIFFReadRGBAImageOriented(tif.get(), uint32_t(m_width), uint32_t(m_height), raster.data(),
-                                   ORIENTATION_TOPLEFT, 1))
-        throw PLTextException(PL_ERRDECODER, std::string("TIFF: ") + (t_lastError[0] ? t_lastError : "read failed"));
+    TIFFRGBAImage image;
+    char message[1024];
+    if (!TIFFRGBAImageBegin(&image, tif.get(), 1, message))
+        throw PLTextException(PL_ERRDECODER, std::string("TIFF: ") + message);
+    std::unique_ptr<TIFFRGBAImage, ImageEnd> end(&image);
+    // Rows come as stored and are turned here, so that they can be read a few at a time.
+    image.req_orientation = image.orientation;
+    const Flips flips = FlipsOf(image.orientation);
+    const uint32_t width = uint32_t(m_fullWidth), height = uint32_t(m_fullHeight);
+    if (image.width != width || image.height != height)
+        throw PLTextException(PL_ERRDECODER, "TIFF: size changed.");
+
+    PLRowReducer rows(bmp, m_fullWidth, m_fullHeight, m_factor, PLRowReducer::Order::Sequential);
+    std::vector<uint8_t> line(size_t(width) * 4);
     // Pixels come premultiplied as packed A, B, G, R words; bitmaps hold straight alpha.
-    const uint32_t* in = raster.data();
-    for (int y = 0; y < m_height; ++y) {
-        uint8_t* out = bmp.GetLine(y);
-        for (int x = 0; x < m_width; ++x, ++in, out += 4) {
-            const unsigned a = TIFFGetA(*in);
-            const unsigned colour[3] = {TIFFGetB(*in), TIFFGetG(*in), TIFFGetR(*in)};
+    auto putRow = [&](uint32_t stored, const uint32_t* in) {
+        uint8_t* out = line.data();
+        for (uint32_t x = 0; x < width; ++x, out += 4) {
+            const uint32_t v = in[flips.horizontal ? width - 1 - x : x];
+            const unsigned a = TIFFGetA(v);
+            const unsigned colour[3] = {TIFFGetB(v), TIFFGetG(v), TIFFGetR(v)};
             for (int c = 0; c < 3; ++c)
                 out[c] = uint8_t(a == 255 ? colour[c] : a == 0 ? 0 : std::min(255u, (colour[c] * 255 + a / 2) / a));
             out[3] = uint8_t(a);
         }
+        rows.PutRow(int(flips.vertical ? height - 1 - stored : stored), line.data());
+    };
+    if (!TIFFIsTiled(tif.get()) && image.isContig && image.put.contig && image.photometric != PHOTOMETRIC_YCBCR) {
+        // Strips row by row, each decoded once.
+        std::vector<uint8_t> scanline(size_t(TIFFScanlineSize(tif.get())));
+        std::vector<uint32_t> raster(width);
+        for (uint32_t y = 0; y < height; ++y) {
+            if (scanline.empty() || TIFFReadScanline(tif.get(), scanline.data(), y, 0) < 0)
+                ReadFailed();
+            image.put.contig(&image, raster.data(), 0, 0, width, 1, 0, 0, scanline.data());
+            putRow(y, raster.data());
+        }
+    } else {
+        const uint32_t chunk = ChunkRows(tif.get(), width);
+        std::vector<uint32_t> raster(size_t(width) * chunk);
+        for (uint32_t y = 0; y < height; y += chunk) {
+            const uint32_t n = std::min(chunk, height - y);
+            image.row_offset = int(y);
+            image.col_offset = 0;
+            if (!TIFFRGBAImageGet(&image, raster.data(), width, n))
+                ReadFailed();
+            for (uint32_t k = 0; k < n; ++k)
+                putRow(y + k, raster.data() + size_t(k) * width);
+        }
     }
+    rows.Finish();
 }

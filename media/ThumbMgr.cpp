@@ -23,6 +23,9 @@ int DecodeThreads()
     return int(std::clamp(cores / 2, 1u, 8u));
 }
 
+// Items the decoding threads may run ahead of the one the worker hands out next.
+constexpr std::size_t kDecodeAhead = 64;
+
 } // namespace
 
 // Threads that make thumbnails through the cache for the worker, each item once, in the order
@@ -270,14 +273,15 @@ void CExtThumbMgr::Run(const Job& job)
         for (const auto& item : job.paths)
             keys.push_back(item.first);
 
-    // Pass 2 has the pool decode a few items ahead of the one handed out next. Its threads end
-    // with the run.
+    // Pass 2 has the pool decode ahead of the item handed out next, far enough that a slow
+    // item does not leave the other threads idle (the thumbnails made ahead wait for their
+    // turn: 96 x 96 each). Its threads end with the run.
     DecodePool& pool = *m_pool;
     struct EndPool {
         DecodePool& pool;
         ~EndPool() { pool.Cancel(); }
     } endPool{pool};
-    const std::size_t ahead = std::size_t(2 * pool.Threads());
+    const std::size_t ahead = std::max(kDecodeAhead, std::size_t(2 * pool.Threads()));
     std::vector<bool> isMedia(keys.size(), false);
     // Items handed out from the cache in pass 1 are done: pass 2 leaves them alone.
     std::vector<bool> handedOut(keys.size(), false);

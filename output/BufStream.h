@@ -80,6 +80,10 @@ constexpr int kMaxCells = 999;
 
 using BufStreamErrorFn = void (*)(const char* text);
 
+// The file in which a file stream on `path` continues after its index-th split:
+// "movie.mpg" goes on in "movie001.mpg", "movie002.mpg", ...
+std::string PartFilePath(const std::string& path, int index);
+
 // A file stream on a new (or emptied) file; null on failure, after calling `onError`
 // with the reason when one is given.
 bufstream* CreateFileStream(const char* path, unsigned bufferSize, BufStreamErrorFn onError = nullptr);

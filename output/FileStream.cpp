@@ -150,15 +150,29 @@ unsigned FileBlockSize(bufstream* bs)
     return State(bs)->bufferSize;
 }
 
+// The path without the extension of its file name, and that extension with its dot: only
+// the file-name part can carry the extension; a '.' in a folder name is not one.
+void SplitExtension(const std::string& path, std::string& base, std::string& extension)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    base = path;
+    extension.clear();
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        extension = path.substr(dot);
+        base.resize(dot);
+    }
+}
+
 // The digits of part number `number` (index + 1), widening with the index.
-std::string PartName(const FileStreamState* s, int index)
+std::string PartName(const std::string& base, const std::string& extension, int index)
 {
     int width = 3;
     for (long long limit = 1000; index >= limit && width < 10; limit *= 10)
         ++width;
     char digits[32];
     std::snprintf(digits, sizeof digits, "%0*d", width, index + 1);
-    return s->base + digits + s->extension;
+    return base + digits + extension;
 }
 
 int FileNextPart(bufstream* bs)
@@ -170,19 +184,11 @@ int FileNextPart(bufstream* bs)
         return -1;
     FlushBuffer(s);
     CloseHandle(s);
-    if (s->base.empty()) {
-        // Only the file-name part can carry the extension; a '.' in a folder name is not one.
-        const size_t slash = s->path.rfind('/');
-        const size_t dot = s->path.rfind('.');
-        s->base = s->path;
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-            s->extension = s->path.substr(dot);
-            s->base.resize(dot);
-        }
-    }
+    if (s->base.empty())
+        SplitExtension(s->path, s->base, s->extension);
     if (s->partIndex < 0)
         return -1;
-    const std::string next = PartName(s, s->partIndex);
+    const std::string next = PartName(s->base, s->extension, s->partIndex);
     const int fd = OpenForWriting(next);
     if (fd < 0) {
         s->lastError = errno;
@@ -374,6 +380,13 @@ void Report(BufStreamErrorFn onError, const char* text)
 }
 
 } // namespace
+
+std::string PartFilePath(const std::string& path, int index)
+{
+    std::string base, extension;
+    SplitExtension(path, base, extension);
+    return PartName(base, extension, index);
+}
 
 bufstream* CreateFileStream(const char* path, unsigned bufferSize, BufStreamErrorFn onError)
 {

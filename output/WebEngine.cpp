@@ -6,6 +6,7 @@
 #include "output/AviEngine.h"
 #include "output/MpgEngine.h"
 #include "output/OutputTexts.h"
+#include "output/StagedOutput.h"
 #include "util/PathUtil.h"
 #include "util/UiText.h"
 
@@ -53,6 +54,8 @@ CWebEngine::CWebEngine() : CAsyncThread(kDefaultMessage) {}
 
 CWebEngine::~CWebEngine()
 {
+    // What the worker leaves unfinished goes.
+    m_abandoned = true;
     StopAndWait();
 }
 
@@ -108,16 +111,22 @@ int CWebEngine::Run()
     }
 
     SetStatusText(FormatUiText(kTextWebRendering, name).toUtf8().constData());
-    const int result = road.engine->Encode(&video, audio, nullptr, QFile::encodeName(path).constData(), this);
+    // The video takes the place of an earlier one only once it is complete.
+    CStagedOutput output(path);
+    const int result =
+        road.engine->Encode(&video, audio, nullptr, QFile::encodeName(output.GetWritePath()).constData(), this);
     if (audio)
         sound.Close();
+    QString error;
+    if (!output.Conclude(result, m_abandoned, &error))
+        return Fail(error);
     switch (result) {
     case kEncodeDone: SetResultCode(kResultDone); return 0;
     case kEncodeCancelled: SetResultCode(kResultCancelled); return 0;
     default: {
         // Any other answer leaves an unfinished file.
         const char* text = road.engine->GetErrorText();
-        Fail(QString::fromUtf8(text ? text : ""));
+        Fail(output.ShowingTarget(QString::fromUtf8(text ? text : "")));
         return result == kEncodeFailed ? 0 : 1;
     }
     }

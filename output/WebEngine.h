@@ -6,6 +6,8 @@
 // with the web codecs. Both are 320 x 240 at 25 frames a second.
 #include "util/AsyncThread.h"
 
+#include <atomic>
+
 class CProject;
 
 class CWebEngine : public CAsyncThread {
@@ -23,4 +25,5 @@ private:
     int Fail(const QString& text);
 
     CProject* m_project = nullptr;
+    std::atomic<bool> m_abandoned{false};
 };

@@ -59,8 +59,14 @@ int CPosterLoader::Load(const QString& path, double left, double top, double rig
         m_source = std::move(video);
     } else if (ExtInList(path, GetExtList(ExtPictures))) {
         auto picture = std::make_unique<CFrameSrcImage>();
-        const bool natural = fitMode == kFitReferenceScale;
-        if (!picture->OpenFile(path, natural ? 0 : m_width, natural ? 0 : m_height, false, 0.0, 0.0))
+        int requestedWidth = m_width, requestedHeight = m_height;
+        if (fitMode == kFitReferenceScale) {
+            // At its natural size, up to twice what the frame shows of it at the reference scale.
+            const double pixels = referenceHeight > 0 && m_height > 0 ? double(referenceHeight) / m_height : 1.0;
+            requestedWidth = int(std::clamp(2.0 * m_width * pixels, 1.0, 65535.0));
+            requestedHeight = int(std::clamp(2.0 * m_height * pixels, 1.0, 65535.0));
+        }
+        if (!picture->OpenFile(path, requestedWidth, requestedHeight, false, 0.0, 0.0))
             return 0;
         ApplyCrop(*picture, left, top, right, bottom);
         picture->SetOrientation(orientation);

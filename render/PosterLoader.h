@@ -20,7 +20,8 @@ public:
 
     // Opens a picture or video. The crop is given by its edges as fractions of the picture
     // (an empty one is the whole picture). A fit of 4 keeps a picture's own size relative to
-    // the reference height. 1 on success; 0 for an empty path, a file that is neither picture
+    // the reference height, up to twice what the frame shows (larger pictures are reduced to
+    // that). 1 on success; 0 for an empty path, a file that is neither picture
     // nor video, or one that cannot be opened (the loader is then empty).
     int Load(const QString& path, double left, double top, double right, double bottom, int orientation, int fitMode,
              int referenceHeight, int alignment);
@@ -41,6 +42,8 @@ public:
     int GetFrameCount() const { return m_frames; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
+    // The loaded picture or video, or null.
+    const CFrameSrc* GetSource() const { return m_source.get(); }
 
 private:
     void Unload();

@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   python3 unzip
   valgrind
+  libjpeg-turbo-progs
 )
 
 missing=()

@@ -1,6 +1,9 @@
 // The DVD menu editor and preview as the user meets them: one step of dragging a button on
-// a page of 30 buttons with snapping guides on, painted at once (target: 16 ms), and the
-// preview dialog from its construction to the first page painted (target: 300 ms).
+// a page of 30 buttons with snapping guides on, painted at once (target: 16 ms), the
+// preview dialog from its construction to the first page painted (target: 300 ms), and a
+// project whose title has 50,000 or 200,000 one-letter lines at 7,500 points with an outline
+// opened in the editor, with its peak memory (targets: 2 s and 256 MB).
+#include "app/PanelMenu.h"
 #include "app/PanelMenuObj.h"
 #include "controls/CtrlCanvasWithGuide.h"
 #include "core/Album.h"
@@ -10,6 +13,7 @@
 #include "core/ProjMenu.h"
 #include "core/Slide.h"
 #include "dialogs/DlgPreview.h"
+#include "bench/support/BenchMemory.h"
 #include "bench/support/BenchWindows.h"
 #include "util/AppContext.h"
 
@@ -20,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -125,6 +130,55 @@ void BM_PreviewShowsFirstPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PreviewShowsFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A saved project whose menu title has that many lines of one letter, at 7,500 points with
+// an outline 50 pixels wide.
+QString TitleProject(const QTemporaryDir& dir, int lines)
+{
+    CMainDoc doc(true);
+    doc.OnNewDocument();
+    CProjMenu& menu = *doc.GetProject().GetMenu();
+    menu.SetFlags(CProjMenu::HasMainPages);
+    menu.RebindMenuItems(CProjMenu::HasMainPages);
+    CProjMenuPageItem* title = menu.GetPage(CProjMenuPage::MainPage, 0)->GetItem(MenuItemTitle, 0);
+    QString text;
+    text.reserve(lines * 3);
+    for (int i = 0; i < lines; ++i)
+        text += i == 0 ? QStringLiteral("A") : QStringLiteral("\r\nA");
+    title->GetLabel().SetText(text);
+    title->GetLabel().SetSize(7500);
+    title->GetLabel().SetOutlineWidth(50);
+    const QString path = dir.filePath(QStringLiteral("title%1.ovt").arg(lines));
+    doc.OnSaveDocument(path);
+    return path;
+}
+
+void BM_TitleOfManyLinesOpens(benchmark::State& state)
+{
+    InstallAppModelHooks();
+    QTemporaryDir dir;
+    const QString path = TitleProject(dir, int(state.range(0)));
+    double peak = 0.0;
+    for (auto _ : state) {
+        benchmemory::ResetPeak();
+        {
+            CMainDoc doc(true);
+            if (!doc.OnOpenDocument(path))
+                return state.SkipWithError("the project was not read");
+            CPanelMenu panel;
+            panel.resize(800, 600);
+            panel.show();
+            panel.OnUpdate(0, nullptr);
+            QImage screen(panel.size(), QImage::Format_ARGB32_Premultiplied);
+            panel.render(&screen);
+            benchmark::DoNotOptimize(screen.bits());
+        }
+        peak = std::max(peak, benchmemory::PeakMegabytes());
+    }
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_TitleOfManyLinesOpens)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -2,6 +2,11 @@
 // window, until the window has shown it: with the thumbnail list current and with the
 // timeline current. Beside them the document alone reads the same file, so the window's own
 // share is the difference (target: within 1 s for 10,000 slides, and linear in the slides).
+// Also a project of one slide with 50,000 or 100,000 pan-and-zoom keyframes opened in the
+// timeline (target: linear in the keyframes), and the peak memory of the program with a
+// project of 10,000 or 20,000 slides that all show one picture of 2 KB opened in the
+// timeline, its thumbnails made (target: 250 MB for 10,000; one slide gives the program's
+// own share).
 #include "app/KestrovaApp.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
@@ -14,42 +19,91 @@
 #include "core/AlbumItem.h"
 #include "core/MainDoc.h"
 #include "core/Project.h"
+#include "core/Slide.h"
+#include "bench/support/BenchMemory.h"
 #include "bench/support/BenchWindows.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
-// A saved project of `slides` picture slides, made once per size and kept for the run.
-QString Project(int slides)
+// A project saved once per kind and size and kept for the run: fill puts what it holds, its
+// media written into the folder given, into the first album.
+QString SavedProject(const char* kind, int size, const std::function<void(CAlbum&, const QTemporaryDir&)>& fill)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
-    auto& dir = folders[slides];
+    static std::map<std::pair<QString, int>, std::unique_ptr<QTemporaryDir>> folders;
+    auto& dir = folders[{QLatin1String(kind), size}];
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
         CMainDoc doc(false);
         doc.OnNewDocument();
         CProject& project = doc.GetProject();
         project.SuspendNotifications();
-        CAlbum* album = project.GetAlbum(0);
-        for (int i = 0; album && i < slides; ++i) {
-            const QString path = dir->filePath(QStringLiteral("photo%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
+        if (CAlbum* album = project.GetAlbum(0))
+            fill(*album, *dir);
+        project.ResumeNotifications();
+        doc.OnSaveDocument(dir->filePath(QStringLiteral("project.ovt")));
+    }
+    return dir->filePath(QStringLiteral("project.ovt"));
+}
+
+// `slides` picture slides, each picture a file of its own.
+QString Project(int slides)
+{
+    return SavedProject("pictures", slides, [slides](CAlbum& album, const QTemporaryDir& dir) {
+        for (int i = 0; i < slides; ++i) {
+            const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
             QFile file(path);
             if (file.open(QIODevice::WriteOnly))
                 file.write("\xFF\xD8\xFF\xD9", 4);
-            album->AddItemSlide(CImage(path));
+            album.AddItemSlide(CImage(path));
         }
-        project.ResumeNotifications();
-        doc.OnSaveDocument(dir->filePath(QStringLiteral("big.ovt")));
-    }
-    return dir->filePath(QStringLiteral("big.ovt"));
+    });
+}
+
+// One picture slide with `keyframes` pan-and-zoom keyframes.
+QString KeyframesProject(int keyframes)
+{
+    return SavedProject("keyframes", keyframes, [keyframes](CAlbum& album, const QTemporaryDir& dir) {
+        const QString picture = dir.filePath(QStringLiteral("photo.png"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(picture);
+        CImage item(picture);
+        CKeyframeList list;
+        for (int i = 0; i < keyframes; ++i)
+            list.push_back(std::make_unique<CPZKeyframe>(double(i) / (keyframes - 1), 0.01 * (i % 9), 0.0,
+                                                         1.0 + 0.01 * (i % 5), 0.0, 1.0));
+        item.SetKeyframes(list);
+        album.AddItemSlide(item);
+    });
+}
+
+// `slides` slides that all show one picture of about 2 KB.
+QString SharedPictureProject(int slides)
+{
+    return SavedProject("shared", slides, [slides](CAlbum& album, const QTemporaryDir& dir) {
+        const QString picture = dir.filePath(QStringLiteral("photo.jpg"));
+        QImage image(160, 120, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x, y * 2, 128));
+        image.save(picture, "JPG", 50);
+        for (int i = 0; i < slides; ++i)
+            album.AddItemSlide(CImage(picture));
+    });
 }
 
 void BM_ReadDocument(benchmark::State& state)
@@ -63,11 +117,11 @@ void BM_ReadDocument(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-// Opens the project in the main window, the thumbnail list or the timeline current, and
-// paints the window once it has.
-void OpenInMainWindow(benchmark::State& state, bool timeline)
+// Opens the project of that many slides in the main window, the thumbnail list or the
+// timeline current, and paints the window once it has; with settle, also waits that long for
+// the thumbnails and reports the peak memory of the turns.
+void OpenInMainWindow(benchmark::State& state, const QString& path, int slides, bool timeline, int settleMs = 0)
 {
-    const QString path = Project(int(state.range(0)));
     InstallSideBars();
     CMainView::SetStartupTipsPending(false);
     CKestrovaApp::Options options;
@@ -81,11 +135,21 @@ void OpenInMainWindow(benchmark::State& state, bool timeline)
     CPanelMain* panel = app.GetMainView()->GetPanelMgr()->GetMainPanel();
     if (timeline)
         panel->ShowTimeline();
+    double peak = 0.0;
     for (auto _ : state) {
+        benchmemory::ResetPeak();
         const bool opened = app.OpenDocumentFile(path);
         QApplication::processEvents();
         benchmark::DoNotOptimize(app.GetMainFrame()->grab());
-        if (!opened || panel->GetCurrentList()->GetCount() != state.range(0)) {
+        if (settleMs > 0) {
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < settleMs)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            benchmark::DoNotOptimize(app.GetMainFrame()->grab());
+            peak = std::max(peak, benchmemory::PeakMegabytes());
+        }
+        if (!opened || panel->GetCurrentList()->GetCount() != slides) {
             state.SkipWithError("the project is not shown whole");
             break;
         }
@@ -96,6 +160,8 @@ void OpenInMainWindow(benchmark::State& state, bool timeline)
         state.ResumeTiming();
     }
     state.SetComplexityN(state.range(0));
+    if (settleMs > 0)
+        state.counters["peak_MB"] = peak;
     app.GetDocument()->SetModifiedFlag(false);
     app.ExitInstance();
     GetShellServices() = CShellServices();
@@ -103,12 +169,22 @@ void OpenInMainWindow(benchmark::State& state, bool timeline)
 
 void BM_OpenInThumbnails(benchmark::State& state)
 {
-    OpenInMainWindow(state, false);
+    OpenInMainWindow(state, Project(int(state.range(0))), int(state.range(0)), false);
 }
 
 void BM_OpenInTimeline(benchmark::State& state)
 {
-    OpenInMainWindow(state, true);
+    OpenInMainWindow(state, Project(int(state.range(0))), int(state.range(0)), true);
+}
+
+void BM_SharedPictureInTimelineMemory(benchmark::State& state)
+{
+    OpenInMainWindow(state, SharedPictureProject(int(state.range(0))), int(state.range(0)), true, 3000);
+}
+
+void BM_OpenKeyframesInTimeline(benchmark::State& state)
+{
+    OpenInMainWindow(state, KeyframesProject(int(state.range(0))), 1, true);
 }
 
 } // namespace
@@ -118,6 +194,10 @@ BENCHMARK(BM_ReadDocument)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->Comp
 BENCHMARK(BM_OpenInThumbnails)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenInTimeline)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SharedPictureInTimelineMemory)->Arg(1)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_OpenKeyframesInTimeline)->Arg(50000)->Arg(100000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)

@@ -1,5 +1,7 @@
 // Saving and opening a project of 1,000 and 10,000 picture slides (each picture a file of
-// its own), and one undo snapshot of it.
+// its own), and one undo snapshot of it; opening a project of one slide with 50,000 or
+// 100,000 pan-and-zoom keyframes, stored in time order or in reverse (target: 100,000 read
+// in 0.2 s), and dropping those of 100,000 that lie closer than the editor keeps them.
 #include "core/Album.h"
 #include "core/AlbumItem.h"
 #include "core/ArchiveFile.h"
@@ -73,14 +75,10 @@ void BM_Save(benchmark::State& state)
 }
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Open(benchmark::State& state)
+// Saves the document, then times reading it back.
+void OpenSaved(benchmark::State& state, BenchDoc& doc)
 {
     QTemporaryDir dir;
-    BenchDoc doc;
-    if (!Fill(doc, static_cast<int>(state.range(0)))) {
-        state.SkipWithError("no album");
-        return;
-    }
     const QString path = dir.filePath(QStringLiteral("bench.ovt"));
     doc.OnSaveDocument(path);
     BenchDoc reader;
@@ -88,6 +86,16 @@ void BM_Open(benchmark::State& state)
         if (!reader.OnOpenDocument(path))
             state.SkipWithError("open failed");
     }
+}
+
+void BM_Open(benchmark::State& state)
+{
+    BenchDoc doc;
+    if (!Fill(doc, static_cast<int>(state.range(0)))) {
+        state.SkipWithError("no album");
+        return;
+    }
+    OpenSaved(state, doc);
 }
 BENCHMARK(BM_Open)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -105,6 +113,60 @@ void BM_UndoSnapshot(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UndoSnapshot)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Keyframes at even times.
+CKeyframeList Keyframes(int count)
+{
+    CKeyframeList keyframes;
+    keyframes.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        keyframes.push_back(
+            std::make_unique<CPZKeyframe>(double(i) / (count - 1), 0.1 * (i % 3), 0.0, 1.0 + 0.01 * (i % 7), 0.0, 1.0));
+    return keyframes;
+}
+
+void OpenKeyframes(benchmark::State& state, bool reversed)
+{
+    BenchDoc doc;
+    if (!Fill(doc, 1)) {
+        state.SkipWithError("no album");
+        return;
+    }
+    CAlbumItem* item = doc.GetProject().GetAlbum(0)->GetSlide(0)->GetItem(0);
+    const int count = int(state.range(0));
+    item->SetKeyframes(Keyframes(count));
+    // Times changed in place are written in the list's order: a file that lists the last first.
+    for (int i = 0; reversed && i < count; ++i)
+        item->GetKeyframe(i)->time = double(count - 1 - i) / (count - 1);
+    OpenSaved(state, doc);
+}
+
+void BM_OpenKeyframes(benchmark::State& state)
+{
+    OpenKeyframes(state, false);
+}
+BENCHMARK(BM_OpenKeyframes)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_OpenKeyframesReversed(benchmark::State& state)
+{
+    OpenKeyframes(state, true);
+}
+BENCHMARK(BM_OpenKeyframesReversed)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The keyframes of an item of 100,000 closer than the editor keeps them dropped, as a change of
+// the slide's length does.
+void BM_RemoveCloseKeyframes(benchmark::State& state)
+{
+    const CKeyframeList keyframes = Keyframes(int(state.range(0)));
+    CAlbumItem item;
+    for (auto _ : state) {
+        state.PauseTiming();
+        item.SetKeyframes(keyframes);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(item.RemoveCloseKeyframes(0.01));
+    }
+}
+BENCHMARK(BM_RemoveCloseKeyframes)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -11,6 +11,10 @@
 // preview's first frame composed (the photo's decoded size already in the file cache: the
 // first run is not timed).
 //
+// BM_SheetOpensOnManyKeyframes: the sheet built on a slide of a small picture with 50,000 or
+// 100,000 pan-and-zoom keyframes, shown on its pan-and-zoom tab with its preview's first frame
+// (target: linear in the keyframes).
+//
 // BM_EditShowsInPreview: in the open sheet, a keyframe moved (as a drag in the preview does) or
 // the crop changed, until the preview's composed frame shows it; "changed" counts the edits
 // whose frame differs from the one before, which must be all of them.
@@ -21,6 +25,7 @@
 #include "core/Slide.h"
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
+#include "dialogs/DlgPicConfPanZoom.h"
 #include "editors/CtrlSlidePreview.h"
 #include "media/Vexa.h"
 #include "render/AlbumDirector.h"
@@ -32,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -243,6 +249,43 @@ void BM_SheetOpens(benchmark::State& state)
     state.counters["worst_ms"] = worstMs;
 }
 BENCHMARK(BM_SheetOpens)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_SheetOpensOnManyKeyframes(benchmark::State& state)
+{
+    const QString picture = Dir().filePath(QStringLiteral("small.png"));
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    small.save(picture);
+    const int count = int(state.range(0));
+    CKeyframeList keyframes;
+    for (int i = 0; i < count; ++i)
+        keyframes.push_back(
+            std::make_unique<CPZKeyframe>(double(i) / (count - 1), 0.01 * (i % 9), 0.0, 1.0 + 0.01 * (i % 5), 0.0, 1.0));
+    CImage image(picture);
+    image.SetKeyframes(keyframes);
+    CAlbum album;
+    album.AddItemSlide(image);
+    for (auto _ : state) {
+        CDlgPicConf sheet;
+        sheet.SetSlide(album.GetSlide(0));
+        sheet.show();
+        QApplication::processEvents();
+        CDlgPicConfPage& main = *sheet.GetMainPage();
+        for (int i = 0; i < int(main.GetSubPages().size()); ++i)
+            if (dynamic_cast<CDlgPicConfPage_PanZoom*>(main.GetSubPages()[std::size_t(i)])) {
+                main.GetTabPanel()->SetActivePage(i);
+                main.OnTabChanged(false);
+            }
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(main.GetPreview()->GrabFrame());
+        state.PauseTiming();
+        sheet.close();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_SheetOpensOnManyKeyframes)->Arg(50000)->Arg(100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_EditShowsInPreview(benchmark::State& state)
 {

@@ -2,11 +2,11 @@
 // 720 x 576: the load (reduced decode, reduction to the size the zoom needs, premultiply,
 // adjust) next to libjpeg-turbo's own reduced decode of the same file, then the time per
 // frame after the load, and the picture memory the loaded slide holds.
+#include "bench/support/BenchFrameTarget.h"
 #include "bench/support/BenchPhoto.h"
 
 #include "core/AlbumItem.h"
 #include "core/Slide.h"
-#include "render/FrameClock.h"
 #include "render/RenderModelBuilder.h"
 #include "platform/ProgramDir.h"
 
@@ -59,24 +59,9 @@ std::unique_ptr<CSlide> MakeSlide()
     return slide;
 }
 
-// A stepped clock and a bottom-up frame buffer, as an export drives them.
-struct Target {
-    CVexaBlock blocks[3];
-    CTripleBufLock lock;
-    CTripleBuf frames;
-    CTimerGenerate clock;
-    Target()
-    {
-        CBmpView views[3];
-        for (int i = 0; i < 3; ++i) {
-            int step = 0;
-            blocks[i].reset(CVexa::ippiMalloc_8u_C4(kWidth, kHeight, &step));
-            views[i].Attach(blocks[i].get(), kWidth, kHeight, -step);
-        }
-        frames.Init(&lock, views);
-        clock.SetFrameRate(25.0);
-        clock.SetFrameCount(125);
-    }
+// The frames of an export at 720 x 576.
+struct Target : benchframes::Target {
+    Target() : benchframes::Target(kWidth, kHeight, 125) {}
 };
 
 // libjpeg-turbo alone: bytes in memory, decoded at 1/2 (2560 x 1440) to BGRA, as the

@@ -11,16 +11,9 @@
 
 #include <jpeglib.h> // needs size_t and FILE first
 
-inline std::vector<uint8_t> MakePhoto(int width, int height, bool progressive = false)
+// RGB pixels (3 bytes a pixel, rows top-down) as JPEG, quality 90, baseline or progressive.
+inline std::vector<uint8_t> EncodePhoto(const std::vector<uint8_t>& rgb, int width, int height, bool progressive)
 {
-    std::vector<uint8_t> rgb(size_t(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
-            p[0] = uint8_t(128 + 100 * std::sin(x * 0.01) + (x * y) % 17);
-            p[1] = uint8_t(128 + 100 * std::cos(y * 0.013) + (x + y) % 23);
-            p[2] = uint8_t((x ^ y) & 0xFF);
-        }
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -38,7 +31,7 @@ inline std::vector<uint8_t> MakePhoto(int width, int height, bool progressive = 
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = rgb.data() + size_t(cinfo.next_scanline) * width * 3;
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data()) + size_t(cinfo.next_scanline) * width * 3;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -46,6 +39,19 @@ inline std::vector<uint8_t> MakePhoto(int width, int height, bool progressive = 
     std::vector<uint8_t> bytes(out, out + size);
     std::free(out);
     return bytes;
+}
+
+inline std::vector<uint8_t> MakePhoto(int width, int height, bool progressive = false)
+{
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
+            p[0] = uint8_t(128 + 100 * std::sin(x * 0.01) + (x * y) % 17);
+            p[1] = uint8_t(128 + 100 * std::cos(y * 0.013) + (x + y) % 23);
+            p[2] = uint8_t((x ^ y) & 0xFF);
+        }
+    return EncodePhoto(rgb, width, height, progressive);
 }
 
 // libjpeg-turbo alone: the bytes decoded at 1/denom to BGRA into pixels (large enough).

@@ -1,7 +1,11 @@
 #pragma once
-// Helpers of the application tests: a scripted file dialog and an answerer for the message
-// boxes the program shows while a test drives it.
+// Helpers of the application tests: a scripted file dialog, an answerer for the message
+// boxes the program shows while a test drives it, and the running program's main window.
 #include "app/KestrovaApp.h"
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/ProgramWindows.h"
+#include "app/ShellServices.h"
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "tests/controls/MsgBoxAnswerer.h"
@@ -11,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
@@ -68,5 +73,43 @@ inline CKestrovaApp::Options TestOptions(const std::shared_ptr<ScriptedFileDialo
     };
     return options;
 }
+
+// A test of the running program as a person meets it: its own windows installed (a subclass
+// may wrap them before it starts the program), the main window shown and active, a new
+// project. The program ends without questions and its windows are taken out again.
+class ProgramTest : public ::testing::Test {
+protected:
+    static void InstallWindows()
+    {
+        CMainView::SetStartupTipsPending(false);
+        InstallProgramWindows();
+    }
+    void StartProgram(CKestrovaApp::Options options)
+    {
+        app = std::make_unique<CKestrovaApp>(std::move(options));
+        ASSERT_TRUE(app->InitInstance({}));
+        frame = app->GetMainFrame();
+        frame->resize(1200, 800);
+        frame->show();
+        QApplication::setActiveWindow(frame);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    }
+    void StartProgram() { StartProgram(TestOptions(fileDialog)); }
+    void TearDown() override
+    {
+        if (app && app->GetDocument())
+            app->GetDocument()->SetModifiedFlag(false);
+        if (frame)
+            frame->close();
+        if (app)
+            app->ExitInstance();
+        app.reset();
+        GetShellServices() = CShellServices();
+    }
+
+    std::shared_ptr<ScriptedFileDialog::Record> fileDialog = std::make_shared<ScriptedFileDialog::Record>();
+    std::unique_ptr<CKestrovaApp> app;
+    CMainFrame* frame = nullptr;
+};
 
 } // namespace apptest

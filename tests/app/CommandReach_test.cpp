@@ -203,13 +203,12 @@ QString MakePicture(const QTemporaryDir& dir, const QString& name, QColor colour
     return path;
 }
 
-class CommandReach : public ::testing::Test {
+class CommandReach : public apptest::ProgramTest {
 protected:
     void SetUp() override
     {
-        CMainView::SetStartupTipsPending(false);
         platform::SetCurrentSecretStore(std::make_shared<platform::MemorySecretStore>());
-        InstallProgramWindows();
+        InstallWindows();
         CShellServices& shell = GetShellServices();
         shell.tips = std::make_unique<CountedTips>(std::move(shell.tips), opened);
         shell.dialogs = std::make_unique<CountedShellDialogs>(std::move(shell.dialogs), opened);
@@ -230,13 +229,7 @@ protected:
         for (int i = 0; i < kMaxExporterEntries; ++i)
             exporters << QStringLiteral("Exporter %1").arg(i + 1);
         options.exporterNames = exporters;
-        app = std::make_unique<CKestrovaApp>(std::move(options));
-        ASSERT_TRUE(app->InitInstance({}));
-        frame = app->GetMainFrame();
-        frame->resize(1200, 800);
-        frame->show();
-        QApplication::setActiveWindow(frame);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_NO_FATAL_FAILURE(StartProgram(std::move(options)));
         panel = app->GetMainView()->GetPanelMgr()->GetMainPanel();
         panel->GetThumbView()->DropFiles({MakePicture(dir, "a.png", Qt::red), MakePicture(dir, "b.png", Qt::green),
                                           MakePicture(dir, "c.png", Qt::blue)});
@@ -245,15 +238,7 @@ protected:
     void TearDown() override
     {
         controls::SetFileDialogExec({});
-        if (app && app->GetDocument())
-            app->GetDocument()->SetModifiedFlag(false);
-        if (frame)
-            frame->close();
-        if (app)
-            app->ExitInstance();
-        app.reset();
-        CShellServices& shell = GetShellServices();
-        shell = CShellServices();
+        ProgramTest::TearDown();
         platform::SetCurrentSecretStore(nullptr);
     }
 
@@ -369,11 +354,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::shared_ptr<apptest::ScriptedFileDialog::Record> fileDialog =
-        std::make_shared<apptest::ScriptedFileDialog::Record>();
     Opened opened;
-    std::unique_ptr<CKestrovaApp> app;
-    CMainFrame* frame = nullptr;
     CPanelMain* panel = nullptr;
     std::map<int, QString> reach;
     std::map<int, QAction*> menuItems;

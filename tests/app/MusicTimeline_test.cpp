@@ -6,6 +6,7 @@
 #include "core/AppModelHooks.h"
 #include "core/MainDoc.h"
 #include "core/MusicFile.h"
+#include "tests/controls/MsgBoxAnswerer.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/support/TestSupport.h"
 #include "util/Settings.h"
@@ -164,7 +165,14 @@ TEST_F(MusicTest, DroppedAudioIsAppendedThroughTheDocument)
         f.write("this is not sound");
     }
     document.SetModifiedFlag(false);
-    EXPECT_EQ(strip->DropFiles({dir.path(), text, fakeMp3}), 0);
+    {
+        // The folder and the text file are no music; the sound file that does not play is
+        // named.
+        msgboxtest::BoxAnswerer box(IDOK);
+        EXPECT_EQ(strip->DropFiles({dir.path(), text, fakeMp3}), 0);
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_TRUE(box.texts[0].contains(fakeMp3));
+    }
     EXPECT_TRUE(hints.empty());
     EXPECT_FALSE(document.IsModified());
     EXPECT_EQ(album->GetMusicCount(), 0);

@@ -226,7 +226,32 @@ TEST_F(SlideListTest, ThumbnailsArriveFromTheWorker)
     EXPECT_EQ(list.images->Image(kImageSlot).size(), QSize(kThumbSize, kThumbSize));
 }
 
-TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenAreToldInOneMessage)
+// Slides that show one file alike share one thumbnail image: 10,000 of them held one each.
+TEST_F(SlideListTest, SlidesOfOneFileShareOneThumbnail)
+{
+    Show();
+    const QString shared = Picture(QStringLiteral("shared.png"));
+    for (int i = 0; i < 4; ++i)
+        list.AddFile(shared, -1, false);
+    list.AddFile(Picture(QStringLiteral("other.png")), -1, false);
+    list.items[3].slide->GetItem(0)->m_rotation = 1;
+    list.RefreshThumbnails(true, true);
+    ASSERT_TRUE(apptest::WaitFor([&] {
+        for (const auto& item : list.items)
+            if (item.image < kFirstThumbImage)
+                return false;
+        return true;
+    }));
+    const auto pixels = [&](int slide) { return list.images->Image(list.items[std::size_t(slide)].image).constBits(); };
+    EXPECT_EQ(pixels(1), pixels(0));
+    EXPECT_EQ(pixels(2), pixels(0));
+    // Turned, or of another file, it has an image of its own.
+    EXPECT_NE(pixels(3), pixels(0));
+    EXPECT_NE(pixels(4), pixels(0));
+    EXPECT_NE(list.images->Image(list.items[3].image), list.images->Image(list.items[0].image));
+}
+
+TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenOrAreNotThereAreToldInOneMessage)
 {
     Show();
     const QString good = Picture("good.png");
@@ -245,8 +270,11 @@ TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenAreToldInOneMessage)
     const QStringList unreadable{write("empty.jpg", {}), write("noise.png", noise), write("cut.png", bytes.left(80)),
                                  write("drawing.wmf", noise.left(512))};
     const QStringList refused{Text("notes.txt"), write("song.xyz", noise.left(64))};
+    // A link to nothing, and a name of a file since moved away.
+    const QStringList missing{dir.filePath("link.jpg"), dir.filePath("moved.txt")};
+    ASSERT_TRUE(QFile::link(dir.filePath("deleted.jpg"), missing[0]));
     QList<QUrl> urls;
-    for (const QString& path : QStringList{good} + unreadable + refused)
+    for (const QString& path : QStringList{good} + unreadable + missing + refused)
         urls << QUrl::fromLocalFile(path);
     auto* data = new QMimeData;
     data->setUrls(urls);
@@ -260,10 +288,11 @@ TEST_F(SlideListTest, PastedFilesThatCannotBeReadOrTakenAreToldInOneMessage)
     ASSERT_TRUE(apptest::WaitFor([&] { return !box.texts.empty(); }));
     SlideFileReport expected;
     expected.unreadable = unreadable;
+    expected.missing = missing;
     expected.refused = refused;
     EXPECT_EQ(box.texts.front(), SlideFileReportText(expected));
     EXPECT_FALSE(box.texts.front().contains(QStringLiteral("good.png")));
-    for (const QString& path : unreadable + refused)
+    for (const QString& path : unreadable + missing + refused)
         EXPECT_TRUE(box.texts.front().contains(path)) << path.toStdString();
 
     // Good files alone: no word.

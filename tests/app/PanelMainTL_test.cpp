@@ -14,6 +14,7 @@
 #include "core/MainDoc.h"
 #include "core/Slide.h"
 #include "util/AppContext.h"
+#include "tests/controls/MsgBoxAnswerer.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -241,11 +242,15 @@ TEST_F(TimelinePanelTest, FilesDroppedOnTheGridGoInAtTheMark)
     QApplication::sendEvent(grid->viewport(), &move);
     EXPECT_EQ(grid->DropMarkColumn(), 1);
     EXPECT_EQ(grid->DropSide(), 1);
+    msgboxtest::BoxAnswerer box(IDOK);
     QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(grid->viewport(), &drop);
     EXPECT_EQ(AlbumOrder(), QStringLiteral("01x2")); // the text file is no slide
     EXPECT_EQ(grid->GetColumnCount(), 5);
     EXPECT_EQ(grid->DropMarkColumn(), -1);
+    // and the user is told so
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !box.texts.empty(); }));
+    EXPECT_TRUE(box.texts[0].contains(text));
 }
 
 TEST_F(TimelinePanelTest, TheSelectedEndCellTakesTheEffectsBarsTransition)

@@ -16,7 +16,10 @@
 #include "core/ControlServices.h"
 #include "core/MainDoc.h"
 #include "core/ProjMenu.h"
+#include "media/ClipPlacement.h"
 #include "media/PLBitmap.h"
+#include "render/PosterLoader.h"
+#include "render/RenderModelBuilder.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -28,6 +31,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -215,6 +219,49 @@ TEST(MenuPanelFiles, ButtonsFarOutsideThePageOpenInsideIt)
         }
         GetAppContext().SetProject(nullptr);
     }
+}
+
+// A project whose title has 200,000 lines at 7,500 points with a wide outline opens in the
+// editor: the title's block is higher than an int holds and only its part on the page is
+// drawn.
+TEST(MenuPanelFiles, ATitleOfManyLinesOpens)
+{
+    WithModelHooks hooks;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("title.ovt"));
+    // Full blocks, so that the part on the page is ink whichever lines it is.
+    QString text = QString(QChar(0x2588));
+    for (int i = 1; i < 200000; ++i)
+        text += QStringLiteral("\r\n") + QChar(0x2588);
+    {
+        CMainDoc document(true);
+        document.OnNewDocument();
+        CProjMenu& menu = *document.GetProject().GetMenu();
+        menu.SetFlags(CProjMenu::HasMainPages);
+        CStyledString& title = menu.GetPage(CProjMenuPage::MainPage, 0)->GetItem(MenuItemTitle, 0)->GetLabel();
+        title.SetText(text);
+        title.SetSize(7500);
+        title.SetColor(0x0000C0);
+        title.SetOutlineWidth(50);
+        ASSERT_TRUE(document.OnSaveDocument(path));
+    }
+    CMainDoc document(true);
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    const CProjMenuPage* page = document.GetProject().GetMenu()->GetPage(CProjMenuPage::MainPage, 0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetItem(MenuItemTitle, 0)->GetLabel().GetLineCount(), 200000);
+    CPanelMenu panel;
+    panel.resize(800, 600);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const QImage shown = review::Grab(panel);
+    review::Save(shown, QStringLiteral("menu_title_of_many_lines"), QStringLiteral("app"));
+    // Some of the title's red shows on the page.
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            red += shown.pixel(x, y) == qRgb(0xC0, 0, 0);
+    EXPECT_GT(red, 0);
 }
 
 TEST_F(MenuPanelTest, ShowsThePagesOfTheMenuAtTheDesignScale)
@@ -566,9 +613,12 @@ TEST_F(MenuPanelTest, PictureTabChoosesTheTargetsPicture)
     EXPECT_EQ(target.group->GetMenuPicture(), own);
     EXPECT_EQ(item->GetPicture(), own);
     EXPECT_EQ(tab->PathEdit()->text(), own);
+    // automatic: the first slide's picture, as that slide shows it
+    target.group->GetAlbum(0)->GetSlide(0)->GetMainItem()->m_rotation = 1;
     Click(tab->AutomaticRadio());
     EXPECT_NE(target.group->GetMenuPicture(), own);
     EXPECT_EQ(item->GetPicture(), target.group->GetMenuPicture());
+    EXPECT_EQ(item->GetPictureView().quarterTurns, 1);
 
     review::Save(review::Grab(dialog), QStringLiteral("menu-button-picture-tab"), QStringLiteral("app"));
 
@@ -581,6 +631,86 @@ TEST_F(MenuPanelTest, PictureTabChoosesTheTargetsPicture)
         if (other->GetKind() == MenuItemLink) {
             EXPECT_EQ(other->GetShape(), 0);
         }
+}
+
+// The first slide's picture shows on its button as the slide plays it, turned, mirrored and
+// cropped as the slide's frame source shows it; the file stays the button's picture.
+TEST_F(MenuPanelTest, ButtonsShowTheFirstSlideAsItPlays)
+{
+    // Four quadrants, so that every turn and mirror looks different, wider than high.
+    const QString path = dir.filePath(QStringLiteral("quadrants.png"));
+    {
+        QImage quadrants(120, 80, QImage::Format_RGB32);
+        QPainter p(&quadrants);
+        p.fillRect(0, 0, 60, 40, Qt::red);
+        p.fillRect(60, 0, 60, 40, Qt::green);
+        p.fillRect(0, 40, 60, 40, Qt::blue);
+        p.fillRect(60, 40, 60, 40, Qt::yellow);
+        p.end();
+        ASSERT_TRUE(quadrants.save(path));
+    }
+    CAlbumItem* shown = project().GetGroup(0)->GetAlbum(0)->GetSlide(0)->GetMainItem();
+    shown->SetPath(path);
+    struct Case {
+        int rotation;
+        bool flipH;
+        bool flipV;
+        double crop[4]; // centre offset x, y, width, height
+        const char* review;
+    };
+    const Case cases[] = {
+        {1, false, false, {0, 0, 1, 1}, "menu-button-turned"},
+        {3, false, false, {0, 0, 1, 1}, nullptr},
+        {0, true, false, {0, 0, 1, 1}, nullptr},
+        {0, false, true, {0, 0, 1, 1}, nullptr},
+        {0, false, false, {-0.25, 0, 0.5, 1}, nullptr},
+        {1, true, false, {0.25, -0.25, 0.5, 0.5}, "menu-button-turned-mirrored-cropped"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.rotation) + (c.flipH ? " H" : "") + (c.flipV ? " V" : "") + " crop " +
+                                 std::to_string(c.crop[2]);
+        shown->m_rotation = c.rotation;
+        shown->m_flipH = c.flipH ? 1 : 0;
+        shown->m_flipV = c.flipV ? 1 : 0;
+        shown->SetCrop(c.crop[0], c.crop[1], c.crop[2], c.crop[3]);
+        menu().RebindMenuItems(3);
+        CProjMenuPageItem* button = menu().GetPage(CProjMenuPage::MainPage, 0)->GetItem(MenuItemLink, 0);
+        ASSERT_EQ(button->GetPicture(), path) << name;
+        button->LoadPicture(1, 1);
+        const PLAnyBmp* cached = button->GetCachedPicture();
+        ASSERT_NE(cached, nullptr) << name;
+        const QImage made(cached->GetLine(0), cached->GetWidth(), cached->GetHeight(), cached->GetStride(),
+                          QImage::Format_RGB32);
+
+        // The slide's own frame source, stretched to the button picture's size.
+        CPosterLoader loader(made.width(), made.height(), 1.0);
+        const double* k = c.crop;
+        ASSERT_TRUE(loader.Load(path, 0.5 + k[0] - k[2] / 2, 0.5 + k[1] - k[3] / 2, 0.5 + k[0] + k[2] / 2,
+                                0.5 + k[1] + k[3] / 2, CRenderModelBuilder::OrientationCode(c.rotation, c.flipH, c.flipV),
+                                kFitStretch, 0, 0))
+            << name;
+        const std::unique_ptr<PLAnyBmp> poster = loader.GetPoster(0.0);
+        ASSERT_NE(poster, nullptr) << name;
+        const QImage played(poster->GetLine(0), poster->GetWidth(), poster->GetHeight(), poster->GetStride(),
+                            QImage::Format_RGB32);
+        ASSERT_EQ(played.size(), made.size()) << name;
+        // Upright when the part shown is, once turned.
+        const bool tall = (c.rotation & 1) ? 120 * c.crop[2] > 80 * c.crop[3] : 120 * c.crop[2] < 80 * c.crop[3];
+        EXPECT_EQ(made.width() < made.height(), tall) << name;
+        for (const double fx : {0.2, 0.8}) {
+            for (const double fy : {0.2, 0.8}) {
+                const QPoint at(int(fx * made.width()), int(fy * made.height()));
+                EXPECT_EQ(made.pixelColor(at).name(), played.pixelColor(at).name()) << name << " at " << fx << "," << fy;
+            }
+        }
+        if (c.review) {
+            panel->ReloadPages();
+            CProjMenuPageItem* onCanvas = FirstOfKind(MenuItemLink)->GetItem();
+            ASSERT_TRUE(testsupport::WaitFor(
+                [&] { return onCanvas->IsPictureCurrent(canvas().GetScale(true), canvas().GetScale(false)); }));
+            review::Save(review::Grab(*panel), QString::fromLatin1(c.review), QStringLiteral("app"));
+        }
+    }
 }
 
 TEST_F(MenuPanelTest, ADoubleClickOpensTheButtonDialogAndAMissingBackgroundKeepsThePageEditable)

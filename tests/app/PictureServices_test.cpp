@@ -1,5 +1,7 @@
 #include "app/PictureServices.h"
+#include "controls/CtrlCanvas.h"
 #include "controls/CtrlImgList.h"
+#include "tests/media/LargePictures.h"
 #include "tests/media/PictureFixtures.h"
 
 #include <QTemporaryDir>
@@ -33,4 +35,20 @@ TEST(PictureServices, ImageListsReadTheEnginesFormatsTheRightWayUp)
         EXPECT_GE(list.AddFile(path), 0);
     }
     CCtrlImgList::SetDefaultDecoder({});
+}
+
+// The menu canvas reads its background through the engine at twice its own size: a picture of
+// many megapixels is not read whole.
+TEST(PictureServices, CanvasReadsItsBackgroundAtAboutItsSize)
+{
+    InstallPictureServices();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.png"));
+    ASSERT_TRUE(fixtures::WriteFile(path, largepictures::PngOfOneColour(11585, 1, 0)));
+    CCtrlCanvas canvas;
+    canvas.resize(720, 576);
+    ASSERT_TRUE(canvas.LoadPicture(path));
+    EXPECT_GE(canvas.GetPictureSize().height(), 1152);
+    EXPECT_LT(canvas.GetPictureSize().height(), 2 * 1152);
+    CCtrlCanvas::SetDefaultDecoder({});
 }

@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -81,21 +82,16 @@ int RowOf(const CCtrlShellFile& pane, const QString& name)
     return -1;
 }
 
+// Every path handed over that is there and no text file makes one slide.
 class FakeTarget : public IShellSlideTarget {
 public:
-    bool AddFile(const QString& path) override
+    int AddFiles(const QStringList& paths) override
     {
-        calls.push_back("file " + QFileInfo(path).fileName());
-        return !path.endsWith(".txt");
+        handed << paths;
+        return int(std::count_if(paths.begin(), paths.end(),
+                                 [](const QString& p) { return QFileInfo::exists(p) && !p.endsWith(".txt"); }));
     }
-    int AddFolder(const QString& path) override
-    {
-        calls.push_back("folder " + QFileInfo(path).fileName());
-        return 1;
-    }
-    void CommitFiles() override { calls.push_back("commit"); }
-    void RefreshThumbnails() override { calls.push_back("refresh"); }
-    QStringList calls;
+    QStringList handed;
 };
 
 } // namespace
@@ -170,11 +166,11 @@ TEST(CtrlShellFile, SelectionGoesOutAsUrlsAndBecomesSlides)
     EXPECT_EQ(copied->urls().size(), 4);
     EXPECT_TRUE(copied->data("x-special/gnome-copied-files").startsWith("copy\nfile://"));
 
-    // Adding: files one by one with one commit, then the folders, then the thumbnails.
+    // Adding: the selected items in list order, in one call.
     FakeTarget target;
     pane.SetSlideTarget([&target]() -> IShellSlideTarget* { return &target; });
     EXPECT_EQ(pane.AddToSlides(), 4);
-    EXPECT_EQ(target.calls, QStringList({"file a.jpg", "file b.png", "file clip.MOV", "commit", "folder sub", "refresh"}));
+    EXPECT_EQ(target.handed, QStringList({tree.Path("sub"), tree.Path("a.jpg"), tree.Path("b.png"), tree.Path("clip.MOV")}));
 
     // Without a slide list nothing happens.
     pane.SetSlideTarget([]() -> IShellSlideTarget* { return nullptr; });
@@ -371,9 +367,12 @@ TEST(CtrlShellFile, BadItemsAreListedAndNamedAndTheBrowserStaysUsable)
     ASSERT_TRUE(data);
     ASSERT_EQ(data->urls().size(), 1);
     EXPECT_EQ(data->urls()[0].toLocalFile(), bad + "/good.png");
+    // Adding hands the broken ones on too: the slide list says it could not take them.
     FakeTarget target;
     pane.SetSlideTarget([&target]() -> IShellSlideTarget* { return &target; });
     EXPECT_EQ(pane.AddToSlides(), 1);
+    EXPECT_EQ(target.handed.size(), 5);
+    EXPECT_TRUE(target.handed.contains(bad + "/broken.jpg"));
     pane.SetTileView(true); // tiles for the unreachable items too
     pane.SetTileView(false);
 

@@ -262,7 +262,8 @@ TEST(CtrlCanvas, BackgroundPictureThatCannotBeReadLeavesTheTextAndTheObjects)
     EXPECT_EQ(review::Grab(*f.canvas).pixelColor(390, 290), QColor(0, 128, 0)) << "stretched over the canvas";
 }
 
-// However large a background file is, the canvas holds it at most at its picture size.
+// However large a background file is, Qt's reader gives the canvas at most what it asks for:
+// twice its size, at least twice a 720 x 576 frame.
 TEST(CtrlCanvas, LargeBackgroundsAreReadReduced)
 {
     QTemporaryDir dir;
@@ -270,8 +271,8 @@ TEST(CtrlCanvas, LargeBackgroundsAreReadReduced)
         QSize file;
         QSize held;
     } cases[] = {
-        {{6000, 3000}, {2400, 1200}},
-        {{1000, 5000}, {360, 1800}},
+        {{6000, 3000}, {1440, 720}},
+        {{1000, 5000}, {230, 1152}},
         {{800, 600}, {800, 600}},
     };
     Fixture<CCtrlCanvas> f;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using modeltest::FakeDocument;
@@ -171,6 +172,72 @@ TEST(AlbumItemTest, KeyframesStaySortedAndEqualTimesGoAfter)
     EXPECT_EQ(Times(item), (std::vector<double>{0, 0.5, 0.9}));
     item.ResetKeyframes(true);
     EXPECT_EQ(item.GetKeyframeCount(), 0);
+}
+
+// Keyframes read from a file or copied, in whatever order they come, stand where adding them
+// one by one puts them: equal times in their order, a time that is not a number after
+// everything before it.
+TEST(AlbumItemTest, KeyframesReadOrCopiedStandAsAddedOneByOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> cases[] = {
+        {0, 0.25, 0.5, 0.75, 1},
+        {1, 0.75, 0.5, 0.25, 0},
+        {0.5, 0.5, 0, 0.5, 1, 0},
+        {0.5, nan, 0.2, nan, 0.7, 0.1},
+        {nan, -inf, inf, 0.3, nan, -inf, 0.3},
+        {},
+    };
+    const auto order = [](const CAlbumItem& item) {
+        std::vector<double> ids;
+        for (const auto& key : item.GetKeyframes())
+            ids.push_back(key->x);
+        return ids;
+    };
+    for (const std::vector<double>& times : cases) {
+        SCOPED_TRACE(::testing::PrintToString(times));
+        CAlbumItem added;
+        added.ResetKeyframes(true);
+        // The keyframes in the order given: all at one time, then moved where they stand.
+        CAlbumItem given;
+        given.ResetKeyframes(true);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            added.AddKeyframe(times[i], double(i), 0, 1, 0, 1);
+            given.AddKeyframe(0, double(i), 0, 1, 0, 1);
+        }
+        for (std::size_t i = 0; i < times.size(); ++i)
+            given.GetKeyframe(int(i))->time = times[i];
+        const auto read = LoadObject<CAlbumItem>(StoreObject(&given), &CAlbumItem::classCAlbumItem);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(order(*read), order(added));
+        CAlbumItem copied;
+        copied.SetKeyframes(given.GetKeyframes());
+        EXPECT_EQ(order(copied), order(added));
+    }
+}
+
+// A slide of 100,000 keyframes, stored from the last to the first, reads back whole in time
+// order; and dropping those too close keeps the last.
+TEST(AlbumItemTest, AHundredThousandKeyframesReadBackInOrder)
+{
+    const int count = 100000;
+    CAlbumItem given;
+    given.ResetKeyframes(true);
+    CKeyframeList list;
+    for (int i = 0; i < count; ++i)
+        list.push_back(std::make_unique<CPZKeyframe>(0.0, double(i), 0, 1, 0, 1));
+    given.SetKeyframes(list);
+    for (int i = 0; i < count; ++i)
+        given.GetKeyframe(i)->time = double(count - 1 - i) / (count - 1);
+    auto read = LoadObject<CAlbumItem>(StoreObject(&given), &CAlbumItem::classCAlbumItem);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->GetKeyframeCount(), count);
+    for (int i = 0; i < count; i += 997)
+        ASSERT_EQ(read->GetKeyframe(i)->x, double(count - 1 - i)) << i;
+    EXPECT_TRUE(read->RemoveCloseKeyframes(0.01));
+    EXPECT_NEAR(read->GetKeyframeCount(), 100, 1);
+    EXPECT_EQ(read->GetKeyframes().back()->time, 1.0);
 }
 
 TEST(AlbumItemTest, RemoveCloseKeyframes)

@@ -2,10 +2,17 @@
 #include "core/ArchiveFile.h"
 #include "core/StyledString.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPicture>
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -32,6 +39,85 @@ QImage Blank(int w, int h)
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(0);
     return image;
+}
+
+// The same colour but for rounding: an underline drawn with the glyphs of a line or with the
+// line may differ by a step of coverage.
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 2 && std::abs(qAlpha(a) - qAlpha(b)) <= 2;
+}
+
+// A device of a size that only counts what it is given to draw.
+class CountingDevice : public QPaintDevice {
+public:
+    CountingDevice(int w, int h) : m_w(w), m_h(h) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    qint64 PathElements() const { return m_engine.elements; }
+    int TextItems() const { return m_engine.texts; }
+    double TextWidth() const { return m_engine.textWidth; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_w;
+        case PdmHeight:
+            return m_h;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmWidthMM:
+            return m_w * 254 / 960;
+        case PdmHeightMM:
+            return m_h * 254 / 960;
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPath(const QPainterPath& path) override { elements += path.elementCount(); }
+        void drawPolygon(const QPointF*, int count, PolygonDrawMode) override { elements += count; }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override
+        {
+            ++texts;
+            textWidth += item.width();
+        }
+        Type type() const override { return User; }
+        qint64 elements = 0;
+        int texts = 0;
+        double textWidth = 0.0;
+    };
+    int m_w;
+    int m_h;
+    mutable Engine m_engine;
+};
+
+QString Lines(const QString& line, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += (i ? QStringLiteral("\r\n") : QString()) + line;
+    return text;
 }
 
 } // namespace
@@ -232,6 +318,120 @@ TEST(StyledString, FitSize)
     const std::uint32_t before = s.GetSize();
     EXPECT_FALSE(s.FitToRect(0, 2));
     EXPECT_EQ(s.GetSize(), before);
+}
+
+// A text of 200,000 lines (from a file) is higher than an int holds at a large size: it
+// measures and fits by its whole height.
+TEST(StyledString, ATextHigherThanAnIntMeasuresAndFits)
+{
+    CStyledString s;
+    s.SetSize(7500);
+    s.SetText(Lines(QStringLiteral("A"), 100000));
+    const int half = s.MeasureText(nullptr, true).height();
+    s.SetText(Lines(QStringLiteral("A"), 200000));
+    EXPECT_GE(s.MeasureText(nullptr, true).height(), half);
+    ASSERT_TRUE(s.FitSize(0.5));
+    EXPECT_NEAR(s.GetSize(), 3750, 200);
+}
+
+// Only what can reach the device is laid out and drawn: a text of many lines, or a line of
+// many letters, far larger than the page costs what the page shows.
+TEST(StyledString, DrawsOnlyWhatReachesTheDevice)
+{
+    const QRect box(80, 60, 640, 64);
+    const struct {
+        const char* name;
+        QString text;
+        std::uint32_t size;
+        int outline;
+    } cases[] = {
+        {"many lines", Lines(QStringLiteral("A"), 20000), 7500, 50},
+        {"many lines, no outline", Lines(QStringLiteral("A"), 20000), 7500, 0},
+        {"a long line", QString(20000, u'A'), 200, 8},
+        {"a long line, no outline", QString(20000, u'A'), 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStyledString s;
+        s.SetText(c.text);
+        s.SetSize(c.size);
+        s.SetStyle(SsCenter | SsMiddle);
+        s.SetOutlineWidth(c.outline);
+        CountingDevice device(800, 600);
+        {
+            QPainter painter(&device);
+            s.DrawInRect(painter, box, true);
+        }
+        QPainterPath letter;
+        letter.addText(QPointF(), s.CreateFont(true), QStringLiteral("A"));
+        if (c.outline > 0) {
+            EXPECT_GT(device.PathElements(), 0);
+            EXPECT_LE(device.PathElements(), 40 * letter.elementCount());
+        } else {
+            const int advance = QFontMetrics(s.CreateFont(true)).horizontalAdvance(u'A');
+            EXPECT_GT(device.TextItems(), 0);
+            EXPECT_LE(device.TextItems(), 8);
+            EXPECT_LE(device.TextWidth(), 8 * (800 + 2 * advance));
+        }
+    }
+}
+
+// What reaches the device is drawn as the whole text draws it.
+TEST(StyledString, DrawingWhatReachesTheDeviceShowsTheSame)
+{
+    QString mixed;
+    for (int i = 0; i < 100; ++i)
+        mixed += (i ? QStringLiteral("\n") : QString()) +
+                 (i % 7 == 3 ? QString(150, u'W') : QStringLiteral("Line %1 of the title").arg(i));
+    const struct {
+        const char* name;
+        QString text;
+        std::uint32_t style;
+        QRect box;
+        int outline;
+        bool underline;
+    } cases[] = {
+        {"many lines, bottom", Lines(QStringLiteral("Holiday"), 500), SsCenter | SsBottom, {20, 20, 360, 260}, 6, false},
+        {"many lines, middle", Lines(QStringLiteral("Holiday"), 500), SsLeft | SsMiddle, {20, 20, 360, 260}, 0, false},
+        {"many lines above", Lines(QStringLiteral("Holiday"), 500), SsRight | SsTop, {20, -9000, 360, 260}, 3, false},
+        {"a long line off the left", QString(1000, u'x'), SsLeft | SsTop, {-9000, 40, 360, 260}, 4, false},
+        {"a long line, centred", QStringLiteral("Wide letters ").repeated(80), SsCenter | SsMiddle, {20, 20, 360, 260}, 0, true},
+        {"a long line, centred, outline", QStringLiteral("Wide letters ").repeated(80), SsCenter | SsMiddle, {20, 20, 360, 260}, 5, true},
+        {"right to left", QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ").repeated(150), SsRight | SsMiddle, {20, 20, 360, 260}, 3, false},
+        {"lines of every width", mixed, SsCenter | SsMiddle, {20, 20, 360, 260}, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStyledString s;
+        s.SetText(c.text);
+        s.SetSize(40);
+        s.SetStyle(c.underline ? c.style | SsUnderline : c.style);
+        s.SetColor(0x2040E0);
+        s.SetOutlineWidth(c.outline);
+        s.SetOutlineColor(0xF0F0F0);
+        QImage drawn = Blank(400, 300);
+        {
+            QPainter painter(&drawn);
+            s.DrawInRect(painter, c.box, true);
+        }
+        // A picture records the whole text; played onto the image it shows all of it.
+        QPicture whole;
+        {
+            QPainter painter(&whole);
+            s.DrawInRect(painter, c.box, true);
+        }
+        QImage expected = Blank(400, 300);
+        {
+            QPainter painter(&expected);
+            painter.drawPicture(0, 0, whole);
+        }
+        ASSERT_FALSE(InkBounds(expected, 0).isEmpty());
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += !Near(drawn.pixel(x, y), expected.pixel(x, y));
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(StyledString, DrawToBitmapAndCharCells)

@@ -329,38 +329,60 @@ TEST(DlgRenderVid, RendersADvdPalFile)
 
 TEST(DlgRenderVid, CancelWhileRenderingWaitsForTheJob)
 {
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/long.mpg");
-    BarsVideoSrc video(2000);
-    video.delayPerFrameMs = 5;
-    BoxSeen seen;
-    bool stayedOpen = false;
-    Wizard answering([&](CDlgRenderVid& wizard) {
-        ClickFinish(wizard);
-        ASSERT_TRUE(WaitFor([&] { return video.frameReads > 10; }));
-        {
-            Box box(Acknowledge(&seen));
-            wizard.GetButton(CDlgWizard::kIdCancel)->click();
-            EXPECT_FALSE(wizard.GetButton(CDlgWizard::kIdCancel)->isEnabled());
-            EXPECT_TRUE(wizard.isVisible());
-            ASSERT_TRUE(WaitFor([&] { return !wizard.IsRendering(); }));
-            stayedOpen = wizard.isVisible();
+    // Without a file there the stopped video stays, playing up to where it stopped; a file that
+    // was there is kept as it was, and the message says which.
+    const struct {
+        bool fileThere;
+        const char* text;
+    } cases[] = {
+        {false, "Making the video was stopped. The video file is not complete."},
+        {true, "Making the video was stopped. The video file that was there before is kept as it was."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileThere);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/long.mpg");
+        const QByteArray before("an earlier video");
+        if (c.fileThere) {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write(before);
         }
-        EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdCancel)->isEnabled());
-        EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdFinish)->isEnabled());
-        EXPECT_TRUE(wizard.GetProgressBar()->isHidden());
-        wizard.GetButton(CDlgWizard::kIdCancel)->click();
-    });
-    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
-    wizard.SetVideoSource(&video);
-    wizard.SetOutputPath(path);
-    EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(seen.text, QStringLiteral("Making the video was stopped. The video file is not complete."));
-    EXPECT_EQ(seen.caption, QStringLiteral("Video Stopped"));
-    EXPECT_LT(video.frameReads, 2000);
-    // The stopped video stays where it was written, and the message says it is incomplete.
-    EXPECT_TRUE(QFileInfo::exists(path));
+        BarsVideoSrc video(2000);
+        video.delayPerFrameMs = 5;
+        BoxSeen seen;
+        bool stayedOpen = false;
+        Wizard answering([&](CDlgRenderVid& wizard) {
+            ClickFinish(wizard);
+            ASSERT_TRUE(WaitFor([&] { return video.frameReads > 10; }));
+            {
+                Box box(Acknowledge(&seen));
+                wizard.GetButton(CDlgWizard::kIdCancel)->click();
+                EXPECT_FALSE(wizard.GetButton(CDlgWizard::kIdCancel)->isEnabled());
+                EXPECT_TRUE(wizard.isVisible());
+                ASSERT_TRUE(WaitFor([&] { return !wizard.IsRendering(); }));
+                stayedOpen = wizard.isVisible();
+            }
+            EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdCancel)->isEnabled());
+            EXPECT_TRUE(wizard.GetButton(CDlgWizard::kIdFinish)->isEnabled());
+            EXPECT_TRUE(wizard.GetProgressBar()->isHidden());
+            wizard.GetButton(CDlgWizard::kIdCancel)->click();
+        });
+        CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+        wizard.SetVideoSource(&video);
+        wizard.SetOutputPath(path);
+        EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(seen.text, QString::fromLatin1(c.text));
+        EXPECT_EQ(seen.caption, QStringLiteral("Video Stopped"));
+        EXPECT_LT(video.frameReads, 2000);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (c.fileThere)
+            EXPECT_EQ(file.readAll(), before);
+        else
+            EXPECT_GT(file.size(), 0);
+    }
 }
 
 TEST(DlgRenderVid, AFailureIsShownAndTheNextTryStartsAfresh)

@@ -16,11 +16,14 @@
 #include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgTmpl.h"
 #include "dialogs/FileDialogTmpl.h"
+#include "dialogs/ProjTmplThumbCache.h"
 #include "editors/CtrlPreviewAlbum.h"
 #include "tests/controls/ListTestSupport.h"
 #include "tests/controls/MsgBoxAnswerer.h"
 #include "tests/core/PackageTestSupport.h"
 #include "tests/dialogs/DialogTestSupport.h"
+#include "tests/media/LargePictures.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/TestSupport.h"
 #include "controls/CtrlComboBox.h"
 #include "util/Settings.h"
@@ -242,6 +245,40 @@ TEST_F(TemplateTest, MediaThatDoNotFitAreNeitherExtractedNorWritten)
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
+// A target folder that cannot be written is named as one, not as one without room: one the
+// user may not write into, and a read-only place whose disc claims no room either.
+TEST_F(TemplateTest, AFolderThatCannotBeWrittenIsSaidToBeSo)
+{
+    ASSERT_TRUE(testsupport::HoldFilePermissions());
+    const QString locked = Path("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    for (const QString& base : {locked, QStringLiteral("/proc/self")}) {
+        CProjTmpl trip;
+        ASSERT_TRUE(trip.Open(WriteTrip()));
+        CDlgTmpl wizard;
+        wizard.SetTemplate(&trip);
+        wizard.GetMainPage()->FolderPage()->SetFolderFrom(base);
+        const QString target = wizard.GetMainPage()->FolderPage()->GetFolder();
+        QStringList messages;
+        std::unique_ptr<dlgtest::ModalAnswer<CCtrlMsgBox>> finishing;
+        Wizard run([&](CDlgTmpl& w) {
+            finishing = std::make_unique<dlgtest::ModalAnswer<CCtrlMsgBox>>([&](CCtrlMsgBox& box) {
+                messages << box.text();
+                box.done(IDOK);
+            });
+            w.GetButton(CDlgWizard::kIdFinish)->click();
+            ASSERT_TRUE(testsupport::WaitFor([&] { return finishing->used; }));
+            static_cast<QDialog&>(w).reject();
+        });
+        wizard.exec();
+        EXPECT_EQ(messages.join(QLatin1Char('|')).toStdString(),
+                  FormatUiText(10876, QDir::toNativeSeparators(target)).toStdString());
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TEST_F(TemplateTest, ThumbnailsShowThePackagesPictures)
 {
     CProjTmpl trip;
@@ -294,6 +331,47 @@ TEST_F(TemplateTest, ThumbnailsAreReadAsTheSlidesAreRead)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.GetItemImage(0) != CCtrlPicList::kImageLoading; }, 10000));
     const QImage thumb = list.Worker().GetImageList().Image(list.GetItemImage(0));
     EXPECT_EQ(thumb.pixelColor(48, 48), QColor(255, 128, 0));
+}
+
+// A package of a few KB whose pictures claim many megapixels: each thumbnail is decoded at
+// its own size, never at the picture's, and those the data cannot fill are refused.
+TEST_F(TemplateTest, ThumbnailsOfPicturesOfManyMegapixelsHoldLittle)
+{
+    using namespace largepictures;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool made;
+    } pictures[] = {
+        {"media/screen.gif", GifScreenOfOnePixel(11585), true},
+        {"media/cut.gif", GifFrameCutShort(11585), false},
+        {"media/one_bit.png", PngOfOneColour(11585, 1, 0), true},
+        {"media/cut.png", PngCutShort(11585), false},
+        {"media/unknown.tif", TiffOfUnknownCompression(2050, 65132), false},
+    };
+    std::vector<std::unique_ptr<CSlide>> slides;
+    std::vector<const CSlide*> list;
+    for (const auto& picture : pictures) {
+        ASSERT_TRUE(packagetest::WriteFile(Path(picture.name), QByteArray(reinterpret_cast<const char*>(picture.bytes.data()),
+                                                                          qsizetype(picture.bytes.size()))));
+        auto slide = std::make_unique<CSlide>();
+        slide->AddItem(CImage(Path(picture.name)));
+        list.push_back(slide.get());
+        slides.push_back(std::move(slide));
+    }
+    ASSERT_TRUE(CProjTmpl::WriteClipShow(list, Path("Large.ovk")));
+    CProjTmpl clipShow;
+    ASSERT_TRUE(clipShow.Open(Path("Large.ovk")));
+    QStringList own;
+    ListPictureFiles(clipShow, own, false);
+    ASSERT_EQ(own.size(), 5);
+    CProjTmplThumbCache cache;
+    cache.SetTemplate(&clipShow);
+    for (int k = 0; k < 5; ++k) {
+        const QImage thumb = cache.MakeThumb(own[k]);
+        EXPECT_EQ(!thumb.isNull(), pictures[k].made) << pictures[k].name;
+    }
+    EXPECT_LT(cache.DecodeBudget().Peak(), std::int64_t(1) << 20);
 }
 
 TEST_F(TemplateTest, RestoreAndReorderMoveTheReplacementsBetweenSlots)

@@ -4,6 +4,9 @@
 #include "platform/PostMessage.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -124,7 +127,48 @@ TEST(Encoder, EngineResultsBecomeTheFinalCodes)
         EXPECT_EQ(engine.seenVideo, video);
         EXPECT_EQ(engine.seenAudio, nullptr);
         EXPECT_EQ(engine.seenSubpics, nullptr);
-        EXPECT_EQ(engine.seenPath, "/tmp/album é.mpg");
+        // Written beside the target, under a passing name.
+        const QString seen = QString::fromStdString(engine.seenPath);
+        EXPECT_TRUE(seen.startsWith(QStringLiteral("/tmp/album é.")) && seen.endsWith(QStringLiteral(".mpg")))
+            << engine.seenPath;
+    }
+}
+
+TEST(Encoder, OnlyAFinishedEncodeReplacesTheFileThatWasThere)
+{
+    struct Case {
+        int result;
+        int code;
+        QByteArray left;
+    };
+    const Case cases[] = {
+        {kEncodeDone, CAsyncThread::kCodeDone, "new video"},
+        {kEncodeCancelled, CAsyncThread::kCodeCancelled, "old video"},
+        {kEncodeFailed, CAsyncThread::kCodeFailed, "old video"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("album.mpg"));
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old video");
+        }
+        ScriptedEngine engine(c.result, "", [&engine, &c](IProgress&) {
+            // What the engine writes, it writes at the path it was given, cut short or not.
+            QFile out(QString::fromStdString(engine.seenPath));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.result == kEncodeDone ? "new video" : "new vi");
+        });
+        Owner owner;
+        CEncoder job(&engine);
+        ASSERT_TRUE(job.Start(nullptr, nullptr, nullptr, target, owner.Object(), kMessage));
+        ASSERT_TRUE(owner.WaitForEnd());
+        EXPECT_EQ(owner.messages.back().code, c.code) << c.result;
+        QFile left(target);
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+        EXPECT_EQ(left.readAll(), c.left) << c.result;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("album.mpg")}) << c.result;
     }
 }
 

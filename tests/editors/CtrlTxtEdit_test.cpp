@@ -16,6 +16,7 @@
 #include "util/UiText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDirIterator>
 #include <QFile>
@@ -339,6 +340,42 @@ TEST(CtrlTxtEdit, EscapeStaysInsideTheEditor)
     QTest::keyClick(edit.Edit(), Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(review::Save(review::Grab(edit), QStringLiteral("caption_editor"), QStringLiteral("bars")));
+}
+
+// Ctrl+B, Ctrl+I and Ctrl+U with the focus in the text or a list of the editor toggle the
+// style as the buttons do, and the buttons show it.
+TEST(CtrlTxtEdit, StyleKeysToggleWhereverTheFocusIsInTheEditor)
+{
+    QDialog dialog;
+    dialog.resize(340, 200);
+    CStyledString string;
+    string.SetStyle(SsCenter | SsBottom);
+    CCtrlTxtEdit edit(&dialog);
+    edit.resize(320, 160);
+    edit.Create(7, 0);
+    edit.SetStyledString(&string);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    struct Case {
+        QWidget* focus;
+        Qt::Key key;
+        int command;   // the button of the key
+        bool pressed;  // afterwards
+        std::uint32_t style;
+    } cases[] = {
+        {edit.Edit(), Qt::Key_B, CCtrlTxtEdit::kCmdBold, true, SsCenter | SsBottom | SsBold},
+        {edit.Edit(), Qt::Key_I, CCtrlTxtEdit::kCmdItalic, true, SsCenter | SsBottom | SsBold | SsItalic},
+        {edit.FaceBox(), Qt::Key_U, CCtrlTxtEdit::kCmdUnderline, true, SsCenter | SsBottom | SsBold | SsItalic | SsUnderline},
+        {edit.SizeBox(), Qt::Key_B, CCtrlTxtEdit::kCmdBold, false, SsCenter | SsBottom | SsItalic | SsUnderline},
+    };
+    for (const Case& c : cases) {
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key, Qt::ControlModifier);
+        EXPECT_EQ(string.GetStyle(), c.style) << c.command;
+        EXPECT_EQ(edit.Action(c.command)->isChecked(), c.pressed) << c.command;
+    }
+    EXPECT_EQ(edit.Edit()->toPlainText(), QString()) << "the keys type nothing";
 }
 
 TEST(CtrlTxtEdit, TextsComeBackExactly)

@@ -150,7 +150,15 @@ TEST(JpegDecoder, BrokenFilesFailWithDecoderCode)
     for (size_t i = 20; i < 200 && i < corrupt.size(); ++i)
         corrupt[i] = 0xFF; // destroys the tables
     const Bytes truncated(good.begin(), good.begin() + ptrdiff_t(good.size() * 2 / 3));
-    for (const Bytes* bytes : {&truncated, static_cast<const Bytes*>(&corrupt)}) {
+    // a progressive file that ends inside the header of its second scan
+    const Bytes progressive = EncodeJpeg(Quadrants(64, 64), 90, {}, true);
+    size_t second = 0;
+    for (size_t i = 0, found = 0; i + 1 < progressive.size() && !second; ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA && ++found == 2)
+            second = i;
+    ASSERT_GT(second, 0u);
+    const Bytes cutInScanHeader(progressive.begin(), progressive.begin() + ptrdiff_t(second + 6));
+    for (const Bytes* bytes : {&truncated, static_cast<const Bytes*>(&corrupt), &cutInScanHeader}) {
         PLMemSource src(bytes->data(), bytes->size());
         PLJPEGDecoder dec;
         try {
@@ -164,47 +172,87 @@ TEST(JpegDecoder, BrokenFilesFailWithDecoderCode)
     }
 }
 
-// A progressive file is decoded from coefficients kept for the whole picture at full size,
-// whatever the requested size: a small file whose header declares a huge picture is refused
-// on opening, before anything is allocated for it; the largest picture allowed still opens.
-TEST(JpegDecoder, ProgressiveHeadersBeyondTheCoefficientLimitAreRefused)
+namespace {
+
+// The file with its frame header declaring another size.
+Bytes Declare(Bytes bytes, int width, int height)
 {
-    const auto declare = [](Bytes bytes, int width, int height) {
-        for (size_t i = 0; i + 9 < bytes.size(); ++i) {
-            if (bytes[i] == 0xFF && bytes[i + 1] == 0xC2) {
-                bytes[i + 5] = uint8_t(height >> 8), bytes[i + 6] = uint8_t(height);
-                bytes[i + 7] = uint8_t(width >> 8), bytes[i + 8] = uint8_t(width);
-                return bytes;
-            }
+    for (size_t i = 0; i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            bytes[i + 5] = uint8_t(height >> 8), bytes[i + 6] = uint8_t(height);
+            bytes[i + 7] = uint8_t(width >> 8), bytes[i + 8] = uint8_t(width);
+            return bytes;
         }
-        ADD_FAILURE() << "no progressive frame header";
-        return bytes;
-    };
+    }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+
+} // namespace
+
+// Every block costs a scan at least a bit: a small file whose header declares a huge picture is
+// refused on opening, before anything is allocated for it, whatever the requested size.
+TEST(JpegDecoder, PicturesTheirDataCannotFillAreRefused)
+{
     const Bytes colour = EncodeJpeg(Quadrants(16, 16), 75, {}, true);
     const Bytes grey = EncodeJpeg(Grey(16, 16, 90), 75, {}, true);
+    const Bytes baseline = EncodeJpeg(Quadrants(16, 16), 75);
     const struct {
         const Bytes* file;
         int width, height, requested;
-        bool opens;
     } table[] = {
-        {&colour, 64000, 64000, 96, false}, {&colour, 64000, 64000, 0, false}, {&grey, 64384, 24576, 96, false},
-        {&colour, 16384, 8200, 96, false},  {&colour, 16384, 8192, 96, true},  {&colour, 16384, 8192, 0, true},
-        {&grey, 30000, 13000, 160, true},
+        {&colour, 16384, 8191, 96}, {&colour, 16384, 8191, 0}, {&colour, 16384, 8191, 720},
+        {&colour, 64000, 64000, 96}, {&grey, 64384, 24576, 96}, {&grey, 30000, 13000, 160},
+        {&baseline, 16384, 8191, 0}, {&colour, 1000, 1000, 0},
     };
     for (const auto& row : table) {
-        const Bytes file = declare(*row.file, row.width, row.height);
+        const Bytes file = Declare(*row.file, row.width, row.height);
         EXPECT_LT(file.size(), 1024u);
         PLMemSource src(file.data(), file.size());
         PLJPEGDecoder dec;
         dec.SetRequestedSize(row.requested, row.requested);
-        bool opened = false;
         try {
             dec.Open(src);
-            opened = true;
+            ADD_FAILURE() << row.width << "x" << row.height << " for " << row.requested << " opened";
         } catch (const PLTextException& e) {
             EXPECT_EQ(e.GetCode(), PL_ERRBAD_INPUT) << e.what();
         }
-        EXPECT_EQ(opened, row.opens) << row.width << "x" << row.height << " for " << row.requested;
+    }
+}
+
+// A progressive file keeps coefficients for the whole picture. A flat picture fills many of
+// them with little data: asked for at full size, it is decoded at an eighth from its DC scans
+// once they would pass what its size grants. A busy picture of the same size, whose data does
+// fill them, is decoded at full size.
+TEST(JpegDecoder, FlatProgressivePictureBeyondItsGrantIsDecodedAtAnEighth)
+{
+    constexpr int kWidth = 4096, kHeight = 2816; // 69 MB of coefficients
+    Raster busy{kWidth, kHeight, 3, std::vector<uint8_t>(size_t(kWidth) * kHeight * 3)};
+    uint32_t state = 1;
+    for (uint8_t& v : busy.pixels)
+        v = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    const struct {
+        Bytes file;
+        int factor;
+    } cases[] = {
+        {EncodeJpeg(Quadrants(kWidth, kHeight), 75, {}, true), 8},
+        {EncodeJpeg(busy, 30, {}, true), 1},
+    };
+    for (const auto& c : cases) {
+        PLMemSource src(c.file.data(), c.file.size());
+        PLJPEGDecoder dec;
+        dec.Open(src);
+        ASSERT_EQ(dec.GetWidth(), kWidth / c.factor) << c.file.size() << " bytes";
+        ASSERT_EQ(dec.GetHeight(), kHeight / c.factor);
+        PLAnyBmp bmp;
+        dec.MakeBmp(bmp);
+        if (c.factor == 1)
+            continue;
+        EXPECT_NEAR(bmp.GetLine(0)[2], 255, 4);
+        EXPECT_NEAR(bmp.GetLine(0)[0], 0, 4);
+        const uint8_t* br = bmp.GetLine(dec.GetHeight() - 1) + (dec.GetWidth() - 1) * 4;
+        EXPECT_NEAR(br[0], 255, 4);
+        EXPECT_NEAR(br[1], 255, 4);
     }
 }
 

@@ -1,4 +1,5 @@
 // Every picture format decodes to known pixels; broken files fail with codes 6 or 7.
+#include "LargePictures.h"
 #include "PictureFixtures.h"
 
 #include "media/AnyDecoder.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -67,6 +69,13 @@ const FormatCase kFormats[] = {
     {"tga", "tga", 0, [](const QString&, const Raster& r) { return EncodeTga(r); }},
     {"pcx", "pcx", 0, [](const QString&, const Raster& r) { return EncodePcx(r); }},
     {"psd", "psd", 0, [](const QString&, const Raster& r) { return EncodePsd(r); }},
+    {"png_interlaced", "png", 0, [](const QString& p, const Raster& r) { return EncodePngInterlaced(p, r); }},
+    {"gif_interlaced", "gif", 0, [](const QString& p, const Raster& r) { return EncodeGif(p, r, -1, true); }},
+    {"tiff_bottom_up", "tif", 0,
+     [](const QString& p, const Raster& r) { return EncodeTiff(p, r, TiffLayout::BottomUp); }},
+    {"tiff_tiled", "tif", 0, [](const QString& p, const Raster& r) { return EncodeTiff(p, r, TiffLayout::Tiles); }},
+    {"tiff_planes", "tif", 0, [](const QString& p, const Raster& r) { return EncodeTiff(p, r, TiffLayout::Planes); }},
+    {"tiff_jpeg", "tif", 8, [](const QString& p, const Raster& r) { return EncodeTiff(p, r, TiffLayout::JpegYCbCr); }},
 };
 
 class PictureFormats : public ::testing::TestWithParam<FormatCase> {
@@ -119,6 +128,18 @@ TEST_P(PictureFormats, DecodesKnownPixels)
     EXPECT_EQ(stride5, stride);
     EXPECT_EQ(dec.GetFrameCount(), 0);
     EXPECT_EQ(dec.GetDuration(), 0.0);
+
+    // Asked for half its size, it comes out at half its size, every pixel the colour of the
+    // block it stands for.
+    PLMemSource src(bytes.data(), bytes.size(), path);
+    PLAnyPicDecoder reduced;
+    reduced.SetRequestedSize(8, 8);
+    reduced.Open(src);
+    ASSERT_EQ(reduced.GetWidth(), 8);
+    ASSERT_EQ(reduced.GetHeight(), 8);
+    PLAnyInvBmp bmp;
+    reduced.MakeBmp(bmp);
+    ExpectPixels(bmp.GetLowestRow(), bmp.GetStride(), Quadrants(8, 8), fc.tolerance);
 }
 
 TEST_P(PictureFormats, TruncatedOrCorruptFailsWithCode)
@@ -254,7 +275,8 @@ TEST(PictureDecoders, TranslucentPicturesKeepStraightAlpha)
 
 // Headers that declare a picture far larger than the bytes after them are refused before any
 // pixel memory is taken, raw data against its size and run-length data against the least
-// bytes that could expand to the picture.
+// bytes that could expand to the picture, a GIF frame or PNG rows against what their codes can
+// fill; so is a coding no decoder here reads.
 TEST(PictureDecoders, DeclaredPicturesLargerThanTheirDataAreRefusedUnallocated)
 {
     constexpr uint32_t kSide = 11000; // about 480 MB of pixels
@@ -312,6 +334,8 @@ TEST(PictureDecoders, DeclaredPicturesLargerThanTheirDataAreRefusedUnallocated)
         {"raw.bmp", bmp(24, 0)}, {"rle8.bmp", bmp(8, 1)}, {"raw.tga", tga(2)},  {"rle.tga", tga(10)},
         {"raw.pcx", pcx(0)},     {"rle.pcx", pcx(1)},     {"raw.ppm", pnm("P6")}, {"text.ppm", pnm("P3")},
         {"raw.psd", psd(0)},     {"packed.psd", psd(1)},
+        {"cut.gif", largepictures::GifFrameCutShort(11585)}, {"cut.png", largepictures::PngCutShort(11585)},
+        {"unknown.tif", largepictures::TiffOfUnknownCompression(2050, 65132)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,4 +455,137 @@ TEST(PictureDecoders, ColourMappedTgaIsNotTakenForPcx)
     dec.MakeBmp(bmp);
     EXPECT_EQ(bmp.GetPixel(0, 0), 0xFF0000FFu);
     EXPECT_EQ(bmp.GetPixel(1, 0), 0xFFFF0000u);
+}
+
+// Blocks are averaged with their colours weighted by alpha, edge blocks over the pixels they
+// hold, pixels never given count as transparent; rows may come in any order where asked.
+TEST(RowReducer, MeansOfBlocksWeightedByAlpha)
+{
+    // 5 x 3, factor 2: blocks of 2 x 2, 1 x 2, 2 x 1 and 1 x 1.
+    const uint8_t red[4] = {0, 0, 255, 255}, clear[4] = {0, 0, 0, 0}, grey[4] = {100, 100, 100, 255};
+    const uint8_t* rows[3][5] = {{red, clear, grey, grey, red},
+                                 {red, clear, grey, grey, grey},
+                                 {grey, grey, red, clear, nullptr}};
+    for (const auto order : {PLRowReducer::Order::Sequential, PLRowReducer::Order::Any}) {
+        PLAnyBmp target;
+        target.Create(3, 2, 32, true);
+        target.SetPixel(2, 1, 0x12345678u); // overwritten
+        PLRowReducer reducer(target, 5, 3, 2, order);
+        const int sequence[3] = {order == PLRowReducer::Order::Any ? 2 : 0, 1, order == PLRowReducer::Order::Any ? 0 : 2};
+        for (int y : sequence) {
+            uint8_t line[5 * 4] = {};
+            int count = 0;
+            for (int x = 0; x < 5 && rows[y][x]; ++x, ++count)
+                std::memcpy(line + x * 4, rows[y][x], 4);
+            reducer.PutRow(y, line, 0, count);
+        }
+        reducer.Finish();
+        EXPECT_EQ(target.GetPixel(0, 0), 0x80FF0000u); // red over half of it: red at half alpha
+        EXPECT_EQ(target.GetPixel(1, 0), 0xFF646464u);
+        EXPECT_EQ(target.GetPixel(2, 0), 0xFFB23232u); // one red, one grey
+        EXPECT_EQ(target.GetPixel(0, 1), 0xFF646464u);
+        EXPECT_EQ(target.GetPixel(1, 1), 0x80FF0000u); // red and a clear pixel
+        EXPECT_EQ(target.GetPixel(2, 1), 0u);          // never given
+    }
+}
+
+namespace {
+
+// What the decoders asked the memory gate for, at most.
+class GateRecorder : public PLMemoryGate {
+public:
+    void Admit(int64_t width, int64_t height) override { most = std::max(most, width * height); }
+    int64_t most = 0;
+};
+
+Bytes BlankTiff(const QString& path, uint32_t side)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, side);
+    const std::vector<uint8_t> row((side + 7) / 8, 0);
+    for (uint32_t y = 0; y < side; ++y)
+        TIFFWriteScanline(tif, const_cast<uint8_t*>(row.data()), y, 0);
+    TIFFClose(tif);
+    return ReadFile(path);
+}
+
+} // namespace
+
+// Pictures of many megapixels packed as tightly as their formats allow open for their size
+// without their pixels being made, and decode row by row into the reduced size asked for:
+// neither the decoder nor the caller holds the picture at its full size.
+TEST(PictureDecoders, LargePicturesDecodeRowByRowIntoTheRequestedSize)
+{
+    using namespace largepictures;
+    QTemporaryDir dir;
+    constexpr int kSide = 4096;
+    const struct {
+        const char* name;
+        int side;
+        Bytes bytes;
+        uint32_t centre; // A, R, G, B
+    } cases[] = {
+        {"screen.gif", 11585, GifScreenOfOnePixel(11585), 0u},
+        {"one_bit.png", kSide, PngOfOneColour(kSide, 1, 0), 0xFF000000u},
+        {"rgba.png", kSide, PngOfOneColour(kSide, 8, 6, 0x80), 0x80808080u},
+        {"rle8.bmp", kSide, BmpRle8(kSide), 0xFF00FF00u},
+        {"rle.tga", kSide, TgaRle(kSide), 0xFF0000FFu},
+        {"rle.pcx", kSide, PcxRle(kSide), 0xFFFFFF00u},
+        {"packed.psd", kSide, PsdPackBits(kSide), 0xFF808080u},
+        {"packed.tif", kSide, BlankTiff(dir.filePath(QStringLiteral("packed.tif")), kSide), 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t pixels = size_t(c.side) * size_t(c.side);
+        PLMemSource src(c.bytes.data(), c.bytes.size(), QString::fromLatin1(c.name));
+        g_largestAllocation = 0;
+        g_trackAllocations = true;
+        PLAnyPicDecoder whole;
+        whole.Open(src);
+        g_trackAllocations = false;
+        EXPECT_EQ(whole.GetWidth(), c.side);
+        EXPECT_LT(g_largestAllocation.load(), c.bytes.size() + pixels / 64);
+
+        GateRecorder gate;
+        PLAnyPicDecoder dec;
+        dec.SetRequestedSize(96, 96);
+        dec.SetMemoryGate(&gate);
+        PLAnyBmp bmp;
+        g_largestAllocation = 0;
+        g_trackAllocations = true;
+        dec.Open(src);
+        dec.MakeBmp(bmp);
+        g_trackAllocations = false;
+        EXPECT_GE(dec.GetWidth(), 96);
+        EXPECT_LT(dec.GetWidth(), 2 * 96);
+        EXPECT_EQ(gate.most, int64_t(dec.GetWidth()) * dec.GetHeight());
+        EXPECT_LT(g_largestAllocation.load(), c.bytes.size() + pixels / 64);
+        EXPECT_EQ(bmp.GetPixel(bmp.GetWidth() / 2, bmp.GetHeight() / 2), c.centre);
+    }
+}
+
+// Rows of an interlaced picture come in any order and are summed for the whole reduced
+// picture: a large request is reduced further rather than summed at any size.
+TEST(PictureDecoders, InterlacedPicturesAreSummedAtABoundedSize)
+{
+    const Bytes gif = largepictures::GifScreenOfOnePixel(11585, true);
+    PLMemSource src(gif.data(), gif.size(), QStringLiteral("interlaced.gif"));
+    PLAnyPicDecoder dec;
+    dec.SetRequestedSize(4000, 4000);
+    PLAnyBmp bmp;
+    g_largestAllocation = 0;
+    g_trackAllocations = true;
+    dec.Open(src);
+    dec.MakeBmp(bmp);
+    g_trackAllocations = false;
+    EXPECT_EQ(dec.GetWidth(), 1931); // a sixth
+    EXPECT_LE(int64_t(dec.GetWidth()) * dec.GetHeight(), PL_MOST_SUMMED_PIXELS);
+    EXPECT_LE(g_largestAllocation.load(), size_t(PL_MOST_SUMMED_PIXELS) * 16);
+    EXPECT_EQ(bmp.GetPixel(0, 0), 0x07FF0000u); // red over a thirty-sixth of the block
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <gif_lib.h>
+#include <png.h>
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <tiffio.h>
@@ -156,8 +158,8 @@ inline QImage ToQImage(const Raster& r)
 }
 
 // A GIF of the raster through a palette of its distinct colours (at most 256); the palette
-// entry given by transparent (or -1) is marked transparent.
-inline Bytes EncodeGif(const QString& path, const Raster& r, int transparent = -1)
+// entry given by transparent (or -1) is marked transparent; interlaced: rows in four passes.
+inline Bytes EncodeGif(const QString& path, const Raster& r, int transparent = -1, bool interlaced = false)
 {
     std::vector<uint32_t> colours;
     std::vector<GifByteType> indices;
@@ -185,27 +187,69 @@ inline Bytes EncodeGif(const QString& path, const Raster& r, int transparent = -
         EGifGCBToExtension(&gcb, ext);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
     }
-    EGifPutImageDesc(gif, 0, 0, r.width, r.height, false, nullptr);
-    for (int y = 0; y < r.height; ++y)
-        EGifPutLine(gif, indices.data() + size_t(y) * r.width, r.width);
+    EGifPutImageDesc(gif, 0, 0, r.width, r.height, interlaced, nullptr);
+    static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+        for (int y = interlaced ? kStart[pass] : 0; y < r.height; y += interlaced ? kStep[pass] : 1)
+            EGifPutLine(gif, indices.data() + size_t(y) * r.width, r.width);
     EGifCloseFile(gif, &err);
     GifFreeMapObject(map);
     return ReadFile(path);
 }
 
-inline Bytes EncodeTiff(const QString& path, const Raster& r)
+// How a TIFF lays out its rows: strips of two rows top row first, the same stored bottom row
+// first, tiles of 16 x 16, one plane a colour, or JPEG-coded YCbCr in strips of 16.
+enum class TiffLayout { Strips, BottomUp, Tiles, Planes, JpegYCbCr };
+
+inline Bytes EncodeTiff(const QString& path, const Raster& r, TiffLayout layout = TiffLayout::Strips)
 {
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(r.width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(r.height));
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(r.channels));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout == TiffLayout::Planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, r.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(2));
-    for (int y = 0; y < r.height; ++y)
-        TIFFWriteScanline(tif, const_cast<uint8_t*>(r.At(0, y)), uint32_t(y), 0);
+    if (layout == TiffLayout::JpegYCbCr) {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(1), uint16_t(1)); // flat quadrants stay exact
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 100);
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+        for (int y = 0; y < r.height; ++y)
+            TIFFWriteScanline(tif, const_cast<uint8_t*>(r.At(0, y)), uint32_t(y), 0);
+    } else if (layout == TiffLayout::Planes) {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(2));
+        std::vector<uint8_t> plane(size_t(r.width));
+        for (int c = 0; c < r.channels; ++c)
+            for (int y = 0; y < r.height; ++y) {
+                for (int x = 0; x < r.width; ++x)
+                    plane[size_t(x)] = r.At(x, y)[c];
+                TIFFWriteScanline(tif, plane.data(), uint32_t(y), uint16_t(c));
+            }
+    } else if (layout == TiffLayout::Tiles) {
+        constexpr int kTile = 16;
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(kTile));
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(kTile));
+        std::vector<uint8_t> tile(size_t(kTile) * kTile * size_t(r.channels));
+        for (int ty = 0; ty < r.height; ty += kTile)
+            for (int tx = 0; tx < r.width; tx += kTile) {
+                std::fill(tile.begin(), tile.end(), uint8_t(0));
+                for (int y = ty; y < std::min(ty + kTile, r.height); ++y)
+                    for (int x = tx; x < std::min(tx + kTile, r.width); ++x)
+                        std::memcpy(&tile[(size_t(y - ty) * kTile + size_t(x - tx)) * size_t(r.channels)], r.At(x, y),
+                                    size_t(r.channels));
+                TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0);
+            }
+    } else {
+        const bool bottomUp = layout == TiffLayout::BottomUp;
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(2));
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT);
+        for (int y = 0; y < r.height; ++y)
+            TIFFWriteScanline(tif, const_cast<uint8_t*>(r.At(0, bottomUp ? r.height - 1 - y : y)), uint32_t(y), 0);
+    }
     TIFFClose(tif);
     return ReadFile(path);
 }
@@ -384,6 +428,29 @@ inline Bytes EncodePngAlpha(const QString& path, const RgbaRow& row)
         img.setPixel(int(x), 0, qRgba(row[x][0], row[x][1], row[x][2], row[x][3]));
     if (!img.save(path, "PNG"))
         return {};
+    return ReadFile(path);
+}
+
+// An 8-bit RGB PNG of the raster in seven interlaced passes.
+inline Bytes EncodePngInterlaced(const QString& path, const Raster& r)
+{
+    FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
+    if (!f)
+        return {};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, uint32_t(r.width), uint32_t(r.height), 8,
+                 r.channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows(size_t(r.height));
+    for (int y = 0; y < r.height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(r.At(0, y));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
     return ReadFile(path);
 }
 

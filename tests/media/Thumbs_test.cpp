@@ -21,7 +21,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -440,13 +442,58 @@ TEST(ThumbWorker, DecodesAheadOnSeveralThreadsAndHandsOutInOrder)
     }
 }
 
+// Holds the first item back until the others are made (or a while has passed), noting how many
+// were made meanwhile.
+class SlowFirstCache : public CExtThumbCache {
+public:
+    explicit SlowFirstCache(int others) : CExtThumbCache(100, 96, 96), m_others(others) {}
+    QImage MakeThumb(const QString& path) override
+    {
+        QImage thumb = CExtThumbCache::MakeThumb(path);
+        std::unique_lock lock(m_lock);
+        if (QFileInfo(path).baseName() == QLatin1String("p0")) {
+            m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_made == m_others; });
+            madeMeanwhile = m_made;
+        } else {
+            ++m_made;
+            m_changed.notify_all();
+        }
+        return thumb;
+    }
+    int madeMeanwhile = -1;
+
+private:
+    const int m_others;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_made = 0;
+};
+
+TEST(ThumbWorker, ASlowItemDoesNotHoldTheRestBack)
+{
+    constexpr int kItems = 48;
+    ThumbFiles files;
+    SlowFirstCache cache(kItems - 1);
+    CExtThumbMgr::PathMap items;
+    for (int k = 0; k < kItems; ++k)
+        items[std::uint32_t(k)] = files.Picture(QStringLiteral("p%1.png").arg(k), 8, 8, kRed);
+    ThumbOwner owner;
+    CExtThumbMgr mgr(&cache);
+    mgr.StartPaths(&owner.sink, kDefaultIndex, items);
+    ASSERT_TRUE(owner.WaitFor(kItems));
+    mgr.Stop();
+    EXPECT_EQ(cache.madeMeanwhile, kItems - 1);
+    EXPECT_EQ(owner.messages.front().key, 0u); // still handed out in the list's order
+}
+
 // The worker's decoding threads together hold no more than the cache's decode budget, a
 // picture larger than all of it alone, whatever sizes the files claim.
 TEST(ThumbWorker, DecodesHoldABoundedAmountOfMemoryTogether)
 {
     constexpr std::int64_t kPicture = 1000 * 1000 * CDecodeBudget::kBytesPerPixel;
     ThumbFiles files;
-    CExtThumbCache cache(50, 96, 96, kPicture * 3 / 2); // room for one at a time
+    // thumbnails as large as the pictures, which are then decoded at their full size
+    CExtThumbCache cache(50, 1000, 1000, kPicture * 3 / 2); // room for one at a time
     CExtThumbMgr::PathMap items;
     for (std::uint32_t k = 0; k < 8; ++k)
         items[k] = files.Picture(QStringLiteral("p%1.png").arg(k), 1000, 1000, k % 2 ? kRed : kBlue);

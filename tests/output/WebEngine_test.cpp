@@ -16,6 +16,8 @@ extern "C" {
 }
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -226,10 +228,19 @@ TEST_F(WebEngineTest, AnAlbumWhosePhotosAreGoneStillBecomesAVideoOfItsLength)
     EXPECT_TRUE(Near(colours[25], Qt::black)) << colours[25].name().toStdString();
 }
 
-TEST_F(WebEngineTest, ACancelEndsTheRunAsCancelled)
+TEST_F(WebEngineTest, ACancelEndsTheRunAsCancelledAndKeepsTheEarlierVideo)
 {
-    Output(QStringLiteral("web.mpg"));
+    const QString path = Output(QStringLiteral("web.mpg"));
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier video");
+    }
     EXPECT_EQ(Render(true).code, CAsyncThread::kCodeCancelled);
+    QFile left(path);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), "the earlier video");
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("web*")}, QDir::Files) == QStringList{"web.mpg"});
 }
 
 TEST_F(WebEngineTest, WhatCannotBeRenderedFailsWithAText)

@@ -66,6 +66,20 @@ TEST(PosterLoaderTest, ReferenceScaleIntoACorner)
     renderfix::SaveLayerReview(*view, QStringLiteral("logo_bottom_right"));
 }
 
+// A logo many times the frame is not held at its own size: at most twice what the frame shows.
+TEST(PosterLoaderTest, ReferenceScaleOfAPictureLargerThanTheFrame)
+{
+    const QString path = renderfix::Save(renderfix::Solid(4000, 1000, QColor(0, 0, 255)), QStringLiteral("wide.png"));
+    for (const auto& [reference, most] : {std::pair{576, QSize(1440, 1152)}, std::pair{288, QSize(720, 576)}}) {
+        CPosterLoader loader(720, 576, 1.0);
+        ASSERT_EQ(loader.Load(path, 0, 0, 1, 1, 0, 4, reference, 1), 1);
+        ASSERT_NE(loader.GetSource(), nullptr);
+        const CBmpView& picture = loader.GetSource()->GetView();
+        EXPECT_EQ(picture.width, most.width()) << reference;
+        EXPECT_EQ(picture.height, most.width() / 4) << reference;
+    }
+}
+
 TEST(MediaViewTest, TextWithoutMediaAndRebuildAfterResize)
 {
     CWndMediaView view;

@@ -1,0 +1,38 @@
+#pragma once
+// The output of one encode, written beside its target under a passing name and moved into
+// place only once it is complete, numbered part files (movie001.mpg, ...) included: an encode
+// that fails or is cut short leaves the target as it was, never a truncated file in place of
+// a good one. A pipe, or a target that exists and is no regular file, is written in place.
+#include <QString>
+
+class CStagedOutput {
+public:
+    explicit CStagedOutput(const QString& target);
+    // Removes what was written under the passing name, unless it was moved into place.
+    ~CStagedOutput();
+    CStagedOutput(const CStagedOutput&) = delete;
+    CStagedOutput& operator=(const CStagedOutput&) = delete;
+
+    const QString& GetTarget() const { return m_target; }
+    // Where the encode writes: the passing name, or the target itself.
+    const QString& GetWritePath() const { return m_write; }
+    // Moves the file and its parts into place (nothing to do when written in place or when
+    // nothing was written). False, with the reason in *error when given, when a move failed.
+    bool Commit(QString* error = nullptr);
+    // After the encode's result (kEncodeDone, ...): a finished output is moved into place; a
+    // cancelled one too, playing up to where it stopped, when no file was there and the
+    // encode was stopped by the user (not abandoned with the window or the program);
+    // anything else is removed. False, with the reason, when a move failed.
+    bool Conclude(int encodeResult, bool abandoned, QString* error = nullptr);
+    // The text with the passing name replaced by the target's (an engine's error text).
+    QString ShowingTarget(const QString& text) const;
+
+private:
+    bool IsStaged() const { return m_write != m_target; }
+    void RemoveStaged();
+
+    QString m_target;
+    QString m_write;
+    bool m_targetExisted = false;
+    bool m_committed = false;
+};

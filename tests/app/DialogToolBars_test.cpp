@@ -1,0 +1,332 @@
+// The tool bars of the dialogs the main window opens, used as a person uses them: the
+// caption editor's buttons on the slide settings' captions and subtitle tabs and in the DVD
+// menu's button dialog, clicked with the mouse (and Ctrl+B typed in the text) while the main
+// window keeps its command states up to date as it does at every change of the focus. Each
+// click shows on its button and on the text it edits, and the document keeps the result.
+#include "AppTestSupport.h"
+#include "app/PanelMain.h"
+#include "app/PanelMainThumb.h"
+#include "app/PanelMenu.h"
+#include "app/PanelMenuObj.h"
+#include "app/PanelMgr.h"
+#include "controls/CtrlBtnMenu.h"
+#include "controls/CtrlCanvasWithGuide.h"
+#include "controls/CtrlEditMasked.h"
+#include "controls/CtrlMenu.h"
+#include "controls/CtrlTabBtm.h"
+#include "controls/CtrlTabPanel.h"
+#include "controls/CtrlToolBar.h"
+#include "controls/OwnerDrawButton.h"
+#include "core/Album.h"
+#include "core/ProjMenu.h"
+#include "core/Slide.h"
+#include "core/TextCaption.h"
+#include "dialogs/DlgColorPicker.h"
+#include "dialogs/DlgPicConf.h"
+#include "dialogs/DlgPicConfPage.h"
+#include "dialogs/DlgPicConfSubp.h"
+#include "dialogs/DlgPicConfTxt.h"
+#include "editors/CtrlTxtEdit.h"
+#include "tests/dialogs/DialogTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+using Check = std::function<bool(const CStyledString&)>;
+
+// The colour a person types into the colour dialog, and what the text stores (0x00BBGGRR).
+constexpr char kTypedColour[] = "FF8000";
+constexpr std::uint32_t kStoredColour = 0x000080FF;
+// A step that types Ctrl+B in the text instead of clicking.
+constexpr int kCtrlB = 0;
+
+Check Style(std::uint32_t mask, std::uint32_t bits)
+{
+    return [mask, bits](const CStyledString& s) { return (s.GetStyle() & mask) == bits; };
+}
+
+Check OutlineWidth(int width)
+{
+    return [width](const CStyledString& s) {
+        int w = -1;
+        s.GetOutline(nullptr, &w);
+        return w == width;
+    };
+}
+
+Check TextColour()
+{
+    return [](const CStyledString& s) { return s.GetColor() == kStoredColour; };
+}
+
+Check OutlineColour()
+{
+    return [](const CStyledString& s) {
+        std::uint32_t colour = 0;
+        s.GetOutline(&colour, nullptr);
+        return colour == kStoredColour;
+    };
+}
+
+enum Road { kCaptions, kSubtitle, kMenuButton };
+
+QString MakePicture(const QTemporaryDir& dir, const QString& name)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(QColor(0x3a, 0x8f, 0xd0));
+    QPainter(&image).fillRect(0, 160, 320, 80, QColor(0x20, 0x50, 0x70));
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+QAction* FindMenuItem(QMenu* menu, int command)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            if (QAction* found = FindMenuItem(action->menu(), command))
+                return found;
+        } else if (CCtrlMenu::CommandOf(action) == command) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void ClickTab(CCtrlTabPanel& tabs, int page)
+{
+    const CCtrlTabBtm::Item* tab = tabs.Strip()->GetItem(tabs.PageToTab(page));
+    ASSERT_NE(tab, nullptr);
+    QTest::mouseClick(tabs.Strip(), Qt::LeftButton, {}, tab->tabRect.ToQRect().center());
+    ASSERT_EQ(tabs.GetActivePage(), page);
+}
+
+void Click(QAbstractButton* button)
+{
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+}
+
+QToolButton* ButtonOf(CCtrlTxtEdit& editor, int command)
+{
+    QAction* action = editor.Action(command);
+    return action ? qobject_cast<QToolButton*>(editor.ToolBar()->widgetForAction(action)) : nullptr;
+}
+
+template <class T>
+T* PageOf(CDlgPicConfPage& main, int* index)
+{
+    const auto& pages = main.GetSubPages();
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (auto* page = dynamic_cast<T*>(pages[i])) {
+            *index = int(i);
+            return page;
+        }
+    return nullptr;
+}
+
+class DialogToolBars : public apptest::ProgramTest {
+protected:
+    void SetUp() override
+    {
+        InstallWindows();
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        thumbs = app->GetMainView()->GetPanelMgr()->GetMainPanel()->GetThumbView();
+        thumbs->DropFiles({MakePicture(dir, "beach.png")});
+        ASSERT_EQ(thumbs->GetItemCount(), 1);
+    }
+    // Chooses a command of the main menu as a person does.
+    void Choose(int command)
+    {
+        frame->UpdateCommandStates();
+        QAction* item = FindMenuItem(frame->GetMenu().Menu(), command);
+        ASSERT_NE(item, nullptr) << command;
+        ASSERT_TRUE(item->isEnabled()) << command;
+        item->trigger();
+        QApplication::processEvents();
+    }
+    // The main window refreshes its command states (it does at every change of the focus).
+    void Settle()
+    {
+        frame->UpdateCommandStates();
+        QApplication::processEvents();
+    }
+    // Clicks the editor's button (a colour button gets the colour typed into its dialog),
+    // or types Ctrl+B in the text.
+    void Use(CCtrlTxtEdit& editor, int command)
+    {
+        Settle();
+        if (command == kCtrlB) {
+            // The window manager gives the dialog back its activation after the colour dialog.
+            QApplication::setActiveWindow(editor.window());
+            editor.Edit()->setFocus();
+            QTest::keyClick(editor.Edit(), Qt::Key_B, Qt::ControlModifier);
+        } else {
+            dlgtest::ModalAnswer<CDlgColorPicker> colour([](CDlgColorPicker& picker) {
+                picker.HexField()->setFocus();
+                picker.HexField()->selectAll();
+                QTest::keyClicks(picker.HexField(), QString::fromLatin1(kTypedColour));
+                Click(picker.OkButton());
+            });
+            QToolButton* button = ButtonOf(editor, command);
+            ASSERT_NE(button, nullptr) << command;
+            ASSERT_TRUE(button->isVisible()) << command;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        Settle();
+    }
+
+    QTemporaryDir dir;
+    CPanelMainThumb* thumbs = nullptr;
+};
+
+TEST_F(DialogToolBars, CaptionEditorButtonsChangeTheTextTheyShowInEveryDialog)
+{
+    const struct Case {
+        Road road;
+        int command;  // the button clicked, or Ctrl+B typed
+        Check effect; // on the text edited, then in the document
+        int pressed;  // the button afterwards: 1 pressed, 0 released, -1 a push button
+    } cases[] = {
+        {kCaptions, CCtrlTxtEdit::kCmdBold, Style(SsBold, SsBold), 1},
+        {kCaptions, CCtrlTxtEdit::kCmdItalic, Style(SsItalic, SsItalic), 1},
+        {kCaptions, CCtrlTxtEdit::kCmdUnderline, Style(SsUnderline, SsUnderline), 1},
+        {kCaptions, CCtrlTxtEdit::kCmdOutline, OutlineWidth(1), 1},
+        {kCaptions, CCtrlTxtEdit::kCmdLeft, Style(SsHorzMask, SsLeft), 1},
+        {kCaptions, CCtrlTxtEdit::kCmdRight, Style(SsHorzMask, SsRight), 1},
+        {kCaptions, CCtrlTxtEdit::kCmdRight, Style(SsHorzMask, SsRight), 1}, // stays pressed
+        {kCaptions, CCtrlTxtEdit::kCmdTop, Style(SsVertMask, SsTop), 1},
+        {kCaptions, CCtrlTxtEdit::kCmdMiddle, Style(SsVertMask, SsMiddle), 1},
+        {kCaptions, CCtrlTxtEdit::kCmdTextColour, TextColour(), -1},
+        {kCaptions, CCtrlTxtEdit::kCmdOutlineColour, OutlineColour(), -1},
+        {kCaptions, CCtrlTxtEdit::kCmdBold, Style(SsBold, 0), 0},
+        {kCaptions, kCtrlB, Style(SsBold, SsBold), 1},
+        {kCaptions, CCtrlTxtEdit::kCmdOutline, OutlineWidth(0), 0},
+        // A subtitle starts bold.
+        {kSubtitle, CCtrlTxtEdit::kCmdBold, Style(SsBold, 0), 0},
+        {kSubtitle, CCtrlTxtEdit::kCmdBold, Style(SsBold, SsBold), 1},
+        {kSubtitle, kCtrlB, Style(SsBold, 0), 0},
+        {kSubtitle, CCtrlTxtEdit::kCmdLeft, Style(SsHorzMask, SsLeft), 1},
+        // A menu title starts bold.
+        {kMenuButton, CCtrlTxtEdit::kCmdBold, Style(SsBold, 0), 0},
+        {kMenuButton, CCtrlTxtEdit::kCmdTop, Style(SsVertMask, SsTop), 1},
+        {kMenuButton, CCtrlTxtEdit::kCmdTextColour, TextColour(), -1},
+        {kMenuButton, kCtrlB, Style(SsBold, SsBold), 1},
+    };
+    // The cases of a road in order; what the text looked like at the end is kept.
+    std::map<Road, QString> shown;
+    const auto run = [&](Road road, CCtrlTxtEdit& editor) {
+        ASSERT_NE(editor.GetStyledString(), nullptr);
+        for (const Case& c : cases) {
+            if (c.road != road)
+                continue;
+            SCOPED_TRACE(testing::Message() << "road " << road << ", command " << c.command);
+            Use(editor, c.command);
+            EXPECT_TRUE(c.effect(*editor.GetStyledString()));
+            const int command = c.command == kCtrlB ? int(CCtrlTxtEdit::kCmdBold) : c.command;
+            QToolButton* button = ButtonOf(editor, command);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isEnabled());
+            if (c.pressed >= 0) {
+                EXPECT_EQ(button->isChecked(), c.pressed == 1);
+            }
+        }
+        // Every button of the bar stays usable.
+        for (QAction* action : editor.ToolBar()->actions()) {
+            if (!action->isSeparator()) {
+                EXPECT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+            }
+        }
+        shown[road] = editor.GetStyledString()->GetStyleKey();
+    };
+
+    // The slide settings from the Slide menu: a new caption on the captions tab, then the
+    // subtitle tab.
+    thumbs->setFocus();
+    thumbs->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+    bool sheetSeen = false;
+    {
+        dlgtest::ModalAnswer<CDlgPicConf> answer([&](CDlgPicConf& sheet) {
+            sheetSeen = true;
+            CDlgPicConfPage& main = *sheet.GetMainPage();
+            int tab = -1;
+            CDlgPicConfPage_Txt* captions = PageOf<CDlgPicConfPage_Txt>(main, &tab);
+            ASSERT_NE(captions, nullptr);
+            ClickTab(*main.GetTabPanel(), tab);
+            Click(captions->AddButton());
+            Click(captions->EditButton());
+            ASSERT_TRUE(captions->Editor()->isVisible());
+            QTest::keyClicks(captions->Editor()->Edit(), QStringLiteral("Sunset"));
+            run(kCaptions, *captions->Editor());
+
+            CDlgPicConfPage_Subp* subtitle = PageOf<CDlgPicConfPage_Subp>(main, &tab);
+            ASSERT_NE(subtitle, nullptr);
+            ClickTab(*main.GetTabPanel(), tab);
+            run(kSubtitle, *subtitle->Editor());
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+        });
+        Choose(32855);
+    }
+    ASSERT_TRUE(sheetSeen);
+    CSlide* slide = thumbs->Slides().GetAlbum()->GetSlide(0);
+    ASSERT_EQ(slide->GetCaptionCount(), 1);
+    EXPECT_EQ(slide->GetCaption(0)->GetStyledText().GetText(), QStringLiteral("Sunset"));
+    EXPECT_EQ(slide->GetCaption(0)->GetStyledText().GetStyleKey(), shown[kCaptions]);
+    EXPECT_EQ(slide->GetSubtitle().GetStyleKey(), shown[kSubtitle]);
+
+    // The DVD menu: its pages turned on with the structure button, the title's dialog
+    // opened with a double click.
+    Choose(32793);
+    CPanelMenu& menuPanel = *app->GetMainView()->GetPanelMgr()->GetMenuPanel();
+    ASSERT_TRUE(menuPanel.isVisible());
+    {
+        QTimer pick;
+        pick.setInterval(5);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                if (QAction* all = FindMenuItem(popup, CPanelMenu::kCmdAllPages)) {
+                    pick.stop();
+                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(all).center());
+                }
+        });
+        pick.start();
+        Click(menuPanel.StructureButton());
+        ASSERT_TRUE(apptest::WaitFor([&] { return !pick.isActive(); }));
+        QApplication::processEvents();
+    }
+    CCtrlCanvasWithGuide& canvas = *menuPanel.Canvas();
+    CPanelMenuObj* title = nullptr;
+    for (CCtrlCanvasObj* object : canvas.Objects())
+        if (auto* o = static_cast<CPanelMenuObj*>(object); o->GetItem()->GetKind() == MenuItemTitle)
+            title = o;
+    ASSERT_NE(title, nullptr);
+    const QPoint at = title->GetScaledRect(canvas.GetScale(true), canvas.GetScale(false)).ToQRect().center();
+    bool buttonDialogSeen = false;
+    {
+        dlgtest::ModalAnswer<CPanelMenuObjEdit> answer([&](CPanelMenuObjEdit& dialog) {
+            buttonDialogSeen = true;
+            ClickTab(*dialog.TabPanel(), 0);
+            run(kMenuButton, *dialog.TextTab()->Editor());
+            dialog.accept();
+        });
+        QTest::mouseClick(&canvas, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(&canvas, Qt::LeftButton, {}, at);
+    }
+    ASSERT_TRUE(buttonDialogSeen);
+    EXPECT_EQ(title->GetItem()->GetLabel().GetStyleKey(), shown[kMenuButton]);
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// SIGTERM and SIGINT end the program as a desktop program ends: within seconds, with 128 plus
+// the signal's number, asking nothing, also while a question waits for an answer; a save
+// under way is finished first and whole, an export under way leaves the earlier file as it was.
+#include "AppTestSupport.h"
+#include "app/MainFrame.h"
+#include "core/Album.h"
+#include "core/MainDoc.h"
+#include "core/Slide.h"
+#include "dialogs/DlgRenderVid.h"
+#include "platform/EndSignals.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using apptest::BoxAnswerer;
+using apptest::ScriptedFileDialog;
+using apptest::TestOptions;
+
+namespace {
+
+QByteArray Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A project of `slides` slides showing the picture, saved at the path.
+void WriteProject(const QString& path, const QString& picture, int slides)
+{
+    CMainDoc document(false);
+    ASSERT_TRUE(document.OnNewDocument());
+    CAlbum* album = document.GetProject().GetAlbum(0);
+    for (int i = 0; i < slides; ++i) {
+        CSlide slide;
+        slide.SetDisplayDuration(1.0);
+        slide.AddItem(CImage(picture));
+        album->AddSlide(slide);
+    }
+    ASSERT_TRUE(document.OnSaveDocument(path));
+}
+
+QString WritePicture(const QTemporaryDir& dir, const char* name)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    EXPECT_TRUE(picture.save(path));
+    return path;
+}
+
+int SlideCountOf(const QString& path)
+{
+    CMainDoc document(false);
+    if (!document.OnOpenDocument(path))
+        return -1;
+    const CAlbum* album = document.GetProject().GetAlbum(0);
+    return album ? album->GetSlideCount() : -1;
+}
+
+bool SettingsHold(const char* key)
+{
+    return Read(platform::SettingsStore::ProfilePath()).contains(key);
+}
+
+// The built program, started offscreen on the project; ended by SIGKILL when still there.
+class Program {
+public:
+    explicit Program(const QString& project)
+    {
+        const std::string exe = qEnvironmentVariable("QUILLARY_BIN_DIR").toStdString() + "/quillary";
+        const std::string argument = QFile::encodeName(project).toStdString();
+        char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+        if (::posix_spawn(&m_pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0)
+            m_pid = -1;
+    }
+    ~Program()
+    {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    void Signal(int signal) const { ::kill(m_pid, signal); }
+    // The exit status once the program has ended within the time; nothing otherwise.
+    std::optional<int> WaitForEnd(std::chrono::milliseconds limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ended = false;
+};
+
+} // namespace
+
+TEST(EndSignals, TheProgramEndsOnTheSignalEvenWithAQuestionWaiting)
+{
+    QTemporaryDir dir;
+    const QString picture = WritePicture(dir, "photo.png");
+    const QString plain = dir.filePath(QStringLiteral("plain.ovt"));
+    WriteProject(plain, picture, 2);
+    // Its picture gone: opening it asks where the picture went, and nobody answers.
+    const QString missing = dir.filePath(QStringLiteral("missing.ovt"));
+    WriteProject(missing, WritePicture(dir, "gone.png"), 2);
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("gone.png"))));
+    const QByteArray missingBytes = Read(missing);
+
+    struct Case {
+        int signal;
+        QString project;
+    };
+    for (const Case& c : {Case{SIGTERM, plain}, Case{SIGINT, plain}, Case{SIGTERM, missing}, Case{SIGINT, missing}}) {
+        const std::string name = std::to_string(c.signal) + " " + c.project.toStdString();
+        QFile::remove(platform::SettingsStore::ProfilePath());
+        Program program(c.project);
+        ASSERT_TRUE(program.Started()) << name;
+        // Up once it has written its folder, then given the time to show its window.
+        ASSERT_TRUE(testsupport::WaitFor([] { return SettingsHold("BaseDir"); }, 30000)) << name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        program.Signal(c.signal);
+        const std::optional<int> status = program.WaitForEnd(std::chrono::seconds(10));
+        ASSERT_TRUE(status.has_value()) << name << ": still running";
+        EXPECT_EQ(*status, 128 + c.signal) << name;
+    }
+    EXPECT_EQ(Read(missing), missingBytes);
+}
+
+TEST(EndSignals, ASaveUnderWayEndsWholeAndNothingIsAsked)
+{
+    QTemporaryDir dir;
+    const QString picture = WritePicture(dir, "photo.png");
+    const QString path = dir.filePath(QStringLiteral("big.ovt"));
+    WriteProject(path, picture, 1);
+
+    BoxAnswerer boxes(IDCANCEL);
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    platform::EndSignals watcher([&app](int signal) { app.EndOnSignal(signal); });
+    ASSERT_TRUE(watcher.IsWatching());
+    constexpr int kSlides = 4000;
+    QTimer::singleShot(0, [&] {
+        CAlbum* album = app.GetDocument()->GetProject().GetAlbum(0);
+        CSlide slide;
+        slide.AddItem(CImage(picture));
+        for (int i = 1; i < kSlides; ++i)
+            album->AddSlide(slide);
+        album->NotifyChanged();
+        // The signal comes while the project is being written.
+        std::raise(SIGTERM);
+        EXPECT_TRUE(app.GetDocument()->DoSave(path));
+        // Changed again: a close by the user would now ask whether to save.
+        album->SetName(QStringLiteral("changed after the save"));
+        album->NotifyChanged();
+    });
+    EXPECT_EQ(app.Run({path}), 128 + SIGTERM);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_FALSE(app.GetMainFrame()->isVisible());
+    EXPECT_EQ(SlideCountOf(path), kSlides);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"big.ovt", "photo.png"}));
+}
+
+TEST(EndSignals, AnExportUnderWayLeavesTheEarlierVideoAsItWas)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("show.ovt"));
+    WriteProject(project, WritePicture(dir, "photo.png"), 3);
+    const QString video = dir.filePath(QStringLiteral("show.mpg"));
+    {
+        QFile earlier(video);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier video");
+    }
+
+    BoxAnswerer boxes(IDNO);
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    platform::EndSignals watcher([&app](int signal) { app.EndOnSignal(signal); });
+    bool rendering = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* wizard = qobject_cast<CDlgRenderVid*>(QApplication::activeModalWidget());
+        if (!wizard || rendering)
+            return;
+        if (!wizard->IsRendering()) {
+            wizard->SetOutputPath(video);
+            wizard->GetButton(CDlgWizard::kIdFinish)->click();
+        } else {
+            rendering = true;
+            std::raise(SIGINT);
+        }
+    });
+    watch.start(5);
+    QTimer::singleShot(0, [&] { app.GetMainFrame()->OnCmdMsg(32964, nullptr); });
+    EXPECT_EQ(app.Run({project}), 128 + SIGINT);
+    EXPECT_TRUE(rendering);
+    EXPECT_EQ(Read(video), "the earlier video");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"photo.png", "show.mpg", "show.ovt"}));
+}
