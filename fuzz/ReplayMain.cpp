@@ -2,15 +2,17 @@
 // corpus is replayed by every build, with or without libFuzzer.
 //
 // Where the build's figures mean what they say (optimised, no sanitizers: QUILLARY_REPLAY_BUDGET),
-// each input is also held to a budget: what it adds to the process's peak memory and the wall
-// time it takes. An input over budget is run once more (first-use set-up and a busy machine
-// aside) and fails when it is over again, with its name and figures.
+// each input is also held to a budget: what it adds to the process's peak memory, and the time
+// it takes (wall and processor time both). An input over budget is run once more (first-use
+// set-up and a busy machine aside) and fails when it is over again, with its name and figures.
 //
 //   <target>_replay [--figures] [--known LIST] FILE-OR-FOLDER...
 //     --figures  prints the figures of every input
 //     --known    a file of input names (one a line, '#' starts a comment) whose cost is known to
 //                be over budget: reported, not failed, until they are within it
 // QUILLARY_REPLAY_BUDGET=0 in the environment turns the budget off.
+#include "bench/support/BenchPeakFromNow.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -18,14 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <malloc.h>
 
 #ifndef QUILLARY_REPLAY_BUDGET
 #define QUILLARY_REPLAY_BUDGET 0
@@ -35,44 +36,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-constexpr long kBudgetKiB = 256 * 1024;
+constexpr double kBudgetMegabytes = 256;
 constexpr double kBudgetSeconds = 2.0;
 
 struct Cost {
-    long kib = 0;        // peak resident memory above what was resident before
-    double seconds = 0;  // wall time
-    bool Over() const { return kib > kBudgetKiB || seconds > kBudgetSeconds; }
+    double megabytes = 0;  // peak resident memory above what was resident before
+    double seconds = 0;    // wall time
+    double processor = 0;  // processor time of all threads
+    // Time counts when both figures are over: a busy machine stretches the wall time of an
+    // input that is not slow, and threads add processor time to one that is not.
+    bool Over() const
+    {
+        return megabytes > kBudgetMegabytes || (seconds > kBudgetSeconds && processor > kBudgetSeconds);
+    }
 };
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
-long StatusKiB(const char* field)
+double ProcessorSeconds()
 {
-    std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(field) + ':';
-    for (std::string line; std::getline(status, line);)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-}
-
-// Starts the peak over from what is resident now.
-void ResetPeak()
-{
-    malloc_trim(0);
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 Cost Measure(const std::vector<uint8_t>& bytes)
 {
-    ResetPeak();
-    const long before = StatusKiB("VmRSS");
+    const double before = benchmemory::StartPeakFromNow();
     const auto start = std::chrono::steady_clock::now();
+    const double processor = ProcessorSeconds();
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     Cost cost;
     cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long peak = StatusKiB("VmHWM");
-    cost.kib = before >= 0 && peak >= before ? peak - before : 0;
+    cost.processor = ProcessorSeconds() - processor;
+    cost.megabytes = std::max(0.0, benchmemory::PeakMegabytes() - before);
     return cost;
 }
 
@@ -98,8 +93,8 @@ std::set<std::string> ReadKnown(const char* path)
 
 void Print(const char* verdict, const std::filesystem::path& path, size_t size, const Cost& cost)
 {
-    std::printf("%s %s (%zu bytes): %.1f MB above the resident set, %.2f s\n", verdict, path.c_str(), size,
-                cost.kib / 1024.0, cost.seconds);
+    std::printf("%s %s (%zu bytes): %.1f MB above the resident set, %.2f s (%.2f s of processor time)\n", verdict,
+                path.c_str(), size, cost.megabytes, cost.seconds, cost.processor);
 }
 
 int RunFile(const std::filesystem::path& path, const Options& options)
