@@ -3,9 +3,9 @@
 // "text/uri-list" (one address a line), and the files beside it, written into a folder of
 // their own; in the list, "@/" stands for that folder's address. One main window lives
 // through all inputs, as in the program; each input's list is
-//   - dropped on the slide list and on the timeline's cells and music strip;
+//   - dropped on and pasted into the slide list;
+//   - dropped on the timeline's cells and music strip, and pasted into the timeline;
 //   - dropped on the music bar and on its track list, and pasted into the track list;
-//   - pasted into the slide list;
 // every message box the program shows is answered. The album then holds only slides and
 // music of local files the list named or that lie in folders it named, and the thumbnails
 // are made within the time given. Then File > New. A line naming a file or folder that exists
@@ -163,11 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QGuiApplication::clipboard()->setMimeData(MakeData(list).release());
     thumbs->Paste();
     guifuzz::RunUntil([&] { return ThumbnailsDone(thumbs->Slides()); }, kThumbnailMs);
-    // The timeline: its cells and its music strip.
+    // The timeline: its cells and its music strip, and its slide list's paste.
     panel->OnCmdMsg(kCmdTimeline, nullptr);
     CTimeLineGrid* grid = panel->GetTimeline()->Grid();
     Drop(grid, list);
     Drop(grid->MusicStrip(), list);
+    QGuiApplication::clipboard()->setMimeData(MakeData(list).release());
+    panel->GetTimeline()->Slides().Paste();
     // The music bar and its track list.
     if (auto* bars = dynamic_cast<CBarMgr*>(app.GetMainView()->GetBarMgr())) {
         CBarMusic& music = bars->MusicBar();
