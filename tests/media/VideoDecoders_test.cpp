@@ -776,10 +776,7 @@ QString ClaimOf4128x12320()
 
 TEST(VideoBigPictures, FramesComeAtTheRequestedSizeAndNoBiggerThan4K)
 {
-    vidfix::Shape vga;
-    vga.width = 320;
-    vga.height = 240;
-    vga.seconds = 1.0;
+    const vidfix::Shape vga{320, 240, 1.0};
     const QString mp4 = vidfix::Make("vga.mp4", vga, vidfix::Mp4());
     const QString avi = vidfix::Make("vga.avi", vga, vidfix::Avi());
     const QString mpg = vidfix::Make("vga.mpg", vga, vidfix::Mpeg2Ps());
@@ -905,10 +902,7 @@ TEST(VideoBigPictures, Real4KClipPlaysEveryFrame)
 TEST(VideoBigPictures, ScaledCopiesConvertAtTheTargetsSize)
 {
     RegisterVideoBackends();
-    vidfix::Shape vga;
-    vga.width = 320;
-    vga.height = 240;
-    vga.seconds = 2.0;
+    const vidfix::Shape vga{320, 240, 2.0};
     const QString mp4 = vidfix::Make("vga2s.mp4", vga, vidfix::Mp4());
     const QString mpg = vidfix::Make("vga2s.mpg", vga, vidfix::Mpeg2Ps());
     ASSERT_FALSE(mp4.isEmpty() || mpg.isEmpty());

@@ -49,10 +49,7 @@ TEST(PosterLoaderTest, VideoPosterAtAPosition)
 TEST(PosterLoaderTest, VideoFramesAtTheLoadersSize)
 {
     RegisterVideoBackends();
-    vidfix::Shape vga;
-    vga.width = 640;
-    vga.height = 480;
-    vga.seconds = 1.0;
+    const vidfix::Shape vga{640, 480, 1.0};
     const QString path = vidfix::Make(QStringLiteral("vga640.avi"), vga, vidfix::Avi());
     ASSERT_FALSE(path.isEmpty());
     const struct {

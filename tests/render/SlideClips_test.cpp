@@ -75,10 +75,7 @@ TEST_F(SlideClipsTest, ElementsGoAfterTheSelection)
 TEST_F(SlideClipsTest, VideoFramesAtTheSizeTheFrameNeeds)
 {
     RegisterVideoBackends();
-    vidfix::Shape vga;
-    vga.width = 640;
-    vga.height = 480;
-    vga.seconds = 1.0;
+    const vidfix::Shape vga{640, 480, 1.0};
     const QString path = vidfix::Make("vga640.avi", vga, vidfix::Avi());
     ASSERT_FALSE(path.isEmpty());
     const struct {
