@@ -158,6 +158,13 @@ void CMainView::OnDocumentUpdate(IDocumentView* sender, int hint, void* hintObje
 
 bool CMainView::OnCmdMsg(int id, CCmdUI* ui)
 {
+    // While the document is read (its windows, such as the missing-media search, may be up),
+    // no command runs and every one is disabled: the windows hold nothing of the project.
+    if (m_document && m_document->IsReading()) {
+        if (ui)
+            ui->Enable(false);
+        return true;
+    }
     if (IsEditCommand(id)) {
         if (ui)
             OnUpdateEditCommand(*ui);

@@ -349,6 +349,9 @@ void CPanelMain::OnUpdate(int hint, void* hintObject)
         m_timeline->OnUpdate(hint, hintObject);
     else
         GetCurrentList()->OnUpdate(hint, hintObject);
+    // The view not shown holds no album that may be going; it is filled again when shown.
+    if (hint == 0 || hint == 8448)
+        (m_current == m_timeline ? m_thumb->Slides() : m_timeline->Slides()).LetGo();
 }
 
 bool CPanelMain::OnCmdMsg(int id, CCmdUI* ui)

@@ -562,6 +562,13 @@ void CPanelMainList::OnUpdate(int hint, void* sender)
     }
 }
 
+void CPanelMainList::LetGo()
+{
+    CInPlaceEditor::DropAll(GetListWindow());
+    m_album = nullptr;
+    Reload();
+}
+
 void CPanelMainList::Reload()
 {
     StopThumbnails();

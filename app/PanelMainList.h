@@ -92,6 +92,9 @@ public:
     // Hints 0 and 8448 reload from the current album; 8451 refreshes the working copies
     // from it. Nothing when the sender is this list.
     virtual void OnUpdate(int hint, void* sender);
+    // Lets go of the album (a view not shown, whose album may be going): an editor open
+    // over the items closes without a report, and the items go.
+    void LetGo();
     // Stops the worker; when enabled in a thumbnail view, rebuilds the image list (when
     // asked) and starts the worker on the items still waiting for their thumbnail.
     virtual void RefreshThumbnails(bool enable, bool rebuild);

@@ -206,7 +206,12 @@ void CPanelOvervwTree::Choose(Handle item)
 
 void CPanelOvervwTree::OnSelectionChanged()
 {
-    Handle item = GetSelectedItem();
+    // The item shown selected counts: while the mouse sweeps over the tree with the button
+    // held, the selection moves first and the current item follows it only afterwards.
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    Handle item = selected.size() == 1 ? selected.front() : GetSelectedItem();
+    if (item && item != GetSelectedItem())
+        selectionModel()->setCurrentIndex(indexFromItem(item), QItemSelectionModel::NoUpdate);
     CProject* project = Project();
     if (m_building || !item || !project || item == m_root || GetItemState(item, StateBold))
         return;

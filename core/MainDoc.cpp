@@ -237,8 +237,11 @@ QString CMainDoc::GetTitle() const
 
 void CMainDoc::DeleteContents()
 {
+    // The old groups and albums go only once every view has let go of them.
+    const CProject::GroupList going = m_project.DetachAllGroups();
     m_project.Clear();
     m_project.GetMenu()->SetFlags(0);
+    UpdateAllViews(nullptr, kHintAll);
 }
 
 void CMainDoc::Serialize(CArchive& ar)

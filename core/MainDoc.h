@@ -72,7 +72,13 @@ public:
     // No project change since the document was made new or opened.
     bool IsUnchanged() const { return m_bUnchanged; }
 
+    // Empties the project. The views are told at once (hint 0), while the groups and albums
+    // they showed still exist, so that none holds on to them.
     void DeleteContents();
+    // A file or an undo snapshot is being read: the project is not whole, and nothing of the
+    // user interface reads it (the windows of the read, such as the missing-media search,
+    // may be up meanwhile).
+    bool IsReading() const { return m_bLoading || m_bRestoring; }
     // Header and project; after a read of a file, the missing-media search and the album
     // choice (never after a snapshot restore).
     void Serialize(CArchive& ar);

@@ -1,7 +1,7 @@
 // Video files from outside through the FFmpeg reader, every video back end, the timed
 // decoder and the video facts: the first byte picks the extension and whether a small
-// size is requested (half-size decoding), the rest is the file. Opening, stepping, seeking
-// and converting must fail cleanly.
+// size is requested (half-size decoding, smaller frames), the rest is the file. Opening,
+// stepping, seeking, converting and scaling must fail cleanly.
 #include "media/FfVideoReader.h"
 #include "media/MovieVidDecoder.h"
 #include "media/MpegVidDecoder.h"
@@ -48,6 +48,10 @@ void Backend(PLVidDecoder& dec, const QString& path, int request)
     for (const int index : {0, 1, 2, count / 2, count - 1})
         dec.GetFrame(index, &stride);
     dec.GetFrameAtTime(0.5, &stride);
+    // Scaled as a thumbnail is.
+    PLAnyInvBmp thumb;
+    thumb.Create(40, 30, 32, false);
+    dec.GetScaledImage(thumb, true);
     int x = 0, y = 0;
     dec.GetAspectRatio(&x, &y);
     dec.Close();

@@ -93,6 +93,7 @@ void PLAnyVidDecoder::Open(PLDataSource& src)
     if (!dec)
         throw PLTextException(PL_ERRBAD_INPUT, "Cannot load QuickTime or DirectX decoder.");
     dec->SetRequestedSize(m_requestedWidth, m_requestedHeight);
+    dec->SetRenderFrames(m_renderFrames);
     dec->Open(src);
     SetBmpInfo(*dec);
     m_decoder = std::move(dec);
@@ -138,6 +139,11 @@ const uint8_t* PLAnyVidDecoder::GetFrameAtTime(double seconds, int* stride)
 const uint8_t* PLAnyVidDecoder::GetFrame(int index, int* stride)
 {
     return m_decoder ? m_decoder->GetFrame(index, stride) : nullptr;
+}
+
+bool PLAnyVidDecoder::CopyFrameAtTime(double seconds, uint8_t* lowestRow, int stride, int width, int height)
+{
+    return m_decoder && m_decoder->CopyFrameAtTime(seconds, lowestRow, stride, width, height);
 }
 
 double PLAnyVidDecoder::GetFrameRate()
@@ -230,6 +236,12 @@ void PLAnyDecoder::SetRequestedSize(int width, int height)
     m_vid.SetRequestedSize(width, height);
 }
 
+void PLAnyDecoder::SetRenderFrames(bool on)
+{
+    PLVidDecoder::SetRenderFrames(on);
+    m_vid.SetRenderFrames(on);
+}
+
 void PLAnyDecoder::SetMemoryGate(PLMemoryGate* gate)
 {
     PLVidDecoder::SetMemoryGate(gate);
@@ -266,6 +278,13 @@ const uint8_t* PLAnyDecoder::GetFrame(int index, int* stride)
     if (IsVideo())
         return m_vid.GetFrame(index, stride);
     return GetFrameAtTime(0.0, stride);
+}
+
+bool PLAnyDecoder::CopyFrameAtTime(double seconds, uint8_t* lowestRow, int stride, int width, int height)
+{
+    if (IsVideo())
+        return m_vid.CopyFrameAtTime(seconds, lowestRow, stride, width, height);
+    return PLVidDecoder::CopyFrameAtTime(seconds, lowestRow, stride, width, height);
 }
 
 double PLAnyDecoder::GetFrameRate()

@@ -40,6 +40,7 @@ public:
 
     const uint8_t* GetFrameAtTime(double seconds, int* stride) override;
     const uint8_t* GetFrame(int index, int* stride) override;
+    bool CopyFrameAtTime(double seconds, uint8_t* lowestRow, int stride, int width, int height) override;
     double GetFrameRate() override;
     double GetDuration() override;
     int HasAudio() override;
@@ -65,6 +66,7 @@ public:
     void GetImage(PLBmp& bmp) override;
     // Stored in the embedded decoders; call before the open it should affect.
     void SetRequestedSize(int width, int height) override;
+    void SetRenderFrames(bool on) override;
     void SetMemoryGate(PLMemoryGate* gate) override;
     bool GetExif(PLExif& exif) override;
 
@@ -72,6 +74,7 @@ public:
     // are ignored).
     const uint8_t* GetFrameAtTime(double seconds, int* stride) override;
     const uint8_t* GetFrame(int index, int* stride) override;
+    bool CopyFrameAtTime(double seconds, uint8_t* lowestRow, int stride, int width, int height) override;
     double GetFrameRate() override;
     double GetDuration() override;
     int HasAudio() override;

@@ -7,11 +7,13 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -19,6 +21,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
@@ -31,6 +34,15 @@ Q_LOGGING_CATEGORY(lcFfmpeg, "quillary.ffmpeg", QtInfoMsg)
 constexpr unsigned kConcurrentDecoders = 5;
 
 thread_local std::string t_lastError;
+
+// Pictures a decoder keeps beside the ones its threads decode: the pictures the stream refers
+// to, those waiting to be shown in order, and the frames its reader holds.
+constexpr int64_t kPicturesBesideThreads = 8;
+
+// What every file's video may hold, and what each byte of a bigger file adds to it.
+constexpr int64_t kPictureBudgetBase = int64_t(224) << 20;
+constexpr int64_t kPictureBudgetPerFileByte = 16;
+constexpr int64_t kPictureBudgetMax = int64_t(4) << 30;
 
 void LogCallback(void* object, int level, const char* format, va_list args)
 {
@@ -114,6 +126,135 @@ int FfDecoderThreads()
     return int(std::clamp(cores / kConcurrentDecoders, 1u, 8u));
 }
 
+int FfDecoderThreads(int64_t pictureCost, int64_t budget)
+{
+    if (pictureCost <= 0)
+        return FfDecoderThreads();
+    const int64_t room = budget / pictureCost - kPicturesBesideThreads;
+    return int(std::clamp<int64_t>(room, 1, FfDecoderThreads()));
+}
+
+// CFfPictureBudget
+
+struct CFfPictureBudget::State {
+    explicit State(int64_t l) : limit(l) {}
+    const int64_t limit;
+    std::atomic<int64_t> held{0};
+    std::atomic<int64_t> peak{0};
+    std::atomic<int> refused{0};
+
+    bool Take(int64_t bytes)
+    {
+        int64_t now = held.load();
+        do {
+            if (now + bytes > limit)
+                return false;
+        } while (!held.compare_exchange_weak(now, now + bytes));
+        RaisePeak(now + bytes);
+        return true;
+    }
+    void Add(int64_t bytes) { RaisePeak(held += bytes); }
+    void RaisePeak(int64_t now)
+    {
+        int64_t top = peak.load();
+        while (now > top && !peak.compare_exchange_weak(top, now)) {
+        }
+    }
+};
+
+namespace {
+
+// One buffer of a counted picture: gives its bytes back when the last reference goes.
+struct CountedBuffer {
+    AVBufferRef* inner;
+    std::shared_ptr<CFfPictureBudget::State> state;
+    int64_t cost;
+};
+
+void ReleaseCounted(void* opaque, uint8_t*)
+{
+    auto* counted = static_cast<CountedBuffer*>(opaque);
+    counted->state->held -= counted->cost;
+    av_buffer_unref(&counted->inner);
+    delete counted;
+}
+
+int64_t CostOf(int64_t bytes)
+{
+    return bytes + bytes / 2;
+}
+
+int CountedGetBuffer(AVCodecContext* codec, AVFrame* frame, int flags)
+{
+    const auto& state = *static_cast<const std::shared_ptr<CFfPictureBudget::State>*>(codec->opaque);
+    // Refused before anything is allocated: the decoder keeps what it allocates for reuse.
+    const int64_t expected = CFfPictureBudget::PictureCost(frame->format, frame->width, frame->height);
+    if (expected <= 0 || !state->Take(expected)) {
+        ++state->refused;
+        return AVERROR(ENOMEM);
+    }
+    const int r = avcodec_default_get_buffer2(codec, frame, flags);
+    state->held -= expected;
+    if (r < 0)
+        return r;
+    // The buffers as made (rows padded) count from here; the check above stays the bound.
+    int64_t bytes = 0;
+    for (const AVBufferRef* buf : frame->buf)
+        bytes += buf ? int64_t(buf->size) : 0;
+    state->Add(CostOf(bytes));
+    for (AVBufferRef*& buf : frame->buf) {
+        if (!buf)
+            continue;
+        auto* counted = new CountedBuffer{buf, state, CostOf(buf->size)};
+        AVBufferRef* outer = av_buffer_create(buf->data, buf->size, ReleaseCounted, counted, 0);
+        if (!outer) {
+            state->held -= counted->cost;
+            delete counted;
+            continue; // stays uncounted
+        }
+        buf = outer;
+    }
+    return 0;
+}
+
+} // namespace
+
+int64_t CFfPictureBudget::LimitForFile(int64_t fileBytes)
+{
+    const int64_t extra = std::clamp<int64_t>(fileBytes, 0, kPictureBudgetMax / kPictureBudgetPerFileByte);
+    return std::min(kPictureBudgetBase + extra * kPictureBudgetPerFileByte, kPictureBudgetMax);
+}
+
+int64_t CFfPictureBudget::PictureCost(int format, int width, int height)
+{
+    const int bytes = av_image_get_buffer_size(AVPixelFormat(format), width, height, 32);
+    return bytes > 0 ? CostOf(bytes) : 0;
+}
+
+CFfPictureBudget::CFfPictureBudget(int64_t limit) : m_state(std::make_shared<State>(limit)) {}
+
+CFfPictureBudget::~CFfPictureBudget() = default;
+
+void CFfPictureBudget::Install(AVCodecContext* codec)
+{
+    // The context only borrows the budget: it is freed first.
+    codec->opaque = &m_state;
+    codec->get_buffer2 = CountedGetBuffer;
+#if FF_API_THREAD_SAFE_CALLBACKS
+    // The allocator may run on every decoder thread; left unsaid, this FFmpeg hands each
+    // allocation to one thread and keeps released pictures until then.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    codec->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
+}
+
+int64_t CFfPictureBudget::Limit() const { return m_state->limit; }
+int64_t CFfPictureBudget::Held() const { return m_state->held; }
+int64_t CFfPictureBudget::Peak() const { return m_state->peak; }
+int CFfPictureBudget::Refused() const { return m_state->refused; }
+
 void FfFormatCloser::operator()(AVFormatContext* p) const
 {
     if (!p)
@@ -196,7 +337,16 @@ FfFormatPtr FfOpenMediaFile(const QString& path, std::string* error, const char*
         return fail(reason(r));
     }
     FfFormatPtr fmt(raw);
-    const int info = avformat_find_stream_info(fmt.get(), nullptr);
+    // Learning the facts decodes a few pictures of each stream, one thread each; pictures
+    // bigger than a 4K frame are not decoded for it.
+    std::vector<AVDictionary*> probe(fmt->nb_streams, nullptr);
+    for (AVDictionary*& d : probe) {
+        av_dict_set(&d, "threads", "1", 0);
+        av_dict_set_int(&d, "max_pixels", kFfProbePixels, 0);
+    }
+    const int info = avformat_find_stream_info(fmt.get(), probe.empty() ? nullptr : probe.data());
+    for (AVDictionary*& d : probe)
+        av_dict_free(&d);
     if (info < 0)
         return fail(reason(info));
     return fmt;

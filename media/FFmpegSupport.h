@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -60,3 +61,41 @@ std::string FfTakeLastError();
 // Threads each decoder may use: the decoders that run at once (the three slots of a slide, a
 // preview and the thumbnail worker) share the machine's cores without oversubscribing it.
 int FfDecoderThreads();
+// The same, bounded by what the decoder may hold: every thread decodes a picture of its own
+// beside the pictures the stream refers to, so big pictures get fewer threads (at least one).
+int FfDecoderThreads(int64_t pictureCost, int64_t budget);
+
+// Largest picture (pixels) that opening a file decodes to learn its stream facts; streams of
+// bigger pictures are measured from their headers alone.
+constexpr int64_t kFfProbePixels = int64_t(4096) * 2304;
+
+// What one decoder's pictures may hold at once. Install() puts a counting allocator on a codec
+// context before it is opened: a picture that would take the pictures held (by the decoder and
+// by whoever keeps its frames) past the limit is refused, and the decoder reports an error for
+// it. A picture counts its buffers and half as much again for the codec's own tables of it.
+class CFfPictureBudget {
+public:
+    // The limit for the video of a file of fileBytes: a base every file gets, and more for
+    // bigger files (a long film of big pictures keeps more of them in flight than a clip).
+    static int64_t LimitForFile(int64_t fileBytes);
+    // Bytes a picture of the format and size counts (0 for an unknown format).
+    static int64_t PictureCost(int format, int width, int height);
+
+    explicit CFfPictureBudget(int64_t limit);
+    ~CFfPictureBudget();
+    CFfPictureBudget(const CFfPictureBudget&) = delete;
+    CFfPictureBudget& operator=(const CFfPictureBudget&) = delete;
+
+    // The context must be freed before the budget; frames it made may outlive both.
+    void Install(AVCodecContext* codec);
+    int64_t Limit() const;
+    int64_t Held() const;
+    // The most held at once, and the pictures refused, so far.
+    int64_t Peak() const;
+    int Refused() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};

@@ -1,8 +1,10 @@
 #include "media/FfVideoReader.h"
 
 #include "media/PLBitmap.h"
+#include "media/VidDecoder.h"
 #include "media/VidInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -37,6 +40,7 @@ void CFfVideoReader::Close()
     m_sws.reset();
     m_rgb.reset();
     m_codec.reset();
+    m_budget.reset();
     m_fmt.reset();
     m_frame.reset();
     m_work.reset();
@@ -113,15 +117,36 @@ bool CFfVideoReader::OpenDecoder(int stream)
     FfCodecPtr codec(avcodec_alloc_context3(dec));
     if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0)
         return false;
-    codec->thread_count = FfDecoderThreads();
     m_halfSize = m_requestedWidth >= 1 && m_requestedWidth <= par->width / 2 && m_requestedHeight >= 1
         && m_requestedHeight <= par->height / 2;
-    // MPEG-1 and MPEG-2 decode at reduced size themselves; other video is scaled down.
-    if (m_halfSize && dec->max_lowres >= 1
-        && (par->codec_id == AV_CODEC_ID_MPEG1VIDEO || par->codec_id == AV_CODEC_ID_MPEG2VIDEO))
-        codec->lowres = 1;
+    // MPEG-1 and MPEG-2 decode at reduced size themselves (other video is scaled down): at
+    // half size for a small request, and pictures bigger than any frame delivered as far
+    // down as still holds that frame.
+    int shift = 0;
+    if (par->codec_id == AV_CODEC_ID_MPEG1VIDEO || par->codec_id == AV_CODEC_ID_MPEG2VIDEO) {
+        int dw = 0, dh = 0;
+        PLDeliveredSize(par->width, par->height, 0, 0, &dw, &dh);
+        while (shift < dec->max_lowres && AV_CEIL_RSHIFT(par->width, shift + 1) >= dw
+               && AV_CEIL_RSHIFT(par->height, shift + 1) >= dh)
+            ++shift;
+        if (m_halfSize && dec->max_lowres >= 1)
+            shift = std::max(shift, 1);
+        codec->lowres = shift;
+    }
+    // The pictures in flight are bounded by what the file can justify; streams too big for
+    // the probe state no format, and are counted as the common 8-bit 4:2:0.
+    const int format = par->format >= 0 ? par->format : AV_PIX_FMT_YUV420P;
+    const int64_t cost = CFfPictureBudget::PictureCost(format, AV_CEIL_RSHIFT(par->width, shift),
+                                                       AV_CEIL_RSHIFT(par->height, shift));
+    auto budget = std::make_unique<CFfPictureBudget>(
+        CFfPictureBudget::LimitForFile(m_fmt->pb ? avio_size(m_fmt->pb) : 0));
+    if (cost <= 0 || cost > budget->Limit())
+        return false;
+    budget->Install(codec.get());
+    codec->thread_count = FfDecoderThreads(cost, budget->Limit());
     if (avcodec_open2(codec.get(), dec, nullptr) < 0)
         return false;
+    m_budget = std::move(budget);
     m_codec = std::move(codec);
     m_stream = stream;
     m_width = par->width;
@@ -184,6 +209,11 @@ int CFfVideoReader::FrameCount() const
         return int(std::min<int64_t>(m_countedFrames, INT32_MAX));
     const double frames = std::floor(m_duration * m_fps + 0.5);
     return frames > 0 ? int(std::min(frames, double(INT32_MAX))) : 1;
+}
+
+int CFfVideoReader::DecoderThreads() const
+{
+    return m_codec ? m_codec->thread_count : 0;
 }
 
 int CFfVideoReader::DecodedWidth() const
@@ -354,19 +384,51 @@ bool CFfVideoReader::Next()
     return true;
 }
 
-bool CFfVideoReader::Convert(uint8_t* lowestRow, int stride, int dw, int dh)
+SwsContext* CFfVideoReader::Scaler(int dw, int dh)
 {
     const AVFrame* f = m_frame.get();
-    if (!f || m_index < 0 || !f->data[0] || f->width <= 0 || f->height <= 0 || dw <= 0 || dh <= 0 || !lowestRow
-        || std::abs(stride) < dw * 4)
+    if (!f || m_index < 0 || !f->data[0] || f->width <= 0 || f->height <= 0 || dw <= 0 || dh <= 0)
+        return nullptr;
+    m_sws.reset(sws_getCachedContext(m_sws.release(), f->width, f->height, AVPixelFormat(f->format), dw, dh,
+                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    return m_sws.get();
+}
+
+bool CFfVideoReader::ConvertDirect(uint8_t* lowestRow, int stride, int dw, int dh)
+{
+    const AVFrame* f = m_frame.get();
+    SwsContext* sws = lowestRow && std::abs(stride) >= dw * 4 ? Scaler(dw, dh) : nullptr;
+    const AVPixFmtDescriptor* desc = f ? av_pix_fmt_desc_get(AVPixelFormat(f->format)) : nullptr;
+    if (!sws || !desc)
         return false;
-    SwsContext* sws = sws_getCachedContext(m_sws.release(), f->width, f->height, AVPixelFormat(f->format), dw, dh,
-                                           AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    m_sws.reset(sws);
+    // Unscaled, the scaler may write two rows at once, each past its end into the other.
+    if (dw == f->width && dh == f->height)
+        return Convert(lowestRow, stride, dw, dh);
+    const uint8_t* planes[4] = {f->data[0], f->data[1], f->data[2], f->data[3]};
+    int strides[4] = {f->linesize[0], f->linesize[1], f->linesize[2], f->linesize[3]};
+    if (stride < 0) {
+        // Rows stored bottom-up are written in memory order too: from the picture read upside
+        // down (a palette is no picture plane, and is not turned).
+        const int count = std::min(av_pix_fmt_count_planes(AVPixelFormat(f->format)), 4);
+        for (int i = 0; i < count; ++i) {
+            const int rows = (i == 1 || i == 2) ? AV_CEIL_RSHIFT(f->height, desc->log2_chroma_h) : f->height;
+            planes[i] += ptrdiff_t(rows - 1) * strides[i];
+            strides[i] = -strides[i];
+        }
+    }
+    uint8_t* dst[4] = {lowestRow, nullptr, nullptr, nullptr};
+    const int dstStrides[4] = {std::abs(stride), 0, 0, 0};
+    return sws_scale(sws, planes, strides, 0, f->height, dst, dstStrides) == dh;
+}
+
+bool CFfVideoReader::ConvertToOwnFrame(int dw, int dh, const uint8_t** rows, int* stride)
+{
+    const AVFrame* f = m_frame.get();
+    SwsContext* sws = Scaler(dw, dh);
     if (!sws)
         return false;
     // The scaler writes whole vectors past the end of a row, so it fills a frame of FFmpeg's
-    // own (padded and aligned); the rows are copied into the caller's memory from there.
+    // own (padded and aligned).
     AVFrame* rgb = m_rgb.get();
     if (!rgb || rgb->width != dw || rgb->height != dh) {
         m_rgb = FfMakeFrame();
@@ -381,11 +443,22 @@ bool CFfVideoReader::Convert(uint8_t* lowestRow, int stride, int dw, int dh)
     }
     if (sws_scale(sws, f->data, f->linesize, 0, f->height, rgb->data, rgb->linesize) != dh)
         return false;
+    *rows = rgb->data[0];
+    *stride = rgb->linesize[0];
+    return true;
+}
+
+bool CFfVideoReader::Convert(uint8_t* lowestRow, int stride, int dw, int dh)
+{
+    const uint8_t* rows = nullptr;
+    int rowStride = 0;
+    if (!lowestRow || std::abs(stride) < dw * 4 || !ConvertToOwnFrame(dw, dh, &rows, &rowStride))
+        return false;
+    // The rows are copied into the caller's memory from there.
     const size_t rowBytes = size_t(dw) * 4;
     for (int y = 0; y < dh; ++y) {
         const int stored = stride < 0 ? dh - 1 - y : y;
-        std::memcpy(lowestRow + ptrdiff_t(stored) * std::abs(stride), rgb->data[0] + ptrdiff_t(y) * rgb->linesize[0],
-                    rowBytes);
+        std::memcpy(lowestRow + ptrdiff_t(stored) * std::abs(stride), rows + ptrdiff_t(y) * rowStride, rowBytes);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CFfVideoReader {
@@ -26,7 +27,9 @@ public:
     OpenResult Open(const QString& path);
     // A wanted output size for the next Open (0: no wish). When it fits in half the picture's
     // width and height, the reader works at half size: MPEG-1 and MPEG-2 video is decoded at
-    // reduced size, other video is decoded whole (callers convert to the half size).
+    // reduced size, other video is decoded whole (callers convert to the half size). MPEG-1
+    // and MPEG-2 pictures bigger than any frame delivered (kMaxFramePixels) are decoded
+    // reduced whatever is wanted. What the decoder holds is bounded by CFfPictureBudget.
     void SetRequestedSize(int width, int height);
     bool IsHalfSize() const { return m_halfSize; }
     void Close();
@@ -49,6 +52,9 @@ public:
     bool IsMpeg1() const;
     // Bytes of the first video packet (MPEG sequence headers live there).
     const std::vector<uint8_t>& FirstPacket() const { return m_firstPacket; }
+    // What the decoder's pictures may hold (null when no video is open), and its threads.
+    const CFfPictureBudget* PictureBudget() const { return m_budget.get(); }
+    int DecoderThreads() const;
 
     // Decodes frame n, or the last frame before n where the stream skips it. False past the end.
     bool SeekToIndex(int n);
@@ -62,8 +68,19 @@ public:
     // Converts the held frame to BGRA (alpha 255) at dw x dh; a negative stride with dst at
     // the lowest-addressed row stores the rows bottom-up. False when no frame is held.
     bool Convert(uint8_t* lowestRow, int stride, int dw, int dh);
+    // Bytes past its highest-addressed row that memory for ConvertDirect must have.
+    static constexpr size_t kConvertSlack = 256;
+    // The same as Convert, straight into memory that has kConvertSlack bytes to spare after
+    // its rows: a scaled conversion writes the rows in memory order, each a little past its
+    // end (an unscaled one goes through the reader's own frame, as Convert does).
+    bool ConvertDirect(uint8_t* lowestRow, int stride, int dw, int dh);
 
 private:
+    // The scaler from the held frame to BGRA at dw x dh; null when no frame is held.
+    SwsContext* Scaler(int dw, int dh);
+    // Converts into a frame of the reader's own (rows top-down, *stride apart), valid until
+    // the next conversion or Close.
+    bool ConvertToOwnFrame(int dw, int dh, const uint8_t** rows, int* stride);
     bool OpenDecoder(int stream);
     bool DecodeOne(AVFrame* out);
     bool SeekToSeconds(double seconds);
@@ -72,6 +89,7 @@ private:
     void CountFrames(const QString& path);
 
     FfFormatPtr m_fmt;
+    std::unique_ptr<CFfPictureBudget> m_budget; // outlives the codec that borrows it
     FfCodecPtr m_codec;
     FfFramePtr m_frame; // held frame
     FfFramePtr m_work;

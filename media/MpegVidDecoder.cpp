@@ -11,7 +11,9 @@ void PLMpgVidDecoder::Close()
     m_reader.Close();
     m_holder.clear();
     m_holder.shrink_to_fit();
+    m_frames = false;
     m_last = -1;
+    m_converted = -1;
     m_frameCount = 0;
     m_aspectCode = -1;
     m_mpeg2 = m_halfSize = false;
@@ -42,7 +44,9 @@ void PLMpgVidDecoder::Open(PLDataSource& src)
             h /= 2;
             m_halfSize = true;
         }
-        m_holder.assign(size_t(w) * size_t(h) * 4, 0);
+        m_frames = m_renderFrames;
+        if (m_frames)
+            PLDeliveredSize(w, h, 0, 0, &w, &h);
         m_frameCount = m_reader.FrameCount();
         m_mpeg2 = m_reader.IsMpeg2();
         if (m_mpeg2 || m_reader.IsMpeg1())
@@ -51,10 +55,10 @@ void PLMpgVidDecoder::Open(PLDataSource& src)
     SetBmpInfo(w, h, 32, {}, false, false);
 }
 
-const uint8_t* PLMpgVidDecoder::GetFrame(int index, int* stride)
+bool PLMpgVidDecoder::MoveTo(int index)
 {
-    if (m_holder.empty() || index < 0 || index >= m_frameCount)
-        return nullptr;
+    if (!m_frames || index < 0 || index >= m_frameCount)
+        return false;
     bool ok = true;
     const int ahead = index - m_last;
     if (m_last > 0 && ahead >= 0 && ahead <= 9) {
@@ -66,13 +70,24 @@ const uint8_t* PLMpgVidDecoder::GetFrame(int index, int* stride)
         ok = m_reader.SeekToIndex(index);
         ++m_stats.seeks;
     }
-    if (ok && (ahead != 0 || m_last <= 0))
-        ok = m_reader.Convert(m_holder.data(), -m_width * 4, m_width, m_height);
-    if (!ok) {
-        m_last = -1;
+    m_last = ok ? index : -1;
+    return ok;
+}
+
+const uint8_t* PLMpgVidDecoder::GetFrame(int index, int* stride)
+{
+    if (!MoveTo(index))
         return nullptr;
+    if (m_converted != index) {
+        if (m_holder.empty())
+            m_holder.assign(size_t(m_width) * size_t(m_height) * 4 + CFfVideoReader::kConvertSlack, 0);
+        m_converted = -1;
+        if (!m_reader.ConvertDirect(m_holder.data(), -m_width * 4, m_width, m_height)) {
+            m_last = -1;
+            return nullptr;
+        }
+        m_converted = index;
     }
-    m_last = index;
     if (stride)
         *stride = -m_width * 4;
     return m_holder.data();
@@ -80,13 +95,14 @@ const uint8_t* PLMpgVidDecoder::GetFrame(int index, int* stride)
 
 const uint8_t* PLMpgVidDecoder::GetFrameAtTime(double seconds, int* stride)
 {
-    const double duration = GetDuration();
-    if (duration <= 0.0)
-        return nullptr;
-    const double frame = seconds * m_frameCount / duration + 0.5;
-    if (frame < 0.0 || frame > double(INT32_MAX))
-        return nullptr;
-    return GetFrame(int(frame), stride);
+    const int index = PLFrameAtTime(seconds, m_frameCount, GetDuration());
+    return index < 0 ? nullptr : GetFrame(index, stride);
+}
+
+bool PLMpgVidDecoder::CopyFrameAtTime(double seconds, uint8_t* lowestRow, int stride, int width, int height)
+{
+    const int index = PLFrameAtTime(seconds, m_frameCount, GetDuration());
+    return index >= 0 && MoveTo(index) && m_reader.Convert(lowestRow, stride, width, height);
 }
 
 double PLMpgVidDecoder::GetFrameRate() { return m_reader.HasVideo() ? m_reader.FrameRate() : 0.0; }

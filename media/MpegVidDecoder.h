@@ -1,6 +1,7 @@
 #pragma once
 // Video back end for MPEG program streams ("mpg;mpeg"): frames stored bottom-up, decoding at
-// half size when the requested size allows it, short distances reached by stepping.
+// half size when the requested size allows it, short distances reached by stepping. Frames
+// are never bigger than kMaxFramePixels.
 
 #include "media/FfVideoReader.h"
 #include "media/VidDecoder.h"
@@ -23,6 +24,7 @@ public:
 
     const uint8_t* GetFrameAtTime(double seconds, int* stride) override;
     const uint8_t* GetFrame(int index, int* stride) override;
+    bool CopyFrameAtTime(double seconds, uint8_t* lowestRow, int stride, int width, int height) override;
     double GetFrameRate() override;
     double GetDuration() override;
     int HasAudio() override;
@@ -39,9 +41,14 @@ public:
     static int FindSequenceAspectCode(const std::vector<uint8_t>& bytes);
 
 private:
+    // Steps or positions on frame n; false (and no frame decoded) when it cannot.
+    bool MoveTo(int index);
+
     CFfVideoReader m_reader;
-    std::vector<uint8_t> m_holder; // width x height x 4, bottom-up
+    std::vector<uint8_t> m_holder; // width x height x 4 bottom-up and the slack, made for the first frame asked
+    bool m_frames = false;         // the open stream has video and renders frames
     int m_last = -1;               // index of the frame last decoded
+    int m_converted = -1;          // index whose pixels the holder has
     int m_frameCount = 0;
     int m_aspectCode = -1;
     bool m_mpeg2 = false;

@@ -54,12 +54,16 @@ bool CDShowGrabber::Receive(const CDShowSample& sample)
         return true;
     m_sampleStart = sample.start;
     m_sampleEnd = sample.end;
-    if (sample.data) {
-        const size_t bytes = size_t(m_width) * size_t(m_height) * 4;
+    if (sample.data || sample.fill) {
+        const size_t rowBytes = size_t(m_width) * 4;
+        const size_t bytes = rowBytes * size_t(m_height);
         std::unique_ptr<uint8_t[]>& back = m_buffers[m_lock.BackIndex()];
         if (!back)
-            back = std::make_unique<uint8_t[]>(bytes);
-        std::memcpy(back.get(), sample.data, std::min(bytes, sample.size));
+            back = std::make_unique<uint8_t[]>(bytes + CFfVideoReader::kConvertSlack);
+        if (!sample.fill)
+            std::memcpy(back.get(), sample.data, std::min(bytes, sample.size));
+        else if (!sample.fill(back.get(), -int(rowBytes)))
+            return false; // nothing to hand over
         m_lock.Publish();
     }
     if (m_state != Running)
@@ -162,22 +166,23 @@ CDShowGraph::~CDShowGraph()
         m_thread.join();
 }
 
-bool CDShowGraph::RenderFile(const QString& path, CDShowGrabber* grabber)
+bool CDShowGraph::RenderFile(const QString& path, CDShowGrabber* grabber, int requestedWidth, int requestedHeight)
 {
     if (!grabber || m_thread.joinable())
         return false;
     m_grabber = grabber;
     grabber->JoinFilterGraph(this);
+    m_reader.SetRequestedSize(requestedWidth, requestedHeight);
     if (m_reader.Open(path) != CFfVideoReader::OpenResult::Ok)
         return false;
     CDShowMediaType type;
-    type.width = m_reader.Width();
-    type.height = m_reader.Height();
+    PLDeliveredSize(m_reader.Width(), m_reader.Height(), requestedWidth, requestedHeight, &type.width, &type.height);
     type.avgTimePerFrame = m_reader.FrameRate() > 0 ? std::llround(1e7 / m_reader.FrameRate()) : 0;
     if (!grabber->ReceiveConnection(type))
         return false;
     m_frameTime = type.avgTimePerFrame;
-    m_sample.assign(size_t(type.width) * size_t(type.height) * 4, 0);
+    m_width = type.width;
+    m_height = type.height;
     m_pendingSeek = -1;
     m_ended = false;
     m_thread = std::thread(&CDShowGraph::StreamingThread, this);
@@ -252,12 +257,11 @@ void CDShowGraph::Park(Mode mode)
 
 bool CDShowGraph::Deliver()
 {
-    const int w = m_reader.Width(), h = m_reader.Height();
-    if (!m_reader.Convert(m_sample.data(), -w * 4, w, h))
-        return false;
+    // The frame is converted where the grabber receives it.
     CDShowSample sample;
-    sample.data = m_sample.data();
-    sample.size = m_sample.size();
+    sample.fill = [this](uint8_t* lowestRow, int stride) {
+        return m_reader.ConvertDirect(lowestRow, stride, m_width, m_height);
+    };
     sample.start = m_reader.FrameStart100ns();
     sample.end = sample.start + m_frameTime;
     return m_grabber->Receive(sample);
@@ -317,6 +321,7 @@ void PLDxVidDecoder::Close()
     m_fps = m_duration = 0.0;
     m_avgFrameTime = 0;
     m_frameFormat = false;
+    m_running = false;
     m_current = 0;
     m_frameCount = 0;
     m_hasSound = false;
@@ -332,7 +337,7 @@ void PLDxVidDecoder::Open(PLDataSource& src)
         throw PLTextException(PL_ERRBAD_INPUT, "Empty Filename");
     m_grabber = std::make_unique<CDShowGrabber>();
     m_graph = std::make_unique<CDShowGraph>();
-    if (!m_graph->RenderFile(path, m_grabber.get()) || !m_grabber->IsConnected()) {
+    if (!m_graph->RenderFile(path, m_grabber.get(), m_requestedWidth, m_requestedHeight) || !m_grabber->IsConnected()) {
         Close();
         throw PLTextException(PL_ERRDECODER, "DShow Error");
     }
@@ -349,8 +354,15 @@ void PLDxVidDecoder::Open(PLDataSource& src)
     }
     if ((!m_frameFormat || m_frameCount == 0) && m_avgFrameTime > 0)
         m_frameCount = uint32_t(std::min(m_duration * 1e7 / m_avgFrameTime, double(INT32_MAX)));
-    m_grabber->RunGraph();
     m_current = 0;
+    m_running = m_renderFrames;
+    if (m_running) {
+        m_grabber->RunGraph();
+    } else {
+        // Only measured: the graph never runs, and the file's own size is reported.
+        w = m_graph->SourceWidth();
+        h = m_graph->SourceHeight();
+    }
     SetBmpInfo(w, h, 32, {}, false, false);
 }
 
@@ -381,7 +393,7 @@ const uint8_t* PLDxVidDecoder::FrontBuffer(int* stride)
 
 const uint8_t* PLDxVidDecoder::GetFrame(int index, int* stride)
 {
-    if (!m_grabber || index < 0 || uint32_t(index) >= m_frameCount)
+    if (!m_running || index < 0 || uint32_t(index) >= m_frameCount)
         return nullptr;
     const uint32_t n = uint32_t(index);
     if (m_frameFormat) {
@@ -418,7 +430,7 @@ const uint8_t* PLDxVidDecoder::GetFrame(int index, int* stride)
 
 const uint8_t* PLDxVidDecoder::GetFrameAtTime(double seconds, int* stride)
 {
-    if (!m_grabber || seconds < 0.0 || seconds > m_duration || m_duration <= 0.0)
+    if (!m_running || seconds < 0.0 || seconds > m_duration || m_duration <= 0.0)
         return nullptr;
     if (m_frameFormat)
         return GetFrame(int(seconds * m_frameCount / m_duration), stride);

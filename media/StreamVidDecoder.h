@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,13 +30,17 @@ struct CDShowMediaType {
     int64_t avgTimePerFrame = 0; // 100 ns units
 };
 
-// One frame pushed by the streaming thread: rows bottom-up, times in 100 ns units.
+// One frame pushed by the streaming thread: rows bottom-up, times in 100 ns units. A sample
+// the graph makes where it is received has no data but a fill, which writes the frame's rows
+// (bottom-up, the lowest-addressed row first) into the receiver's buffer; that buffer has
+// CFfVideoReader::kConvertSlack bytes to spare after them.
 struct CDShowSample {
     const uint8_t* data = nullptr;
     size_t size = 0;
     int64_t start = 0;
     int64_t end = 0;
     bool preroll = false;
+    std::function<bool(uint8_t* lowestRow, int stride)> fill;
 };
 
 class CDShowGraph;
@@ -63,7 +68,8 @@ public:
     bool IsConnected() const { return m_connected; }
     void Disconnect() { m_connected = false; }
 
-    // Transport, on the streaming thread. False for "unexpected" (ended or flushing).
+    // Transport, on the streaming thread. False for "unexpected" (ended or flushing, or a
+    // sample that could not be filled).
     bool Receive(const CDShowSample& sample);
     void EndOfStream();
     void BeginFlush();
@@ -115,9 +121,13 @@ public:
     CDShowGraph& operator=(const CDShowGraph&) = delete;
 
     // Builds the graph for the file around the grabber; false when the file cannot be read
-    // or its video cannot be delivered to the grabber.
-    bool RenderFile(const QString& path, CDShowGrabber* grabber);
+    // or its video cannot be delivered to the grabber. The graph scales the frames to the
+    // size delivered for the requested one (see PLDeliveredSize), as a resizer in it would.
+    bool RenderFile(const QString& path, CDShowGrabber* grabber, int requestedWidth = 0, int requestedHeight = 0);
     bool HasAudio() const { return m_reader.HasAudio(); }
+    // The size of the file's own pictures.
+    int SourceWidth() const { return m_reader.Width(); }
+    int SourceHeight() const { return m_reader.Height(); }
 
     // Seeking units: frames when the file states its frame count, else 100 ns units.
     bool SetTimeFormatFrames();
@@ -143,7 +153,8 @@ private:
     CDShowGrabber* m_grabber = nullptr;
     bool m_frames = false;
     int64_t m_frameTime = 0; // 100 ns
-    std::vector<uint8_t> m_sample;
+    int m_width = 0;         // of the frames delivered
+    int m_height = 0;
 
     std::mutex m_cs;
     std::condition_variable m_cond;
@@ -186,6 +197,7 @@ private:
     double m_duration = 0.0;
     uint32_t m_avgFrameTime = 0;
     bool m_frameFormat = false;
+    bool m_running = false; // the graph runs and delivers frames
     uint32_t m_current = 0;
     uint32_t m_frameCount = 0;
     bool m_hasSound = false;

@@ -3,9 +3,11 @@
 #include "media/Vexa.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -82,6 +84,39 @@ PLScaledArea PLFitArea(int width, int height, int targetWidth, int targetHeight,
     return {(targetWidth - w) / 2, (targetHeight - h) / 2, w, h};
 }
 
+void PLReducedSize(int width, int height, int rw, int rh, int* w, int* h)
+{
+    long long tw = width, th = height;
+    if (rw > 0 && rh > 0 && (rw < width || rh < height)) {
+        th = rh;
+        tw = static_cast<long long>(width) * rh / height;
+        if (rw < tw) {
+            tw = rw;
+            th = static_cast<long long>(height) * rw / width;
+        }
+    }
+    *w = static_cast<int>(std::clamp<long long>(tw, 1, width));
+    *h = static_cast<int>(std::clamp<long long>(th, 1, height));
+}
+
+int PLFrameAtTime(double seconds, int frameCount, double duration)
+{
+    if (duration <= 0.0)
+        return -1;
+    const double frame = seconds * frameCount / duration + 0.5;
+    return frame < 0.0 || frame > double(INT32_MAX) ? -1 : int(frame);
+}
+
+void PLDeliveredSize(int width, int height, int rw, int rh, int* w, int* h)
+{
+    PLReducedSize(width, height, rw, rh, w, h);
+    const double pixels = double(*w) * *h;
+    if (pixels <= double(kMaxFramePixels))
+        return;
+    const double s = std::sqrt(double(kMaxFramePixels) / pixels);
+    PLReducedSize(*w, *h, std::max(1, int(*w * s)), std::max(1, int(*h * s)), w, h);
+}
+
 void PLScaleFrameInto(const uint8_t* frame, int stride, int width, int height, PLBmp& area)
 {
     // Rows are taken in memory order on both sides, then the area is mirrored when the orders differ.
@@ -109,11 +144,26 @@ bool PLVidDecoder::GetScaledImage(PLBmp& target, bool keepAspect)
         DecodeSameSize(*this, area);
         return true;
     }
-    int stride = 0;
-    const uint8_t* frame = GetFrameAtTime(GetDuration() < 1.0 ? 0.0 : 1.0, &stride);
-    if (!frame)
+    // Converted at the area's size, then its colours copied in (the area's alpha stays).
+    const int w = fit.width, h = fit.height;
+    const int rowBytes = w * 4;
+    std::vector<uint8_t> scaled(size_t(rowBytes) * size_t(h));
+    if (!CopyFrameAtTime(GetDuration() < 1.0 ? 0.0 : 1.0, scaled.data(), area.IsBottomUp() ? -rowBytes : rowBytes,
+                         w, h))
         return false;
-    PLScaleFrameInto(frame, stride, W, H, area);
+    CVexa::ippiCopy_8u_AC4R(scaled.data(), rowBytes, area.GetLowestRow(), std::abs(area.GetStride()), IppiSize{w, h});
+    return true;
+}
+
+bool PLVidDecoder::CopyFrameAtTime(double seconds, uint8_t* lowestRow, int stride, int width, int height)
+{
+    int frameStride = 0;
+    const uint8_t* frame = GetFrameAtTime(seconds, &frameStride);
+    if (!frame || !lowestRow || width <= 0 || height <= 0)
+        return false;
+    PLWrapBmp target(lowestRow, 32, width, height, stride);
+    PLScaleFrameInto(frame, frameStride, GetWidth(), GetHeight(), target);
+    CVexa::ippiSet_8u_C4CR(255, lowestRow + 3, std::abs(stride), IppiSize{width, height});
     return true;
 }
 

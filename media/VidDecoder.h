@@ -19,6 +19,11 @@ public:
     // Opens by path through a name-only data source; false when a decoder error was thrown.
     virtual bool OpenFile2(const QString& path);
 
+    // Off: the next open only measures the file (size, rate, duration, frames, sound) and
+    // makes no frames; every frame request gives null. On by default.
+    virtual void SetRenderFrames(bool on) { m_renderFrames = on; }
+    bool GetRenderFrames() const { return m_renderFrames; }
+
     virtual const uint8_t* GetFrameAtTime(double seconds, int* stride) = 0;
     virtual const uint8_t* GetFrame(int index, int* stride) = 0;
     virtual double GetFrameRate() = 0;
@@ -35,6 +40,14 @@ public:
     // Scales the picture (or the still frame of a video) into the target, centred; with
     // keepAspect the uncovered parts of the target are left as they are. False when no frame.
     bool GetScaledImage(PLBmp& target, bool keepAspect);
+
+    // The frame at the time converted into a caller's width x height block (lowest-addressed
+    // row, signed stride; alpha 255). By default the frame is scaled from GetFrameAtTime;
+    // decoders that can convert straight to the size do so. False when there is no frame.
+    virtual bool CopyFrameAtTime(double seconds, uint8_t* lowestRow, int stride, int width, int height);
+
+protected:
+    bool m_renderFrames = true;
 };
 
 // Where a width x height picture goes in a target when scaled and centred (keepAspect: fitted
@@ -46,6 +59,20 @@ struct PLScaledArea {
     int height = 0;
 };
 PLScaledArea PLFitArea(int width, int height, int targetWidth, int targetHeight, bool keepAspect);
+// A width x height picture reduced to fit a requested size (none when either side is 0 or
+// less): only ever smaller, aspect kept, never a zero side.
+void PLReducedSize(int width, int height, int requestedWidth, int requestedHeight, int* w, int* h);
+
+// Index of the frame at a time, frame (seconds x count / duration + 0.5) truncated; -1 when
+// the duration is not above 0 or the index is out of range.
+int PLFrameAtTime(double seconds, int frameCount, double duration);
+
+// Largest frame (pixels) a video back end delivers: 4K pictures pass whole, bigger ones are
+// reduced (aspect kept) whatever size is asked for.
+constexpr int64_t kMaxFramePixels = int64_t(4096) * 2304;
+// The size a back end delivers the frames of a width x height video at: reduced to a
+// requested size when one is given, and to kMaxFramePixels.
+void PLDeliveredSize(int width, int height, int requestedWidth, int requestedHeight, int* w, int* h);
 // Resizes the colour bytes of a frame (lowest-addressed row, signed stride) over the whole of
 // the area; the area's alpha bytes stay.
 void PLScaleFrameInto(const uint8_t* frame, int stride, int width, int height, PLBmp& area);

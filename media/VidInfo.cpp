@@ -5,7 +5,9 @@
 
 PLVidInfoCache::ValuePtr PLVidInfoCache::Create(const QString& path)
 {
+    // The facts only: a video is measured without making frames.
     PLAnyDecoder dec;
+    dec.SetRenderFrames(false);
     if (!dec.OpenFile2(path))
         return nullptr;
     auto info = std::make_shared<PLVidInfo>();

@@ -54,22 +54,6 @@ void ClampToAlpha(Ipp8u* lowest, int step, int width, int height)
     }
 }
 
-// The reduced size: only ever smaller than the picture, aspect kept, never a zero side.
-void ReducedSize(int w0, int h0, int rw, int rh, int* w, int* h)
-{
-    long long tw = w0, th = h0;
-    if (rw > 0 && rh > 0 && (rw < w0 || rh < h0)) {
-        th = rh;
-        tw = static_cast<long long>(w0) * rh / h0;
-        if (rw < tw) {
-            tw = rw;
-            th = static_cast<long long>(h0) * rw / w0;
-        }
-    }
-    *w = static_cast<int>(std::clamp<long long>(tw, 1, w0));
-    *h = static_cast<int>(std::clamp<long long>(th, 1, h0));
-}
-
 } // namespace
 
 // --- CFrameSrc ---
@@ -233,7 +217,7 @@ bool CFrameSrcImage::OpenWith(PLAnyDecoder& decoder, int rw, int rh)
         return false;
 
     int w = 0, h = 0;
-    ReducedSize(w0, h0, rw, rh, &w, &h);
+    PLReducedSize(w0, h0, rw, rh, &w, &h);
     if (w == w0 && h == h0) {
         m_decodedPixels = std::shared_ptr<Ipp8u>(whole.release(), CVexaFree());
         m_view.Attach(m_decodedPixels.get(), w0, h0, bottomUp ? -step : step);
@@ -388,10 +372,13 @@ std::size_t CFrameSrcImage::GetPictureBytes() const
 
 CFrameSrcVideo::~CFrameSrcVideo() = default;
 
-bool CFrameSrcVideo::Open(const QString& path, const CVideoRange& range)
+bool CFrameSrcVideo::Open(const QString& path, const CVideoRange& range, int requestedWidth, int requestedHeight)
 {
     m_path = path;
     m_range = range;
+    m_requestedWidth = requestedWidth;
+    m_requestedHeight = requestedHeight;
+    m_reader.SetRequestedSize(requestedWidth, requestedHeight);
     m_view = CBmpView();
     m_cropView = CBmpView();
     m_crop.SetEmpty();
@@ -425,7 +412,7 @@ bool CFrameSrcVideo::SetTiming(const CVideoRange& range)
         return true;
     }
     const PixelRect crop = m_crop;
-    if (!Open(m_path, range))
+    if (!Open(m_path, range, m_requestedWidth, m_requestedHeight))
         return false;
     m_crop = crop.Intersect(m_view.Bounds());
     Prepare(m_crop);

@@ -173,8 +173,10 @@ public:
     CFrameSrcVideo() = default;
     ~CFrameSrcVideo() override;
 
-    // Opens the video with its timing. False when it cannot be opened or gives no frame.
-    bool Open(const QString& path, const CVideoRange& range);
+    // Opens the video with its timing. Frames come reduced to a requested size (0 x 0 for
+    // none), aspect kept, and never bigger than kMaxFramePixels. False when it cannot be
+    // opened or gives no frame.
+    bool Open(const QString& path, const CVideoRange& range, int requestedWidth = 0, int requestedHeight = 0);
     // New timing of the open video (reopened when loop or hold change).
     bool SetTiming(const CVideoRange& range);
     // Output frames per second (0: the video's own rate).
@@ -191,4 +193,6 @@ private:
     PLTimedVidDecoder m_reader;
     QString m_path;
     CVideoRange m_range;
+    int m_requestedWidth = 0;
+    int m_requestedHeight = 0;
 };

@@ -44,11 +44,19 @@ int CPosterLoader::Load(const QString& path, double left, double top, double rig
     Unload();
     if (path.isEmpty())
         return 0;
+    // Pictures and video frames are decoded for the loader's size; at the reference scale at
+    // their natural size, up to twice what the frame shows of them.
+    int requestedWidth = m_width, requestedHeight = m_height;
+    if (fitMode == kFitReferenceScale) {
+        const double pixels = referenceHeight > 0 && m_height > 0 ? double(referenceHeight) / m_height : 1.0;
+        requestedWidth = int(std::clamp(2.0 * m_width * pixels, 1.0, 65535.0));
+        requestedHeight = int(std::clamp(2.0 * m_height * pixels, 1.0, 65535.0));
+    }
     if (ExtInList(path, GetExtList(ExtVideos))) {
         auto video = std::make_unique<CFrameSrcVideo>();
         CVideoRange range;
         range.hold = false;
-        if (!video->Open(path, range))
+        if (!video->Open(path, range, requestedWidth, requestedHeight))
             return 0;
         const int frames = video->GetFrameCount();
         ApplyCrop(*video, left, top, right, bottom);
@@ -59,13 +67,6 @@ int CPosterLoader::Load(const QString& path, double left, double top, double rig
         m_source = std::move(video);
     } else if (ExtInList(path, GetExtList(ExtPictures))) {
         auto picture = std::make_unique<CFrameSrcImage>();
-        int requestedWidth = m_width, requestedHeight = m_height;
-        if (fitMode == kFitReferenceScale) {
-            // At its natural size, up to twice what the frame shows of it at the reference scale.
-            const double pixels = referenceHeight > 0 && m_height > 0 ? double(referenceHeight) / m_height : 1.0;
-            requestedWidth = int(std::clamp(2.0 * m_width * pixels, 1.0, 65535.0));
-            requestedHeight = int(std::clamp(2.0 * m_height * pixels, 1.0, 65535.0));
-        }
         if (!picture->OpenFile(path, requestedWidth, requestedHeight, false, 0.0, 0.0))
             return 0;
         ApplyCrop(*picture, left, top, right, bottom);

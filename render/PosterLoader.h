@@ -19,10 +19,11 @@ public:
     CPosterLoader& operator=(const CPosterLoader&) = delete;
 
     // Opens a picture or video. The crop is given by its edges as fractions of the picture
-    // (an empty one is the whole picture). A fit of 4 keeps a picture's own size relative to
-    // the reference height, up to twice what the frame shows (larger pictures are reduced to
-    // that). 1 on success; 0 for an empty path, a file that is neither picture
-    // nor video, or one that cannot be opened (the loader is then empty).
+    // (an empty one is the whole picture). A fit of 4 keeps a picture's (or video's) own size
+    // relative to the reference height, up to twice what the frame shows (larger ones are
+    // reduced to that); other fits decode it for the loader's size. 1 on success; 0 for an
+    // empty path, a file that is neither picture nor video, or one that cannot be opened (the
+    // loader is then empty).
     int Load(const QString& path, double left, double top, double right, double bottom, int orientation, int fitMode,
              int referenceHeight, int alignment);
     // 0 when nothing is loaded.

@@ -311,16 +311,16 @@ int CRenderModelBuilder::AddItem(const CAlbumItem& item, IAssetLoader* assets, b
     const int code = OrientationCode(item.m_rotation, item.m_flipH != 0, item.m_flipV != 0);
     const int fit = item.m_fitMode == 1 ? 3 : 1;
     int result = -1;
+    const double factor = SizeFactor(maxZoom, minZoom, GetSettingFloat(QStringLiteral("AALoadFactor"), 0.75f));
     switch (item.GetKind()) {
     case CAlbumItem::kindVideo: {
         double start = 0.0, length = 0.0;
         item.GetTrim(&start, &length);
         const CVideoRange range{start, length == 0.0 ? -1.0 : start + length, 0.0, -1.0, false, true};
-        result = active->AddVideo(item.GetPath(), range, crop, code, fit, refresh);
+        result = active->AddVideo(item.GetPath(), range, crop, code, fit, refresh, factor);
         break;
     }
     case CAlbumItem::kindImage: {
-        const double factor = SizeFactor(maxZoom, minZoom, GetSettingFloat(QStringLiteral("AALoadFactor"), 0.75f));
         QByteArray bytes;
         if (assets && assets->LoadEntry(item.GetPath(), bytes))
             result = active->AddPictureData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),

@@ -329,9 +329,11 @@ int CSlideClipsBase::AddPictureData(const std::uint8_t* bytes, std::size_t size,
 }
 
 int CSlideClipsBase::AddVideo(const QString& path, const CVideoRange& range, const CCropFractions& crop,
-                              int orientation, int fitMode, bool refresh)
+                              int orientation, int fitMode, bool refresh, double sizeFactor)
 {
-    return AddOpened(CreateVideo(path, range), crop, orientation, fitMode, refresh);
+    int w = 0, h = 0;
+    RequestedSize(sizeFactor, crop, &w, &h);
+    return AddOpened(CreateVideo(path, range, w, h), crop, orientation, fitMode, refresh);
 }
 
 int CSlideClipsBase::AddPlaceholder(int bitmap, const CCropFractions& crop, int orientation, int fitMode,
@@ -359,9 +361,11 @@ bool CSlideClipsBase::ReplacePictureData(const std::uint8_t* bytes, std::size_t 
 }
 
 bool CSlideClipsBase::ReplaceVideo(const QString& path, const CVideoRange& range, const CCropFractions& crop,
-                                   int orientation, int fitMode)
+                                   int orientation, int fitMode, double sizeFactor)
 {
-    return ReplaceOpened(CreateVideo(path, range), crop, orientation, fitMode);
+    int w = 0, h = 0;
+    RequestedSize(sizeFactor, crop, &w, &h);
+    return ReplaceOpened(CreateVideo(path, range, w, h), crop, orientation, fitMode);
 }
 
 void CSlideClipsBase::SetBackgroundColor(std::uint32_t colour)
@@ -637,11 +641,12 @@ CSlideClipsBase::ElementPtr CSlideClipsAdj::CreatePlaceholder(int bitmap)
     return element;
 }
 
-CSlideClipsBase::ElementPtr CSlideClipsAdj::CreateVideo(const QString& path, const CVideoRange& range)
+CSlideClipsBase::ElementPtr CSlideClipsAdj::CreateVideo(const QString& path, const CVideoRange& range,
+                                                        int requestedWidth, int requestedHeight)
 {
     auto element = std::make_unique<CIntClipVid>(m_width, m_height, m_bottomUp, m_pixelAspect, m_frames,
                                                  m_timer->GetFrameRate());
-    if (!element->Source().Open(path, range))
+    if (!element->Source().Open(path, range, requestedWidth, requestedHeight))
         return nullptr;
     element->GetClip()->GetPlacement().Update();
     return element;

@@ -112,15 +112,15 @@ public:
     bool RemoveSelectedClip(bool refresh);
 
     // New elements opened on their media with crop, orientation and fit; the index or -1.
-    // Pictures are decoded for the frame size times the size factor (2 when 0 or less)
-    // divided by the smaller crop side.
+    // Pictures are decoded, and video frames delivered, for the frame size times the size
+    // factor (2 when 0 or less) divided by the smaller crop side.
     int AddPicture(const QString& path, bool autoLevels, double brightness, double contrast,
                    const CCropFractions& crop, int orientation, int fitMode, double sizeFactor, bool refresh);
     int AddPictureData(const std::uint8_t* bytes, std::size_t size, bool autoLevels, double brightness,
                        double contrast, const CCropFractions& crop, int orientation, int fitMode, double sizeFactor,
                        bool refresh);
     int AddVideo(const QString& path, const CVideoRange& range, const CCropFractions& crop, int orientation,
-                 int fitMode, bool refresh);
+                 int fitMode, bool refresh, double sizeFactor = 0.0);
     int AddPlaceholder(int bitmap, const CCropFractions& crop, int orientation, int fitMode, bool refresh);
     bool ReplacePicture(const QString& path, bool autoLevels, double brightness, double contrast,
                         const CCropFractions& crop, int orientation, int fitMode, double sizeFactor);
@@ -128,7 +128,7 @@ public:
                             double contrast, const CCropFractions& crop, int orientation, int fitMode,
                             double sizeFactor);
     bool ReplaceVideo(const QString& path, const CVideoRange& range, const CCropFractions& crop, int orientation,
-                      int fitMode);
+                      int fitMode, double sizeFactor = 0.0);
 
     // An opaque colour, 0xAARRGGBB (alpha forced to 255); drops a background picture.
     void SetBackgroundColor(std::uint32_t colour);
@@ -156,7 +156,8 @@ protected:
                                          double brightness, double contrast, int requestedWidth,
                                          int requestedHeight) = 0;
     virtual ElementPtr CreatePlaceholder(int bitmap) = 0;
-    virtual ElementPtr CreateVideo(const QString& path, const CVideoRange& range) = 0;
+    virtual ElementPtr CreateVideo(const QString& path, const CVideoRange& range, int requestedWidth,
+                                   int requestedHeight) = 0;
 
     // The back buffer filled with the background (colour or picture); under the lock.
     bool FillBackground(CBmpView& back);
@@ -257,7 +258,8 @@ protected:
     ElementPtr CreatePictureData(const std::uint8_t* bytes, std::size_t size, bool autoLevels, double brightness,
                                  double contrast, int requestedWidth, int requestedHeight) override;
     ElementPtr CreatePlaceholder(int bitmap) override;
-    ElementPtr CreateVideo(const QString& path, const CVideoRange& range) override;
+    ElementPtr CreateVideo(const QString& path, const CVideoRange& range, int requestedWidth,
+                           int requestedHeight) override;
 
 private:
     IEffectMulti* m_effect = nullptr;

@@ -150,9 +150,10 @@ CSlideClipsPZ::CIntKFStoreVid::CIntKFStoreVid(int width, int height, bool bottom
     m_video.SetOutputRate(frameRate);
 }
 
-bool CSlideClipsPZ::CIntKFStoreVid::Open(const QString& path, const CVideoRange& range, int fitMode)
+bool CSlideClipsPZ::CIntKFStoreVid::Open(const QString& path, const CVideoRange& range, int fitMode,
+                                          int requestedWidth, int requestedHeight)
 {
-    if (!m_video.Open(path, range))
+    if (!m_video.Open(path, range, requestedWidth, requestedHeight))
         return false;
     m_pzClip.GetPlacement().SetFit(fitMode, 0);
     m_pzClip.GetPlacement().Update();
@@ -312,11 +313,12 @@ CSlideClipsBase::ElementPtr CSlideClipsPZ::CreatePlaceholder(int bitmap)
     return element;
 }
 
-CSlideClipsBase::ElementPtr CSlideClipsPZ::CreateVideo(const QString& path, const CVideoRange& range)
+CSlideClipsBase::ElementPtr CSlideClipsPZ::CreateVideo(const QString& path, const CVideoRange& range,
+                                                       int requestedWidth, int requestedHeight)
 {
     auto element = std::make_unique<CIntKFStoreVid>(m_width, m_height, m_bottomUp, m_pixelAspect, m_frames,
                                                     m_timer->GetFrameRate());
-    if (!element->Open(path, range, 1))
+    if (!element->Open(path, range, 1, requestedWidth, requestedHeight))
         return nullptr;
     return element;
 }

@@ -77,7 +77,8 @@ public:
     class CIntKFStoreVid : public CIntKFStore {
     public:
         CIntKFStoreVid(int width, int height, bool bottomUp, double pixelAspect, int frames, double frameRate);
-        bool Open(const QString& path, const CVideoRange& range, int fitMode);
+        bool Open(const QString& path, const CVideoRange& range, int fitMode, int requestedWidth,
+                  int requestedHeight);
         int SetVideoRange(const CVideoRange& range) override;
         CFrameSrcVideo& Source() { return m_video; }
 
@@ -111,7 +112,8 @@ protected:
     ElementPtr CreatePictureData(const std::uint8_t* bytes, std::size_t size, bool autoLevels, double brightness,
                                  double contrast, int requestedWidth, int requestedHeight) override;
     ElementPtr CreatePlaceholder(int bitmap) override;
-    ElementPtr CreateVideo(const QString& path, const CVideoRange& range) override;
+    ElementPtr CreateVideo(const QString& path, const CVideoRange& range, int requestedWidth,
+                           int requestedHeight) override;
 
 private:
     template <class F>

@@ -191,7 +191,8 @@ TEST_F(ViewTest, UndoAndRedoMoveSnapshotsAndReloadTheViews)
     bars->hints.clear();
     view->OnCmdMsg(ID_EDIT_UNDO, nullptr);
     EXPECT_EQ(document->GetProject().GetGroupCount(), 1);
-    EXPECT_EQ(bars->hints, std::vector<int>{kHintReload});
+    // Told as the old contents go, and once restored.
+    EXPECT_EQ(bars->hints, (std::vector<int>{kHintReload, kHintReload}));
     EXPECT_TRUE(document->IsModified());
     EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
     EXPECT_TRUE(Enabled(ID_EDIT_REDO));

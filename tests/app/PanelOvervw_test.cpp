@@ -396,3 +396,72 @@ TEST_F(OverviewTest, ARenameLeftAsItWasChangesNothing)
         EXPECT_EQ(document.GetUndoCount(), steps);
     }
 }
+
+// A press on an album and a quick sweep (too soon for a drag) to another place: what the
+// tree shows selected is what the window shows, when the button comes up and on the way.
+TEST_F(OverviewTest, AQuickSweepLeavesTheAlbumShownSelectedCurrent)
+{
+    // Two groups of two albums: G1 (a, b), G2 (c, d).
+    ASSERT_TRUE(tree->NewAlbum());
+    ASSERT_TRUE(tree->NewGroup());
+    ASSERT_TRUE(tree->NewAlbum());
+    CAlbumGrp* g1 = Project().GetGroup(0);
+    CAlbumGrp* g2 = Project().GetGroup(1);
+    CAlbum* a = g1->GetAlbum(0);
+    CAlbum* b = g1->GetAlbum(1);
+    CAlbum* c = g2->GetAlbum(0);
+    CAlbum* d = g2->GetAlbum(1);
+    // The album the selected item stands for: its own, or a group's current one.
+    auto shown = [this]() -> const CAlbum* {
+        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+        if (selected.size() != 1)
+            return nullptr;
+        if (const CAlbum* album = tree->AlbumOf(selected[0]))
+            return album;
+        const CAlbumGrp* group = tree->GroupOf(selected[0]);
+        return group ? group->GetAlbum(std::max(0, group->GetCurrentAlbumIndex())) : nullptr;
+    };
+    const QPoint below(20, tree->viewport()->height() - 4);
+    const struct {
+        const char* name;
+        CAlbum* pressed;
+        std::vector<std::function<QPoint()>> way; // the last point is where the button comes up
+        const CAlbum* ends;                       // the album current at the end
+    } sweeps[] = {
+        {"over the group to an album of another group", c,
+         {[&] { return tree->visualItemRect(tree->ItemOf(g2)).center(); },
+          [&] { return tree->visualItemRect(tree->ItemOf(b)).center(); }},
+         b},
+        {"to the next album of the group", a, {[&] { return tree->visualItemRect(tree->ItemOf(b)).center(); }}, b},
+        {"across both groups", a,
+         {[&] { return tree->visualItemRect(tree->ItemOf(b)).center(); },
+          [&] { return tree->visualItemRect(tree->ItemOf(g2)).center(); },
+          [&] { return tree->visualItemRect(tree->ItemOf(d)).center(); }},
+         d},
+        {"off the items", c, {[&] { return below; }}, c},
+    };
+    tree->Expand(tree->ItemOf(g1), CTreeCtrl::ExpandIt);
+    tree->Expand(tree->ItemOf(g2), CTreeCtrl::ExpandIt);
+    ASSERT_FALSE(tree->visualItemRect(tree->ItemOf(d)).contains(below));
+    for (const auto& sweep : sweeps) {
+        SCOPED_TRACE(sweep.name);
+        Choose(d == sweep.pressed ? a : d);
+        QWidget* viewport = tree->viewport();
+        const QPoint start = tree->visualItemRect(tree->ItemOf(sweep.pressed)).center();
+        listtest::Press(viewport, start);
+        EXPECT_EQ(GetCurrentAlbum(), sweep.pressed);
+        QPoint at = start;
+        for (const auto& point : sweep.way) {
+            at = point();
+            listtest::MoveHeld(viewport, at);
+            EXPECT_FALSE(tree->IsDragging());
+            EXPECT_EQ(shown(), GetCurrentAlbum());
+        }
+        listtest::Release(viewport, at);
+        EXPECT_EQ(GetCurrentAlbum(), sweep.ends);
+        EXPECT_EQ(shown(), sweep.ends);
+        EXPECT_EQ(tree->GetSelectedItem(), tree->selectedItems().value(0));
+        EXPECT_TRUE(tree->GetItemState(tree->ItemOf(sweep.ends), CTreeCtrl::StateBold));
+        EXPECT_EQ(List().GetAlbum(), sweep.ends);
+    }
+}

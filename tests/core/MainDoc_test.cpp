@@ -319,6 +319,35 @@ TEST_F(MissingMediaTest, RelocatedPictureIsReadWithItsNewPath)
     EXPECT_TRUE(doc.GetReplaceMap().IsEmpty());
 }
 
+// The views are told as the open project's contents go, while its groups still exist; the
+// search then runs with nothing of the old project shown and the document being read.
+TEST_F(MissingMediaTest, TheViewsLetGoBeforeTheSearchShows)
+{
+    const QString path = SaveWithMissingPicture();
+    const CAlbumGrp* old = doc.GetProject().GetGroup(0);
+    const QString oldName = old->GetName();
+    CountingView view;
+    doc.AddView(&view);
+    QStringList told;
+    view.onUpdate = [&] {
+        if (told.isEmpty())
+            told << QStringLiteral("%1 groups, the old one named %2")
+                        .arg(doc.GetProject().GetGroupCount())
+                        .arg(old->GetName());
+    };
+    bool reading = false;
+    dialogs->missingSearch = [&](QMap<QString, QString>&) {
+        reading = doc.IsReading();
+        EXPECT_EQ(view.hints, std::vector<int>{CMainDoc::kHintAll});
+        return kIdCancel;
+    };
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(told, QStringList{QStringLiteral("0 groups, the old one named %1").arg(oldName)});
+    EXPECT_TRUE(reading);
+    EXPECT_FALSE(doc.IsReading());
+    doc.RemoveView(&view);
+}
+
 // Undo and Redo restore silently: no album choice, no missing-media search.
 TEST_F(MissingMediaTest, UndoShowsNoDialogs)
 {
@@ -388,7 +417,8 @@ TEST_F(MainDocTest, UndoAcrossEdits)
         EXPECT_EQ(name(), QString::fromLatin1(expected));
         EXPECT_TRUE(doc.IsModified());
     }
-    EXPECT_EQ(view.hints, std::vector<int>(5, CMainDoc::kHintAll));
+    // Each restore tells the views twice: as the old contents go, and once restored.
+    EXPECT_EQ(view.hints, std::vector<int>(4 * 2 + 1, CMainDoc::kHintAll));
     EXPECT_FALSE(doc.CanUndo());
     doc.OnEditRedo();
     EXPECT_EQ(name(), QStringLiteral("b"));

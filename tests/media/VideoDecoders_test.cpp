@@ -22,6 +22,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -623,6 +624,58 @@ TEST(VideoFfmpeg, ConversionWritesOnlyInsideTheFrame)
     }
 }
 
+// Conversions straight into memory with room after it give the rows of the guarded ones,
+// for rows stored either way and pictures of every plane layout (palettes too), and
+// write nothing past that room.
+TEST(VideoFfmpeg, DirectConversionMatchesAndStaysInItsRoom)
+{
+    const struct {
+        const char* file;
+        QStringList args;
+    } sources[] = {
+        {"layout420.mpg", vidfix::Mpeg2Ps()},
+        {"layout422.avi", {"-c:v", "ffvhuff", "-pix_fmt", "yuv422p", "-f", "avi"}},
+        {"layoutrgb.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24", "-f", "avi"}},
+        {"layoutpal.avi", {"-c:v", "rawvideo", "-pix_fmt", "pal8", "-f", "avi"}},
+    };
+    constexpr size_t kGuard = 4096;
+    constexpr uint8_t kMark = 0xA5;
+    vidfix::Shape odd;
+    odd.width = 162;
+    odd.height = 122;
+    odd.seconds = 0.2;
+    for (const auto& source : sources) {
+        const QString path = vidfix::Make(source.file, odd, source.args);
+        ASSERT_FALSE(path.isEmpty()) << source.file;
+        CFfVideoReader reader;
+        ASSERT_EQ(reader.Open(path), CFfVideoReader::OpenResult::Ok) << source.file;
+        for (const auto& [dw, dh] : {std::pair{162, 122}, {161, 119}, {45, 37}, {1, 1}, {333, 241}}) {
+            for (const bool bottomUp : {true, false}) {
+                SCOPED_TRACE(std::string(source.file) + " at " + std::to_string(dw) + "x" + std::to_string(dh) +
+                             (bottomUp ? " bottom-up" : " top-down"));
+                const size_t rowBytes = size_t(dw) * 4, frameBytes = rowBytes * size_t(dh);
+                const int stride = bottomUp ? -int(rowBytes) : int(rowBytes);
+                std::vector<uint8_t> guarded(frameBytes);
+                ASSERT_TRUE(reader.Convert(guarded.data(), stride, dw, dh));
+                std::vector<uint8_t> block(kGuard + frameBytes + CFfVideoReader::kConvertSlack + kGuard, kMark);
+                uint8_t* frame = block.data() + kGuard;
+                ASSERT_TRUE(reader.ConvertDirect(frame, stride, dw, dh));
+                // The same up to rounding (a picture read upside down is filtered from its other end).
+                int most = 0;
+                for (size_t i = 0; i < frameBytes; ++i)
+                    most = std::max(most, std::abs(int(guarded[i]) - int(frame[i])));
+                EXPECT_LE(most, 1);
+                const auto untouched = [&](size_t from, size_t to) {
+                    return std::all_of(block.begin() + ptrdiff_t(from), block.begin() + ptrdiff_t(to),
+                                       [](uint8_t b) { return b == kMark; });
+                };
+                EXPECT_TRUE(untouched(0, kGuard));
+                EXPECT_TRUE(untouched(kGuard + frameBytes + CFfVideoReader::kConvertSlack, block.size()));
+            }
+        }
+    }
+}
+
 TEST(VideoFfmpeg, DecodersUseABoundedNumberOfThreads)
 {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -712,6 +765,170 @@ TEST(VideoFailures, TruncatedProgramStreamServesTheFramesItHolds)
             }
         }
     }
+}
+
+// Files that claim pictures far bigger than the program ever shows.
+
+QString ClaimOf4128x12320()
+{
+    return vidfix::CutMpeg("claims-4128x12320.mpg", 4128, 12320, QStringLiteral("mpeg2video"), 4240);
+}
+
+TEST(VideoBigPictures, FramesComeAtTheRequestedSizeAndNoBiggerThan4K)
+{
+    const vidfix::Shape vga{320, 240, 1.0};
+    const QString mp4 = vidfix::Make("vga.mp4", vga, vidfix::Mp4());
+    const QString avi = vidfix::Make("vga.avi", vga, vidfix::Avi());
+    const QString mpg = vidfix::Make("vga.mpg", vga, vidfix::Mpeg2Ps());
+    ASSERT_FALSE(mp4.isEmpty() || avi.isEmpty() || mpg.isEmpty());
+    const struct {
+        Kind kind;
+        QString path;
+        int rw, rh, w, h;
+    } table[] = {
+        {Kind::Movie, mp4, 96, 96, 96, 72},   {Kind::Stream, avi, 96, 96, 96, 72},
+        {Kind::Stream, mpg, 96, 96, 96, 72},  {Kind::Mpeg, mpg, 96, 96, 160, 120}, // its own half size
+        {Kind::Movie, mp4, 0, 0, 320, 240},   {Kind::Stream, avi, 400, 400, 320, 240}, // never enlarged
+        {Kind::Movie, mp4, 100, 200, 100, 75},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.path.toStdString() + " for " + std::to_string(row.rw) + "x" + std::to_string(row.rh));
+        auto dec = MakeDecoder(row.kind);
+        dec->SetRequestedSize(row.rw, row.rh);
+        ASSERT_TRUE(dec->OpenFile2(row.path));
+        EXPECT_EQ(dec->GetWidth(), row.w);
+        EXPECT_EQ(dec->GetHeight(), row.h);
+        int stride = 0;
+        const uint8_t* f = dec->GetFrame(7, &stride);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(std::abs(stride), row.w * 4);
+        EXPECT_EQ(vidfix::FrameNumber(f, stride, row.w, row.h), 7);
+    }
+    // A picture of 4128 x 12320 comes reduced to at most a 4K frame's pixels, its shape kept.
+    const QString claim = ClaimOf4128x12320();
+    ASSERT_FALSE(claim.isEmpty());
+    for (const Kind kind : {Kind::Mpeg, Kind::Movie, Kind::Stream}) {
+        auto dec = MakeDecoder(kind);
+        ASSERT_TRUE(dec->OpenFile2(claim));
+        EXPECT_LE(int64_t(dec->GetWidth()) * dec->GetHeight(), kMaxFramePixels);
+        EXPECT_NEAR(double(dec->GetWidth()) / dec->GetHeight(), 4128.0 / 12320.0, 0.001);
+        int stride = 0;
+        EXPECT_NE(dec->GetFrame(0, &stride), nullptr);
+    }
+}
+
+// Measuring a file makes no frames, and gives the file's own size however big it is.
+TEST(VideoBigPictures, MeasuringMakesNoFrames)
+{
+    RegisterVideoBackends();
+    const QString claim = ClaimOf4128x12320();
+    ASSERT_FALSE(claim.isEmpty());
+    for (const Kind kind : {Kind::Mpeg, Kind::Movie, Kind::Stream}) {
+        auto dec = MakeDecoder(kind);
+        dec->SetRenderFrames(false);
+        ASSERT_TRUE(dec->OpenFile2(claim));
+        EXPECT_EQ(dec->GetWidth(), 4128);
+        EXPECT_EQ(dec->GetHeight(), 12320);
+        EXPECT_GT(dec->GetFrameCount(), 0);
+        int stride = 0;
+        EXPECT_EQ(dec->GetFrame(0, &stride), nullptr);
+    }
+    GetVidInfoCache().RemoveAll();
+    const auto info = PLAnyDecoder::GetInfo(claim);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetWidth(), 4128);
+    EXPECT_EQ(info->GetHeight(), 12320);
+}
+
+// Five 8192 x 8192 pictures in 198 KB: one decoder thread, and no more pictures at once than
+// a file of that size may hold; the first one still shows.
+TEST(VideoBigPictures, PicturesInFlightFollowThePictureAndFileSize)
+{
+    const QString path = vidfix::Flat8192H264();
+    if (path.isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    const int before = ThreadsOfThisProcess();
+    CFfVideoReader reader;
+    ASSERT_EQ(reader.Open(path), CFfVideoReader::OpenResult::Ok);
+    EXPECT_EQ(reader.DecoderThreads(), 1);
+    EXPECT_LE(ThreadsOfThisProcess() - before, 1);
+    while (reader.Next()) {
+    }
+    const CFfPictureBudget* budget = reader.PictureBudget();
+    ASSERT_NE(budget, nullptr);
+    EXPECT_EQ(budget->Limit(), CFfPictureBudget::LimitForFile(QFile(path).size()));
+    EXPECT_LE(budget->Peak(), budget->Limit());
+    EXPECT_GT(budget->Refused(), 0);
+    PLQtVidDecoder movie;
+    movie.SetRequestedSize(96, 96);
+    ASSERT_TRUE(movie.OpenFile2(path));
+    int stride = 0;
+    const uint8_t* f = movie.GetFrame(0, &stride);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(f[(48 * 96 + 48) * 4 + 1], 128, 12); // grey
+}
+
+// A real 4K clip under 1 MB plays every frame in order, at its own size and as a slide asks
+// for it, and its decoder is refused no picture.
+TEST(VideoBigPictures, Real4KClipPlaysEveryFrame)
+{
+    constexpr int kFrames = 12;
+    const QString path = vidfix::Numbered4K("numbers4k.mp4", kFrames);
+    if (path.isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    CFfVideoReader reader;
+    ASSERT_EQ(reader.Open(path), CFfVideoReader::OpenResult::Ok);
+    int frames = 1;
+    while (reader.Next())
+        ++frames;
+    EXPECT_EQ(frames, kFrames);
+    EXPECT_EQ(reader.PictureBudget()->Refused(), 0);
+    for (const auto& [kind, request] : {std::pair{Kind::Movie, 0}, {Kind::Stream, 1440}}) {
+        auto dec = MakeDecoder(kind);
+        dec->SetRequestedSize(request, request);
+        ASSERT_TRUE(dec->OpenFile2(path));
+        EXPECT_EQ(dec->GetWidth(), request ? 1440 : 3840);
+        int stride = 0;
+        for (int i = 0; i < kFrames; ++i) {
+            const uint8_t* f = dec->GetFrame(i, &stride);
+            ASSERT_NE(f, nullptr) << i;
+            EXPECT_EQ(vidfix::FrameNumber(f, stride, dec->GetWidth(), dec->GetHeight()), i);
+        }
+    }
+}
+
+// Scaled copies are converted at the target's size: the frame at 1 s, fitted and centred, in
+// the target's row order, the target's alpha kept; through the front end, as thumbnails are.
+TEST(VideoBigPictures, ScaledCopiesConvertAtTheTargetsSize)
+{
+    RegisterVideoBackends();
+    const vidfix::Shape vga{320, 240, 2.0};
+    const QString mp4 = vidfix::Make("vga2s.mp4", vga, vidfix::Mp4());
+    const QString mpg = vidfix::Make("vga2s.mpg", vga, vidfix::Mpeg2Ps());
+    ASSERT_FALSE(mp4.isEmpty() || mpg.isEmpty());
+    const bool viaGraph = GetMpegViaDShow();
+    for (const auto& [path, mpegViaGraph] : {std::pair{mpg, false}, {mp4, false}, {mpg, true}}) {
+        SetMpegViaDShow(mpegViaGraph);
+        for (const bool bottomUp : {false, true}) {
+            SCOPED_TRACE(path.toStdString() + (mpegViaGraph ? " through the graph" : "") +
+                         (bottomUp ? " bottom-up" : " top-down"));
+            PLAnyDecoder dec;
+            dec.SetRequestedSize(96, 96);
+            ASSERT_TRUE(dec.OpenFile2(path));
+            std::unique_ptr<PLBmp> target = bottomUp ? std::unique_ptr<PLBmp>(std::make_unique<PLAnyInvBmp>())
+                                                     : std::make_unique<PLAnyBmp>();
+            target->Create(96, 96, 32, true);
+            for (int y = 0; y < 96; ++y)
+                std::memset(target->GetLine(y), 0x11, 96 * 4);
+            ASSERT_TRUE(dec.GetScaledImage(*target, true));
+            EXPECT_EQ(target->GetLine(11)[1], 0x11); // above the 96 x 72 area
+            EXPECT_EQ(target->GetLine(84)[1], 0x11); // below it
+            for (const int y : {12, 48, 83})
+                EXPECT_EQ(vidfix::FrameNumber(target->GetLine(y), 0, 96, 1), 25) << "row " << y;
+            EXPECT_EQ(target->GetLine(48)[3], 0x11); // alpha stays
+        }
+    }
+    SetMpegViaDShow(viaGraph);
 }
 
 } // namespace

@@ -164,3 +164,41 @@ inline QByteArray FfmpegFrame(const QString& path, int index)
 }
 
 } // namespace vidfix
+
+namespace vidfix {
+
+// Files that claim pictures far bigger than their bytes fill (empty when ffmpeg cannot make
+// them): five flat 8192 x 8192 frames of H.264 (198 KB), and the first bytes of flat MPEG
+// program streams (the first picture cut short).
+inline QString Flat8192H264()
+{
+    if (!HasEncoder(QStringLiteral("libx264")))
+        return {};
+    return MakeRaw("flat8192.mp4", {"-f", "lavfi", "-i", "color=c=gray:s=8192x8192:r=25", "-frames:v", "5", "-c:v",
+                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+inline QString CutMpeg(const QString& name, int width, int height, const QString& codec, qint64 keep)
+{
+    const QString whole = MakeRaw(QStringLiteral("whole-") + name,
+                                  {"-f", "lavfi", "-i", QStringLiteral("color=c=gray:s=%1x%2:r=25").arg(width).arg(height),
+                                   "-frames:v", "2", "-c:v", codec, "-q:v", "31", "-f",
+                                   codec == QLatin1String("mpeg1video") ? "mpeg" : "vob"});
+    return whole.isEmpty() ? QString() : WriteFile(name, Head(whole, keep));
+}
+
+// A numbered clip (see FrameNumber) of real 4K size, coded as cameras and editors do it
+// (H.264 with B-frames and several reference pictures).
+inline QString Numbered4K(const QString& name, int frames)
+{
+    if (!HasEncoder(QStringLiteral("libx264")))
+        return {};
+    const QString source =
+        QStringLiteral("color=c=black:s=32x18:r=25,format=yuv420p,"
+                       "geq=lum='if(lt(X,W/2),20+12*floor(N/16),20+12*mod(N,16))':cb=128:cr=128,"
+                       "scale=3840:2160:flags=neighbor");
+    return MakeRaw(name, {"-f", "lavfi", "-i", source, "-frames:v", QString::number(frames), "-c:v", "libx264",
+                          "-crf", "8", "-pix_fmt", "yuv420p"});
+}
+
+} // namespace vidfix

@@ -1,5 +1,5 @@
 // Runs the FFmpeg conversions that write into memory of ours, for a run under valgrind:
-// the video back ends at full and half size (rows either way, odd sizes) on whole and cut
+// the video back ends at full, half and reduced size (rows either way, odd sizes) on whole and cut
 // files, the sound readers and converters through FFmpeg's resampler, and the encoders'
 // picture conversions from buffers of just the picture's size. Exits non-zero
 // when a step that must work fails; valgrind's own exit code reports bad memory use.
@@ -78,18 +78,22 @@ void Video()
         Frames(half, file, 96, 96, "MPEG back end at half size");
         Frames(whole, file, 0, 0, "MPEG back end at full size");
     }
-    PLQtVidDecoder movie(true);
+    PLQtVidDecoder movie(true), reduced(true);
     Frames(movie, mp4, 0, 0, "movie back end");
+    Frames(reduced, mp4, 81, 61, "movie back end at a reduced size");
     PLDxVidDecoder stream;
     Frames(stream, ps, 96, 96, "streaming back end");
 
-    // The reader straight into buffers of just the frame's size, rows either way.
+    // The reader into buffers of just the frame's size, rows either way.
     CFfVideoReader reader;
     Check(reader.Open(mp4) == CFfVideoReader::OpenResult::Ok, "opening the movie");
     for (const auto& [w, h] : {std::pair{81, 61}, {162, 122}, {7, 3}}) {
         for (const int sign : {1, -1}) {
             std::vector<uint8_t> frame(size_t(w) * size_t(h) * 4);
             Check(reader.Convert(frame.data(), sign * w * 4, w, h), "converting a frame");
+            // and straight into buffers of the frame's size and the room they must leave
+            std::vector<uint8_t> roomy(frame.size() + CFfVideoReader::kConvertSlack);
+            Check(reader.ConvertDirect(roomy.data(), sign * w * 4, w, h), "converting a frame straight");
         }
     }
 }

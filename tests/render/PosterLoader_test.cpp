@@ -44,6 +44,27 @@ TEST(PosterLoaderTest, VideoPosterAtAPosition)
     EXPECT_EQ(loader.SetFitMode(2), 0);
 }
 
+// Video frames come at the loader's size, or at the reference scale at the video's own size
+// up to twice what the frame shows of it.
+TEST(PosterLoaderTest, VideoFramesAtTheLoadersSize)
+{
+    RegisterVideoBackends();
+    const vidfix::Shape vga{640, 480, 1.0};
+    const QString path = vidfix::Make(QStringLiteral("vga640.avi"), vga, vidfix::Avi());
+    ASSERT_FALSE(path.isEmpty());
+    const struct {
+        int fit, reference, width;
+    } table[] = {{1, 0, 96}, {4, 576, 640}, {4, 72, 192}};
+    for (const auto& row : table) {
+        CPosterLoader loader(96, 72, 1.0);
+        ASSERT_EQ(loader.Load(path, 0, 0, 0, 0, 0, row.fit, row.reference, 0), 1) << row.fit;
+        const CBmpView& frame = loader.GetSource()->GetView();
+        EXPECT_EQ(frame.width, row.width) << row.fit << " " << row.reference;
+        EXPECT_EQ(frame.height, row.width * 3 / 4);
+        EXPECT_EQ(vidfix::FrameNumber(frame.pixels, frame.SignedStride(), frame.width, frame.height), 0);
+    }
+}
+
 TEST(PosterLoaderTest, ReferenceScaleIntoACorner)
 {
     // A 40 x 30 logo drawn as for a 576-line frame into a 720 x 576 view: its own size,

@@ -4,7 +4,9 @@
 #include "RenderFixtures.h"
 
 #include "core/EffectMgr.h"
+#include "media/VideoBackends.h"
 #include "render/SlideClips.h"
+#include "tests/media/VideoFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,38 @@ TEST_F(SlideClipsTest, ElementsGoAfterTheSelection)
     EXPECT_EQ(ColourOf(0), 0xFFFFFFFFu);
     EXPECT_FALSE(set.SelectClip(-2));
     EXPECT_EQ(set.GetClipCount(), 2);
+}
+
+// A video's frames come at the size the frame needs: the frame size times the size factor (2
+// by default) over the smaller crop side, never bigger than the video.
+TEST_F(SlideClipsTest, VideoFramesAtTheSizeTheFrameNeeds)
+{
+    RegisterVideoBackends();
+    const vidfix::Shape vga{640, 480, 1.0};
+    const QString path = vidfix::Make("vga640.avi", vga, vidfix::Avi());
+    ASSERT_FALSE(path.isEmpty());
+    const struct {
+        CCropFractions crop;
+        double factor;
+        int width, height;
+    } table[] = {
+        {{}, 0.0, 160, 120},
+        {{0.0, 0.0, 0.5, 0.5}, 0.0, 320, 240},
+        {{0.0, 0.0, 0.1, 0.2}, 0.0, 640, 480},
+        {{}, 1.0, 80, 60},
+    };
+    for (const auto& row : table) {
+        const int index = set.AddVideo(path, {}, row.crop, 0, 1, false, row.factor);
+        ASSERT_GE(index, 0);
+        const CBmpView& frame = set.GetElement(index)->GetSource()->GetView();
+        EXPECT_EQ(frame.width, row.width) << row.crop.width << " " << row.factor;
+        EXPECT_EQ(frame.height, row.height);
+        EXPECT_EQ(vidfix::FrameNumber(frame.pixels, frame.SignedStride(), frame.width, frame.height), 0);
+    }
+    // A replaced video is opened the same way.
+    ASSERT_TRUE(set.SelectClip(0));
+    ASSERT_TRUE(set.ReplaceVideo(path, {}, {0.0, 0.0, 0.5, 0.5}, 0, 1));
+    EXPECT_EQ(set.GetElement(0)->GetSource()->GetView().width, 320);
 }
 
 TEST_F(SlideClipsTest, ReplacingAndFailedMedia)
