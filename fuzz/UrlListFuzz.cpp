@@ -23,7 +23,7 @@
 #include "app/PanelMainTL.h"
 #include "app/PanelMainThumb.h"
 #include "app/PanelMgr.h"
-#include "app/SideBars.h"
+#include "app/ProgramWindows.h"
 #include "app/TimeLineGrid.h"
 #include "bars/BarMgr.h"
 #include "bars/BarMusic.h"
@@ -67,7 +67,7 @@ CKestrovaApp& Program()
 {
     static CKestrovaApp* app = [] {
         guifuzz::EnsureApplication();
-        InstallSideBars();
+        InstallProgramWindows();
         CMainView::SetStartupTipsPending(false);
         CKestrovaApp::Options options;
         options.startUpdateCheck = [] {};
