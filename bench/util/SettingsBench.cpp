@@ -1,6 +1,6 @@
 // Settings reads from profiles of many keys, as start-up makes them: about sixty typed reads.
-// A profile of 100,000 keys (3.4 MB) is parsed once, not at every read; the kind of
-// profile of 400,000 keys (9 MB, far beyond what the program writes) is not read at all.
+// A profile of 100,000 keys (2.2 MB) is parsed once, not at every read; a profile of 400,000
+// keys (9 MB, far beyond what the program writes) is not read at all.
 // Figures: time of the sixty reads, and the peak resident memory they added.
 #include "bench/support/BenchPeakFromNow.h"
 #include "platform/SettingsStore.h"
