@@ -43,22 +43,27 @@ std::optional<FramePlacement> RestoreFramePlacement(std::span<const int> stored,
 {
     if (stored.size() < 5)
         return std::nullopt;
-    const int top = stored[1], left = stored[2], bottom = stored[3], right = stored[4];
-    const int width = right - left;
-    const int height = bottom - top;
-    if (width <= 0 || height <= 0)
+    // In 64 bits: the numbers are the settings file's, any int at all.
+    const qint64 top = stored[1], left = stored[2], bottom = stored[3], right = stored[4];
+    const qint64 width = right - left;
+    const qint64 height = bottom - top;
+    if (width <= 0 || height <= 0 || width > QWIDGETSIZE_MAX || height > QWIDGETSIZE_MAX)
         return std::nullopt; // a damaged value: the default placement
     FramePlacement placement;
     // A window closed while minimised comes back as a normal window.
     placement.showCmd = stored[0] == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-    int x = std::min(left + workArea.left(), screenSize.width() - iconSize.width());
-    int y = std::min(top + workArea.top(), screenSize.height() - iconSize.height());
+    // Far beyond any screen, a corner is as good as lost: it stays where a rectangle can hold it.
+    auto place = [](qint64 at, int offset, int most) {
+        return int(std::clamp<qint64>(std::min<qint64>(at + offset, most), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    };
+    int x = place(left, workArea.left(), screenSize.width() - iconSize.width());
+    int y = place(top, workArea.top(), screenSize.height() - iconSize.height());
     // A placement saved on a screen that is gone would come back out of reach.
     if (!CornerOnAScreen(QRect(QPoint(x, y), iconSize), screens)) {
         x = std::max(x, workArea.left());
         y = std::max(y, workArea.top());
     }
-    placement.normal = QRect(x, y, width, height);
+    placement.normal = QRect(x, y, int(width), int(height));
     return placement;
 }
 

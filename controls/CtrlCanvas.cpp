@@ -1,8 +1,8 @@
 #include "controls/CtrlCanvas.h"
 
 #include "controls/CtrlCommand.h"
+#include "controls/CtrlImgList.h"
 
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -229,21 +229,20 @@ void CCtrlCanvas::SetDefaultDecoder(Decoder decoder)
 
 bool CCtrlCanvas::LoadPicture(const QString& path)
 {
-    QImage picture;
-    if (const Decoder& decode = DefaultDecoder()) {
-        picture = decode(path, size().expandedTo(QSize(720, 576)) * 2);
-    } else {
-        QImageReader reader(path);
-        reader.setAutoTransform(false);
-        picture = reader.read();
-    }
-    SetPicture(picture);
-    return !picture.isNull();
+    const QSize wanted = size().expandedTo(QSize(720, 576)) * 2;
+    const Decoder& decode = DefaultDecoder();
+    QImage picture = decode ? decode(path, wanted) : CCtrlImgList::ReadWithQt(path, wanted, false);
+    const bool read = !picture.isNull();
+    SetPicture(std::move(picture));
+    return read;
 }
 
-void CCtrlCanvas::SetPicture(const QImage& picture)
+void CCtrlCanvas::SetPicture(QImage picture)
 {
-    m_picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
+    // Converted in place where it can be: no second copy of a large picture.
+    m_picture = std::move(picture);
+    if (!m_picture.isNull())
+        m_picture.convertTo(QImage::Format_RGB32);
     m_fitted = QImage();
     update();
 }

@@ -101,14 +101,14 @@ public:
     // Reads a picture file at about the size asked (or larger); a null image when it cannot.
     using Decoder = std::function<QImage(const QString& path, QSize size)>;
     // How every canvas reads its background (the program installs the media engine's
-    // decoders at start-up); none: Qt's readers, at full size.
+    // decoders at start-up); none: Qt's reader (CCtrlImgList::ReadWithQt).
     static void SetDefaultDecoder(Decoder decoder);
 
     // The background picture, stretched over the whole canvas, read at twice the canvas's
     // size (at least twice a 720 x 576 frame). A file that is missing or cannot be read leaves
     // the canvas without a picture, showing its text.
     bool LoadPicture(const QString& path);
-    void SetPicture(const QImage& picture);
+    void SetPicture(QImage picture);
     void ClearPicture();
     bool HasPicture() const { return !m_picture.isNull(); }
     QSize GetPictureSize() const { return m_picture.size(); }

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -24,12 +25,15 @@ void CCtrlImgList::SetDefaultDecoder(Decoder decoder)
     DefaultDecoder() = std::move(decoder);
 }
 
-QImage CCtrlImgList::ReadWithQt(const QString& path, QSize size)
+QImage CCtrlImgList::ReadWithQt(const QString& path, QSize size, bool autoTransform)
 {
     QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > size.width() || full.height() > size.height()))
+    reader.setAutoTransform(autoTransform);
+    // A picture stored top-down may report its height negative.
+    const QSize full(std::abs(reader.size().width()), std::abs(reader.size().height()));
+    if (full.isEmpty())
+        reader.setAllocationLimit(kUnknownSizeMegabytes); // no size to reduce to: only a small picture is read
+    else if (full.width() > size.width() || full.height() > size.height())
         reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     return reader.read();
 }

@@ -45,7 +45,11 @@ public:
     // The decoder of lists made without one; the program installs the media engine's.
     // Until then, and after an empty one is given, Qt's image reader decodes.
     static void SetDefaultDecoder(Decoder decoder);
-    static QImage ReadWithQt(const QString& path, QSize size);
+    // A file's picture through Qt's image reader, at most the size given (its aspect kept);
+    // null when it cannot be read. A file that tells no size is read only when its picture
+    // takes at most kUnknownSizeMegabytes.
+    static constexpr int kUnknownSizeMegabytes = 32;
+    static QImage ReadWithQt(const QString& path, QSize size, bool autoTransform = true);
 
 private:
     int m_width = 32;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 namespace {
@@ -52,6 +54,24 @@ CEffectLibrary::~CEffectLibrary()
 void* CEffectLibrary::Symbol(const char* name) const
 {
     return ::dlsym(m_handle, name);
+}
+
+void CEffectLibrary::AskForObjects(const QString& path, int claimed, const std::function<bool(int)>& make)
+{
+    const int count = std::min(claimed, kMaxObjects);
+    if (count < claimed)
+        qWarning("Plug-in library %s claims %d objects: only the first %d are asked for", qPrintable(path), claimed,
+                 count);
+    int misses = 0;
+    for (int index = 0; index < count; ++index) {
+        if (make(index)) {
+            misses = 0;
+        } else if (++misses == kMaxMissesInARow) {
+            qWarning("Plug-in library %s made no object for %d indices in a row: it is not asked for more",
+                     qPrintable(path), misses);
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -321,17 +341,19 @@ std::unique_ptr<CEffectLibrary> CEffectMgr::LoadLibrary(const QString& path,
     auto getCount = reinterpret_cast<PFN_GetNumEffects>(library->Symbol("GetNumEffects"));
     if (!getCount)
         return nullptr;
-    const int count = getCount();
-    if (count < 1)
+    const int claimed = getCount();
+    if (claimed < 1)
         return nullptr;
     auto create = reinterpret_cast<PFN_CreateEffect>(library->Symbol("CreateEffect"));
     if (!create)
         return nullptr;
     const size_t before = list.size();
-    for (int index = 0; index < count; ++index) {
-        if (IEffect* object = create(index))
+    CEffectLibrary::AskForObjects(path, claimed, [&](int index) {
+        IEffect* object = create(index);
+        if (object)
             list.push_back(std::make_unique<CEffect>(object, library.get(), index, QString()));
-    }
+        return object != nullptr;
+    });
     if (list.size() == before)
         return nullptr;
     return library;

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -38,6 +39,14 @@ public:
     CEffectLibrary& operator=(const CEffectLibrary&) = delete;
 
     void* Symbol(const char* name) const;
+
+    // What a library is asked for: at most kMaxObjects indices, and none after
+    // kMaxMissesInARow in a row made no object.
+    static constexpr int kMaxObjects = 1024;
+    static constexpr int kMaxMissesInARow = 32;
+    // Calls make(index) for index 0 up to the count the library at path claims, within those
+    // bounds; make tells whether the library made an object. A cut is reported in the log.
+    static void AskForObjects(const QString& path, int claimed, const std::function<bool(int)>& make);
 
 private:
     explicit CEffectLibrary(void* handle) : m_handle(handle) {}

@@ -11,7 +11,6 @@
 #include "util/UiText.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -28,6 +27,13 @@ constexpr int kFamilyVerdana = 0;
 constexpr int kDefTvSafe = 90;
 constexpr int kDefDelay = 2;
 constexpr float kDefFade = 4.0f;
+
+// Whether the value lies within what the setting may hold.
+bool InRange(const QString& key, double value)
+{
+    const std::optional<ValueRange> range = GetSettingRange(key);
+    return !range || range->Contains(value);
+}
 
 bool Undecorated(int index)
 {
@@ -100,15 +106,6 @@ CDlgPrefGen::CDlgPrefGen(QWidget* parent)
 void CDlgPrefGen::Load(int aspect, int tvSafe, int fit, unsigned color, int picDelay, int effDelay, float fade,
                        int rndEff)
 {
-    // Values outside their ranges come back as the defaults.
-    if (tvSafe < 70 || tvSafe > 100)
-        tvSafe = kDefTvSafe;
-    if (picDelay <= 0)
-        picDelay = kDefDelay;
-    if (effDelay <= 0)
-        effDelay = kDefDelay;
-    if (!std::isfinite(fade) || fade <= 0.0f || fade >= 1e9f)
-        fade = kDefFade;
     m_radio169->SetCheck(aspect == 1 ? 1 : 0);
     m_radio43->SetCheck(aspect == 1 ? 0 : 1);
     m_lastTvSafe = tvSafe;
@@ -129,20 +126,20 @@ void CDlgPrefGen::Load(int aspect, int tvSafe, int fit, unsigned color, int picD
 
 void CDlgPrefGen::CheckField(int controlId)
 {
-    auto check = [](CCtrlEditInteger* edit, int& last, int low, int high) {
+    auto check = [](CCtrlEditInteger* edit, int& last, const QString& key) {
         const QString text = edit->text().trimmed();
         bool ok = false;
         const int value = text.toInt(&ok);
-        if (ok && value >= low && value <= high)
+        if (ok && value >= 1 && InRange(key, value))
             last = value;
         else
             edit->SetValueInt(last);
     };
     switch (controlId) {
-    case kIdTvSafe: check(m_tvSafe, m_lastTvSafe, 70, 100); break;
-    case kIdPicDelay: check(m_picDelay, m_lastPicDelay, 1, INT_MAX); break;
-    case kIdEffDelay: check(m_effDelay, m_lastEffDelay, 1, INT_MAX); break;
-    case kIdAudioFade: check(m_audioFade, m_lastFade, 1, INT_MAX); break;
+    case kIdTvSafe: check(m_tvSafe, m_lastTvSafe, QStringLiteral("TVSafe")); break;
+    case kIdPicDelay: check(m_picDelay, m_lastPicDelay, QStringLiteral("PicDelay")); break;
+    case kIdEffDelay: check(m_effDelay, m_lastEffDelay, QStringLiteral("EffDelay")); break;
+    case kIdAudioFade: check(m_audioFade, m_lastFade, QStringLiteral("AudioFade")); break;
     default: break;
     }
 }

@@ -62,13 +62,11 @@ CDlgPrefVid::Values CDlgPrefVid::ReadValues()
     const Values defaults;
     values.audioMp2 = GetSettingInt(QStringLiteral("DVDAudioMp2"), 1) != 0 ? 1 : 0;
     for (std::size_t i = 0; i < 4; ++i) {
-        const int stored = GetSettingInt(QString::fromLatin1(kColorKeys[i]), int(defaults.colors[i]));
-        values.colors[i] = stored >= 0 && stored <= 0xFFFFFF ? unsigned(stored) : defaults.colors[i];
+        values.colors[i] = unsigned(GetSettingInt(QString::fromLatin1(kColorKeys[i]), int(defaults.colors[i])));
     }
     for (std::size_t i = 0; i < 2; ++i) {
         values.logoPaths[i] = GetSettingString(QString::fromLatin1(kLogoKeys[i]));
-        const int corner = GetSettingInt(QString::fromLatin1(kCornerKeys[i]), 0);
-        values.logoCorners[i] = corner >= 0 && corner <= 4 ? corner : 0;
+        values.logoCorners[i] = GetSettingInt(QString::fromLatin1(kCornerKeys[i]), 0);
     }
     values.encoder = GetSettingInt(QStringLiteral("Encoder"), 0) == 1 ? 1 : 0;
     return values;
@@ -259,10 +257,11 @@ void CDlgPrefVid::Save()
     for (int i = 0; i < m_colorKind->count() && i < 4; ++i)
         WriteSettingInt(QString::fromLatin1(kColorKeys[i]), int(m_colorKind->itemData(i).toUInt()));
 
+    // Compared with what is stored, out of range or not: a damaged corner is written over.
     bool logoChanged = false;
     for (std::size_t i = 0; i < 2; ++i) {
         if (GetSettingString(QString::fromLatin1(kLogoKeys[i])) != m_logoPaths[i] ||
-            GetSettingInt(QString::fromLatin1(kCornerKeys[i]), 0) != m_logoCorners[i])
+            GetProfileInt(QStringLiteral("Settings"), QString::fromLatin1(kCornerKeys[i]), 0) != m_logoCorners[i])
             logoChanged = true;
     }
     if (logoChanged) {

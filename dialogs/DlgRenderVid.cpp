@@ -163,7 +163,7 @@ void CDlgRenderVidOut::OnBrowse()
     QStringList extensions;
     QStringList descriptions;
     if (m_exporter) {
-        for (int i = 0; i < m_exporter->GetFormatCount(); ++i) {
+        for (int i = 0; i < CExporterMgr::GetFormatCount(m_exporter); ++i) {
             extensions << CExporterMgr::GetFormatExtension(m_exporter, i);
             descriptions << CExporterMgr::GetFormatDescription(m_exporter, i);
         }

@@ -2,6 +2,10 @@
 
 #include "util/Folders.h"
 
+#include <algorithm>
+#include <mutex>
+#include <set>
+
 CExporterMgr::CExporterMgr()
 {
     QString folder;
@@ -47,12 +51,29 @@ QString CExporterMgr::GetFormatExtension(IExporter* exporter, int index)
     return ReadPluginText(kExporterTextSize, [&](char* b, int n) { exporter->GetFormatExtension(index, b, n); });
 }
 
+int CExporterMgr::GetFormatCount(IExporter* exporter)
+{
+    return std::clamp(exporter->GetFormatCount(), 0, kMaxFormats);
+}
+
 CEffectSetting* CExporterMgr::GetOptions(IExporter* exporter, int* count)
 {
     int n = 0;
     CEffectSetting* records = exporter->GetOptions(&n);
     if (!records || n < 0)
         n = 0;
+    bool usable = n <= kMaxOptions;
+    for (int i = 0; usable && i < n; ++i)
+        usable = records[i].IsWellFormed();
+    if (!usable) {
+        static std::mutex lock;
+        static std::set<IExporter*> reported;
+        std::lock_guard<std::mutex> hold(lock);
+        if (reported.insert(exporter).second)
+            qWarning("Exporter %s publishes %d option records, not all of them usable: it is used without options",
+                     qPrintable(GetName(exporter)), n);
+        n = 0;
+    }
     if (count)
         *count = n;
     return n > 0 ? records : nullptr;

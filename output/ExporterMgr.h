@@ -30,11 +30,18 @@ public:
     // How many exporters get a menu entry.
     int GetMenuCount() const { return GetCount() < kMaxMenuEntries ? GetCount() : kMaxMenuEntries; }
 
+    // Most formats and option records of an exporter that are used.
+    static constexpr int kMaxFormats = 64;
+    static constexpr int kMaxOptions = CEffect::kMaxSettingRecords;
+
     // The exporter's texts, terminated whatever the library wrote.
     static QString GetName(IExporter* exporter);
+    // The formats it claims, within 0 and kMaxFormats.
+    static int GetFormatCount(IExporter* exporter);
     static QString GetFormatDescription(IExporter* exporter, int index);
     static QString GetFormatExtension(IExporter* exporter, int index);
-    // The option records, or null with *count 0 when the exporter gives none.
+    // The option records, or null with *count 0 when the exporter gives none, more than
+    // kMaxOptions, or any record that is not well formed (reported once in the log).
     static CEffectSetting* GetOptions(IExporter* exporter, int* count);
 
 private:

@@ -35,9 +35,9 @@ inline QString ReadPluginText(const char* text, int limit)
 }
 
 // Loads every library of the folder whose count export gives a positive number and whose
-// create export gives at least one object for the indices below it. The objects are
-// appended in library and index order, the libraries that gave any are kept; all others
-// are freed again.
+// create export gives at least one object for the indices below it (asked within the bounds
+// of CEffectLibrary::AskForObjects). The objects are appended in library and index order,
+// the libraries that gave any are kept; all others are freed again.
 template <class T>
 void LoadPluginObjects(const QString& folder, const char* countExport, const char* createExport,
                        std::vector<T*>& objects, PluginLibraries& libraries)
@@ -52,10 +52,12 @@ void LoadPluginObjects(const QString& folder, const char* countExport, const cha
         if (n <= 0 || !create)
             continue;
         const size_t before = objects.size();
-        for (int i = 0; i < n; ++i) {
-            if (T* object = create(i))
+        CEffectLibrary::AskForObjects(path, n, [&](int index) {
+            T* object = create(index);
+            if (object)
                 objects.push_back(object);
-        }
+            return object != nullptr;
+        });
         if (objects.size() > before)
             libraries.push_back(std::move(library));
     }

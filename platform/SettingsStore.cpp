@@ -1,9 +1,14 @@
 #include "platform/SettingsStore.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace platform {
 namespace {
@@ -12,14 +17,58 @@ const QString kOrganisation = QStringLiteral("Varnolt");
 const QString kApplication = QStringLiteral("Quillary");
 const QString kForeignApplication = QStringLiteral("QuillaryRegistry");
 
+QString UserFile(const QString& application)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+           kOrganisation + QLatin1Char('/') + application + QStringLiteral(".ini");
+}
+
+// Whether the file may be used; a refused one is reported once.
+bool Usable(const QString& path)
+{
+    const qint64 size = QFileInfo(path).size();
+    if (size <= SettingsStore::kMaxFileBytes)
+        return true;
+    static std::mutex lock;
+    static std::set<QString> reported;
+    std::lock_guard<std::mutex> hold(lock);
+    if (reported.insert(path).second)
+        qWarning("Settings file %s holds %lld bytes, far more than the program writes: it is neither read nor "
+                 "written, and the defaults are used",
+                 qPrintable(path), static_cast<long long>(size));
+    return false;
+}
+
+// One settings object per file stays open for the process: while it lives, every other object
+// on that file shares its parsed contents (parsed anew only when the file changed), so a call
+// costs a lookup instead of a parse of the whole file.
+void KeepParsed(const QString& path)
+{
+    static std::mutex lock;
+    static std::map<QString, std::unique_ptr<QSettings>> kept;
+    std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<QSettings>& settings = kept[path];
+    if (!settings)
+        settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+// The settings of a file; null when the file is refused.
+std::unique_ptr<QSettings> Open(const QString& path)
+{
+    if (!Usable(path))
+        return nullptr;
+    KeepParsed(path);
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
 std::unique_ptr<QSettings> OpenProfile()
 {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kApplication);
+    return Open(UserFile(kApplication));
 }
 
 std::unique_ptr<QSettings> OpenForeign()
 {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kForeignApplication);
+    return Open(UserFile(kForeignApplication));
 }
 
 // Keeps one name one INI group or key: '/' and '\' would otherwise split it.
@@ -120,18 +169,20 @@ RegistryPlace Locate(RegRoot root, const QString& subkey)
 std::optional<QString> SettingsStore::Read(const QString& section, const QString& name)
 {
     auto settings = OpenProfile();
-    return ReadFrom(*settings, EscapeName(section), name);
+    return settings ? ReadFrom(*settings, EscapeName(section), name) : std::nullopt;
 }
 
 bool SettingsStore::Write(const QString& section, const QString& name, const QString& value)
 {
     auto settings = OpenProfile();
-    return WriteTo(*settings, EscapeName(section), name, value);
+    return settings && WriteTo(*settings, EscapeName(section), name, value);
 }
 
 bool SettingsStore::Remove(const QString& section, const QString& name)
 {
     auto settings = OpenProfile();
+    if (!settings)
+        return false;
     settings->remove(KeyOf(EscapeName(section), name));
     settings->sync();
     return settings->status() == QSettings::NoError;
@@ -140,8 +191,10 @@ bool SettingsStore::Remove(const QString& section, const QString& name)
 QStringList SettingsStore::ValueNames(const QString& section)
 {
     auto settings = OpenProfile();
-    settings->beginGroup(EscapeName(section));
     QStringList names;
+    if (!settings)
+        return names;
+    settings->beginGroup(EscapeName(section));
     for (const QString& key : settings->childKeys())
         names << UnescapeName(key);
     return names;
@@ -151,24 +204,24 @@ std::optional<QString> SettingsStore::ReadRegistry(RegRoot root, const QString& 
 {
     const RegistryPlace place = Locate(root, subkey);
     auto settings = place.profile ? OpenProfile() : OpenForeign();
-    return ReadFrom(*settings, place.group, name);
+    return settings ? ReadFrom(*settings, place.group, name) : std::nullopt;
 }
 
 bool SettingsStore::WriteRegistry(RegRoot root, const QString& subkey, const QString& name, const QString& value)
 {
     const RegistryPlace place = Locate(root, subkey);
     auto settings = place.profile ? OpenProfile() : OpenForeign();
-    return WriteTo(*settings, place.group, name, value);
+    return settings && WriteTo(*settings, place.group, name, value);
 }
 
 QString SettingsStore::ProfilePath()
 {
-    return OpenProfile()->fileName();
+    return UserFile(kApplication);
 }
 
 QString SettingsStore::ForeignPath()
 {
-    return OpenForeign()->fileName();
+    return UserFile(kForeignApplication);
 }
 
 } // namespace platform

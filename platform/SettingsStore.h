@@ -14,9 +14,14 @@ enum class RegRoot { CurrentUser, LocalMachine };
 // with one group per section. Every call opens its own QSettings, so worker threads may read
 // and write at the same time. Values are stored and read back as text; readers never write.
 // Section and value names may hold any character ('/' and '\' included): they are escaped
-// so that each stays one INI group or key.
+// so that each stays one INI group or key. A file is parsed once and again only when it
+// changed on disk. A file larger than kMaxFileBytes is neither read nor written (reported once
+// in the log): reads find nothing, writes fail, and the file stays as it is.
 class SettingsStore {
 public:
+    // Far beyond what the program writes (a few hundred KB with every effect customised).
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+
     // Text of a value in a section of the profile, or nothing when it is missing.
     static std::optional<QString> Read(const QString& section, const QString& name);
     // Stores a value; false when the profile could not be written.

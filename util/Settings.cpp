@@ -1,8 +1,10 @@
 #include "util/Settings.h"
 
 #include "platform/SettingsStore.h"
+#include "util/NumberRange.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <algorithm>
 #include <optional>
@@ -51,7 +53,59 @@ std::optional<int> ParseListItem(QStringView piece)
     return static_cast<int>(negative ? 0u - bits : bits);
 }
 
+// The values a setting may hold, where the control that edits it or the rule that uses it
+// bounds them. Durations stay within what the duration boxes show; colours are RGB words.
+struct Bounds {
+    const char* key;
+    ValueRange range;
+};
+constexpr double kRgb = 0xFFFFFF;
+constexpr double kWholeSeconds = 99999;
+constexpr Bounds kIntBounds[] = {
+    {"AspRatio", {0, 1}},
+    {"TVSafe", {70, 100}},
+    {"TVSafeFit", {0, 1}},
+    {"ImgBkColor", {0, kRgb}},
+    {"PicDelay", {1, kWholeSeconds}},
+    {"EffDelay", {1, kWholeSeconds}},
+    {"EffMultDelay", {1, kWholeSeconds}},
+    {"TextEffDur", {0, kSecondsRange.high * 100}}, // hundredths of a second
+    {"RndEffConf", {0, 1}},
+    {"UseMpegOnly", {0, 1}},
+    {"DVDAudioMp2", {0, 1}},
+    {"MenuClrSel", {0, kRgb}},
+    {"MenuClrAct", {0, kRgb}},
+    {"SubClr", {0, kRgb}},
+    {"SubOutClr", {0, kRgb}},
+    {"WmStdPos", {0, 4}},
+    {"WmWidePos", {0, 4}},
+    {"Encoder", {0, 1}},
+    {"SaveOrigPic", {0, 2}},
+};
+// Float settings are compared as floats, so that a bound written as a float is inside.
+constexpr Bounds kFloatBounds[] = {
+    {"AudioFade", {1e-6, kSecondsRange.high}}, // seconds, more than 0
+    {"AudioTrim", {0.01, 0.2}},                // the threshold dialog's 1 to 20 percent
+    {"AALoadFactor", {0, 1}},                  // a fraction of the zoom range
+};
+
+template <std::size_t N>
+std::optional<ValueRange> Find(const Bounds (&table)[N], const QString& key)
+{
+    for (const Bounds& bounds : table)
+        if (key == QLatin1String(bounds.key))
+            return bounds.range;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<ValueRange> GetSettingRange(const QString& key)
+{
+    if (auto range = Find(kIntBounds, key))
+        return range;
+    return Find(kFloatBounds, key);
+}
 
 int GetProfileInt(const QString& section, const QString& key, int def)
 {
@@ -88,7 +142,9 @@ QStringList GetProfileValueNames(const QString& section)
 
 int GetSettingInt(const QString& key, int def)
 {
-    return GetProfileInt(kSettings, key, def);
+    const int value = GetProfileInt(kSettings, key, def);
+    const std::optional<ValueRange> range = Find(kIntBounds, key);
+    return !range || range->Contains(value) ? value : def;
 }
 
 QString GetSettingString(const QString& key, const QString& def)
@@ -98,7 +154,11 @@ QString GetSettingString(const QString& key, const QString& def)
 
 float GetSettingFloat(const QString& key, float def)
 {
-    return std::bit_cast<float>(GetSettingInt(key, std::bit_cast<int>(def)));
+    const float value = std::bit_cast<float>(GetSettingInt(key, std::bit_cast<int>(def)));
+    const std::optional<ValueRange> range = Find(kFloatBounds, key);
+    if (!range)
+        return value;
+    return std::isfinite(value) && value >= float(range->low) && value <= float(range->high) ? value : def;
 }
 
 bool WriteSettingInt(const QString& key, int value)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "util/NumberRange.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <span>
 
 // User settings: values of the per-user application profile. The program's own settings all
@@ -11,11 +14,15 @@
 // any thread; a default passed to a reader is never written back.
 
 // Integer, string and float settings of section "Settings", or the default when missing.
-// A stored text that is not a number reads as the default.
+// A stored text that is not a number reads as the default, and so does a number outside the
+// range of its key (GetSettingRange), whoever wrote it.
 int GetSettingInt(const QString& key, int def);
 QString GetSettingString(const QString& key, const QString& def = QString());
 // Floats are stored as the bit pattern of a 32-bit IEEE-754 float in an integer value.
 float GetSettingFloat(const QString& key, float def);
+// The values a number setting may hold (bounds included), where its editor or its use bounds
+// them; nothing for a key without bounds.
+std::optional<ValueRange> GetSettingRange(const QString& key);
 
 // Writers of section "Settings"; false when the profile could not be written.
 bool WriteSettingInt(const QString& key, int value);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -25,6 +26,7 @@ TEST(MainFrame, PlacementIsRestoredOnlyFromFiveNumbers)
     EXPECT_FALSE(RestoreFramePlacement(std::array{1, 10, 20, 500}, kWork, kScreen, kIcon, kScreens));
     // A rectangle without width or height is a damaged value.
     EXPECT_FALSE(RestoreFramePlacement(std::array{1, 10, 20, 10, 800}, kWork, kScreen, kIcon, kScreens));
+    EXPECT_FALSE(RestoreFramePlacement(std::array{1, INT_MIN, INT_MIN, INT_MAX, INT_MAX}, kWork, kScreen, kIcon, kScreens));
 
     const auto normal = RestoreFramePlacement(std::array{1, 10, 20, 610, 820}, kWork, kScreen, kIcon, kScreens);
     ASSERT_TRUE(normal);
@@ -46,6 +48,7 @@ TEST(MainFrame, PlacementStaysReachable)
         // Saved on a screen left of this one, which is gone: back into the work area.
         {"far left", {1, 100, -2500, 700, -1700}, QRect(0, 130, 800, 600)},
         {"far up", {1, -900, 10, -300, 810}, QRect(10, 30, 800, 600)},
+        {"at the end of the numbers", {1, INT_MAX - 10, 10, INT_MAX, 810}, QRect(10, 1080 - 32, 800, 10)},
     };
     for (const Case& c : cases) {
         const auto placement = RestoreFramePlacement(c.stored, kWork, kScreen, kIcon, kScreens);

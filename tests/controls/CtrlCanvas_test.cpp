@@ -262,6 +262,31 @@ TEST(CtrlCanvas, BackgroundPictureThatCannotBeReadLeavesTheTextAndTheObjects)
     EXPECT_EQ(review::Grab(*f.canvas).pixelColor(390, 290), QColor(0, 128, 0)) << "stretched over the canvas";
 }
 
+// However large a background file is, Qt's reader gives the canvas at most what it asks for:
+// twice its size, at least twice a 720 x 576 frame.
+TEST(CtrlCanvas, LargeBackgroundsAreReadReduced)
+{
+    QTemporaryDir dir;
+    const struct {
+        QSize file;
+        QSize held;
+    } cases[] = {
+        {{6000, 3000}, {1440, 720}},
+        {{1000, 5000}, {230, 1152}},
+        {{800, 600}, {800, 600}},
+    };
+    Fixture<CCtrlCanvas> f;
+    for (const auto& c : cases) {
+        QImage picture(c.file, QImage::Format_ARGB32);
+        picture.fill(QColor(20, 40, 200));
+        const QString path = dir.filePath(QStringLiteral("big.png"));
+        ASSERT_TRUE(picture.save(path));
+        ASSERT_TRUE(f.canvas->LoadPicture(path));
+        EXPECT_EQ(f.canvas->GetPictureSize(), c.held) << c.file.width() << "x" << c.file.height();
+        EXPECT_EQ(review::Grab(*f.canvas).pixelColor(200, 150), QColor(20, 40, 200));
+    }
+}
+
 // ---- guides --------------------------------------------------------------------------
 
 TEST(CtrlCanvasGuideMgr, SnapsToTheNearestCandidate)

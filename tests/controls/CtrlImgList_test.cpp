@@ -106,3 +106,65 @@ TEST(CtrlImgList, ReadsPictureFilesWithTheDefaultDecoder)
     EXPECT_EQ(calls, 1);
     CCtrlImgList::SetDefaultDecoder({});
 }
+
+namespace {
+
+// A 32-bit BMP of one colour, its rows stored bottom-up or (a negative height) top-down.
+QByteArray Bmp(int width, int height, bool topDown)
+{
+    QByteArray pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels += QByteArray::fromHex("3c64c8ff");
+    auto le = [](qint64 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    return "BM" + le(54 + pixels.size(), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(width, 4) +
+           le(topDown ? -height : height, 4) + le(1, 2) + le(32, 2) + le(0, 4) + le(pixels.size(), 4) + le(2835, 4) +
+           le(2835, 4) + le(0, 8) + pixels;
+}
+
+} // namespace
+
+// Qt's reader is asked for the size wanted, whichever way the file stores its rows.
+TEST(CtrlImgList, TheQtReaderReadsReducedWhateverTheRowOrder)
+{
+    QTemporaryDir dir;
+    for (bool topDown : {false, true}) {
+        const QString path = dir.filePath(topDown ? QStringLiteral("down.bmp") : QStringLiteral("up.bmp"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bmp(20, 2000, topDown));
+        file.close();
+        const QImage picture = CCtrlImgList::ReadWithQt(path, QSize(48, 48));
+        EXPECT_EQ(picture.size(), QSize(1, 48)) << (topDown ? "top-down" : "bottom-up");
+    }
+}
+
+// A GIF whose frame tells no size is read only while its screen is small.
+TEST(CtrlImgList, TheQtReaderReadsAPictureOfUnknownSizeOnlyWhenSmall)
+{
+    QTemporaryDir dir;
+    auto gif = [](int width, int height) {
+        auto le = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
+        // The screen, a two-colour table, then a frame of no height.
+        return "GIF89a" + le(width) + le(height) + QByteArray::fromHex("800000000000ffffff") + "," + le(0) + le(0) +
+               le(73) + le(0) + QByteArray::fromHex("00020244010000") + ";";
+    };
+    const struct {
+        int width, height;
+        bool read;
+    } cases[] = {{300, 200, true}, {11585, 2113, false}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("screen.gif"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(gif(c.width, c.height));
+        file.close();
+        const QImage picture = CCtrlImgList::ReadWithQt(path, QSize(48, 48));
+        EXPECT_EQ(!picture.isNull(), c.read) << c.width;
+        EXPECT_LE(qint64(picture.width()) * picture.height(), qint64(CCtrlImgList::kUnknownSizeMegabytes) << 18);
+    }
+}

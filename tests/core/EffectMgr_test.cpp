@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <array>
 #include <atomic>
 #include <deque>
@@ -361,6 +363,38 @@ TEST(EffectMgrFaults, FaultyLibrariesAreSkippedAndIndicesKept)
     EXPECT_EQ(mgr.LoadEffectFile(folder.filePath(QStringLiteral("test_effects_none.so")), -1), 0);
     EXPECT_EQ(mgr.LoadEffectFile(folder.filePath(QStringLiteral("test_effects_no_create.so")), -1), 0);
     EXPECT_EQ(mgr.GetSize(), 2);
+}
+
+// A library that claims more effects than it makes is asked only so far: its count is bounded,
+// and a run of indices that make nothing ends the asking.
+TEST(EffectMgrFaults, ClaimedCountsAreBounded)
+{
+    const QString built = QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR")) + QStringLiteral("/../testplugins/");
+    const struct {
+        const char* library;
+        int kept;
+        int mostCalls;
+    } cases[] = {
+        {"test_effects_sparse.so", 2, 3 + CEffectLibrary::kMaxMissesInARow},
+        {"test_effects_crowded.so", CEffectLibrary::kMaxObjects, CEffectLibrary::kMaxObjects},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QLatin1String(c.library));
+        ASSERT_TRUE(QFile::copy(built + QLatin1String(c.library), path)) << c.library;
+        // Held open here, the library keeps its call count while managers come and go.
+        void* held = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_TRUE(held) << c.library;
+        auto calls = reinterpret_cast<int (*)()>(dlsym(held, "TestCreateCalls"));
+        ASSERT_TRUE(calls);
+        for (int round = 1; round <= 2; ++round) {
+            CEffectMgr mgr(folder.path());
+            EXPECT_EQ(mgr.GetSize(), c.kept) << c.library;
+            EXPECT_LE(calls(), round * c.mostCalls) << c.library;
+        }
+        dlclose(held);
+    }
 }
 
 TEST(EffectMgrNames, ReplaceLibraryPath)

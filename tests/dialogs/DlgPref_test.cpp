@@ -156,8 +156,10 @@ TEST_F(PrefTest, FieldsPutBackTheLastAcceptedValue)
         {page.GetTvSafeEdit(), "65", 90},      {page.GetTvSafeEdit(), "70", 70},
         {page.GetTvSafeEdit(), "101", 70},     {page.GetTvSafeEdit(), "100", 100},
         {page.GetPicDelayEdit(), "0", 2},      {page.GetPicDelayEdit(), "", 2},
-        {page.GetPicDelayEdit(), "5", 5},      {page.GetEffDelayEdit(), "0", 2},
+        {page.GetPicDelayEdit(), "100000", 2}, {page.GetPicDelayEdit(), "5", 5},
+        {page.GetEffDelayEdit(), "0", 2},      {page.GetEffDelayEdit(), "100000", 2},
         {page.GetAudioFadeEdit(), "0", 4},     {page.GetAudioFadeEdit(), "3", 3},
+        {page.GetAudioFadeEdit(), "100000", 3},
     };
     for (const Case& c : cases) {
         Type(c.edit, QString::fromLatin1(c.typed));

@@ -116,6 +116,40 @@ TEST(ExporterMgr, LibrariesWithoutObjectsAreFreedAndOtherFilesSkipped)
     EXPECT_FALSE(IsLoaded(noCreate));
 }
 
+// A library that claims far more objects than it makes is not asked for all of them.
+TEST(ExporterMgr, ClaimedCountsAreBounded)
+{
+    PluginFolder folder;
+    const QString path = folder.Add("test_exporter_claims_many", "many.so");
+    void* held = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(held);
+    const auto calls = reinterpret_cast<int (*)()>(::dlsym(held, "TestCreateCalls"));
+    ASSERT_TRUE(calls);
+    {
+        CExporterMgr mgr(folder.Path());
+        EXPECT_EQ(mgr.GetCount(), 1);
+    }
+    EXPECT_EQ(calls(), 1 + CEffectLibrary::kMaxMissesInARow);
+    ::dlclose(held);
+}
+
+// Counts past what is used are cut, and option records that are not well formed are not used.
+TEST(ExporterMgr, FormatsAndOptionsAreUsedOnlyWithinBounds)
+{
+    PluginFolder folder;
+    folder.Add("test_exporter_lying", "liar.so");
+    folder.Add("test_exporter_gapped", "sound.so");
+    CExporterMgr mgr(folder.Path());
+    ASSERT_EQ(mgr.GetCount(), 3);
+    EXPECT_EQ(CExporterMgr::GetFormatCount(mgr.GetExporter(0)), CExporterMgr::kMaxFormats);
+    int count = -1;
+    EXPECT_EQ(CExporterMgr::GetOptions(mgr.GetExporter(0), &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(CExporterMgr::GetFormatCount(mgr.GetExporter(1)), 1);
+    EXPECT_NE(CExporterMgr::GetOptions(mgr.GetExporter(1), &count), nullptr);
+    EXPECT_EQ(count, 2);
+}
+
 TEST(ExporterMgr, OnlyTheFirstTenReachTheMenu)
 {
     PluginFolder folder;

@@ -1,7 +1,12 @@
 #include "platform/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 using platform::RegRoot;
 using platform::SettingsStore;
@@ -70,4 +75,58 @@ TEST(SettingsStore, RegistryKeysMapToProfileOrForeignFile)
     // The same subkey under another root is another value.
     EXPECT_FALSE(SettingsStore::ReadRegistry(RegRoot::LocalMachine, "Software\\VFPlugin", "Quillary"));
     EXPECT_FALSE(SettingsStore::ReadRegistry(RegRoot::LocalMachine, "Software\\Varnolt\\Quillary\\Settings", "BaseDir"));
+}
+
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// An INI text of at least the given size: one real value, then junk keys.
+QByteArray IniOfSize(const QByteArray& group, qint64 size)
+{
+    QByteArray text = "[" + group + "]\nPicDelay=5\n";
+    for (int i = 0; text.size() < size; ++i)
+        text += "Junk" + QByteArray::number(i) + "=" + QByteArray(40, 'x') + "\n";
+    return text;
+}
+
+} // namespace
+
+// A file far larger than the program writes is neither parsed nor rewritten; once it is small
+// again it is read as before, and a file changed behind the store's back is read anew.
+TEST(SettingsStore, FilesFarTooLargeAreLeftAlone)
+{
+    const struct {
+        const char* what;
+        QString path;
+        QByteArray group;
+        std::function<std::optional<QString>()> read;
+        std::function<bool()> write;
+    } cases[] = {
+        {"profile", SettingsStore::ProfilePath(), "Settings", [] { return SettingsStore::Read("Settings", "PicDelay"); },
+         [] { return SettingsStore::Write("Settings", "Other", "1"); }},
+        {"foreign", SettingsStore::ForeignPath(), "HKEY_CURRENT_USER/Software/Other",
+         [] { return SettingsStore::ReadRegistry(RegRoot::CurrentUser, "Software\\Other", "PicDelay"); },
+         [] { return SettingsStore::WriteRegistry(RegRoot::CurrentUser, "Software\\Other", "Other", "1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(QFileInfo(c.path).path());
+        const QByteArray large = IniOfSize(c.group, SettingsStore::kMaxFileBytes + 1);
+        ASSERT_TRUE(WriteFile(c.path, large));
+        EXPECT_FALSE(c.read());
+        EXPECT_FALSE(c.write());
+        EXPECT_EQ(FileBytes(c.path), large);
+
+        ASSERT_TRUE(WriteFile(c.path, IniOfSize(c.group, 1000)));
+        EXPECT_EQ(c.read(), "5");
+        ASSERT_TRUE(c.write());
+        ASSERT_TRUE(WriteFile(c.path, "[" + c.group + "]\nPicDelay=77\n"));
+        EXPECT_EQ(c.read(), "77");
+        QFile::remove(c.path);
+    }
 }

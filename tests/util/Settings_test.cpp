@@ -34,9 +34,9 @@ TEST(Settings, DefaultsAreNeverWrittenBack)
 
 TEST(Settings, IntegersAndStringsRoundTrip)
 {
-    ASSERT_TRUE(WriteSettingInt("PicDelay", -42));
-    EXPECT_EQ(GetSettingInt("PicDelay", 2), -42);
-    EXPECT_EQ(GetSettingString("PicDelay", ""), "-42");
+    ASSERT_TRUE(WriteSettingInt("RoundTripInt", -42));
+    EXPECT_EQ(GetSettingInt("RoundTripInt", 2), -42);
+    EXPECT_EQ(GetSettingString("RoundTripInt", ""), "-42");
 
     ASSERT_TRUE(WriteSettingString("Effect", "Fade Plugin, slow"));
     EXPECT_EQ(GetSettingString("Effect", ""), "Fade Plugin, slow");
@@ -64,6 +64,40 @@ TEST(Settings, FloatsAreStoredAsBitPatterns)
     for (float value : {-2.5f, 1e-30f, std::nanf("")}) {
         ASSERT_TRUE(WriteSettingFloat("FloatProbe", value));
         EXPECT_EQ(std::bit_cast<std::uint32_t>(GetSettingFloat("FloatProbe", 0.0f)), std::bit_cast<std::uint32_t>(value));
+    }
+}
+
+// A number outside what its key may hold reads as the caller's default, whoever stored it.
+TEST(Settings, NumbersOutsideTheirRangeReadAsTheDefault)
+{
+    const struct {
+        const char* key;
+        const char* stored;
+        int expected;
+    } ints[] = {
+        {"PicDelay", "-2147483648", 2}, {"PicDelay", "2147483647", 2}, {"PicDelay", "0", 2},
+        {"PicDelay", "99999", 99999},   {"PicDelay", "100000", 2},     {"EffDelay", "-1", 2},
+        {"EffDelay", "7", 7},           {"TVSafe", "65", 2},           {"TVSafe", "70", 70},
+        {"ImgBkColor", "-1", 2},        {"ImgBkColor", "16777215", 16777215},
+        {"WmStdPos", "5", 2},           {"TextEffDur", "-33", 2},      {"RoundTripInt", "-7", -7},
+    };
+    for (const auto& c : ints) {
+        ASSERT_TRUE(WriteSettingString(c.key, c.stored));
+        EXPECT_EQ(GetSettingInt(c.key, 2), c.expected) << c.key << " " << c.stored;
+    }
+    const struct {
+        const char* key;
+        float stored;
+        float expected;
+    } floats[] = {
+        {"AudioFade", -1.0f, 4.0f},    {"AudioFade", 0.0f, 4.0f},          {"AudioFade", 2.5f, 2.5f},
+        {"AudioFade", 1e9f, 4.0f},     {"AudioFade", std::nanf(""), 4.0f}, {"AudioTrim", 0.2f, 0.2f},
+        {"AudioTrim", 0.5f, 4.0f},     {"AudioTrim", 0.01f, 0.01f},        {"AALoadFactor", 1000.0f, 4.0f},
+        {"AALoadFactor", 1.0f, 1.0f},
+    };
+    for (const auto& c : floats) {
+        ASSERT_TRUE(WriteSettingFloat(c.key, c.stored));
+        EXPECT_EQ(GetSettingFloat(c.key, 4.0f), c.expected) << c.key << " " << c.stored;
     }
 }
 

@@ -1,8 +1,11 @@
 // Effect libraries with faults, for the manager's tests. Built in several variants:
 // TEST_EFFECTS_GAPPED: three indices, the middle one making no object, names differing in case;
-// TEST_EFFECTS_NONE: reports no effects; TEST_EFFECTS_NO_CREATE: lacks CreateEffect.
+// TEST_EFFECTS_NONE: reports no effects; TEST_EFFECTS_NO_CREATE: lacks CreateEffect;
+// TEST_EFFECTS_SPARSE: claims two billion effects and makes objects for indices 0 and 2 only;
+// TEST_EFFECTS_CROWDED: claims and makes 5000. Each counts its CreateEffect calls.
 #include "Effects/IEffect.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -32,6 +35,13 @@ private:
 
 } // namespace
 
+std::atomic<int> g_createCalls{0};
+
+QUILLARY_EFFECT_EXPORT int TestCreateCalls()
+{
+    return g_createCalls.load();
+}
+
 #if defined(TEST_EFFECTS_NONE)
 QUILLARY_EFFECT_EXPORT int GetNumEffects()
 {
@@ -46,6 +56,26 @@ QUILLARY_EFFECT_EXPORT int GetNumEffects()
 {
     return 1;
 }
+#elif defined(TEST_EFFECTS_SPARSE)
+QUILLARY_EFFECT_EXPORT int GetNumEffects()
+{
+    return 2000000000;
+}
+QUILLARY_EFFECT_EXPORT IEffect* CreateEffect(int index)
+{
+    ++g_createCalls;
+    return index == 0 || index == 2 ? new CTestTransition("Sparse") : nullptr;
+}
+#elif defined(TEST_EFFECTS_CROWDED)
+QUILLARY_EFFECT_EXPORT int GetNumEffects()
+{
+    return 5000;
+}
+QUILLARY_EFFECT_EXPORT IEffect* CreateEffect(int)
+{
+    ++g_createCalls;
+    return new CTestTransition("Crowded");
+}
 #else
 QUILLARY_EFFECT_EXPORT int GetNumEffects()
 {
@@ -53,6 +83,7 @@ QUILLARY_EFFECT_EXPORT int GetNumEffects()
 }
 QUILLARY_EFFECT_EXPORT IEffect* CreateEffect(int index)
 {
+    ++g_createCalls;
     switch (index) {
     case 0: return new CTestTransition("Twin");
     case 2: return new CTestTransition("TWIN");

@@ -1,7 +1,10 @@
 // Exporter libraries for the manager's tests. Variants:
 // TEST_EXPORTER_GAPPED: three indices, the middle one making no object, one name unterminated;
 // TEST_EXPORTER_ALL_NULL: two indices, no objects; TEST_EXPORTER_NO_CREATE: lacks
-// CreateExporter; TEST_EXPORTER_TWELVE: twelve exporters. Each exporter reports its release
+// CreateExporter; TEST_EXPORTER_TWELVE: twelve exporters; TEST_EXPORTER_CLAIMS_MANY: claims
+// two billion, makes one (index 0) and counts the calls; TEST_EXPORTER_LYING: one exporter
+// claiming two billion formats, with an option record that has no key name. Each exporter
+// reports its release
 // through the hook the test installs with SetReleaseHook.
 #include "output/Exporter.h"
 
@@ -28,12 +31,13 @@ private:
 
 class CTestExporter final : public IExporter {
 public:
-    CTestExporter(const char* name, bool unterminated) : m_unterminated(unterminated)
+    CTestExporter(const char* name, bool unterminated, bool lying = false)
+        : m_unterminated(unterminated), m_lying(lying)
     {
         std::snprintf(m_name, sizeof m_name, "%s", name);
         m_options[0].SetNames("Quality", "quality");
         m_options[0].SetOptions({"Low", "High"}, 0);
-        m_options[1].SetNames("Bit rate", "rate");
+        m_options[1].SetNames("Bit rate", lying ? "" : "rate");
         m_options[1].SetRange(10, 50, 20);
     }
     void Release() override
@@ -49,7 +53,7 @@ public:
         else
             std::snprintf(buffer, static_cast<size_t>(size), "%s", m_name);
     }
-    int GetFormatCount() override { return 1; }
+    int GetFormatCount() override { return m_lying ? 2000000000 : 1; }
     void GetFormatDescription(int, char* buffer, int size) override
     {
         std::snprintf(buffer, static_cast<size_t>(size), "Test movie");
@@ -72,6 +76,7 @@ public:
 private:
     char m_name[32];
     bool m_unterminated;
+    bool m_lying;
     CEffectSetting m_options[2];
 };
 
@@ -95,6 +100,30 @@ QUILLARY_EXPORTER_EXPORT IExporter* CreateExporter(int)
 QUILLARY_EXPORTER_EXPORT int GetNumExporters()
 {
     return 1;
+}
+#elif defined(TEST_EXPORTER_CLAIMS_MANY)
+int g_createCalls = 0;
+QUILLARY_EXPORTER_EXPORT int TestCreateCalls()
+{
+    return g_createCalls;
+}
+QUILLARY_EXPORTER_EXPORT int GetNumExporters()
+{
+    return 2000000000;
+}
+QUILLARY_EXPORTER_EXPORT IExporter* CreateExporter(int index)
+{
+    ++g_createCalls;
+    return index == 0 ? new CTestExporter("Only", false) : nullptr;
+}
+#elif defined(TEST_EXPORTER_LYING)
+QUILLARY_EXPORTER_EXPORT int GetNumExporters()
+{
+    return 1;
+}
+QUILLARY_EXPORTER_EXPORT IExporter* CreateExporter(int)
+{
+    return new CTestExporter("Liar", false, true);
 }
 #elif defined(TEST_EXPORTER_TWELVE)
 QUILLARY_EXPORTER_EXPORT int GetNumExporters()
