@@ -6,15 +6,12 @@
 // it takes (wall and processor time both). An input over budget is run once more (first-use
 // set-up and a busy machine aside) and fails when it is over again, with its name and figures.
 //
-//   <target>_replay [--figures] [--known LIST] FILE-OR-FOLDER...
+//   <target>_replay [--figures] FILE-OR-FOLDER...
 //     --figures  prints the figures of every input
-//     --known    a file of input names (one a line, '#' starts a comment) whose cost is known to
-//                be over budget: reported, not failed, until they are within it
 // QUILLARY_REPLAY_BUDGET=0 in the environment turns the budget off.
 #include "bench/support/BenchPeakFromNow.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
-#include <string>
 #include <vector>
 
 #ifndef QUILLARY_REPLAY_BUDGET
@@ -74,22 +69,7 @@ Cost Measure(const std::vector<uint8_t>& bytes)
 struct Options {
     bool budget = QUILLARY_REPLAY_BUDGET != 0;
     bool figures = false;
-    std::set<std::string> known;
 };
-
-std::set<std::string> ReadKnown(const char* path)
-{
-    std::set<std::string> names;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        line = line.substr(0, line.find('#'));
-        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
-            line.pop_back();
-        if (!line.empty())
-            names.insert(line);
-    }
-    return names;
-}
 
 void Print(const char* verdict, const std::filesystem::path& path, size_t size, const Cost& cost)
 {
@@ -112,14 +92,11 @@ int RunFile(const std::filesystem::path& path, const Options& options)
     Cost cost = Measure(bytes);
     if (cost.Over())
         cost = Measure(bytes);
-    const bool known = options.known.count(path.filename().string()) != 0;
     if (cost.Over()) {
-        Print(known ? "known over budget:" : "OVER BUDGET:", path, bytes.size(), cost);
-        return known ? 0 : 1;
+        Print("OVER BUDGET:", path, bytes.size(), cost);
+        return 1;
     }
-    if (known)
-        Print("within budget now, drop it from the known list:", path, bytes.size(), cost);
-    else if (options.figures)
+    if (options.figures)
         Print("", path, bytes.size(), cost);
     return 0;
 }
@@ -135,8 +112,6 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--figures") == 0)
             options.figures = true;
-        else if (std::strcmp(argv[i], "--known") == 0 && i + 1 < argc)
-            options.known = ReadKnown(argv[++i]);
         else
             inputs.emplace_back(argv[i]);
     }
