@@ -1,5 +1,7 @@
 #include "media/JpegDecoder.h"
 
+#include "media/PicDecoders.h"
+
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -452,9 +454,7 @@ PLJPEGDecoder::~PLJPEGDecoder() = default;
 
 int PLJPEGDecoder::ChooseFactor(int width, int height, int requestedWidth, int requestedHeight)
 {
-    const double rw = requestedWidth > 0 ? double(width) / requestedWidth : 1.0;
-    const double rh = requestedHeight > 0 ? double(height) / requestedHeight : 1.0;
-    const double r = std::min(rw, rh);
+    const int r = PLReductionFactor(width, height, requestedWidth, requestedHeight);
     return r >= 8 ? 8 : r >= 4 ? 4 : r >= 2 ? 2 : 1;
 }
 

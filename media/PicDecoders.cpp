@@ -25,8 +25,7 @@ void PLBufferedDecoder::SetPictureInfo(int width, int height, bool alpha, bool g
         while (factor < PL_MAX_REDUCTION && int64_t(reduced(width)) * reduced(height) > PL_MOST_SUMMED_PIXELS)
             ++factor;
     const int w = reduced(width), h = reduced(height);
-    if (m_memoryGate)
-        m_memoryGate->Admit(w, h);
+    CheckPictureSize(w, h);
     m_fullWidth = width;
     m_fullHeight = height;
     m_factor = factor;

@@ -62,11 +62,6 @@ class PLBufferedDecoder : public PLPicDecoder {
 public:
     void Close() override;
 
-    // Reduction of the last Open (1: full size).
-    int GetFactor() const { return m_factor; }
-    int GetFullWidth() const { return m_fullWidth; }
-    int GetFullHeight() const { return m_fullHeight; }
-
 protected:
     // Keeps the source's bytes (shared with it where it allows, else copied); code 6 when
     // there are none.
