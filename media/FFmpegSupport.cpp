@@ -197,21 +197,18 @@ int CountedGetBuffer(AVCodecContext* codec, AVFrame* frame, int flags)
     state->held -= expected;
     if (r < 0)
         return r;
-    // The buffers as made (rows padded) count from here; the check above stays the bound.
-    int64_t bytes = 0;
-    for (const AVBufferRef* buf : frame->buf)
-        bytes += buf ? int64_t(buf->size) : 0;
-    state->Add(CostOf(bytes));
+    // The buffers as made (rows padded) count from here, each as it is given back; the check
+    // above stays the bound.
     for (AVBufferRef*& buf : frame->buf) {
         if (!buf)
             continue;
         auto* counted = new CountedBuffer{buf, state, CostOf(buf->size)};
         AVBufferRef* outer = av_buffer_create(buf->data, buf->size, ReleaseCounted, counted, 0);
         if (!outer) {
-            state->held -= counted->cost;
             delete counted;
             continue; // stays uncounted
         }
+        state->Add(counted->cost);
         buf = outer;
     }
     return 0;

@@ -114,6 +114,9 @@ bool CFfVideoReader::OpenDecoder(int stream)
     } catch (const PLTextException&) {
         return false;
     }
+    // Made first, so that it outlives the context that borrows it on every way out.
+    auto budget =
+        std::make_unique<CFfPictureBudget>(CFfPictureBudget::LimitForFile(m_fmt->pb ? avio_size(m_fmt->pb) : 0));
     FfCodecPtr codec(avcodec_alloc_context3(dec));
     if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0)
         return false;
@@ -138,8 +141,6 @@ bool CFfVideoReader::OpenDecoder(int stream)
     const int format = par->format >= 0 ? par->format : AV_PIX_FMT_YUV420P;
     const int64_t cost = CFfPictureBudget::PictureCost(format, AV_CEIL_RSHIFT(par->width, shift),
                                                        AV_CEIL_RSHIFT(par->height, shift));
-    auto budget = std::make_unique<CFfPictureBudget>(
-        CFfPictureBudget::LimitForFile(m_fmt->pb ? avio_size(m_fmt->pb) : 0));
     if (cost <= 0 || cost > budget->Limit())
         return false;
     budget->Install(codec.get());
