@@ -68,8 +68,12 @@ CStagedOutput::CStagedOutput(const QString& target) : m_target(target), m_write(
         return;
     struct stat st {};
     m_targetExisted = ::lstat(Native(target).c_str(), &st) == 0;
-    if (::stat(Native(target).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return; // a device or a FIFO the user named: written as it is
+    // A link, a device or a FIFO the user named: written through, as it is. A renamed file
+    // would take the link's own place.
+    if (m_targetExisted && !S_ISREG(st.st_mode))
+        return;
+    if (m_targetExisted)
+        m_targetMode = st.st_mode & 07777;
     const QString passing = PassingName(target);
     if (!passing.isEmpty())
         m_write = passing;
@@ -112,6 +116,9 @@ bool CStagedOutput::Commit(QString* error)
         m_committed = true;
         return true;
     }
+    // The finished file keeps the access rights of the one it replaces.
+    if (m_targetMode >= 0)
+        ::chmod(from.c_str(), mode_t(m_targetMode));
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return fail(to);
     m_committed = true;

@@ -2,7 +2,8 @@
 // The output of one encode, written beside its target under a passing name and moved into
 // place only once it is complete, numbered part files (movie001.mpg, ...) included: an encode
 // that fails or is cut short leaves the target as it was, never a truncated file in place of
-// a good one. A pipe, or a target that exists and is no regular file, is written in place.
+// a good one. A pipe, or a target that exists and is no regular file (a link included), is
+// written in place. A file replaced keeps its access rights.
 #include <QString>
 
 class CStagedOutput {
@@ -34,5 +35,6 @@ private:
     QString m_target;
     QString m_write;
     bool m_targetExisted = false;
+    int m_targetMode = -1; // access rights of the regular file replaced
     bool m_committed = false;
 };

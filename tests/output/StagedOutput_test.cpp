@@ -91,3 +91,33 @@ TEST(StagedOutput, PipesDevicesAndUnwrittenOutputsNeedNoMove)
     EXPECT_FALSE(QFileInfo::exists(unwritten));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
+
+// The user's file stays the user's: a link is written through, not replaced by a file of its
+// own, and a file replaced keeps its access rights.
+TEST(StagedOutput, LinksStayLinksAndRightsAreKept)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.mpg"));
+    const QString link = dir.filePath(QStringLiteral("link.mpg"));
+    Write(real, "old");
+    ASSERT_TRUE(QFile::link(real, link));
+    {
+        CStagedOutput output(link);
+        EXPECT_EQ(output.GetWritePath(), link);
+        Write(output.GetWritePath(), "new");
+        EXPECT_TRUE(output.Commit());
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Read(real), "new");
+
+    const QFileDevice::Permissions rights = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(real, rights));
+    {
+        CStagedOutput output(real);
+        ASSERT_NE(output.GetWritePath(), real);
+        Write(output.GetWritePath(), "newer");
+        EXPECT_TRUE(output.Commit());
+    }
+    EXPECT_EQ(Read(real), "newer");
+    EXPECT_EQ(QFile::permissions(real) & 0x7077, rights & 0x7077); // owner, group, others
+}
