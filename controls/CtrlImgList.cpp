@@ -4,7 +4,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -29,13 +31,27 @@ QImage CCtrlImgList::ReadWithQt(const QString& path, QSize size, bool autoTransf
 {
     QImageReader reader(path);
     reader.setAutoTransform(autoTransform);
-    // A picture stored top-down may report its height negative.
-    const QSize full(std::abs(reader.size().width()), std::abs(reader.size().height()));
-    if (full.isEmpty())
-        reader.setAllocationLimit(kUnknownSizeMegabytes); // no size to reduce to: only a small picture is read
-    else if (full.width() > size.width() || full.height() > size.height())
+    // A picture stored top-down may report its height negative; a size not known is -1 x -1.
+    const QSize told = reader.size();
+    const QSize full = told.width() > 0 ? QSize(told.width(), std::abs(told.height())) : QSize();
+    if (!full.isEmpty() && (full.width() > size.width() || full.height() > size.height()))
         reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    // What the file tells may be less than it holds (a GIF tells its first frame, not its
+    // screen): the read takes no more than the size told needs, or a small picture's worth.
+    // Qt's limit is one for the whole process: it is set for this read alone, one read at a time.
+    static std::mutex reading;
+    const std::lock_guard<std::mutex> hold(reading);
+    const int before = QImageReader::allocationLimit();
+    const qint64 toldMegabytes = (qint64(full.width()) * full.height() * 4 >> 20) + 1;
+    int limit = int(std::clamp<qint64>(toldMegabytes, kUnknownSizeMegabytes, INT_MAX));
+    if (before > 0)
+        limit = std::min(limit, before);
+    QImageReader::setAllocationLimit(limit);
+    QImage picture = reader.read();
+    QImageReader::setAllocationLimit(before);
+    if (picture.width() > size.width() || picture.height() > size.height())
+        picture = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
 }
 
 bool CCtrlImgList::Create(int width, int height, QRgb background)

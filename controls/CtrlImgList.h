@@ -46,8 +46,8 @@ public:
     // Until then, and after an empty one is given, Qt's image reader decodes.
     static void SetDefaultDecoder(Decoder decoder);
     // A file's picture through Qt's image reader, at most the size given (its aspect kept);
-    // null when it cannot be read. A file that tells no size is read only when its picture
-    // takes at most kUnknownSizeMegabytes.
+    // null when it cannot be read. A picture is read only when it takes no more than the size
+    // its file tells needs, or at most kUnknownSizeMegabytes.
     static constexpr int kUnknownSizeMegabytes = 32;
     static QImage ReadWithQt(const QString& path, QSize size, bool autoTransform = true);
 

@@ -3,7 +3,7 @@
 // background (a DVD menu page's picture, named by a project). The first byte of the input
 // picks the file's extension, the rest is the file. A list's thumbnail is the list's size; the
 // canvas loads the picture and paints it, fitted to its size. A reduced read is no larger than
-// asked where the file tells its size.
+// asked.
 #include "FuzzApp.h"
 #include "NamedScratchFile.h"
 
@@ -11,7 +11,6 @@
 #include "controls/CtrlImgList.h"
 
 #include <QImage>
-#include <QImageReader>
 
 #include <cstdint>
 #include <cstdio>
@@ -45,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QImage thumb = list.DecodeThumb(file.Path());
     if (!thumb.isNull() && thumb.size() != QSize(96, 72))
         Fail("a thumbnail not of the list's size");
-    // Reduced to the size asked where the file tells its size (else only read when small).
+    // Reduced to the size asked, whatever the file tells of its size.
     const QImage small = CCtrlImgList::ReadWithQt(file.Path(), QSize(48, 48));
-    if (!QImageReader(file.Path()).size().isEmpty() && small.width() > 48 && small.height() > 48)
+    if (small.width() > 48 || small.height() > 48)
         Fail("a reduced read larger than asked");
 
     CCtrlCanvas canvas;

@@ -2,8 +2,8 @@
 // input is the settings file, optionally followed by "\n--file registry\n" and the registry
 // file (FileBundle.h). The program's readers then take what they need from them:
 //   - every number setting with bounds reads within them or as the caller's default;
-//   - the main window's and the menu preview's stored sizes come back as a placement of
-//     positive size, or as none;
+//   - the main window's stored placement comes back as one of positive size, or as none; the
+//     menu preview's stored size is read as its dialog reads it;
 //   - the recent-file list holds at most its size of distinct, non-empty paths and fills the
 //     menu with one entry each (one greyed entry when empty);
 //   - registry values come back cut at their first zero;

@@ -7,8 +7,8 @@
 //   - dropped on the timeline's cells and music strip, and pasted into the timeline;
 //   - dropped on the music bar and on its track list, and pasted into the track list;
 // every message box the program shows is answered. The album then holds only slides and
-// music of local files the list named or that lie in folders it named, and the thumbnails
-// are made within the time given. Then File > New. A line naming a file or folder that exists
+// music of local files the list named or that lie in folders it named (the thumbnails are
+// given a second to be made). Then File > New. A line naming a file or folder that exists
 // outside the input's folder is left out of the list first: a dropped folder's pictures are
 // all taken, and the disk's are not the input's.
 #include "FileBundle.h"

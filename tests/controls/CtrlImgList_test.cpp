@@ -2,6 +2,7 @@
 #include "tests/controls/ReviewPictures.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -143,28 +144,37 @@ TEST(CtrlImgList, TheQtReaderReadsReducedWhateverTheRowOrder)
     }
 }
 
-// A GIF whose frame tells no size is read only while its screen is small.
-TEST(CtrlImgList, TheQtReaderReadsAPictureOfUnknownSizeOnlyWhenSmall)
+// A GIF tells the size of its first frame: one whose frame tells no size, or less than its
+// screen, is read only while its screen is small, and then no larger than asked.
+TEST(CtrlImgList, TheQtReaderReadsAPictureLargerThanItTellsOnlyWhenSmall)
 {
     QTemporaryDir dir;
-    auto gif = [](int width, int height) {
+    auto gif = [](int width, int height, int frameWidth, int frameHeight) {
         auto le = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
-        // The screen, a two-colour table, then a frame of no height.
+        // The screen, a two-colour table, then the frame.
         return "GIF89a" + le(width) + le(height) + QByteArray::fromHex("800000000000ffffff") + "," + le(0) + le(0) +
-               le(73) + le(0) + QByteArray::fromHex("00020244010000") + ";";
+               le(frameWidth) + le(frameHeight) + QByteArray::fromHex("00020244010000") + ";";
     };
     const struct {
-        int width, height;
+        int width, height, frameWidth, frameHeight;
         bool read;
-    } cases[] = {{300, 200, true}, {11585, 2113, false}};
+    } cases[] = {
+        {11585, 2113, 1, 1, false},
+        {300, 200, 1, 1, true},
+        {11585, 2113, 73, 0, false},
+        {300, 200, 73, 0, true},
+    };
+    const int processLimit = QImageReader::allocationLimit();
     for (const auto& c : cases) {
         const QString path = dir.filePath(QStringLiteral("screen.gif"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(gif(c.width, c.height));
+        file.write(gif(c.width, c.height, c.frameWidth, c.frameHeight));
         file.close();
         const QImage picture = CCtrlImgList::ReadWithQt(path, QSize(48, 48));
-        EXPECT_EQ(!picture.isNull(), c.read) << c.width;
-        EXPECT_LE(qint64(picture.width()) * picture.height(), qint64(CCtrlImgList::kUnknownSizeMegabytes) << 18);
+        EXPECT_EQ(!picture.isNull(), c.read) << c.width << " " << c.frameWidth;
+        EXPECT_LE(picture.width(), 48);
+        EXPECT_LE(picture.height(), 48);
+        EXPECT_EQ(QImageReader::allocationLimit(), processLimit) << "Qt's limit is left as it was";
     }
 }
