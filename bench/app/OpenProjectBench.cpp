@@ -20,6 +20,7 @@
 #include "core/MainDoc.h"
 #include "core/Project.h"
 #include "core/Slide.h"
+#include "bench/support/BenchKeyframes.h"
 #include "bench/support/BenchMemory.h"
 #include "bench/support/BenchWindows.h"
 
@@ -78,15 +79,9 @@ QString KeyframesProject(int keyframes)
 {
     return SavedProject("keyframes", keyframes, [keyframes](CAlbum& album, const QTemporaryDir& dir) {
         const QString picture = dir.filePath(QStringLiteral("photo.png"));
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        image.save(picture);
+        benchkeys::SaveSmallPicture(picture);
         CImage item(picture);
-        CKeyframeList list;
-        for (int i = 0; i < keyframes; ++i)
-            list.push_back(std::make_unique<CPZKeyframe>(double(i) / (keyframes - 1), 0.01 * (i % 9), 0.0,
-                                                         1.0 + 0.01 * (i % 5), 0.0, 1.0));
-        item.SetKeyframes(list);
+        item.SetKeyframes(benchkeys::EvenKeyframes(keyframes));
         album.AddItemSlide(item);
     });
 }

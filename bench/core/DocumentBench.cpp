@@ -2,6 +2,8 @@
 // its own), and one undo snapshot of it; opening a project of one slide with 50,000 or
 // 100,000 pan-and-zoom keyframes, stored in time order or in reverse (target: 100,000 read
 // in 0.2 s), and dropping those of 100,000 that lie closer than the editor keeps them.
+#include "bench/support/BenchKeyframes.h"
+
 #include "core/Album.h"
 #include "core/AlbumItem.h"
 #include "core/ArchiveFile.h"
@@ -117,12 +119,7 @@ BENCHMARK(BM_UndoSnapshot)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 // Keyframes at even times.
 CKeyframeList Keyframes(int count)
 {
-    CKeyframeList keyframes;
-    keyframes.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i)
-        keyframes.push_back(
-            std::make_unique<CPZKeyframe>(double(i) / (count - 1), 0.1 * (i % 3), 0.0, 1.0 + 0.01 * (i % 7), 0.0, 1.0));
-    return keyframes;
+    return benchkeys::EvenKeyframes(count, 0.1, 3, 7);
 }
 
 void OpenKeyframes(benchmark::State& state, bool reversed)

@@ -18,6 +18,7 @@
 // BM_EditShowsInPreview: in the open sheet, a keyframe moved (as a drag in the preview does) or
 // the crop changed, until the preview's composed frame shows it; "changed" counts the edits
 // whose frame differs from the one before, which must be all of them.
+#include "bench/support/BenchKeyframes.h"
 #include "bench/support/BenchPhoto.h"
 #include "bench/support/BenchSheet.h"
 
@@ -253,16 +254,10 @@ BENCHMARK(BM_SheetOpens)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 void BM_SheetOpensOnManyKeyframes(benchmark::State& state)
 {
     const QString picture = Dir().filePath(QStringLiteral("small.png"));
-    QImage small(64, 48, QImage::Format_RGB32);
-    small.fill(Qt::darkCyan);
-    small.save(picture);
+    benchkeys::SaveSmallPicture(picture);
     const int count = int(state.range(0));
-    CKeyframeList keyframes;
-    for (int i = 0; i < count; ++i)
-        keyframes.push_back(
-            std::make_unique<CPZKeyframe>(double(i) / (count - 1), 0.01 * (i % 9), 0.0, 1.0 + 0.01 * (i % 5), 0.0, 1.0));
     CImage image(picture);
-    image.SetKeyframes(keyframes);
+    image.SetKeyframes(benchkeys::EvenKeyframes(count));
     CAlbum album;
     album.AddItemSlide(image);
     for (auto _ : state) {

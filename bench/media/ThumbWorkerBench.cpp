@@ -3,6 +3,7 @@
 // Reports both times, their ratio, the cores each kept busy and the worker's peak memory (the
 // process's resident high-water mark above what it held before the run).
 #include "bench/media/PhotoSets.h"
+#include "bench/support/BenchPeakFromNow.h"
 #include "media/ThumbCache.h"
 #include "media/ThumbMgr.h"
 #include "platform/PostMessage.h"
@@ -11,13 +12,11 @@
 #include <QEventLoop>
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 
 extern char** environ;
@@ -37,23 +36,6 @@ double CpuSeconds(int who)
     getrusage(who, &usage);
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// A line of /proc/self/status in kB ("VmHWM", "VmRSS").
-std::int64_t StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoll(line.substr(prefix.size()));
-    return 0;
-}
-
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct Run {
@@ -115,16 +97,14 @@ Run RunWorker(const std::vector<QString>& paths)
             loop.quit();
     });
     CExtThumbMgr mgr(&cache);
-    malloc_trim(0); // what earlier runs left in the heap is not counted
-    const std::int64_t before = StatusKb("VmRSS");
-    ResetPeak();
+    const double before = benchmemory::StartPeakFromNow(); // what earlier runs left in the heap is not counted
     const double cpu0 = CpuSeconds(RUSAGE_SELF), start = Now();
     mgr.StartPaths(&owner, -1, items);
     if (received < paths.size())
         loop.exec();
     run.seconds = Now() - start;
     run.cores = (CpuSeconds(RUSAGE_SELF) - cpu0) / run.seconds;
-    run.peakMb = double(StatusKb("VmHWM") - before) / 1024.0;
+    run.peakMb = benchmemory::PeakMegabytes() - before;
     mgr.Stop();
     return run;
 }

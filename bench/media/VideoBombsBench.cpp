@@ -28,6 +28,7 @@
 #include "render/AlbumFrameSrc.h"
 #include "render/PosterLoader.h"
 #include "render/RenderModelBuilder.h"
+#include "tests/media/VideoFixtures.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -46,34 +47,11 @@
 
 namespace {
 
-QTemporaryDir& Dir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
+// A file longer to encode than the fixtures wait for (ten minutes at most).
 QString Made(const QString& name, const QStringList& args)
 {
-    const QString path = Dir().filePath(name);
+    const QString path = vidfix::Dir() + QLatin1Char('/') + name;
     return QFile::exists(path) || RunFfmpeg(args + QStringList{path}, 600000) ? path : QString();
-}
-
-QString Written(const QString& name, const QByteArray& bytes)
-{
-    const QString path = Dir().filePath(name);
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? path : QString();
-}
-
-QString Head(const QString& name, const QString& from, qint64 bytes)
-{
-    QFile f(from);
-    return from.isEmpty() || !f.open(QIODevice::ReadOnly) ? QString() : Written(name, f.read(bytes));
-}
-
-QStringList Lavfi(const QString& source)
-{
-    return {"-f", "lavfi", "-i", source};
 }
 
 struct File {
@@ -81,50 +59,29 @@ struct File {
     std::function<QString()> make;
 };
 
-QString Mpeg1Of4095()
-{
-    return Made("mpeg1-4095.mpg", Lavfi("color=c=gray:s=4095x4095:r=25") +
-                                      QStringList{"-frames:v", "5", "-c:v", "mpeg1video", "-q:v", "31", "-f", "mpeg"});
-}
-
 const std::vector<File>& Files()
 {
     static const std::vector<File> files = {
-        {"small_mpg", [] { return Made("small.mpg", Lavfi("testsrc2=s=160x120:r=25:d=2") +
-                                                         QStringList{"-c:v", "mpeg2video", "-f", "vob"}); }},
-        {"small_mp4", [] { return Made("small.mp4", Lavfi("testsrc2=s=160x120:r=25:d=2") +
-                                                         QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p"}); }},
-        {"h264_8192", [] {
-             return Made("h264-8192.mp4", Lavfi("color=c=gray:s=8192x8192:r=25") +
-                                              QStringList{"-frames:v", "5", "-c:v", "libx264", "-preset", "ultrafast",
-                                                          "-pix_fmt", "yuv420p"});
+        {"small_mpg", [] { return vidfix::MakeColour("small.mpg", {"-c:v", "mpeg2video", "-f", "vob"}); }},
+        {"small_mp4", [] { return vidfix::MakeColour("small.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}); }},
+        {"h264_8192", vidfix::Flat8192H264},
+        {"mpeg1_4095", [] {
+             return vidfix::MakeRaw("mpeg1-4095.mpg", {"-f", "lavfi", "-i", "color=c=gray:s=4095x4095:r=25", "-frames:v",
+                                                       "5", "-c:v", "mpeg1video", "-q:v", "31", "-f", "mpeg"});
          }},
-        {"mpeg1_4095", Mpeg1Of4095},
-        {"cut_4128x12320", [] {
-             return Head("cut-4128x12320.mpg",
-                         Made("whole-4128x12320.mpg", Lavfi("color=c=gray:s=4128x12320:r=25") +
-                                                          QStringList{"-frames:v", "2", "-c:v", "mpeg2video",
-                                                                      "-q:v", "31", "-f", "vob"}),
-                         4240);
-         }},
-        {"cut_mpeg1_4095", [] { return Head("cut-mpeg1-4095.mpg", Mpeg1Of4095(), 2048); }},
-        {"cut_mpeg2_4095", [] {
-             return Head("cut-mpeg2-4095.mpg",
-                         Made("mpeg2-4095.mpg", Lavfi("color=c=gray:s=4095x4095:r=25") +
-                                                    QStringList{"-frames:v", "2", "-c:v", "mpeg2video", "-q:v",
-                                                                "31", "-f", "vob"}),
-                         2048);
-         }},
+        {"cut_4128x12320", [] { return vidfix::CutMpeg("cut-4128x12320.mpg", 4128, 12320, "mpeg2video", 4240); }},
+        {"cut_mpeg1_4095", [] { return vidfix::CutMpeg("cut-mpeg1-4095.mpg", 4095, 4095, "mpeg1video", 2048); }},
+        {"cut_mpeg2_4095", [] { return vidfix::CutMpeg("cut-mpeg2-4095.mpg", 4095, 4095, "mpeg2video", 2048); }},
         {"header_claim", [] {
              // Sequence header and extension (4128 x 12320), a picture, a slice, the end.
-             return Written("claim.mpg", QByteArray::fromHex("000001b3020020 13 ffffe018"
-                                                             "000001b5 14 8a e0 01 00 00"
-                                                             "00000100 000ffff8 000001b5 8ffff34180"
-                                                             "00000101 a3f0c0270dc5 000001b7"));
+             return vidfix::WriteFile("claim.mpg", QByteArray::fromHex("000001b3020020 13 ffffe018"
+                                                                       "000001b5 14 8a e0 01 00 00"
+                                                                       "00000100 000ffff8 000001b5 8ffff34180"
+                                                                       "00000101 a3f0c0270dc5 000001b7"));
          }},
         {"uhd_4k", [] {
-             return Made("uhd.mp4", Lavfi("testsrc2=s=3840x2160:r=25:d=2") +
-                                        QStringList{"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+             return Made("uhd.mp4", {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=25:d=2", "-c:v", "libx264", "-preset",
+                                     "veryfast", "-pix_fmt", "yuv420p"});
          }},
     };
     return files;
@@ -173,7 +130,7 @@ bool Export(const QString& path)
     CMcMpgEngine engine;
     engine.SetFormat(CMpgEncodeEngine::kOutDvd, CMpgEncodeEngine::kPal, 0);
     engine.SetAudioKind(CMpgEncodeEngine::kAudioMpeg);
-    const QByteArray out = QFile::encodeName(Dir().filePath("export.mpg"));
+    const QByteArray out = QFile::encodeName(vidfix::Dir() + QStringLiteral("/export.mpg"));
     return engine.Encode(&video, audio, nullptr, out.constData(), nullptr) == kEncodeDone;
 }
 

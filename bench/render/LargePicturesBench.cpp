@@ -17,13 +17,12 @@
 #include "render/RenderModelBuilder.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,24 +44,13 @@ QTemporaryDir& Dir()
 QString Write(const QString& name, const Bytes& bytes)
 {
     const QString path = Dir().filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
-        return {};
-    return path;
+    return fixtures::WriteFile(path, bytes) ? path : QString();
 }
 
 // A busy picture of width x height, as a photo is; with levels colours at most per channel.
 Raster Busy(int width, int height)
 {
-    Raster r{width, height, 3, std::vector<uint8_t>(size_t(width) * height * 3)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = r.pixels.data() + (size_t(y) * width + x) * 3;
-            p[0] = uint8_t(128 + 100 * std::sin(x * 0.01) + (x * y) % 17);
-            p[1] = uint8_t(128 + 100 * std::cos(y * 0.013) + (x + y) % 23);
-            p[2] = uint8_t((x ^ y) & 0xFF);
-        }
-    return r;
+    return Raster{width, height, 3, PhotoPixels(width, height)};
 }
 
 // 256 colours for the GIF.

@@ -41,7 +41,8 @@ inline std::vector<uint8_t> EncodePhoto(const std::vector<uint8_t>& rgb, int wid
     return bytes;
 }
 
-inline std::vector<uint8_t> MakePhoto(int width, int height, bool progressive = false)
+// The busy pattern of the photo: RGB pixels (3 bytes a pixel, rows top-down).
+inline std::vector<uint8_t> PhotoPixels(int width, int height)
 {
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
     for (int y = 0; y < height; ++y)
@@ -51,7 +52,12 @@ inline std::vector<uint8_t> MakePhoto(int width, int height, bool progressive = 
             p[1] = uint8_t(128 + 100 * std::cos(y * 0.013) + (x + y) % 23);
             p[2] = uint8_t((x ^ y) & 0xFF);
         }
-    return EncodePhoto(rgb, width, height, progressive);
+    return rgb;
+}
+
+inline std::vector<uint8_t> MakePhoto(int width, int height, bool progressive = false)
+{
+    return EncodePhoto(PhotoPixels(width, height), width, height, progressive);
 }
 
 // libjpeg-turbo alone: the bytes decoded at 1/denom to BGRA into pixels (large enough).
