@@ -9,10 +9,10 @@
 #include "dialogs/DlgRenderVid.h"
 #include "platform/EndSignals.h"
 #include "platform/SettingsStore.h"
+#include "tests/core/ModelTestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -51,15 +51,6 @@ void WriteProject(const QString& path, const QString& picture, int slides)
         album->AddSlide(slide);
     }
     ASSERT_TRUE(document.OnSaveDocument(path));
-}
-
-QString WritePicture(const QTemporaryDir& dir, const char* name)
-{
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    EXPECT_TRUE(picture.save(path));
-    return path;
 }
 
 int SlideCountOf(const QString& path)
@@ -124,13 +115,16 @@ private:
 TEST(EndSignals, TheProgramEndsOnTheSignalEvenWithAQuestionWaiting)
 {
     QTemporaryDir dir;
-    const QString picture = WritePicture(dir, "photo.png");
+    const QString picture = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(modeltest::WritePicture(picture, 64, 48));
     const QString plain = dir.filePath(QStringLiteral("plain.ovt"));
     WriteProject(plain, picture, 2);
     // Its picture gone: opening it asks where the picture went, and nobody answers.
     const QString missing = dir.filePath(QStringLiteral("missing.ovt"));
-    WriteProject(missing, WritePicture(dir, "gone.png"), 2);
-    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("gone.png"))));
+    const QString gone = dir.filePath(QStringLiteral("gone.png"));
+    ASSERT_TRUE(modeltest::WritePicture(gone, 64, 48));
+    WriteProject(missing, gone, 2);
+    ASSERT_TRUE(QFile::remove(gone));
     const QByteArray missingBytes = Read(missing);
 
     struct Case {
@@ -156,7 +150,8 @@ TEST(EndSignals, TheProgramEndsOnTheSignalEvenWithAQuestionWaiting)
 TEST(EndSignals, ASaveUnderWayEndsWholeAndNothingIsAsked)
 {
     QTemporaryDir dir;
-    const QString picture = WritePicture(dir, "photo.png");
+    const QString picture = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(modeltest::WritePicture(picture, 64, 48));
     const QString path = dir.filePath(QStringLiteral("big.ovt"));
     WriteProject(path, picture, 1);
 
@@ -191,7 +186,9 @@ TEST(EndSignals, AnExportUnderWayLeavesTheEarlierVideoAsItWas)
 {
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("show.ovt"));
-    WriteProject(project, WritePicture(dir, "photo.png"), 3);
+    const QString picture = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(modeltest::WritePicture(picture, 64, 48));
+    WriteProject(project, picture, 3);
     const QString video = dir.filePath(QStringLiteral("show.mpg"));
     {
         QFile earlier(video);
