@@ -15,6 +15,7 @@
 #include "dialogs/DlgPreview.h"
 #include "bench/support/BenchMemory.h"
 #include "bench/support/BenchWindows.h"
+#include "tests/core/MenuTitleProject.h"
 #include "util/AppContext.h"
 
 #include <QApplication>
@@ -131,33 +132,13 @@ void BM_PreviewShowsFirstPage(benchmark::State& state)
 }
 BENCHMARK(BM_PreviewShowsFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A saved project whose menu title has that many lines of one letter, at 7,500 points with
-// an outline 50 pixels wide.
-QString TitleProject(const QTemporaryDir& dir, int lines)
-{
-    CMainDoc doc(true);
-    doc.OnNewDocument();
-    CProjMenu& menu = *doc.GetProject().GetMenu();
-    menu.SetFlags(CProjMenu::HasMainPages);
-    menu.RebindMenuItems(CProjMenu::HasMainPages);
-    CProjMenuPageItem* title = menu.GetPage(CProjMenuPage::MainPage, 0)->GetItem(MenuItemTitle, 0);
-    QString text;
-    text.reserve(lines * 3);
-    for (int i = 0; i < lines; ++i)
-        text += i == 0 ? QStringLiteral("A") : QStringLiteral("\r\nA");
-    title->GetLabel().SetText(text);
-    title->GetLabel().SetSize(7500);
-    title->GetLabel().SetOutlineWidth(50);
-    const QString path = dir.filePath(QStringLiteral("title%1.ovt").arg(lines));
-    doc.OnSaveDocument(path);
-    return path;
-}
-
 void BM_TitleOfManyLinesOpens(benchmark::State& state)
 {
     InstallAppModelHooks();
     QTemporaryDir dir;
-    const QString path = TitleProject(dir, int(state.range(0)));
+    const QString path = dir.filePath(QStringLiteral("title.ovt"));
+    if (!menutest::WriteTitleProject(path, int(state.range(0)), QLatin1Char('A'), 0x0000C0))
+        return state.SkipWithError("the project was not saved");
     double peak = 0.0;
     for (auto _ : state) {
         benchmemory::ResetPeak();

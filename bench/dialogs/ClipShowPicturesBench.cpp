@@ -45,11 +45,8 @@ std::vector<std::pair<QString, Bytes>> Pictures(bool large)
             pictures.emplace_back(QStringLiteral("photo%1.jpg").arg(i), MakePhoto(640, 480));
         return pictures;
     }
-    pictures.emplace_back(QStringLiteral("screen.gif"), GifScreenOfOnePixel(11585));
-    pictures.emplace_back(QStringLiteral("cut.gif"), GifFrameCutShort(11585));
-    pictures.emplace_back(QStringLiteral("cut.png"), PngCutShort(11585));
-    pictures.emplace_back(QStringLiteral("unknown.tif"), TiffOfUnknownCompression(2050, 65132));
-    pictures.emplace_back(QStringLiteral("one_bit.png"), PngOfOneColour(11585, 1, 0));
+    for (NamedPicture& picture : ManyMegapixelPictures())
+        pictures.emplace_back(QString::fromLatin1(picture.name), std::move(picture.bytes));
     return pictures;
 }
 

@@ -15,6 +15,7 @@
 #include "bars/CtrlShell.h"
 #include "controls/CtrlListFile.h"
 #include "core/Album.h"
+#include "tests/core/ModelTestSupport.h"
 #include "tests/media/AudioTestSources.h"
 #include "util/UiText.h"
 
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
-#include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,9 +69,7 @@ protected:
         band = dynamic_cast<CBarMgr*>(app->GetMainView()->GetBarMgr());
         ASSERT_NE(band, nullptr);
 
-        QImage picture(64, 48, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        ASSERT_TRUE(picture.save(Path("shown.png")));
+        ASSERT_TRUE(modeltest::WritePicture(Path("shown.png"), 64, 48));
         std::vector<int> tone;
         for (int f = 0; f < 8000; ++f)
             tone.push_back(static_cast<int>(std::lround(8000.0 * std::sin(f * 0.05))));

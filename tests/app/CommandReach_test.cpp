@@ -34,7 +34,6 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -193,16 +192,6 @@ private:
     QTimer m_timer;
 };
 
-QString MakePicture(const QTemporaryDir& dir, const QString& name, QColor colour)
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter(&image).fillRect(0, 160, 320, 80, colour.darker(160));
-    const QString path = dir.filePath(name);
-    EXPECT_TRUE(image.save(path));
-    return path;
-}
-
 class CommandReach : public apptest::ProgramTest {
 protected:
     void SetUp() override
@@ -231,6 +220,7 @@ protected:
         options.exporterNames = exporters;
         ASSERT_NO_FATAL_FAILURE(StartProgram(std::move(options)));
         panel = app->GetMainView()->GetPanelMgr()->GetMainPanel();
+        using apptest::MakePicture;
         panel->GetThumbView()->DropFiles({MakePicture(dir, "a.png", Qt::red), MakePicture(dir, "b.png", Qt::green),
                                           MakePicture(dir, "c.png", Qt::blue)});
         ASSERT_EQ(panel->GetThumbView()->GetItemCount(), 3);
@@ -248,7 +238,7 @@ protected:
         if (command != 0)
             reach.emplace(command, where);
     }
-    // Opens every pop-up of the main menu, its sub-menus too, and keeps its items.
+    // Opens every pop-up of the main menu, its sub-menus too, and notes where its items are.
     void WalkMainMenu()
     {
         for (QAction* top : frame->menuBar()->actions())
@@ -268,8 +258,6 @@ protected:
             }
             const int command = CCtrlMenu::CommandOf(action);
             Found(command, name);
-            if (command != 0 && !menuItems.count(command))
-                menuItems[command] = action;
         }
         menu->hide();
     }
@@ -334,16 +322,6 @@ protected:
                 QStringLiteral("overview context menu of ") + tree->GetItemText(node));
         }
     }
-    // Chooses a command as a person does: its main-menu item.
-    void Choose(int command)
-    {
-        ASSERT_TRUE(menuItems.count(command)) << command;
-        frame->UpdateCommandStates();
-        QAction* item = menuItems[command];
-        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-        item->trigger();
-        QApplication::processEvents();
-    }
     void SelectSlides(std::initializer_list<int> indices)
     {
         CPanelMainThumb* thumbs = panel->GetThumbView();
@@ -357,7 +335,6 @@ protected:
     Opened opened;
     CPanelMain* panel = nullptr;
     std::map<int, QString> reach;
-    std::map<int, QAction*> menuItems;
 };
 
 TEST_F(CommandReach, EveryCommandTheWindowHandlesIsFoundAsAPersonFindsIt)

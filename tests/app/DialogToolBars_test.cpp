@@ -32,7 +32,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,16 +80,6 @@ Check OutlineColour()
 }
 
 enum Road { kCaptions, kSubtitle, kMenuButton };
-
-QString MakePicture(const QTemporaryDir& dir, const QString& name)
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    image.fill(QColor(0x3a, 0x8f, 0xd0));
-    QPainter(&image).fillRect(0, 160, 320, 80, QColor(0x20, 0x50, 0x70));
-    const QString path = dir.filePath(name);
-    EXPECT_TRUE(image.save(path));
-    return path;
-}
 
 QAction* FindMenuItem(QMenu* menu, int command)
 {
@@ -145,18 +134,8 @@ protected:
         InstallWindows();
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         thumbs = app->GetMainView()->GetPanelMgr()->GetMainPanel()->GetThumbView();
-        thumbs->DropFiles({MakePicture(dir, "beach.png")});
+        thumbs->DropFiles({apptest::MakePicture(dir, "beach.png", QColor(0x3a, 0x8f, 0xd0))});
         ASSERT_EQ(thumbs->GetItemCount(), 1);
-    }
-    // Chooses a command of the main menu as a person does.
-    void Choose(int command)
-    {
-        frame->UpdateCommandStates();
-        QAction* item = FindMenuItem(frame->GetMenu().Menu(), command);
-        ASSERT_NE(item, nullptr) << command;
-        ASSERT_TRUE(item->isEnabled()) << command;
-        item->trigger();
-        QApplication::processEvents();
     }
     // The main window refreshes its command states (it does at every change of the focus).
     void Settle()

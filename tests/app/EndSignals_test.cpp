@@ -9,22 +9,20 @@
 #include "dialogs/DlgRenderVid.h"
 #include "platform/EndSignals.h"
 #include "platform/SettingsStore.h"
+#include "tests/core/ModelTestSupport.h"
+#include "tests/output/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using apptest::BoxAnswerer;
 using apptest::ScriptedFileDialog;
@@ -53,15 +51,6 @@ void WriteProject(const QString& path, const QString& picture, int slides)
     ASSERT_TRUE(document.OnSaveDocument(path));
 }
 
-QString WritePicture(const QTemporaryDir& dir, const char* name)
-{
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    EXPECT_TRUE(picture.save(path));
-    return path;
-}
-
 int SlideCountOf(const QString& path)
 {
     CMainDoc document(false);
@@ -76,63 +65,25 @@ bool SettingsHold(const char* key)
     return Read(platform::SettingsStore::ProfilePath()).contains(key);
 }
 
-// The built program, started offscreen on the project; ended by SIGKILL when still there.
-class Program {
-public:
-    explicit Program(const QString& project)
-    {
-        const std::string exe = qEnvironmentVariable("QUILLARY_BIN_DIR").toStdString() + "/quillary";
-        const std::string argument = QFile::encodeName(project).toStdString();
-        char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(argument.c_str()), nullptr};
-        if (::posix_spawn(&m_pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0)
-            m_pid = -1;
-    }
-    ~Program()
-    {
-        if (m_pid > 0 && !m_ended) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-    void Signal(int signal) const { ::kill(m_pid, signal); }
-    // The exit status once the program has ended within the time; nothing otherwise.
-    std::optional<int> WaitForEnd(std::chrono::milliseconds limit)
-    {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_ended = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ended = false;
-};
-
 } // namespace
 
 TEST(EndSignals, TheProgramEndsOnTheSignalEvenWithAQuestionWaiting)
 {
     QTemporaryDir dir;
-    const QString picture = WritePicture(dir, "photo.png");
+    const QString picture = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(modeltest::WritePicture(picture, 64, 48));
     const QString plain = dir.filePath(QStringLiteral("plain.ovt"));
     WriteProject(plain, picture, 2);
     // Its picture gone: opening it asks where the picture went, and nobody answers.
     const QString missing = dir.filePath(QStringLiteral("missing.ovt"));
-    WriteProject(missing, WritePicture(dir, "gone.png"), 2);
-    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("gone.png"))));
+    const QString gone = dir.filePath(QStringLiteral("gone.png"));
+    ASSERT_TRUE(modeltest::WritePicture(gone, 64, 48));
+    WriteProject(missing, gone, 2);
+    ASSERT_TRUE(QFile::remove(gone));
     const QByteArray missingBytes = Read(missing);
 
+    const std::string exe = qEnvironmentVariable("QUILLARY_BIN_DIR").toStdString() + "/quillary";
+    ASSERT_TRUE(QFileInfo(QString::fromStdString(exe)).isExecutable()) << exe;
     struct Case {
         int signal;
         QString project;
@@ -140,15 +91,20 @@ TEST(EndSignals, TheProgramEndsOnTheSignalEvenWithAQuestionWaiting)
     for (const Case& c : {Case{SIGTERM, plain}, Case{SIGINT, plain}, Case{SIGTERM, missing}, Case{SIGINT, missing}}) {
         const std::string name = std::to_string(c.signal) + " " + c.project.toStdString();
         QFile::remove(platform::SettingsStore::ProfilePath());
-        Program program(c.project);
-        ASSERT_TRUE(program.Started()) << name;
+        // The built program, started offscreen on the project.
+        const std::string argument = QFile::encodeName(c.project).toStdString();
+        testsupport::ChildProcess program([&] {
+            char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+            ::execv(argv[0], argv);
+            return 127;
+        });
+        ASSERT_GT(program.Pid(), 0) << name;
         // Up once it has written its folder, then given the time to show its window.
         ASSERT_TRUE(testsupport::WaitFor([] { return SettingsHold("BaseDir"); }, 30000)) << name;
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        program.Signal(c.signal);
-        const std::optional<int> status = program.WaitForEnd(std::chrono::seconds(10));
-        ASSERT_TRUE(status.has_value()) << name << ": still running";
-        EXPECT_EQ(*status, 128 + c.signal) << name;
+        ::kill(program.Pid(), c.signal);
+        // -1: still running after the time (then killed), or ended by the signal itself.
+        EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 128 + c.signal) << name;
     }
     EXPECT_EQ(Read(missing), missingBytes);
 }
@@ -156,7 +112,8 @@ TEST(EndSignals, TheProgramEndsOnTheSignalEvenWithAQuestionWaiting)
 TEST(EndSignals, ASaveUnderWayEndsWholeAndNothingIsAsked)
 {
     QTemporaryDir dir;
-    const QString picture = WritePicture(dir, "photo.png");
+    const QString picture = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(modeltest::WritePicture(picture, 64, 48));
     const QString path = dir.filePath(QStringLiteral("big.ovt"));
     WriteProject(path, picture, 1);
 
@@ -191,7 +148,9 @@ TEST(EndSignals, AnExportUnderWayLeavesTheEarlierVideoAsItWas)
 {
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("show.ovt"));
-    WriteProject(project, WritePicture(dir, "photo.png"), 3);
+    const QString picture = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(modeltest::WritePicture(picture, 64, 48));
+    WriteProject(project, picture, 3);
     const QString video = dir.filePath(QStringLiteral("show.mpg"));
     {
         QFile earlier(video);

@@ -21,6 +21,7 @@
 #include "render/PosterLoader.h"
 #include "render/RenderModelBuilder.h"
 #include "tests/controls/ReviewPictures.h"
+#include "tests/core/MenuTitleProject.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "util/AppContext.h"
@@ -230,21 +231,7 @@ TEST(MenuPanelFiles, ATitleOfManyLinesOpens)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("title.ovt"));
     // Full blocks, so that the part on the page is ink whichever lines it is.
-    QString text = QString(QChar(0x2588));
-    for (int i = 1; i < 200000; ++i)
-        text += QStringLiteral("\r\n") + QChar(0x2588);
-    {
-        CMainDoc document(true);
-        document.OnNewDocument();
-        CProjMenu& menu = *document.GetProject().GetMenu();
-        menu.SetFlags(CProjMenu::HasMainPages);
-        CStyledString& title = menu.GetPage(CProjMenuPage::MainPage, 0)->GetItem(MenuItemTitle, 0)->GetLabel();
-        title.SetText(text);
-        title.SetSize(7500);
-        title.SetColor(0x0000C0);
-        title.SetOutlineWidth(50);
-        ASSERT_TRUE(document.OnSaveDocument(path));
-    }
+    ASSERT_TRUE(menutest::WriteTitleProject(path, 200000, QChar(0x2588), 0x0000C0));
     CMainDoc document(true);
     ASSERT_TRUE(document.OnOpenDocument(path));
     const CProjMenuPage* page = document.GetProject().GetMenu()->GetPage(CProjMenuPage::MainPage, 0);

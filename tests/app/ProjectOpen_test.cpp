@@ -112,29 +112,6 @@ protected:
         QApplication::setActiveWindow(frame);
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     }
-    // Chooses the menu item as a person does: the pop-up opened, the item clicked. The item
-    // of a command in the range whose text holds the given one.
-    void Choose(const QString& popupTitle, int command, int lastCommand = 0, const QString& containing = QString())
-    {
-        QMenu* menu = nullptr;
-        for (QAction* top : frame->menuBar()->actions())
-            if (top->text().remove(QLatin1Char('&')) == popupTitle)
-                menu = top->menu();
-        ASSERT_NE(menu, nullptr) << popupTitle.toStdString();
-        menu->popup(frame->mapToGlobal(QPoint(20, 20)));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-        QAction* item = nullptr;
-        for (QAction* action : menu->actions())
-            if (const int id = CCtrlMenu::CommandOf(action);
-                id >= command && id <= std::max(command, lastCommand) && action->text().contains(containing))
-                item = action;
-        ASSERT_NE(item, nullptr) << command << " " << containing.toStdString();
-        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-        const QPoint at = menu->actionGeometry(item).center();
-        QTest::mouseMove(menu, at);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
-        QApplication::processEvents();
-    }
     // The albums the slide views hold (the thumbnails, the timeline and its preview).
     std::vector<const CAlbum*> HeldAlbums() const
     {

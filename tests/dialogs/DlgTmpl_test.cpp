@@ -41,6 +41,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace {
 
 using Wizard = dlgtest::ModalAnswer<CDlgTmpl>;
@@ -337,25 +340,17 @@ TEST_F(TemplateTest, ThumbnailsAreReadAsTheSlidesAreRead)
 // its own size, never at the picture's, and those the data cannot fill are refused.
 TEST_F(TemplateTest, ThumbnailsOfPicturesOfManyMegapixelsHoldLittle)
 {
-    using namespace largepictures;
-    const struct {
-        const char* name;
-        Bytes bytes;
-        bool made;
-    } pictures[] = {
-        {"media/screen.gif", GifScreenOfOnePixel(11585), true},
-        {"media/cut.gif", GifFrameCutShort(11585), false},
-        {"media/one_bit.png", PngOfOneColour(11585, 1, 0), true},
-        {"media/cut.png", PngCutShort(11585), false},
-        {"media/unknown.tif", TiffOfUnknownCompression(2050, 65132), false},
-    };
+    const std::vector<largepictures::NamedPicture> pictures = largepictures::ManyMegapixelPictures();
+    // Those whose data fills the picture get a thumbnail.
+    const std::set<std::string> made{"screen.gif", "one_bit.png"};
     std::vector<std::unique_ptr<CSlide>> slides;
     std::vector<const CSlide*> list;
     for (const auto& picture : pictures) {
-        ASSERT_TRUE(packagetest::WriteFile(Path(picture.name), QByteArray(reinterpret_cast<const char*>(picture.bytes.data()),
-                                                                          qsizetype(picture.bytes.size()))));
+        const QString path = Path(("media/" + std::string(picture.name)).c_str());
+        ASSERT_TRUE(packagetest::WriteFile(path, QByteArray(reinterpret_cast<const char*>(picture.bytes.data()),
+                                                            qsizetype(picture.bytes.size()))));
         auto slide = std::make_unique<CSlide>();
-        slide->AddItem(CImage(Path(picture.name)));
+        slide->AddItem(CImage(path));
         list.push_back(slide.get());
         slides.push_back(std::move(slide));
     }
@@ -369,7 +364,7 @@ TEST_F(TemplateTest, ThumbnailsOfPicturesOfManyMegapixelsHoldLittle)
     cache.SetTemplate(&clipShow);
     for (int k = 0; k < 5; ++k) {
         const QImage thumb = cache.MakeThumb(own[k]);
-        EXPECT_EQ(!thumb.isNull(), pictures[k].made) << pictures[k].name;
+        EXPECT_EQ(!thumb.isNull(), made.count(pictures[k].name) == 1) << pictures[k].name;
     }
     EXPECT_LT(cache.DecodeBudget().Peak(), std::int64_t(1) << 20);
 }

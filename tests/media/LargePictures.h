@@ -257,4 +257,23 @@ inline Bytes TiffOfUnknownCompression(uint32_t width, uint32_t height)
     return b;
 }
 
+// Pictures that claim some 134 megapixels in few bytes, by file name: a GIF screen of one
+// pixel, a GIF and a 1-bit PNG cut off, a TIFF of an unknown compression (2050 x 65132), and a
+// whole 1-bit PNG (the others 11585 pixels square).
+struct NamedPicture {
+    const char* name;
+    Bytes bytes;
+};
+
+inline std::vector<NamedPicture> ManyMegapixelPictures()
+{
+    return {
+        {"screen.gif", GifScreenOfOnePixel(11585)},
+        {"cut.gif", GifFrameCutShort(11585)},
+        {"cut.png", PngCutShort(11585)},
+        {"unknown.tif", TiffOfUnknownCompression(2050, 65132)},
+        {"one_bit.png", PngOfOneColour(11585, 1, 0)},
+    };
+}
+
 } // namespace largepictures
