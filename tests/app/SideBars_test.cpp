@@ -39,22 +39,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using apptest::MakePicture;
 using apptest::ScriptedFileDialog;
 using apptest::TestOptions;
 
 namespace {
-
-QString MakePicture(const QTemporaryDir& dir, const QString& name, QColor colour)
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter p(&image);
-    p.fillRect(0, 160, 320, 80, colour.darker(160));
-    p.end();
-    const QString path = dir.filePath(name);
-    EXPECT_TRUE(image.save(path));
-    return path;
-}
 
 bool Enabled(CMainView& view, int id)
 {
