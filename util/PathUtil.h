@@ -16,7 +16,8 @@ inline constexpr int kMaxPath = 4096;
 // '\' turned into '/'.
 QString ToSlashes(const QString& path);
 
-// The file opens for reading (a regular file; never blocks on a pipe); closed at once.
+// The file opens for reading (a regular file; never blocks on a pipe); closed at once. The
+// path is taken as it is: '\' is a character of a file name here, as for the decoders.
 // Media is read through CRegularFile (util/RegularFile.h), which applies the same rule.
 bool CanOpenFile(const QString& path);
 
@@ -27,7 +28,8 @@ QString GetFileExt(const QString& path);
 // '.' and the extension appended. A '.' in a folder name is never taken.
 QString ReplaceFileExt(const QString& path, const QString& ext);
 
-// A file or folder exists at the path (trailing separators ignored).
+// A file or folder exists at the path (trailing separators ignored): at the path as it is,
+// else with '\' read as a separator.
 bool HasFileStatus(const QString& path);
 bool FileExists(const QString& path);
 bool DirExists(const QString& path);
@@ -75,5 +77,12 @@ int GetFileNamePos(const QString& path);
 bool IsPipePath(const QString& path);
 
 // True for a pipe path; else the file opens for writing, created when missing and never
-// truncated; closed at once.
+// truncated; closed at once. The path is taken as it is ('\' is no separator here).
 bool CanCreateOutputFile(const QString& path);
+
+// Longest file name, in bytes, the file system of the folder takes (NAME_MAX when it cannot
+// tell, or the folder does not exist yet).
+int MaxFileNameBytes(const QString& folder);
+// The file-name part of the path (after its last '/', taken as it is) is longer than the file
+// system of its folder takes: no file can ever have that name there.
+bool IsFileNameTooLong(const QString& path);
