@@ -130,6 +130,9 @@ bool DirExists(const QString& path)
 
 bool CreatePath(const QString& path)
 {
+    struct stat st {};
+    if (StatNative(path, st))
+        return true;
     const QString slashed = ToSlashes(path);
     if (slashed.isEmpty())
         return false;
@@ -142,7 +145,11 @@ bool CreatePath(const QString& path)
 
 bool DeleteTree(const QString& path)
 {
-    const QString slashed = WithoutTrailingSeparators(ToSlashes(path));
+    // The path as it is when something has that name, else in Windows form.
+    struct stat st {};
+    const QString asIs = WithoutTrailingSeparators(path);
+    const bool named = !asIs.isEmpty() && ::lstat(QFile::encodeName(asIs).constData(), &st) == 0;
+    const QString slashed = named ? asIs : WithoutTrailingSeparators(ToSlashes(path));
     if (slashed.isEmpty() || slashed.size() >= kMaxPath || !slashed.startsWith(kSep))
         return false;
     const std::filesystem::path target(QFile::encodeName(slashed).toStdString());
@@ -192,6 +199,13 @@ QString EnsureTrailingBackslash(const QString& path)
     if (slashed.isEmpty() || slashed.endsWith(kSep))
         return slashed;
     return slashed + kSep;
+}
+
+QString WithTrailingSlash(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(kSep))
+        return folder;
+    return folder + kSep;
 }
 
 bool ExtInList(const QString& path, const QString& list)

@@ -283,6 +283,35 @@ TEST_F(PathFiles, NamesAreOpenedAndCreatedAsTheyAre)
     EXPECT_TRUE(FileExists(P("x\\y.jpg"))) << "existence still reads a Windows separator";
 }
 
+// A folder whose name holds a '\\' is that folder: making it makes nothing else, and deleting
+// a thing of that name deletes that thing, never the folder the Windows form would name.
+TEST_F(PathFiles, FoldersNamedWithABackslashAreThoseFolders)
+{
+    ASSERT_TRUE(QDir().mkdir(P("my\\videos")));
+    EXPECT_TRUE(CreatePath(P("my\\videos")));
+    EXPECT_TRUE(CreatePath(P("my\\videos/")));
+    EXPECT_FALSE(QFileInfo::exists(P("my")));
+
+    ASSERT_TRUE(CreatePath(P("a/b")));
+    Write(QStringLiteral("a/b/keep"), "x");
+    Write(QStringLiteral("a\\b"), "in the way");
+    EXPECT_TRUE(DeleteTree(P("a\\b")));
+    EXPECT_FALSE(QFileInfo::exists(P("a\\b")));
+    EXPECT_TRUE(QFileInfo::exists(P("a/b/keep")));
+
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/data/my\\videos", "/data/my\\videos/"},
+        {"/data/out/", "/data/out/"},
+        {"C:\\Out\\", "C:\\Out\\/"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithTrailingSlash(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 TEST_F(PathFiles, ANameIsTooLongWhenTheFileSystemCannotTakeIt)
 {
     const struct {
