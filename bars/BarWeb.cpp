@@ -212,7 +212,7 @@ void CBarWeb::OnBrowse()
     CBurnInfo* output = Output();
     if (picker.DoModal() != 1 || !output)
         return;
-    // The folder as chosen: a '\\' in its name is part of it.
+    // The folder as chosen: a '\' in its name is part of it.
     const QString path = WithTrailingSlash(picker.GetFolderPath());
     output->SetOutputFolder(path);
     output->NotifyChanged();

@@ -30,7 +30,7 @@ DocumentPathFn& DocumentPathSource()
 }
 
 // An output folder as a project holds it. Folders of this system start with '/' and stay as
-// they are (a '\\' is part of a name); any other was written on Windows and takes this
+// they are (a '\' is part of a name); any other was written on Windows and takes this
 // system's separators here, once.
 QString ReadFolder(const QString& stored)
 {

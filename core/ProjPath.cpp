@@ -56,7 +56,7 @@ QString ReadProjPath(CArchive& ar)
         return stored;
     // A path stored with Windows separators (a project written there, a folder moved over)
     // takes this system's here, once, so that the model and the decoders hold the name that
-    // opens. A '\\' of a name that exists as it is stays (above).
+    // opens. A '\' of a name that exists as it is stays (above).
     if (stored.contains(QLatin1Char('\\'))) {
         const QString slashed = ToSlashes(stored);
         if (ar.CanOpenMedia(slashed))

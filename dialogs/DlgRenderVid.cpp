@@ -171,7 +171,7 @@ void CDlgRenderVidOut::OnBrowse()
         descriptions << LoadUiText(kTextMpegType) << LoadUiText(kTextAviType);
     }
     // The file chosen before, else the album's name with the first type's extension. Its
-    // folder and name as the file system reads them: a '\\' is a character of the name.
+    // folder and name as the file system reads them: a '\' is a character of the name.
     const qsizetype slash = m_outputPath.lastIndexOf(QLatin1Char('/'));
     const QString folder = m_outputPath.left(slash + 1);
     QString name = m_outputPath.mid(slash + 1);

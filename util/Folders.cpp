@@ -91,6 +91,6 @@ bool GetUserFolder(int kind, QString& path, bool useRemembered)
 bool SetUserFolder(int kind, const QString& path)
 {
     const char* setting = UserSettingName(kind);
-    // Kept as chosen: a '\\' in a folder's name is part of it.
+    // Kept as chosen: a '\' in a folder's name is part of it.
     return setting && WriteSettingString(QString::fromLatin1(setting), path);
 }

@@ -35,13 +35,13 @@ bool FileExists(const QString& path);
 bool DirExists(const QString& path);
 
 // Creates every missing folder of the path; true when the path exists afterwards. A path
-// that exists as it is is left alone; otherwise '\\' counts as a separator.
+// that exists as it is is left alone; otherwise '\' counts as a separator.
 bool CreatePath(const QString& path);
 
 // Deletes a file or a folder with all its contents, showing the wait cursor on the GUI
 // thread. Refuses an empty or over-long path, a relative path, the root and top-level
 // folders. True when something was deleted and nothing is left. What is deleted is the
-// path as it is when that exists ('\\' a character of a name), never another file.
+// path as it is when that exists ('\' a character of a name), never another file.
 bool DeleteTree(const QString& path);
 
 // Text after the last separator; the whole path when it has none.
@@ -55,7 +55,7 @@ QString JoinPath(const QString& folder, const QString& name);
 // Appends the separator '/' when missing; an empty path stays empty.
 QString EnsureTrailingBackslash(const QString& path);
 // The same for a folder named as it is (chosen in a folder dialog, remembered as chosen):
-// '/' appended when missing, a '\\' left as the character of a name it is.
+// '/' appended when missing, a '\' left as the character of a name it is.
 QString WithTrailingSlash(const QString& folder);
 
 // The extension of the path is in the ';'-separated list (no dots, any case). An empty

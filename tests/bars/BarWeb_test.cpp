@@ -283,7 +283,7 @@ TEST_F(BarWebTest, PreparedJobsFollowTheModeAndTheOutputFolder)
     EXPECT_EQ(asking->asked, codecs ? std::vector<QString>{} : std::vector<QString>{LoadUiText(10537)});
 }
 
-// A web video goes into the folder chosen, whose name may hold a '\\', and nowhere else.
+// A web video goes into the folder chosen, whose name may hold a '\', and nowhere else.
 TEST_F(BarWebTest, TheWebVideoIsMadeInTheChosenFolderAsItIsNamed)
 {
     const QString chosen = work.filePath(QStringLiteral("my\\web"));
@@ -398,7 +398,7 @@ TEST_F(BarWebTest, ModesFolderAndReview)
     bar->OnBrowse();
     EXPECT_EQ(Output()->GetOutputFolder(), EnsureTrailingBackslash(chosen));
     EXPECT_TRUE(document->IsModified());
-    // A '\\' in the chosen folder's name is part of it.
+    // A '\' in the chosen folder's name is part of it.
     const QString named = work.filePath(QStringLiteral("my\\videos"));
     QDir().mkpath(named);
     controls::SetFileDialogExec([&](QFileDialog& d) {

@@ -105,7 +105,7 @@ TEST_F(BurnInfoTest, RoundTripLeavesTheVideoFileAlone)
     EXPECT_EQ(read.GetVideoFile(), "/keep.avi");
 }
 
-// The output folder is the one chosen: a '\\' in a folder's name stays part of it, in the
+// The output folder is the one chosen: a '\' in a folder's name stays part of it, in the
 // model and through a project file. A folder a project written on Windows holds takes this
 // system's separators where it is read.
 TEST_F(BurnInfoTest, TheOutputFolderKeepsItsNameAsChosen)

@@ -282,7 +282,7 @@ protected:
     QString picture;
 };
 
-// A picture whose name holds a '\\' is there, as it is: no search comes up, and the project
+// A picture whose name holds a '\' is there, as it is: no search comes up, and the project
 // opens unchanged.
 TEST_F(MissingMediaTest, APictureNamedWithABackslashIsNoMissingPicture)
 {

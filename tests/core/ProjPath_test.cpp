@@ -116,7 +116,7 @@ TEST(ProjPathTest, MissingMediaAreReplacedOrRecorded)
     EXPECT_EQ(ReadAt(gone, QStringLiteral("/data/proj.ovt"), nullptr), gone);
 }
 
-// A name holding a '\\' that exists as it is, is that file (the decoders open it so); a path
+// A name holding a '\' that exists as it is, is that file (the decoders open it so); a path
 // stored with Windows separators becomes this system's form where it is read, once.
 TEST(ProjPathTest, NamesAreFoundAsTheyAreWindowsSeparatorsAreReadOnce)
 {

@@ -259,7 +259,7 @@ TEST(DlgRenderVid, BrowseSuggestsTheAlbumsNameUntilAFileIsChosen)
         wizard.GetOutputPage()->GetBrowseButton()->click();
         EXPECT_EQ(answer.suggested, QStringLiteral("kept.avi"));
     }
-    // A '\\' is a character of the name, not a folder.
+    // A '\' is a character of the name, not a folder.
     wizard.SetOutputPath(dir.path() + QStringLiteral("/x\\kept.avi"));
     {
         SaveDialogAnswer answer{QString()};

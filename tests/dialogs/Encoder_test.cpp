@@ -261,7 +261,7 @@ TEST(Encoder, TheBuiltInEngineMakesTheVideoUnderTheNameAsChosen)
         const char* what;
         QString name;
     } cases[] = {
-        // A folder "x" is there: a '\\' read as a separator would put the video into it.
+        // A folder "x" is there: a '\' read as a separator would put the video into it.
         {"a backslash", QStringLiteral("x\\y.mpg")},
         {"a leading dash", QStringLiteral("-y.mpg")},
         {"quotes", QStringLiteral("our \"best\" 'trip'.mpg")},

@@ -161,7 +161,7 @@ TEST(StagedOutput, EveryNameTheFileSystemTakesBecomesTheTarget)
         int parts;
     };
     const Case cases[] = {
-        // A folder "x" is there: a '\\' read as a separator would write into it.
+        // A folder "x" is there: a '\' read as a separator would write into it.
         {"a backslash", QStringLiteral("x\\y.mpg"), 2},
         {"a leading dash", QStringLiteral("-movie.mpg"), 2},
         {"quotes", QStringLiteral("our \"best\" 'trip'.mpg"), 2},

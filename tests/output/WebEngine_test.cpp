@@ -284,7 +284,7 @@ TEST_F(WebEngineTest, WhatCannotBeRenderedFailsWithAText)
 // longest name the file system takes; a longer one is refused with its reason.
 TEST_F(WebEngineTest, TheVideoIsMadeUnderTheNameAsGiven)
 {
-    // A folder "x" is there: a '\\' read as a separator would put the video into it.
+    // A folder "x" is there: a '\' read as a separator would put the video into it.
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("x")));
     const QString longName = QString(QLatin1Char('w')).repeated(251) + QStringLiteral(".mpg");
     for (const QString& name : {QStringLiteral("x\\web.mpg"), QStringLiteral("-web.mpg"), longName}) {

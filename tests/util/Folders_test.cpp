@@ -104,7 +104,7 @@ TEST_F(UserFolders, RememberedFolderReplacesStandardOne)
     EXPECT_EQ(path, Documents());
 }
 
-// A folder is remembered as it was chosen: a '\\' in its name is part of it, and no other
+// A folder is remembered as it was chosen: a '\' in its name is part of it, and no other
 // folder is made in its place.
 TEST_F(UserFolders, ARememberedFolderKeepsItsNameAsChosen)
 {

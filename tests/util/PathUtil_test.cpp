@@ -257,10 +257,10 @@ TEST_F(PathFiles, CanOpenAndCreateOutput)
 }
 
 // Names as a person may give them, as the file system takes them, are opened, created and
-// found as they are: '\\' is a character of a name here, never a separator.
+// found as they are: '\' is a character of a name here, never a separator.
 TEST_F(PathFiles, NamesAreOpenedAndCreatedAsTheyAre)
 {
-    // A folder "x" holding "y.jpg": a '\\' read as a separator would find or make it there.
+    // A folder "x" holding "y.jpg": a '\' read as a separator would find or make it there.
     ASSERT_TRUE(QDir().mkdir(P("x")));
     Write(QStringLiteral("x/y.jpg"), "other");
     const QString longName = QString(QLatin1Char('l')).repeated(251) + QStringLiteral(".jpg");
@@ -278,12 +278,12 @@ TEST_F(PathFiles, NamesAreOpenedAndCreatedAsTheyAre)
         EXPECT_FALSE(IsFileNameTooLong(P(name)));
     }
     EXPECT_FALSE(QFileInfo::exists(P("x/z.jpg")));
-    // The decoders open the name as it is: "x\\y.jpg" is no file, though "x/y.jpg" is.
+    // The decoders open the name as it is: "x\y.jpg" is no file, though "x/y.jpg" is.
     EXPECT_FALSE(CanOpenFile(P("x\\y.jpg")));
     EXPECT_TRUE(FileExists(P("x\\y.jpg"))) << "existence still reads a Windows separator";
 }
 
-// A folder whose name holds a '\\' is that folder: making it makes nothing else, and deleting
+// A folder whose name holds a '\' is that folder: making it makes nothing else, and deleting
 // a thing of that name deletes that thing, never the folder the Windows form would name.
 TEST_F(PathFiles, FoldersNamedWithABackslashAreThoseFolders)
 {
