@@ -212,7 +212,8 @@ void CBarWeb::OnBrowse()
     CBurnInfo* output = Output();
     if (picker.DoModal() != 1 || !output)
         return;
-    const QString path = EnsureTrailingBackslash(ToSlashes(picker.GetFolderPath()));
+    // The folder as chosen: a '\' in its name is part of it.
+    const QString path = WithTrailingSlash(picker.GetFolderPath());
     output->SetOutputFolder(path);
     output->NotifyChanged();
     m_folder->setText(path);
@@ -403,7 +404,7 @@ bool CBarWeb::PrepareOutput()
     QString name = MakeFolderName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("Video");
-    const QString file = EnsureTrailingBackslash(folder) + name + extension;
+    const QString file = WithTrailingSlash(folder) + name + extension;
     if (QFileInfo::exists(file)) {
         if (Ask(LoadUiText(kTextReplaceFile), LoadUiText(kTextOutputCaption), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;

@@ -29,6 +29,14 @@ DocumentPathFn& DocumentPathSource()
     return fn;
 }
 
+// An output folder as a project holds it. Folders of this system start with '/' and stay as
+// they are (a '\' is part of a name); any other was written on Windows and takes this
+// system's separators here, once.
+QString ReadFolder(const QString& stored)
+{
+    return stored.startsWith(QLatin1Char('/')) ? stored : ToSlashes(stored);
+}
+
 } // namespace
 
 void CBurnInfo::Serialize(CArchive& ar)
@@ -39,7 +47,7 @@ void CBurnInfo::Serialize(CArchive& ar)
     }
     CheckLoadingVersion(ar);
     if (GetLoadingVersion(ar) >= 10.0) {
-        m_outputFolder = ar.ReadString();
+        m_outputFolder = ReadFolder(ar.ReadString());
         return;
     }
     m_videoFile = ar.ReadString();
@@ -61,7 +69,7 @@ int CBurnInfo::GetPAL()
 
 void CBurnInfo::SetOutputFolder(const QString& path)
 {
-    m_outputFolder = EnsureTrailingBackslash(path);
+    m_outputFolder = WithTrailingSlash(path);
 }
 
 QString CBurnInfo::GetOutputFolder(int* isDefault) const
@@ -69,13 +77,13 @@ QString CBurnInfo::GetOutputFolder(int* isDefault) const
     if (isDefault)
         *isDefault = m_outputFolder.isEmpty() ? 1 : 0;
     if (!m_outputFolder.isEmpty())
-        return EnsureTrailingBackslash(m_outputFolder);
+        return WithTrailingSlash(m_outputFolder);
     QString base;
     GetUserFolder(kUserOutput, base, true);
     QString name = MakeFolderName();
     if (name.isEmpty())
         name = LoadUiText(kTextDefaultFolderName);
-    return EnsureTrailingBackslash(JoinPath(base, name));
+    return WithTrailingSlash(WithTrailingSlash(base) + name);
 }
 
 void SetDocumentPathFn(DocumentPathFn fn)

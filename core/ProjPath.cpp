@@ -54,6 +54,14 @@ QString ReadProjPath(CArchive& ar)
     }
     if (ar.CanOpenMedia(stored))
         return stored;
+    // A path stored with Windows separators (a project written there, a folder moved over)
+    // takes this system's here, once, so that the model and the decoders hold the name that
+    // opens. A '\' of a name that exists as it is stays (above).
+    if (stored.contains(QLatin1Char('\\'))) {
+        const QString slashed = ToSlashes(stored);
+        if (ar.CanOpenMedia(slashed))
+            return slashed;
+    }
     QString replacement;
     if (document->LookupReplacement(stored, replacement) && ar.CanOpenMedia(replacement))
         return replacement;

@@ -141,7 +141,7 @@ void CDlgPrefBurn::OnBrowse()
         return;
     const QString path = picker.GetFolderPath();
     if (!path.isEmpty())
-        m_folder->setText(EnsureTrailingBackslash(ToSlashes(path)));
+        m_folder->setText(WithTrailingSlash(path)); // as chosen: a '\' is part of a name
 }
 
 void CDlgPrefBurn::Save()

@@ -14,7 +14,6 @@
 #include "platform/PostMessage.h"
 #include "platform/Shell.h"
 #include "util/FontMgr.h"
-#include "util/PathUtil.h"
 #include "util/UiText.h"
 
 #include <QApplication>
@@ -171,12 +170,15 @@ void CDlgRenderVidOut::OnBrowse()
         extensions << QStringLiteral("mpg") << QStringLiteral("avi");
         descriptions << LoadUiText(kTextMpegType) << LoadUiText(kTextAviType);
     }
-    // The file chosen before, else the album's name with the first type's extension.
-    QString name = GetFileNamePart(m_outputPath);
+    // The file chosen before, else the album's name with the first type's extension. Its
+    // folder and name as the file system reads them: a '\' is a character of the name.
+    const qsizetype slash = m_outputPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = m_outputPath.left(slash + 1);
+    QString name = m_outputPath.mid(slash + 1);
     const QString fit = FileNameOf(m_defaultName);
     if (name.isEmpty() && !fit.isEmpty())
         name = fit + (extensions.isEmpty() ? QString() : QLatin1Char('.') + extensions.front().section(QLatin1Char(';'), 0, 0));
-    const QString chosen = AskSaveFile(extensions, descriptions, extensions, GetFolderPart(m_outputPath), name);
+    const QString chosen = AskSaveFile(extensions, descriptions, extensions, folder, name);
     if (chosen.isEmpty())
         return;
     m_path->SetWindowText(chosen);

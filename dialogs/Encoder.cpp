@@ -36,6 +36,12 @@ int CEncoder::Run()
     // The file takes the target's place only once it is complete (or as far as the user let
     // it go, where no file was).
     CStagedOutput output(m_path);
+    const QString refusal = output.GetRefusal();
+    if (!refusal.isEmpty()) {
+        SetResultText(refusal);
+        SetResultCode(kResultFailed);
+        return 0;
+    }
     const int result =
         m_engine->Encode(m_video, m_audio, m_subpics, QFile::encodeName(output.GetWritePath()).constData(), this);
     QString error;

@@ -193,7 +193,8 @@ int CMcMpgEngine::MuxStreams(CVidMuxSrc* video, IAudioSrc* audio, ISubpicSrc* su
     } else {
         output = std::make_unique<CFileBS>();
     }
-    const QByteArray nativePath = IsPipePath(target) ? target.toUtf8() : ToSlashes(target).toUtf8();
+    // The name as given: '\' is a character of a file name, and the pipe form is the pipe's.
+    const QByteArray nativePath = QByteArray(path ? path : "");
     errno = 0;
     if (target.isEmpty() || !output->Open(nativePath.constData(), kOutputBuffer)) {
         if (waitCancelled)

@@ -3,10 +3,12 @@
 #include "output/BufStream.h"
 #include "output/EncodeEngine.h"
 #include "util/PathUtil.h"
+#include "util/UiText.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,17 +45,60 @@ QString RandomToken()
     return token;
 }
 
-// "movie.mpg" -> "movie.part-Xy12ab.mpg", beside it; empty when no free name is found.
+// Texts of the output's own failures.
+enum StagedOutputText : unsigned {
+    kTextNameTooLong = 0xE540,   // %s: the path
+    kTextNothingWritten = 0xE541, // %s: the path
+};
+
+const QLatin1String kPassingMark(".part-");
+constexpr int kTokenLength = 6;
+// Room kept in a passing name for the digits of its first part files ("001" to "999").
+constexpr int kPartDigits = 3;
+
+// The longest leading piece of the text whose UTF-8 form takes at most `bytes` bytes, cut
+// at a whole character.
+QString FitBytes(const QString& text, int bytes)
+{
+    QString out;
+    int used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString piece = text.mid(i, length);
+        const int size = int(QFile::encodeName(piece).size());
+        if (used + size > bytes)
+            break;
+        out += piece;
+        used += size;
+        i += length;
+    }
+    return out;
+}
+
+// "movie.mpg" -> "movie.part-Xy12ab.mpg", beside it; empty when no free name is found. A
+// name too long to take the mark keeps as much of its start as fits, and its extension.
 QString PassingName(const QString& target)
 {
-    const QFileInfo info(target);
-    const QString name = info.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot >= 0 ? name.left(dot) : name;
-    const QString extension = dot >= 0 ? name.mid(dot) : QString();
-    const QString folder = target.left(target.size() - name.size());
+    // The name after the last '/': a '\' is a character of the name.
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString folder = target.left(slash + 1);
+    const QString name = target.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString stem = dot >= 0 ? name.left(dot) : name;
+    QString extension = dot >= 0 ? name.mid(dot) : QString();
+    const int budget = std::max(MaxFileNameBytes(folder) - kPartDigits, int(kPassingMark.size()) + kTokenLength + 1);
+    const int markBytes = int(kPassingMark.size()) + kTokenLength;
+    const int extensionBytes = int(QFile::encodeName(extension).size());
+    if (markBytes + extensionBytes > budget) {
+        // An extension that alone leaves no room: as much of it as fits, after one
+        // character of the name.
+        stem = FitBytes(stem, 1);
+        extension = FitBytes(extension, budget - markBytes - int(QFile::encodeName(stem).size()));
+    } else {
+        stem = FitBytes(stem, budget - markBytes - extensionBytes);
+    }
     for (int i = 0; i < kNameTries; ++i) {
-        const QString candidate = folder + stem + QStringLiteral(".part-") + RandomToken() + extension;
+        const QString candidate = folder + stem + kPassingMark + RandomToken() + extension;
         if (!Exists(Native(candidate)) && !Exists(PartFilePath(Native(candidate), 0)))
             return candidate;
     }
@@ -64,8 +109,12 @@ QString PassingName(const QString& target)
 
 CStagedOutput::CStagedOutput(const QString& target) : m_target(target), m_write(target)
 {
-    if (target.isEmpty() || IsPipePath(target) || QFileInfo(target).fileName().isEmpty())
+    if (target.isEmpty() || IsPipePath(target) || target.endsWith(QLatin1Char('/')))
         return;
+    if (IsFileNameTooLong(target)) {
+        m_nameTooLong = true;
+        return;
+    }
     struct stat st {};
     m_targetExisted = ::lstat(Native(target).c_str(), &st) == 0;
     // A link, a device or a FIFO the user named: written through, as it is. A renamed file
@@ -111,10 +160,12 @@ bool CStagedOutput::Commit(QString* error)
             *error = FromNative(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     };
-    // An engine that wrote nothing there has nothing to move.
+    // An engine that says it finished but left nothing under the name it was given has
+    // made no video: the target is not there.
     if (!Exists(from)) {
-        m_committed = true;
-        return true;
+        if (error)
+            *error = FormatUiText(kTextNothingWritten, m_target);
+        return false;
     }
     // The finished file keeps the access rights of the one it replaces.
     if (m_targetMode >= 0)
@@ -136,9 +187,17 @@ bool CStagedOutput::Commit(QString* error)
 
 bool CStagedOutput::Conclude(int encodeResult, bool abandoned, QString* error)
 {
-    if (encodeResult == kEncodeDone || (encodeResult == kEncodeCancelled && !abandoned && !m_targetExisted))
+    if (encodeResult == kEncodeDone)
+        return Commit(error);
+    // A stop before anything was written leaves nothing to keep.
+    if (encodeResult == kEncodeCancelled && !abandoned && !m_targetExisted && (!IsStaged() || Exists(Native(m_write))))
         return Commit(error);
     return true;
+}
+
+QString CStagedOutput::GetRefusal() const
+{
+    return m_nameTooLong ? FormatUiText(kTextNameTooLong, m_target) : QString();
 }
 
 QString CStagedOutput::ShowingTarget(const QString& text) const

@@ -93,6 +93,11 @@ int CWebEngine::Run()
     if (!album || album->GetSlideCount() == 0)
         return Fail(LoadUiText(kTextWebNoAlbum));
     const QString name = album->GetDisplayName(true);
+    // The video takes the place of an earlier one only once it is complete.
+    CStagedOutput output(path);
+    const QString refusal = output.GetRefusal();
+    if (!refusal.isEmpty())
+        return Fail(refusal);
     if (!CanCreateOutputFile(path))
         return Fail(FormatUiText(kTextCannotCreateFile, path));
 
@@ -111,8 +116,6 @@ int CWebEngine::Run()
     }
 
     SetStatusText(FormatUiText(kTextWebRendering, name).toUtf8().constData());
-    // The video takes the place of an earlier one only once it is complete.
-    CStagedOutput output(path);
     const int result =
         road.engine->Encode(&video, audio, nullptr, QFile::encodeName(output.GetWritePath()).constData(), this);
     if (audio)

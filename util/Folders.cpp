@@ -84,12 +84,13 @@ bool GetUserFolder(int kind, QString& path, bool useRemembered)
         path = folder;
 
     if (useRemembered)
-        path = ToSlashes(GetSettingString(QString::fromLatin1(setting), path));
+        path = GetSettingString(QString::fromLatin1(setting), path);
     return CreatePath(path);
 }
 
 bool SetUserFolder(int kind, const QString& path)
 {
     const char* setting = UserSettingName(kind);
-    return setting && WriteSettingString(QString::fromLatin1(setting), ToSlashes(path));
+    // Kept as chosen: a '\' in a folder's name is part of it.
+    return setting && WriteSettingString(QString::fromLatin1(setting), path);
 }

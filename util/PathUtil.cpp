@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -38,12 +39,18 @@ QString WithoutTrailingSeparators(const QString& slashed)
     return slashed.left(end);
 }
 
+bool StatNative(const QString& path, struct stat& st)
+{
+    const QString native = WithoutTrailingSeparators(path);
+    return !native.isEmpty() && ::stat(QFile::encodeName(native).constData(), &st) == 0;
+}
+
+// The path as it is ('\' is a character of a name here), else with '\' as a separator.
 bool Stat(const QString& path, struct stat& st)
 {
-    const QString slashed = WithoutTrailingSeparators(ToSlashes(path));
-    if (slashed.isEmpty())
-        return false;
-    return ::stat(QFile::encodeName(slashed).constData(), &st) == 0;
+    if (StatNative(path, st))
+        return true;
+    return path.contains(QLatin1Char('\\')) && StatNative(ToSlashes(path), st);
 }
 
 
@@ -74,8 +81,9 @@ QString ToSlashes(const QString& path)
 
 bool CanOpenFile(const QString& path)
 {
+    // As it is: the decoders open this very name.
     CRegularFile file;
-    return file.Open(ToSlashes(path));
+    return file.Open(path);
 }
 
 int GetFileNamePos(const QString& path)
@@ -122,6 +130,9 @@ bool DirExists(const QString& path)
 
 bool CreatePath(const QString& path)
 {
+    struct stat st {};
+    if (StatNative(path, st))
+        return true;
     const QString slashed = ToSlashes(path);
     if (slashed.isEmpty())
         return false;
@@ -134,7 +145,11 @@ bool CreatePath(const QString& path)
 
 bool DeleteTree(const QString& path)
 {
-    const QString slashed = WithoutTrailingSeparators(ToSlashes(path));
+    // The path as it is when something has that name, else in Windows form.
+    struct stat st {};
+    const QString asIs = WithoutTrailingSeparators(path);
+    const bool named = !asIs.isEmpty() && ::lstat(QFile::encodeName(asIs).constData(), &st) == 0;
+    const QString slashed = named ? asIs : WithoutTrailingSeparators(ToSlashes(path));
     if (slashed.isEmpty() || slashed.size() >= kMaxPath || !slashed.startsWith(kSep))
         return false;
     const std::filesystem::path target(QFile::encodeName(slashed).toStdString());
@@ -184,6 +199,13 @@ QString EnsureTrailingBackslash(const QString& path)
     if (slashed.isEmpty() || slashed.endsWith(kSep))
         return slashed;
     return slashed + kSep;
+}
+
+QString WithTrailingSlash(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(kSep))
+        return folder;
+    return folder + kSep;
 }
 
 bool ExtInList(const QString& path, const QString& list)
@@ -275,7 +297,24 @@ bool CanCreateOutputFile(const QString& path)
         return true;
     if (path.isEmpty())
         return false;
-    const Fd fd(::open(QFile::encodeName(ToSlashes(path)).constData(),
+    // The name as the person chose it: the output is written under this very name.
+    const Fd fd(::open(QFile::encodeName(path).constData(),
                        O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
     return fd.get() >= 0;
+}
+
+int MaxFileNameBytes(const QString& folder)
+{
+    const QString native = folder.isEmpty() ? QStringLiteral(".") : folder;
+    errno = 0;
+    const long limit = ::pathconf(QFile::encodeName(native).constData(), _PC_NAME_MAX);
+    return limit > 0 && limit < 1 << 20 ? int(limit) : NAME_MAX;
+}
+
+bool IsFileNameTooLong(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(kSep);
+    const QString name = path.mid(slash + 1);
+    const QString folder = slash < 0 ? QString() : path.left(slash + 1);
+    return QFile::encodeName(name).size() > MaxFileNameBytes(folder);
 }

@@ -16,7 +16,8 @@ inline constexpr int kMaxPath = 4096;
 // '\' turned into '/'.
 QString ToSlashes(const QString& path);
 
-// The file opens for reading (a regular file; never blocks on a pipe); closed at once.
+// The file opens for reading (a regular file; never blocks on a pipe); closed at once. The
+// path is taken as it is: '\' is a character of a file name here, as for the decoders.
 // Media is read through CRegularFile (util/RegularFile.h), which applies the same rule.
 bool CanOpenFile(const QString& path);
 
@@ -27,17 +28,20 @@ QString GetFileExt(const QString& path);
 // '.' and the extension appended. A '.' in a folder name is never taken.
 QString ReplaceFileExt(const QString& path, const QString& ext);
 
-// A file or folder exists at the path (trailing separators ignored).
+// A file or folder exists at the path (trailing separators ignored): at the path as it is,
+// else with '\' read as a separator.
 bool HasFileStatus(const QString& path);
 bool FileExists(const QString& path);
 bool DirExists(const QString& path);
 
-// Creates every missing folder of the path; true when the path exists afterwards.
+// Creates every missing folder of the path; true when the path exists afterwards. A path
+// that exists as it is is left alone; otherwise '\' counts as a separator.
 bool CreatePath(const QString& path);
 
 // Deletes a file or a folder with all its contents, showing the wait cursor on the GUI
 // thread. Refuses an empty or over-long path, a relative path, the root and top-level
-// folders. True when something was deleted and nothing is left.
+// folders. True when something was deleted and nothing is left. What is deleted is the
+// path as it is when that exists ('\' a character of a name), never another file.
 bool DeleteTree(const QString& path);
 
 // Text after the last separator; the whole path when it has none.
@@ -50,6 +54,9 @@ QString GetParentFolder(const QString& folder);
 QString JoinPath(const QString& folder, const QString& name);
 // Appends the separator '/' when missing; an empty path stays empty.
 QString EnsureTrailingBackslash(const QString& path);
+// The same for a folder named as it is (chosen in a folder dialog, remembered as chosen):
+// '/' appended when missing, a '\' left as the character of a name it is.
+QString WithTrailingSlash(const QString& folder);
 
 // The extension of the path is in the ';'-separated list (no dots, any case). An empty
 // list matches every path; a path without extension matches only a list with an empty entry.
@@ -75,5 +82,12 @@ int GetFileNamePos(const QString& path);
 bool IsPipePath(const QString& path);
 
 // True for a pipe path; else the file opens for writing, created when missing and never
-// truncated; closed at once.
+// truncated; closed at once. The path is taken as it is ('\' is no separator here).
 bool CanCreateOutputFile(const QString& path);
+
+// Longest file name, in bytes, the file system of the folder takes (NAME_MAX when it cannot
+// tell, or the folder does not exist yet).
+int MaxFileNameBytes(const QString& folder);
+// The file-name part of the path (after its last '/', taken as it is) is longer than the file
+// system of its folder takes: no file can ever have that name there.
+bool IsFileNameTooLong(const QString& path);

@@ -283,6 +283,26 @@ TEST_F(BarWebTest, PreparedJobsFollowTheModeAndTheOutputFolder)
     EXPECT_EQ(asking->asked, codecs ? std::vector<QString>{} : std::vector<QString>{LoadUiText(10537)});
 }
 
+// A web video goes into the folder chosen, whose name may hold a '\', and nowhere else.
+TEST_F(BarWebTest, TheWebVideoIsMadeInTheChosenFolderAsItIsNamed)
+{
+    const QString chosen = work.filePath(QStringLiteral("my\\web"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    Output()->SetOutputFolder(chosen);
+    QTemporaryDir empty;
+    CUploadMgr none(empty.path());
+    panel.service.clear();
+    auto bar = std::make_unique<TestBar>(nullptr, &none);
+    bar->OnMode(CBarWeb::kIdRenderOnly);
+    bar->answers = {IDOK};
+    bar->OnGo();
+    ASSERT_EQ(bar->asked.size(), 1u);
+    EXPECT_EQ(bar->asked[0], LoadUiText(10027));
+    EXPECT_EQ(Output()->GetVideoFile(), chosen + QStringLiteral("/Video.mpg"));
+    EXPECT_GT(QFileInfo(chosen + QStringLiteral("/Video.mpg")).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("my"))));
+}
+
 TEST_F(BarWebTest, WithoutAnUploaderTheWebVideoIsStillMadeInTheChosenFolder)
 {
     QTemporaryDir empty;
@@ -378,6 +398,16 @@ TEST_F(BarWebTest, ModesFolderAndReview)
     bar->OnBrowse();
     EXPECT_EQ(Output()->GetOutputFolder(), EnsureTrailingBackslash(chosen));
     EXPECT_TRUE(document->IsModified());
+    // A '\' in the chosen folder's name is part of it.
+    const QString named = work.filePath(QStringLiteral("my\\videos"));
+    QDir().mkpath(named);
+    controls::SetFileDialogExec([&](QFileDialog& d) {
+        d.selectFile(named);
+        static_cast<QDialog&>(d).accept();
+        return d.result();
+    });
+    bar->OnBrowse();
+    EXPECT_EQ(Output()->GetOutputFolder(), named + QLatin1Char('/'));
     bar->OnDefaultFolder();
     int isDefault = 0;
     Output()->GetOutputFolder(&isDefault);

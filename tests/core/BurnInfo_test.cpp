@@ -105,6 +105,35 @@ TEST_F(BurnInfoTest, RoundTripLeavesTheVideoFileAlone)
     EXPECT_EQ(read.GetVideoFile(), "/keep.avi");
 }
 
+// The output folder is the one chosen: a '\' in a folder's name stays part of it, in the
+// model and through a project file. A folder a project written on Windows holds takes this
+// system's separators where it is read.
+TEST_F(BurnInfoTest, TheOutputFolderKeepsItsNameAsChosen)
+{
+    const QString chosen = QStringLiteral("/data/my\\videos");
+    CBurnInfo written;
+    written.SetOutputFolder(chosen);
+    EXPECT_EQ(written.GetOutputFolder(), chosen + QLatin1Char('/'));
+    CMemFile file;
+    {
+        CArchive ar(file, CArchive::store);
+        written.Serialize(ar);
+        ar.Flush();
+    }
+    const struct {
+        QByteArray stored;
+        QString folder;
+    } cases[] = {
+        {file.Data(), chosen + QLatin1Char('/')},
+        {Body({QStringLiteral("D:\\Videos\\Web\\")}), QStringLiteral("D:/Videos/Web/")},
+    };
+    for (const auto& c : cases) {
+        CBurnInfo read;
+        Read(read, c.stored, 18.0);
+        EXPECT_EQ(read.GetOutputFolder(), c.folder);
+    }
+}
+
 TEST_F(BurnInfoTest, OldRecordGivesTheFolderOfItsPath)
 {
     const struct {

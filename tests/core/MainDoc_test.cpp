@@ -282,6 +282,34 @@ protected:
     QString picture;
 };
 
+// A picture whose name holds a '\' is there, as it is: no search comes up, and the project
+// opens unchanged.
+TEST_F(MissingMediaTest, APictureNamedWithABackslashIsNoMissingPicture)
+{
+    picture = Path("beach\\sunset.jpg");
+    ASSERT_TRUE(WriteAll(picture, "jpeg"));
+    CMainDoc writer(false);
+    writer.OnNewDocument();
+    CSlide slide;
+    slide.AddItem(CImage(picture));
+    writer.GetProject().GetAlbum(0)->AddSlide(slide);
+    writer.GetProject().GetGroup(0)->SetMenuPicture(picture);
+    const QString path = Path("backslash.ovt");
+    ASSERT_TRUE(writer.OnSaveDocument(path));
+
+    int searches = 0;
+    dialogs->missingSearch = [&](QMap<QString, QString>&) { return ++searches, kIdCancel; };
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(searches, 0);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetProject().GetGroup(0)->GetMenuPicture(), picture);
+    const CSlide* read = doc.GetProject().GetAlbum(0)->GetSlide(0);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->GetMainItem(), nullptr);
+    EXPECT_EQ(read->GetMainItem()->GetPath(), picture);
+    EXPECT_TRUE(read->GetMainItem()->FileExists());
+}
+
 TEST_F(MissingMediaTest, CancelledSearchKeepsThePath)
 {
     const QString path = SaveWithMissingPicture();

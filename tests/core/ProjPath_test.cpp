@@ -116,6 +116,45 @@ TEST(ProjPathTest, MissingMediaAreReplacedOrRecorded)
     EXPECT_EQ(ReadAt(gone, QStringLiteral("/data/proj.ovt"), nullptr), gone);
 }
 
+// A name holding a '\' that exists as it is, is that file (the decoders open it so); a path
+// stored with Windows separators becomes this system's form where it is read, once.
+TEST(ProjPathTest, NamesAreFoundAsTheyAreWindowsSeparatorsAreReadOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("win/pics")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("both")));
+    for (const char* name : {"back\\slash.jpg", "win/pics/beach.jpg", "both\\a.jpg", "both/a.jpg"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+    }
+    const QString root = dir.path();
+    struct Case {
+        const char* what;
+        QString stored;
+        QString result;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"a name with a backslash", root + QStringLiteral("/back\\slash.jpg"), root + QStringLiteral("/back\\slash.jpg"),
+         false},
+        {"both exist: the name as it is", root + QStringLiteral("/both\\a.jpg"), root + QStringLiteral("/both\\a.jpg"),
+         false},
+        {"Windows separators", root + QStringLiteral("\\win\\pics\\beach.jpg"),
+         root + QStringLiteral("/win/pics/beach.jpg"), false},
+        {"Windows separators, missing", root + QStringLiteral("\\win\\gone.jpg"), root + QStringLiteral("\\win\\gone.jpg"),
+         true},
+        {"a name with a backslash, missing", root + QStringLiteral("/back\\gone.jpg"),
+         root + QStringLiteral("/back\\gone.jpg"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeArchiveDocument document;
+        EXPECT_EQ(ReadAt(c.stored, QStringLiteral("/data/proj.ovt"), &document), c.result);
+        EXPECT_EQ(document.missing, c.recorded ? QStringList{c.stored} : QStringList());
+    }
+}
+
 TEST(ProjPathTest, ReplaceMapMatchesTheStoredPathFirstThenIgnoringCase)
 {
     CReplaceMap map;

@@ -259,6 +259,14 @@ TEST(DlgRenderVid, BrowseSuggestsTheAlbumsNameUntilAFileIsChosen)
         wizard.GetOutputPage()->GetBrowseButton()->click();
         EXPECT_EQ(answer.suggested, QStringLiteral("kept.avi"));
     }
+    // A '\' is a character of the name, not a folder.
+    wizard.SetOutputPath(dir.path() + QStringLiteral("/x\\kept.avi"));
+    {
+        SaveDialogAnswer answer{QString()};
+        wizard.GetOutputPage()->GetBrowseButton()->click();
+        EXPECT_EQ(answer.suggested, QStringLiteral("x\\kept.avi"));
+        EXPECT_EQ(answer.folder, dir.path());
+    }
     SilentFailExporter exporter;
     CDlgRenderVid exporting(&exporter, nullptr, 0);
     exporting.SetDefaultName(QStringLiteral("Summer Trip"));

@@ -1,7 +1,10 @@
 #include "dialogs/Encoder.h"
 
 #include "output/EncodeEngine.h"
+#include "output/McMpgEngine.h"
 #include "platform/PostMessage.h"
+#include "tests/output/SyntheticSources.h"
+#include "util/UiText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,44 +95,59 @@ private:
 
 TEST(Encoder, EngineResultsBecomeTheFinalCodes)
 {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("album \u00e9.mpg"));
     struct Case {
         int result;
+        bool writes; // the engine writes at the path it was given
         std::string error;
         int code;
         QString text;
     };
     const Case cases[] = {
-        {kEncodeDone, "", CAsyncThread::kCodeDone, QString()},
-        {kEncodeCancelled, "", CAsyncThread::kCodeCancelled, QString()},
-        {kEncodeFailed, "disk full", CAsyncThread::kCodeFailed, QStringLiteral("disk full")},
-        {kEncodeFailed, "", CAsyncThread::kCodeFailed, QString()},
+        {kEncodeDone, true, "", CAsyncThread::kCodeDone, QString()},
+        // "Finished" with nothing written is no video.
+        {kEncodeDone, false, "", CAsyncThread::kCodeFailed, FormatUiText(0xE541, target)},
+        {kEncodeCancelled, true, "", CAsyncThread::kCodeCancelled, QString()},
+        {kEncodeFailed, true, "disk full", CAsyncThread::kCodeFailed, QStringLiteral("disk full")},
+        {kEncodeFailed, false, "", CAsyncThread::kCodeFailed, QString()},
         // An answer outside the contract is a failure, never a finished file.
-        {7, "muxer stopped", CAsyncThread::kCodeFailed, QStringLiteral("muxer stopped")},
+        {7, true, "muxer stopped", CAsyncThread::kCodeFailed, QStringLiteral("muxer stopped")},
     };
     for (const Case& c : cases) {
-        ScriptedEngine engine(c.result, c.error, [](IProgress& progress) {
+        SCOPED_TRACE(c.result);
+        SCOPED_TRACE(c.writes);
+        QFile::remove(target);
+        ScriptedEngine* self = nullptr;
+        ScriptedEngine engine(c.result, c.error, [&self, &c](IProgress& progress) {
             progress.SetStatusText("Encoding video");
             progress.Progress(40);
+            if (c.writes) {
+                QFile out(QFile::decodeName(QByteArray::fromStdString(self->seenPath)));
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write("video");
+            }
         });
+        self = &engine;
         Owner owner;
         std::unique_ptr<CEncoder> job = CreateEncoder(&engine);
         EXPECT_EQ(job->GetMessageId(), 1324u);
         auto* video = reinterpret_cast<IVideoSrc*>(0x10);
-        ASSERT_TRUE(job->Start(video, nullptr, nullptr, QStringLiteral("/tmp/album é.mpg"), owner.Object(), kMessage));
-        ASSERT_TRUE(owner.WaitForEnd()) << c.result;
-        ASSERT_EQ(owner.messages.size(), 3u) << c.result;
+        ASSERT_TRUE(job->Start(video, nullptr, nullptr, target, owner.Object(), kMessage));
+        ASSERT_TRUE(owner.WaitForEnd());
+        ASSERT_EQ(owner.messages.size(), 3u);
         EXPECT_EQ(owner.messages[0].code, CAsyncThread::kCodeStatus);
         EXPECT_EQ(owner.messages[0].text, QStringLiteral("Encoding video"));
         EXPECT_EQ(owner.messages[1].code, CAsyncThread::kCodeProgress);
         EXPECT_EQ(owner.messages[1].value, 40);
-        EXPECT_EQ(owner.messages[2].code, c.code) << c.result;
-        EXPECT_EQ(owner.messages[2].text, c.text) << c.result;
+        EXPECT_EQ(owner.messages[2].code, c.code);
+        EXPECT_EQ(owner.messages[2].text, c.text);
         EXPECT_EQ(engine.seenVideo, video);
         EXPECT_EQ(engine.seenAudio, nullptr);
         EXPECT_EQ(engine.seenSubpics, nullptr);
         // Written beside the target, under a passing name.
         const QString seen = QString::fromStdString(engine.seenPath);
-        EXPECT_TRUE(seen.startsWith(QStringLiteral("/tmp/album é.")) && seen.endsWith(QStringLiteral(".mpg")))
+        EXPECT_TRUE(seen.startsWith(dir.filePath(QStringLiteral("album \u00e9."))) && seen.endsWith(QStringLiteral(".mpg")))
             << engine.seenPath;
     }
 }
@@ -224,4 +242,70 @@ TEST(Encoder, DeletingARunningJobWaitsForTheEngine)
         ASSERT_TRUE(job.Start(nullptr, nullptr, nullptr, QStringLiteral("c.mpg"), nullptr, kMessage));
     }
     EXPECT_TRUE(finished);
+}
+
+namespace {
+
+QString Repeat(const char16_t* piece, int times)
+{
+    return QString::fromUtf16(piece).repeated(times);
+}
+
+} // namespace
+
+// The built-in MPEG engine writes the video under the very name the person chose, whatever
+// characters it holds, up to the longest name the file system takes.
+TEST(Encoder, TheBuiltInEngineMakesTheVideoUnderTheNameAsChosen)
+{
+    const struct {
+        const char* what;
+        QString name;
+    } cases[] = {
+        // A folder "x" is there: a '\' read as a separator would put the video into it.
+        {"a backslash", QStringLiteral("x\\y.mpg")},
+        {"a leading dash", QStringLiteral("-y.mpg")},
+        {"quotes", QStringLiteral("our \"best\" 'trip'.mpg")},
+        {"a line break", QStringLiteral("two\nlines.mpg")},
+        {"243 bytes", Repeat(u"a", 239) + QStringLiteral(".mpg")},
+        {"244 bytes", Repeat(u"b", 240) + QStringLiteral(".mpg")},
+        {"255 bytes", Repeat(u"c", 251) + QStringLiteral(".mpg")},
+        {"255 bytes of two-byte letters", Repeat(u"\u00e9", 125) + QStringLiteral("x.mpg")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
+        const QString target = dir.path() + QLatin1Char('/') + c.name;
+        synth::FrameSource video(320, 240, 25.0, 5);
+        CMcMpgEngine engine;
+        engine.SetFormat(CMpgEncodeEngine::kOutMpeg1Custom, CMpgEncodeEngine::kPal, 0);
+        engine.SetSize(320, 240);
+        Owner owner;
+        CEncoder job(&engine);
+        ASSERT_TRUE(job.Start(&video, nullptr, nullptr, target, owner.Object(), kMessage));
+        ASSERT_TRUE(owner.WaitForEnd());
+        EXPECT_EQ(owner.messages.back().code, CAsyncThread::kCodeDone) << owner.messages.back().text.toStdString();
+        QFile made(target);
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        EXPECT_EQ(made.read(4), QByteArray("\x00\x00\x01\xba", 4)) << "an MPEG program stream";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.name});
+        EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("x"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    }
+}
+
+// A name longer than the file system takes is refused with its reason before the engine runs.
+TEST(Encoder, ANameTooLongIsRefusedBeforeTheEngineRuns)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(Repeat(u"d", 252) + QStringLiteral(".mpg"));
+    ScriptedEngine engine(kEncodeDone, "");
+    Owner owner;
+    CEncoder job(&engine);
+    ASSERT_TRUE(job.Start(nullptr, nullptr, nullptr, target, owner.Object(), kMessage));
+    ASSERT_TRUE(owner.WaitForEnd());
+    ASSERT_EQ(owner.messages.size(), 1u);
+    EXPECT_EQ(owner.messages[0].code, CAsyncThread::kCodeFailed);
+    EXPECT_EQ(owner.messages[0].text, FormatUiText(0xE540, target));
+    EXPECT_EQ(engine.runs, 0);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }

@@ -3,6 +3,8 @@
 #include "output/StagedOutput.h"
 
 #include "output/BufStream.h"
+#include "output/EncodeEngine.h"
+#include "util/UiText.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,16 +79,28 @@ TEST(StagedOutput, OnlyACommittedOutputTakesTheTargetsPlacePartsIncluded)
     }
 }
 
-TEST(StagedOutput, PipesDevicesAndUnwrittenOutputsNeedNoMove)
+TEST(StagedOutput, PipesAndDevicesNeedNoMoveAnOutputNeverWrittenIsNoVideo)
 {
     QTemporaryDir dir;
-    const QString unwritten = dir.filePath(QStringLiteral("none.avi"));
-    for (const QString& target : {QStringLiteral("\\\\.\\pipe\\quillary"), QStringLiteral("/dev/null"), unwritten}) {
+    for (const QString& target : {QStringLiteral("\\\\.\\pipe\\quillary"), QStringLiteral("/dev/null")}) {
         CStagedOutput output(target);
-        if (target != unwritten) {
-            EXPECT_EQ(output.GetWritePath(), target);
-        }
+        EXPECT_EQ(output.GetWritePath(), target);
         EXPECT_TRUE(output.Commit()) << target.toStdString();
+    }
+    // An engine that reports its work done but wrote nothing under the name it was given
+    // made no video: saying "finished" would leave the person without one.
+    const QString unwritten = dir.filePath(QStringLiteral("none.avi"));
+    {
+        CStagedOutput output(unwritten);
+        QString error;
+        EXPECT_FALSE(output.Conclude(kEncodeDone, false, &error));
+        EXPECT_EQ(error, FormatUiText(0xE541, unwritten));
+        EXPECT_TRUE(error.contains(unwritten)) << error.toStdString();
+    }
+    {
+        // A stop before the first byte has nothing to keep, and that is no failure.
+        CStagedOutput output(unwritten);
+        EXPECT_TRUE(output.Conclude(kEncodeCancelled, false));
     }
     EXPECT_FALSE(QFileInfo::exists(unwritten));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
@@ -120,4 +134,96 @@ TEST(StagedOutput, LinksStayLinksAndRightsAreKept)
     }
     EXPECT_EQ(Read(real), "newer");
     EXPECT_EQ(QFile::permissions(real) & 0x7077, rights & 0x7077); // owner, group, others
+}
+
+namespace {
+
+int Bytes(const QString& name)
+{
+    return int(QFile::encodeName(name).size());
+}
+
+QString Repeat(const char16_t* piece, int times)
+{
+    return QString::fromUtf16(piece).repeated(times);
+}
+
+} // namespace
+
+// Names a person may choose, as the file system takes them (up to 255 bytes), become the
+// target as they are: the passing name stays in the target's folder, starts as the target's
+// name does, keeps its extension and leaves room for the digits of the parts.
+TEST(StagedOutput, EveryNameTheFileSystemTakesBecomesTheTarget)
+{
+    struct Case {
+        const char* what;
+        QString name;
+        int parts;
+    };
+    const Case cases[] = {
+        // A folder "x" is there: a '\' read as a separator would write into it.
+        {"a backslash", QStringLiteral("x\\y.mpg"), 2},
+        {"a leading dash", QStringLiteral("-movie.mpg"), 2},
+        {"quotes", QStringLiteral("our \"best\" 'trip'.mpg"), 2},
+        {"a line break", QStringLiteral("two\nlines.mpg"), 2},
+        {"243 bytes", Repeat(u"a", 239) + QStringLiteral(".mpg"), 1},
+        {"244 bytes", Repeat(u"b", 240) + QStringLiteral(".mpg"), 1},
+        {"252 bytes, in parts", Repeat(u"c", 248) + QStringLiteral(".mpg"), 3},
+        {"255 bytes", Repeat(u"d", 251) + QStringLiteral(".mpg"), 1},
+        {"255 bytes of two-byte letters", Repeat(u"\u00e9", 125) + QStringLiteral("x.mpg"), 1},
+        {"255 bytes without extension", Repeat(u"e", 255), 1},
+        {"255 bytes, nearly all extension", QStringLiteral("f.") + Repeat(u"g", 253), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(Bytes(c.name), 255);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
+        const QString target = dir.path() + QLatin1Char('/') + c.name;
+        QString written;
+        {
+            CStagedOutput output(target);
+            EXPECT_TRUE(output.GetRefusal().isEmpty());
+            written = output.GetWritePath();
+            ASSERT_NE(written, target);
+            const qsizetype slash = written.lastIndexOf(QLatin1Char('/'));
+            EXPECT_EQ(written.left(slash), dir.path()) << "beside the target";
+            const QString name = written.mid(slash + 1);
+            EXPECT_LE(Bytes(name), 252) << "room for the part digits";
+            EXPECT_EQ(name.front(), c.name.front()) << name.toStdString();
+            EXPECT_TRUE(name.contains(QLatin1String(".part-"))) << name.toStdString();
+            if (c.name.endsWith(QLatin1String(".mpg"))) {
+                EXPECT_TRUE(name.endsWith(QLatin1String(".mpg"))) << name.toStdString();
+            }
+            std::vector<const char*> texts = {"new", "new1", "new2"};
+            texts.resize(std::size_t(c.parts));
+            Encode(written, texts);
+            QString error;
+            EXPECT_TRUE(output.Commit(&error)) << error.toStdString();
+        }
+        EXPECT_EQ(Read(target), "new");
+        QStringList expected{c.name};
+        for (int part = 0; part + 1 < c.parts; ++part)
+            expected << QFile::decodeName(QByteArray::fromStdString(PartFilePath(QFile::encodeName(c.name).toStdString(), part)));
+        expected.sort();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+        EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("x"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    }
+}
+
+// A name longer than the file system takes can never be the target: the output says so
+// before anything is written, and names it.
+TEST(StagedOutput, ANameLongerThanTheFileSystemTakesIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    for (const QString& name : {Repeat(u"h", 252) + QStringLiteral(".mpg"),
+                                Repeat(u"\u00e9", 126) + QStringLiteral(".mpg")}) {
+        ASSERT_EQ(Bytes(name), 256);
+        const QString target = dir.filePath(name);
+        CStagedOutput output(target);
+        EXPECT_EQ(output.GetRefusal(), FormatUiText(0xE540, target));
+        EXPECT_TRUE(output.GetRefusal().contains(name));
+        EXPECT_FALSE(output.GetRefusal().contains(QLatin1String("%s")));
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }

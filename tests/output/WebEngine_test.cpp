@@ -10,6 +10,7 @@
 #include "tests/output/JobOwner.h"
 #include "tests/output/Probe.h"
 #include "util/Settings.h"
+#include "util/UiText.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -277,6 +278,33 @@ TEST_F(WebEngineTest, WhatCannotBeRenderedFailsWithAText)
     const Msg end = Render(noProject);
     EXPECT_EQ(end.code, CAsyncThread::kCodeFailed);
     EXPECT_TRUE(end.text.contains(QLatin1String("no project"))) << end.text.toStdString();
+}
+
+// The web video is made under the very name given, whatever characters it holds, up to the
+// longest name the file system takes; a longer one is refused with its reason.
+TEST_F(WebEngineTest, TheVideoIsMadeUnderTheNameAsGiven)
+{
+    // A folder "x" is there: a '\' read as a separator would put the video into it.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("x")));
+    const QString longName = QString(QLatin1Char('w')).repeated(251) + QStringLiteral(".mpg");
+    for (const QString& name : {QStringLiteral("x\\web.mpg"), QStringLiteral("-web.mpg"), longName}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = Output(name);
+        const Msg end = Render();
+        ASSERT_EQ(end.code, CAsyncThread::kCodeDone) << end.text.toStdString();
+        const probe::Result r = probe::Open(QFile::encodeName(path).toStdString());
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.format, "mpeg");
+        EXPECT_TRUE(QDir(m_dir.filePath(QStringLiteral("x"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+        EXPECT_TRUE(QFile::remove(path));
+        EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*web*"), QStringLiteral("w*")}, QDir::Files),
+                  QStringList());
+    }
+    const QString tooLong = Output(QString(QLatin1Char('w')).repeated(252) + QStringLiteral(".mpg"));
+    const Msg end = Render();
+    EXPECT_EQ(end.code, CAsyncThread::kCodeFailed);
+    EXPECT_EQ(end.text, FormatUiText(0xE540, tooLong));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("w*")}, QDir::Files), QStringList());
 }
 
 TEST_F(WebEngineTest, TheRenderedVideoIsUploaded)

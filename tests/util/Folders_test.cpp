@@ -104,6 +104,19 @@ TEST_F(UserFolders, RememberedFolderReplacesStandardOne)
     EXPECT_EQ(path, Documents());
 }
 
+// A folder is remembered as it was chosen: a '\' in its name is part of it, and no other
+// folder is made in its place.
+TEST_F(UserFolders, ARememberedFolderKeepsItsNameAsChosen)
+{
+    const QString chosen = dir.path() + QStringLiteral("/my\\videos");
+    ASSERT_TRUE(QDir().mkdir(chosen));
+    ASSERT_TRUE(SetUserFolder(kUserOutput, chosen));
+    QString path;
+    EXPECT_TRUE(GetUserFolder(kUserOutput, path, true));
+    EXPECT_EQ(path, chosen);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/my")));
+}
+
 TEST_F(UserFolders, UnknownKind)
 {
     QString path = QStringLiteral("keep");

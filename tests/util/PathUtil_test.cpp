@@ -256,6 +256,83 @@ TEST_F(PathFiles, CanOpenAndCreateOutput)
     EXPECT_TRUE(CanCreateOutputFile(QStringLiteral("\\\\.\\pipe\\enc")));
 }
 
+// Names as a person may give them, as the file system takes them, are opened, created and
+// found as they are: '\' is a character of a name here, never a separator.
+TEST_F(PathFiles, NamesAreOpenedAndCreatedAsTheyAre)
+{
+    // A folder "x" holding "y.jpg": a '\' read as a separator would find or make it there.
+    ASSERT_TRUE(QDir().mkdir(P("x")));
+    Write(QStringLiteral("x/y.jpg"), "other");
+    const QString longName = QString(QLatin1Char('l')).repeated(251) + QStringLiteral(".jpg");
+    const QString wideName = QString(QChar(0xe9)).repeated(125) + QStringLiteral("x.jpg");
+    for (const QString& name : {QStringLiteral("x\\z.jpg"), QStringLiteral("-dash.jpg"),
+                                QStringLiteral("\"quoted\" 'name'.jpg"), QStringLiteral("two\nlines.jpg"), longName,
+                                wideName}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_FALSE(CanOpenFile(P(name)));
+        EXPECT_TRUE(CanCreateOutputFile(P(name)));
+        EXPECT_TRUE(QFileInfo(P(name)).isFile()) << "created under the name as given";
+        EXPECT_TRUE(CanOpenFile(P(name)));
+        EXPECT_TRUE(FileExists(P(name)));
+        EXPECT_FALSE(IsFileNameTooLong(P(name)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(P("x/z.jpg")));
+    // The decoders open the name as it is: "x\y.jpg" is no file, though "x/y.jpg" is.
+    EXPECT_FALSE(CanOpenFile(P("x\\y.jpg")));
+    EXPECT_TRUE(FileExists(P("x\\y.jpg"))) << "existence still reads a Windows separator";
+}
+
+// A folder whose name holds a '\' is that folder: making it makes nothing else, and deleting
+// a thing of that name deletes that thing, never the folder the Windows form would name.
+TEST_F(PathFiles, FoldersNamedWithABackslashAreThoseFolders)
+{
+    ASSERT_TRUE(QDir().mkdir(P("my\\videos")));
+    EXPECT_TRUE(CreatePath(P("my\\videos")));
+    EXPECT_TRUE(CreatePath(P("my\\videos/")));
+    EXPECT_FALSE(QFileInfo::exists(P("my")));
+
+    ASSERT_TRUE(CreatePath(P("a/b")));
+    Write(QStringLiteral("a/b/keep"), "x");
+    Write(QStringLiteral("a\\b"), "in the way");
+    EXPECT_TRUE(DeleteTree(P("a\\b")));
+    EXPECT_FALSE(QFileInfo::exists(P("a\\b")));
+    EXPECT_TRUE(QFileInfo::exists(P("a/b/keep")));
+
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/data/my\\videos", "/data/my\\videos/"},
+        {"/data/out/", "/data/out/"},
+        {"C:\\Out\\", "C:\\Out\\/"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithTrailingSlash(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(PathFiles, ANameIsTooLongWhenTheFileSystemCannotTakeIt)
+{
+    const struct {
+        QString name;
+        bool tooLong;
+    } cases[] = {
+        {QString(QLatin1Char('a')).repeated(255), false},
+        {QString(QLatin1Char('a')).repeated(256), true},
+        {QString(QChar(0xe9)).repeated(127) + QLatin1Char('a'), false}, // 255 bytes
+        {QString(QChar(0xe9)).repeated(128), true},                      // 256 bytes
+        // The folders are not the name: a long path of short names is no long name.
+        {QString(QLatin1Char('b')).repeated(200) + QLatin1Char('/') + QString(QLatin1Char('c')).repeated(200), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsFileNameTooLong(P(c.name)), c.tooLong) << QFile::encodeName(c.name).size();
+        EXPECT_EQ(IsFileNameTooLong(c.name), c.tooLong) << "relative";
+    }
+    EXPECT_EQ(MaxFileNameBytes(dir.path()), 255);
+    EXPECT_EQ(MaxFileNameBytes(P("not-there-yet")), 255);
+}
+
 TEST_F(PathFiles, DeleteTree)
 {
     ASSERT_TRUE(CreatePath(P("tree/a/b")));
