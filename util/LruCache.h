@@ -12,7 +12,8 @@
 #include <utility>
 
 // The 16-byte cache key of a file: the MD5 of the path's UTF-8 bytes followed by the file's
-// modification time as text. Empty when the file's status cannot be read.
+// size, modification and status change times to the nanosecond, device and inode, so that a
+// file replaced or rewritten on disk gets a new key. Empty when the file's status cannot be read.
 std::optional<std::array<std::uint8_t, 16>> MakeFileKey(const QString& path);
 
 // The 32-bit key of a file for the file caches: the first 4 bytes of MakeFileKey, little-endian.
