@@ -63,8 +63,10 @@ std::shared_ptr<CThumbRecord> CompressThumb(const QImage& thumb);
 QImage DecompressThumb(const CThumbRecord& record);
 
 // Thumbnails are opaque 32-bit images (bytes B, G, R, 0xFF) of the cache's size.
-class CExtThumbCache : public CLruCache<CThumbRecord> {
+class CExtThumbCache : public CLruCache<CThumbRecord, CFileKey, CFileKeyHash> {
 public:
+    using Base = CLruCache<CThumbRecord, CFileKey, CFileKeyHash>;
+
     // What the decodes of one cache hold at once, at most (beyond it, a larger picture alone).
     static constexpr std::int64_t kDecodeBytes = std::int64_t(256) << 20;
 
@@ -88,8 +90,8 @@ public:
     CDecodeBudget& DecodeBudget() { return m_budget; }
 
 protected:
-    // The first 32 bits of the file key: a file changed on disk gets a new entry.
-    std::optional<std::uint32_t> MakeKey(const QString& path) override;
+    // The file key: a file changed or replaced on disk gets a new entry.
+    std::optional<CFileKey> MakeKey(const QString& path) override;
     ValuePtr Create(const QString& path) override;
 
 private:

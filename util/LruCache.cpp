@@ -19,7 +19,7 @@ void AddNumber(MD5& digest, std::uint64_t value)
 
 } // namespace
 
-std::optional<std::array<std::uint8_t, 16>> MakeFileKey(const QString& path)
+std::optional<CFileKey> MakeFileKey(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat status {};
@@ -44,7 +44,7 @@ std::optional<std::array<std::uint8_t, 16>> MakeFileKey(const QString& path)
         AddNumber(digest, number);
     digest.finalize();
 
-    std::array<std::uint8_t, 16> key{};
+    CFileKey key{};
     const std::unique_ptr<std::uint8_t[]> raw = digest.raw_digest();
     std::memcpy(key.data(), raw.get(), key.size());
     return key;

@@ -180,6 +180,36 @@ TEST(LruCache, ValuesStayValidForHoldersAcrossThreads)
     EXPECT_EQ(freed, created + 8 * 2000 * 3);
 }
 
+// Keys of 16 bytes: the input's first character is the key's first byte, its second the last
+// one, so "ab" and "ac" share all but the last byte.
+class WideKeyCache : public CLruCache<Tracked, CFileKey, CFileKeyHash> {
+public:
+    explicit WideKeyCache(int capacity) : CLruCache(capacity) {}
+    std::atomic<int> freed{0};
+
+protected:
+    std::optional<CFileKey> MakeKey(const QString& input) override
+    {
+        CFileKey key{};
+        key[0] = static_cast<std::uint8_t>(input.at(0).unicode());
+        key[15] = static_cast<std::uint8_t>(input.at(1).unicode());
+        return key;
+    }
+    ValuePtr Create(const QString& input) override { return std::make_shared<Tracked>(input, freed); }
+};
+
+// Two files whose keys differ only past the first 32 bits never share a value.
+TEST(LruCache, KeysDifferingPastTheirFirstWordsKeepTheirOwnValues)
+{
+    WideKeyCache cache(4);
+    EXPECT_EQ(cache.Get(QStringLiteral("ab"))->name, QStringLiteral("ab"));
+    EXPECT_EQ(cache.Get(QStringLiteral("ac"))->name, QStringLiteral("ac"));
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_EQ(cache.Find(QStringLiteral("ab"))->name, QStringLiteral("ab"));
+    EXPECT_EQ(cache.Find(QStringLiteral("ac"))->name, QStringLiteral("ac"));
+    EXPECT_EQ(cache.Find(QStringLiteral("ad")), nullptr);
+}
+
 class FileKey : public ::testing::Test {
 protected:
     QString Touch(const QString& name, const QDateTime& when)
