@@ -1,6 +1,7 @@
 #pragma once
 // Thumbnails of picture and video files: made through the decoder front end at a fixed size
-// and kept JPEG-compressed in a least-recently-used cache keyed by path and modification time.
+// and kept JPEG-compressed in a least-recently-used cache keyed by the file key (path, size,
+// times and inode), so that a file replaced on disk is shown with its own picture.
 
 #include "media/PLBitmap.h"
 #include "util/LruCache.h"
