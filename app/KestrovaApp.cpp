@@ -12,6 +12,7 @@
 #include "core/DialogServices.h"
 #include "media/AnyDecoder.h"
 #include "output/ExporterMgr.h"
+#include "platform/EndSignals.h"
 #include "platform/LangPack.h"
 #include "platform/Shell.h"
 #include "util/AppContext.h"
@@ -463,6 +464,22 @@ IDocumentPrompts::SaveAnswer CKestrovaApp::AskSaveChanges(const QString& text)
     case IDYES: return saveYes;
     case IDNO: return saveNo;
     default: return saveCancel;
+    }
+}
+
+IDocumentPrompts::OverwriteAnswer CKestrovaApp::AskOverwriteChanged(const QString& text)
+{
+    // Ending on a signal nobody is there to answer: the other program's file stays.
+    if (m_endSignal != 0 || platform::EndSignals::Caught() != 0)
+        return overwriteCancel;
+    const int answer = MsgBox(m_frame.get(), text, m_title, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+    // A box ended by the signal gives Cancel.
+    if (m_endSignal != 0)
+        return overwriteCancel;
+    switch (answer) {
+    case IDYES: return overwriteYes;
+    case IDNO: return overwriteSaveAs;
+    default: return overwriteCancel;
     }
 }
 

@@ -86,8 +86,8 @@ public:
 
     // Ends the run as asked by a signal (SIGTERM, SIGINT): every modal window and the event
     // loop end at once, no question is asked (changes not saved are dropped; a save under
-    // way has finished, work on a worker is stopped), the main window closes and Run returns
-    // 128 + the signal's number. Later calls do nothing.
+    // way has finished unless another program changed its file, work on a worker is stopped),
+    // the main window closes and Run returns 128 + the signal's number. Later calls do nothing.
     void EndOnSignal(int signal);
 
     // Brings the program up; arguments without the program name. False when it is not to run.
@@ -120,6 +120,7 @@ private:
     void ReportError(const QString& text) override;
     SaveAnswer AskSaveChanges(const QString& text) override;
     QString ChooseSavePath(const QString& title) override;
+    OverwriteAnswer AskOverwriteChanged(const QString& text) override;
 
     void StopUpdateCheck();
     bool OpenDocumentFileNoAsk(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlLabel.h"
+#include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "output/UploadMgr.h"
 #include "platform/Shell.h"
@@ -20,6 +21,8 @@ constexpr unsigned kCaptionTexts[3] = {10541, 10542, 10543};
 constexpr unsigned kTextLink = 10544;
 constexpr unsigned kTextRemember = 10545;
 constexpr unsigned kTextNoService = 10880;
+constexpr unsigned kTextPasswordNotKept = 10962;
+constexpr unsigned kTextTitle = 0xE000;
 constexpr int kFamilyVerdana = 1;
 constexpr int kFamilyArial = 2;
 constexpr int kFamilyEdit = 6;
@@ -132,7 +135,16 @@ void CPanelWeb::SaveLogin()
         return;
     const QString service = GetLogin(nullptr, nullptr);
     if (!service.isEmpty())
-        SaveServiceLogin(service, m_user->text(), m_password->text());
+        StoreLogin(service);
+}
+
+void CPanelWeb::StoreLogin(const QString& service)
+{
+    const QString password = m_password->text();
+    if (SaveServiceLogin(service, m_user->text(), password) || password.isEmpty() || m_toldNotKept.contains(service))
+        return;
+    m_toldNotKept.insert(service);
+    MsgBox(this, FormatUiText(kTextPasswordNotKept, service), LoadUiText(kTextTitle), MB_OK | MB_ICONWARNING);
 }
 
 void CPanelWeb::EnableControls(bool enable)
@@ -150,7 +162,7 @@ void CPanelWeb::OnServiceChanged()
     const QString previous = m_chosen;
     m_chosen = GetLogin(nullptr, nullptr);
     if (m_remember->GetCheck() == 1 && !previous.isEmpty())
-        SaveServiceLogin(previous, m_user->text(), m_password->text());
+        StoreLogin(previous);
     LoadLogin(m_chosen);
 }
 

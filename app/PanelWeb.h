@@ -6,6 +6,7 @@
 // uploader plug-ins the service list holds only a disabled note saying so.
 #include "bars/WebLogin.h"
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -50,12 +51,16 @@ protected:
 
 private:
     void LoadLogin(const QString& service);
+    // Stores the typed login for the service; a password that could not be kept is said
+    // once per service.
+    void StoreLogin(const QString& service);
     // Whether the list's entry is a service (not the note shown without one).
     bool HasService(int index) const;
 
     CUploadMgr& m_uploaders;
     QString m_chosen;
     bool m_loginLoaded = false;
+    QSet<QString> m_toldNotKept; // services whose password could not be kept, already said
     std::array<CCtrlLabel*, 3> m_captions{};
     CCtrlLabel* m_link;
     CCtrlComboBox* m_service;

@@ -12,6 +12,7 @@
 #include "util/PathUtil.h"
 #include "util/UiText.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -27,6 +28,7 @@ constexpr unsigned kTextAlbumChoiceTitle = 10414;
 constexpr unsigned kTextFailedToOpen = 0xF101;
 constexpr unsigned kTextFailedToSave = 0xF102;
 constexpr unsigned kTextAskToSave = 0xF103;
+constexpr unsigned kTextChangedOnDisk = 10961;
 
 // Sets a flag for the lifetime of the guard.
 class FlagGuard {
@@ -74,6 +76,8 @@ bool CMainDoc::OnNewDocument()
 {
     DeleteContents();
     m_pathName.clear();
+    m_diskPath.clear();
+    m_diskStamp.reset();
     SetModifiedFlag(false);
     m_project.AddNewGroupAlbum();
     ClearAll();
@@ -116,6 +120,8 @@ bool CMainDoc::LoadProjectFile(const QString& path)
     // An empty file holds no project.
     if (file.size() == 0)
         return false;
+    // What the file holds as it is read, to tell later whether another program changed it.
+    const std::optional<CFileStamp> stamp = CFileStamp::OfOpenFile(file);
 
     // What the document holds now, to put back when the file cannot be read.
     CMemFile backup(CExtUndo::kDefaultGrowBytes);
@@ -156,28 +162,46 @@ bool CMainDoc::LoadProjectFile(const QString& path)
         return false;
     }
     SetModifiedFlag(false);
+    m_diskPath = QFileInfo(path).absoluteFilePath();
+    m_diskStamp = stamp;
     return true;
 }
 
 bool CMainDoc::OnSaveDocument(const QString& path)
 {
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    return WriteProjectFile(path, nullptr);
+}
+
+bool CMainDoc::WriteProjectFile(const QString& path, std::optional<CFileStamp>* written)
+{
+    // The project is written into memory first, so that what reaches the disk is known.
+    QByteArray bytes;
+    bool ok = true;
+    try {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        CDeviceFile device(buffer, path);
+        CArchive ar(device, CArchive::store, this);
+        Serialize(ar);
+        ar.Flush();
+        ok = device.Flush();
+    } catch (const CArchiveException&) {
+        ok = false;
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     if (ok) {
-        try {
-            CDeviceFile device(file, path);
-            CArchive ar(device, CArchive::store, this);
-            Serialize(ar);
-            ar.Flush();
-        } catch (const CArchiveException&) {
-            ok = false;
-        } catch (const std::bad_alloc&) {
-            ok = false;
+        QSaveFile file(path);
+        ok = file.open(QIODevice::WriteOnly);
+        if (ok) {
+            ok = file.write(bytes) == bytes.size() && file.flush();
+            if (ok && written)
+                *written = CFileStamp::OfWritten(file, bytes);
+            // A failed write leaves the old file untouched.
+            if (!ok)
+                file.cancelWriting();
+            ok = file.commit() && ok;
         }
-        // A failed write leaves the old file untouched.
-        if (!ok)
-            file.cancelWriting();
-        ok = file.commit() && ok;
     }
     if (!ok) {
         Report(kTextFailedToSave);
@@ -187,18 +211,45 @@ bool CMainDoc::OnSaveDocument(const QString& path)
     return true;
 }
 
+bool CMainDoc::ChangedOnDisk(const QString& path) const
+{
+    if (!m_diskStamp || QFileInfo(path).absoluteFilePath() != m_diskPath)
+        return false;
+    // A file gone since holds nothing to lose.
+    if (!QFileInfo::exists(path))
+        return false;
+    return CFileStamp::OfFile(path) != m_diskStamp;
+}
+
 bool CMainDoc::DoSave(const QString& path)
 {
     QString target = path;
-    if (target.isEmpty()) {
+    for (;;) {
+        if (target.isEmpty()) {
+            if (!m_prompts)
+                return false;
+            target = m_prompts->ChooseSavePath(GetTitle());
+            if (target.isEmpty())
+                return false;
+        }
+        if (!ChangedOnDisk(target))
+            break;
+        // Another program wrote the file: its changes are not dropped without a word.
         if (!m_prompts)
             return false;
-        target = m_prompts->ChooseSavePath(GetTitle());
-        if (target.isEmpty())
+        const IDocumentPrompts::OverwriteAnswer answer =
+            m_prompts->AskOverwriteChanged(FormatUiText(kTextChangedOnDisk, QFileInfo(target).fileName()));
+        if (answer == IDocumentPrompts::overwriteYes)
+            break;
+        if (answer != IDocumentPrompts::overwriteSaveAs)
             return false;
+        target.clear();
     }
-    if (!OnSaveDocument(target))
+    std::optional<CFileStamp> written;
+    if (!WriteProjectFile(target, &written))
         return false;
+    m_diskPath = QFileInfo(target).absoluteFilePath();
+    m_diskStamp = written;
     SetPathName(target);
     return true;
 }

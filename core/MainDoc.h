@@ -8,12 +8,14 @@
 #include "core/ProjItem.h"
 #include "core/ProjPath.h"
 #include "core/Project.h"
+#include "util/FileStamp.h"
 
 #include <QMap>
 #include <QString>
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A view of the document: told to refresh with a hint and a hint object (the sender or the
@@ -28,6 +30,7 @@ public:
 class IDocumentPrompts {
 public:
     enum SaveAnswer { saveYes, saveNo, saveCancel };
+    enum OverwriteAnswer { overwriteYes, overwriteSaveAs, overwriteCancel };
 
     virtual ~IDocumentPrompts() = default;
     // Shows a failed open or save.
@@ -36,6 +39,14 @@ public:
     virtual SaveAnswer AskSaveChanges(const QString& text) = 0;
     // The file to save an untitled document to; empty when the user cancels.
     virtual QString ChooseSavePath(const QString& title) = 0;
+    // The question what to do with a project file that another program changed since the
+    // document read or last saved it: overwrite it, save under another name, or not save.
+    // Prompts that cannot ask (the program is ending) answer overwriteCancel.
+    virtual OverwriteAnswer AskOverwriteChanged(const QString& text)
+    {
+        (void)text;
+        return overwriteCancel;
+    }
 };
 
 class CMainDoc : public CExtUndo, public IProjectListener, public IArchiveDocument {
@@ -57,6 +68,9 @@ public:
     // Writes the project file; the old file is replaced only once the new one is complete.
     bool OnSaveDocument(const QString& path);
     // Saves to the path (asking for one when empty) and takes it as the document's path.
+    // When the file there is the one the document read or last saved and another program
+    // changed it since (size, time or bytes), the prompts are asked first whether to
+    // overwrite it, save under another name or not save; without prompts nothing is saved.
     bool DoSave(const QString& path);
     // True when the document may be closed: unchanged, not modified, saved, or the user
     // chose not to save.
@@ -133,6 +147,11 @@ protected:
 
 private:
     bool LoadProjectFile(const QString& path);
+    // Writes the project file; the stamp of what was written when wanted.
+    bool WriteProjectFile(const QString& path, std::optional<CFileStamp>* written);
+    // Whether the file at the path is the one the document read or last saved, changed on
+    // disk since.
+    bool ChangedOnDisk(const QString& path) const;
     void ReadFrom(CArchiveFile& file);
     void ResolveMissingMedia();
     void ChooseCurrentAlbum();
@@ -151,6 +170,9 @@ private:
 
     bool m_bModified = false;
     QString m_pathName;
+    // The file the document last read or saved (absolute path) and what it held then.
+    QString m_diskPath;
+    std::optional<CFileStamp> m_diskStamp;
     bool m_bLoading = false;   // a file is being read
     bool m_bRestoring = false; // a snapshot is being read
     std::vector<IDocumentView*> m_views;

@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCapacity = 2000;
@@ -16,12 +18,12 @@ CProjTmplThumbCache::CProjTmplThumbCache()
 {
 }
 
-std::optional<std::uint32_t> CProjTmplThumbCache::MakeKey(const QString& path)
+std::optional<CFileKey> CProjTmplThumbCache::MakeKey(const QString& path)
 {
     const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(digest.constData());
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-           std::uint32_t(bytes[3]) << 24;
+    CFileKey key{};
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(digest.constData()), key.size(), key.begin());
+    return key;
 }
 
 QImage CProjTmplThumbCache::MakeThumb(const QString& path)

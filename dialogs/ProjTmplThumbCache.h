@@ -18,7 +18,7 @@ public:
     QImage MakeThumb(const QString& path) override;
 
 protected:
-    std::optional<std::uint32_t> MakeKey(const QString& path) override;
+    std::optional<CFileKey> MakeKey(const QString& path) override;
 
 private:
     std::atomic<CProjTmpl*> m_template{nullptr};

@@ -227,13 +227,13 @@ std::int64_t CDecodeBudget::Peak() const
 }
 
 CExtThumbCache::CExtThumbCache(int capacity, int width, int height, std::int64_t decodeBytes)
-    : CLruCache<CThumbRecord>(capacity), m_width(std::max(width, 1)), m_height(std::max(height, 1)), m_budget(decodeBytes)
+    : Base(capacity), m_width(std::max(width, 1)), m_height(std::max(height, 1)), m_budget(decodeBytes)
 {
 }
 
-std::optional<std::uint32_t> CExtThumbCache::MakeKey(const QString& path)
+std::optional<CFileKey> CExtThumbCache::MakeKey(const QString& path)
 {
-    return MakeFileKey32(path);
+    return MakeFileKey(path);
 }
 
 CExtThumbCache::ValuePtr CExtThumbCache::Create(const QString& path)
@@ -290,7 +290,7 @@ QImage CExtThumbCache::DecodeThumb(const QString& path, PLDataSource* source)
 QImage CExtThumbCache::Find(const QString& path)
 {
     // The record stays alive while it is decoded, even if another thread evicts it.
-    const ValuePtr record = CLruCache<CThumbRecord>::Find(path);
+    const ValuePtr record = Base::Find(path);
     return record ? DecompressThumb(*record) : QImage();
 }
 

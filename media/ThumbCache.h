@@ -1,6 +1,7 @@
 #pragma once
 // Thumbnails of picture and video files: made through the decoder front end at a fixed size
-// and kept JPEG-compressed in a least-recently-used cache keyed by path and modification time.
+// and kept JPEG-compressed in a least-recently-used cache keyed by the file key (path, size,
+// times and inode), so that a file replaced on disk is shown with its own picture.
 
 #include "media/PLBitmap.h"
 #include "util/LruCache.h"
@@ -63,8 +64,10 @@ std::shared_ptr<CThumbRecord> CompressThumb(const QImage& thumb);
 QImage DecompressThumb(const CThumbRecord& record);
 
 // Thumbnails are opaque 32-bit images (bytes B, G, R, 0xFF) of the cache's size.
-class CExtThumbCache : public CLruCache<CThumbRecord> {
+class CExtThumbCache : public CLruCache<CThumbRecord, CFileKey, CFileKeyHash> {
 public:
+    using Base = CLruCache<CThumbRecord, CFileKey, CFileKeyHash>;
+
     // What the decodes of one cache hold at once, at most (beyond it, a larger picture alone).
     static constexpr std::int64_t kDecodeBytes = std::int64_t(256) << 20;
 
@@ -88,8 +91,8 @@ public:
     CDecodeBudget& DecodeBudget() { return m_budget; }
 
 protected:
-    // The first 32 bits of the file key: a file changed on disk gets a new entry.
-    std::optional<std::uint32_t> MakeKey(const QString& path) override;
+    // The file key: a file changed or replaced on disk gets a new entry.
+    std::optional<CFileKey> MakeKey(const QString& path) override;
     ValuePtr Create(const QString& path) override;
 
 private:

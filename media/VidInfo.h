@@ -14,24 +14,24 @@ public:
     int m_hasSound = 0;
 };
 
-// Facts of files by file key (path and modification time); 500 entries.
-class PLVidInfoCache : public CLruCache<PLVidInfo> {
+// Facts of files by file key (path, size, times and inode); 500 entries.
+class PLVidInfoCache : public CLruCache<PLVidInfo, CFileKey, CFileKeyHash> {
 public:
-    PLVidInfoCache() : CLruCache<PLVidInfo>(500) {}
+    PLVidInfoCache() : CLruCache<PLVidInfo, CFileKey, CFileKeyHash>(500) {}
 
 protected:
-    std::optional<std::uint32_t> MakeKey(const QString& path) override { return MakeFileKey32(path); }
+    std::optional<CFileKey> MakeKey(const QString& path) override { return MakeFileKey(path); }
     ValuePtr Create(const QString& path) override;
 };
 
 // EXIF blocks of files by file key; 500 entries. Only files that can carry EXIF data (JPEG,
 // TIFF) are read; those without it are cached as an empty block.
-class PLExifCache : public CLruCache<PLExif> {
+class PLExifCache : public CLruCache<PLExif, CFileKey, CFileKeyHash> {
 public:
-    PLExifCache() : CLruCache<PLExif>(500) {}
+    PLExifCache() : CLruCache<PLExif, CFileKey, CFileKeyHash>(500) {}
 
 protected:
-    std::optional<std::uint32_t> MakeKey(const QString& path) override { return MakeFileKey32(path); }
+    std::optional<CFileKey> MakeKey(const QString& path) override { return MakeFileKey(path); }
     ValuePtr Create(const QString& path) override;
 };
 

@@ -75,6 +75,11 @@ EndSignals::~EndSignals()
     ::close(m_pipe[1]);
 }
 
+int EndSignals::Caught()
+{
+    return static_cast<int>(g_received);
+}
+
 void EndSignals::OnReadable()
 {
     unsigned char number = 0;

@@ -26,6 +26,9 @@ public:
     // False when the pipe or the handlers could not be set up (the signals then keep their
     // default actions).
     bool IsWatching() const { return m_notifier != nullptr; }
+    // The signal a watcher caught (0: none yet), already while it waits for the event loop to
+    // hand it on: what runs before then, such as a save under way, asks nothing more.
+    static int Caught();
 
 private:
     void OnReadable();

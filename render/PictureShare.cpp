@@ -1,5 +1,7 @@
 #include "render/PictureShare.h"
 
+#include "util/LruCache.h"
+
 #include <QFileInfo>
 
 CPictureShare& CPictureShare::Instance()
@@ -11,12 +13,16 @@ CPictureShare& CPictureShare::Instance()
 CPictureShare::Picture CPictureShare::Get(const QString& path, int requestedWidth, int requestedHeight,
                                           const std::function<Picture()>& decode)
 {
+    // The file key tells a file replaced or rewritten on disk from the one a source holds.
     const QFileInfo file(path);
-    const QString key = QStringLiteral("%1x%2 %3 %4 %5")
+    const auto fileKey = MakeFileKey(path);
+    const QString key = QStringLiteral("%1x%2 %3 %4")
                             .arg(requestedWidth)
                             .arg(requestedHeight)
-                            .arg(file.size())
-                            .arg(file.lastModified().toMSecsSinceEpoch())
+                            .arg(fileKey ? QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(fileKey->data()),
+                                                                          static_cast<int>(fileKey->size()))
+                                                                   .toHex())
+                                         : QStringLiteral("-"))
                             .arg(file.absoluteFilePath());
     std::promise<Picture> decoded;
     {

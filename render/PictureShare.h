@@ -2,7 +2,8 @@
 // Decoded pictures shared by the frame sources that open the same file for the same size
 // while one of them holds it (the lanes of an album export load each slide at about the
 // same time): the first one decodes, the others wait for it and take its pixels, which
-// nobody writes into once decoded. A file changed on disk (size or time) is decoded anew.
+// nobody writes into once decoded. A file changed or replaced on disk (its file key, util/
+// LruCache.h) is decoded anew.
 // Nothing is kept once no source holds the picture.
 //
 // Threads: any; a decode runs on the thread that asked first, without the share's lock.

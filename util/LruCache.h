@@ -11,11 +11,24 @@
 #include <unordered_map>
 #include <utility>
 
-// The 16-byte cache key of a file: the MD5 of the path's UTF-8 bytes followed by the file's
-// modification time as text. Empty when the file's status cannot be read.
-std::optional<std::array<std::uint8_t, 16>> MakeFileKey(const QString& path);
+// The whole 16-byte key of a file, and its hash for the file caches' maps.
+using CFileKey = std::array<std::uint8_t, 16>;
+struct CFileKeyHash {
+    std::size_t operator()(const CFileKey& key) const
+    {
+        std::size_t hash = 0;
+        for (std::size_t i = 0; i < sizeof hash; ++i)
+            hash = hash << 8 | key[i];
+        return hash;
+    }
+};
 
-// The 32-bit key of a file for the file caches: the first 4 bytes of MakeFileKey, little-endian.
+// The 16-byte cache key of a file: the MD5 of the path's UTF-8 bytes followed by the file's
+// size, modification and status change times to the nanosecond, device and inode, so that a
+// file replaced or rewritten on disk gets a new key. Empty when the file's status cannot be read.
+std::optional<CFileKey> MakeFileKey(const QString& path);
+
+// The 32-bit form of the file key: its first 4 bytes, little-endian.
 std::optional<std::uint32_t> MakeFileKey32(const QString& path);
 
 // The first 4 bytes of a digest as a little-endian 32-bit key.
@@ -25,10 +38,12 @@ inline std::uint32_t KeyFromDigest(const std::array<std::uint8_t, 16>& digest)
         | static_cast<std::uint32_t>(digest[2]) << 16 | static_cast<std::uint32_t>(digest[3]) << 24;
 }
 
-// A thread-safe least-recently-used cache of values keyed by a 32-bit key that the derived class
-// makes from its input. Values are shared: one handed out stays valid for its holder even when
-// other threads' insertions evict it from the cache; it is freed when the last holder lets go.
-template <class Value>
+// A thread-safe least-recently-used cache of values keyed by a key that the derived class makes
+// from its input (32 bits unless another key type is given; the file caches key on the whole
+// file key, so that two files never share a value). Values are shared: one handed out stays
+// valid for its holder even when other threads' insertions evict it from the cache; it is
+// freed when the last holder lets go.
+template <class Value, class Key = std::uint32_t, class KeyHash = std::hash<Key>>
 class CLruCache {
 public:
     using ValuePtr = std::shared_ptr<Value>;
@@ -46,7 +61,7 @@ public:
     // the value cannot be created (nothing is cached then, so the next call tries again).
     ValuePtr Get(const QString& input)
     {
-        const std::optional<std::uint32_t> key = MakeKey(input);
+        const std::optional<Key> key = MakeKey(input);
         if (!key)
             return nullptr;
         if (ValuePtr found = Lookup(*key))
@@ -60,7 +75,7 @@ public:
     // The cached value without creating one.
     ValuePtr Find(const QString& input)
     {
-        const std::optional<std::uint32_t> key = MakeKey(input);
+        const std::optional<Key> key = MakeKey(input);
         return key ? Lookup(*key) : nullptr;
     }
 
@@ -70,7 +85,7 @@ public:
     {
         if (!value)
             return;
-        if (const std::optional<std::uint32_t> key = MakeKey(input))
+        if (const std::optional<Key> key = MakeKey(input))
             InsertKey(*key, std::move(value));
     }
 
@@ -95,18 +110,18 @@ public:
 
 protected:
     // The key of an input, empty when the input cannot be cached.
-    virtual std::optional<std::uint32_t> MakeKey(const QString& input) = 0;
+    virtual std::optional<Key> MakeKey(const QString& input) = 0;
     // Builds the value for an input; null on failure.
     virtual ValuePtr Create(const QString& input) = 0;
 
 private:
     struct Node {
-        std::uint32_t key;
+        Key key;
         ValuePtr value;
     };
     using NodeIt = typename std::list<Node>::iterator;
 
-    ValuePtr Lookup(std::uint32_t key)
+    ValuePtr Lookup(const Key& key)
     {
         std::lock_guard lock(m_mutex);
         const auto hit = m_map.find(key);
@@ -117,7 +132,7 @@ private:
         return hit->second->value;
     }
 
-    void InsertKey(std::uint32_t key, ValuePtr value)
+    void InsertKey(const Key& key, ValuePtr value)
     {
         ValuePtr released; // values leaving the cache are let go outside the lock
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -140,5 +155,5 @@ private:
     const std::size_t m_capacity;
     mutable std::mutex m_mutex;
     std::list<Node> m_list; // newest first
-    std::unordered_map<std::uint32_t, NodeIt> m_map;
+    std::unordered_map<Key, NodeIt, KeyHash> m_map;
 };

@@ -63,16 +63,22 @@ bool LoadServiceLogin(const QString& service, QString* user, QString* password)
 bool SaveServiceLogin(const QString& service, const QString& user, const QString& password)
 {
     bool ok = WriteSettingString(UserKey(service), user.isNull() ? QString(QLatin1String("")) : user);
-    if (!GetSettingString(PassKey(service)).isEmpty())
-        ok = DeleteProfileValue(kSection, PassKey(service)) && ok;
-
-    const auto store = platform::CurrentSecretStore();
-    if (!store)
-        return false;
     using Result = platform::SecretStore::Result;
+    const auto store = platform::CurrentSecretStore();
+    const bool hasLegacy = !GetSettingString(PassKey(service)).isEmpty();
     if (password.isEmpty()) {
+        // Forgetting: the older value goes whether or not a store answers.
+        if (hasLegacy)
+            ok = DeleteProfileValue(kSection, PassKey(service)) && ok;
+        if (!store)
+            return false;
         const Result result = store->Remove(PassKey(service));
         return (result == Result::Ok || result == Result::NotFound) && ok;
     }
-    return store->Write(PassKey(service), password) == Result::Ok && ok;
+    // The older value is the only copy of a password until the new one is safely stored.
+    if (!store || store->Write(PassKey(service), password) != Result::Ok)
+        return false;
+    if (hasLegacy)
+        ok = DeleteProfileValue(kSection, PassKey(service)) && ok;
+    return ok;
 }

@@ -12,8 +12,10 @@
 bool LoadServiceLogin(const QString& service, QString* user, QString* password);
 
 // Stores the login; an empty user name or password clears it, so saving two empty texts
-// forgets the login. False when anything could not be stored as asked (for instance no
-// secret store answers: the password is then not remembered).
+// forgets the login. False when anything could not be stored as asked. A password that no
+// secret store took (none answers, or it refused) is not remembered anywhere, and a password
+// left by an older version in the settings stays there: it is deleted only once the new one
+// is in the store.
 bool SaveServiceLogin(const QString& service, const QString& user, const QString& password);
 
 // The rotation of the older stored form: '!'..'O' and 'P'..'~' swap places, all other

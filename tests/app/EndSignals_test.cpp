@@ -1,7 +1,9 @@
 // SIGTERM and SIGINT end the program as a desktop program ends: within seconds, with 128 plus
 // the signal's number, asking nothing, also while a question waits for an answer; a save
-// under way is finished first and whole, an export under way leaves the earlier file as it was.
+// under way is finished first and whole unless another program changed the file meanwhile
+// (then nothing is written over it), an export under way leaves the earlier file as it was.
 #include "AppTestSupport.h"
+#include "OtherProgram.h"
 #include "app/MainFrame.h"
 #include "core/Album.h"
 #include "core/MainDoc.h"
@@ -142,6 +144,37 @@ TEST(EndSignals, ASaveUnderWayEndsWholeAndNothingIsAsked)
     EXPECT_FALSE(app.GetMainFrame()->isVisible());
     EXPECT_EQ(SlideCountOf(path), kSlides);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"big.ovt", "photo.png"}));
+}
+
+// The save under way may not ask, so it writes nothing over a file another program saved
+// since this one opened it.
+TEST(EndSignals, ASaveUnderWayLeavesAFileAnotherProgramChanged)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(modeltest::WritePicture(picture, 64, 48));
+    const QString path = dir.filePath(QStringLiteral("shared.ovt"));
+    WriteProject(path, picture, 2);
+    apptest::OtherProgram other(path);
+
+    BoxAnswerer boxes(IDYES);
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    platform::EndSignals watcher([&app](int signal) { app.EndOnSignal(signal); });
+    ASSERT_TRUE(watcher.IsWatching());
+    QByteArray theirs;
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(other.SaveAndEnd(), 0);
+        theirs = Read(path);
+        apptest::SetLength(*app.GetDocument(), 1, 22.0);
+        std::raise(SIGTERM);
+        EXPECT_FALSE(app.GetDocument()->DoSave(path));
+    });
+    EXPECT_EQ(app.Run({path}), 128 + SIGTERM);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_FALSE(theirs.isEmpty());
+    EXPECT_EQ(Read(path), theirs);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"photo.png", "shared.ovt"}));
 }
 
 TEST(EndSignals, AnExportUnderWayLeavesTheEarlierVideoAsItWas)

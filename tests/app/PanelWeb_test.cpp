@@ -9,6 +9,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "tests/controls/MsgBoxAnswerer.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/controls/ReviewPictures.h"
 #include "util/AppContext.h"
@@ -159,6 +160,38 @@ TEST_F(PanelWebTest, UncheckingRememberForgetsEveryListedLogin)
     EXPECT_EQ(store->Count(), 0u);
     panel.SaveLogin();
     EXPECT_EQ(store->Count(), 1u);
+}
+
+// Without a store that takes the password, the panel says once per service that it was not
+// remembered; the password remembered earlier stays, and forgetting asks nothing.
+TEST_F(PanelWebTest, APasswordNoStoreTookIsSaidOncePerService)
+{
+    SaveServiceLogin(QStringLiteral("PhotoShare"), QStringLiteral("anna"), QStringLiteral("earlier"));
+    WriteSettingInt(QStringLiteral("RemUsrPass"), 1);
+    CPanelWeb panel(nullptr, uploaders.get());
+    panel.show();
+    store->SetAvailable(false);
+    msgboxtest::BoxAnswerer boxes(IDOK);
+    Type(panel, QStringLiteral("anna"), QStringLiteral("typed-now"));
+    panel.SaveLogin();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], FormatUiText(10962, QStringLiteral("PhotoShare")));
+    EXPECT_FALSE(boxes.texts[0].contains(QStringLiteral("typed-now")));
+    panel.SaveLogin();
+    Choose(panel, 1); // the switch stores the first service's login again
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    Type(panel, QStringLiteral("bob"), QStringLiteral("clip-pw"));
+    panel.SaveLogin();
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_TRUE(boxes.texts[1].contains(QStringLiteral("ClipHost")));
+
+    store->SetAvailable(true);
+    QString password;
+    EXPECT_TRUE(LoadServiceLogin(QStringLiteral("PhotoShare"), nullptr, &password));
+    EXPECT_EQ(password, QStringLiteral("earlier"));
+    store->SetAvailable(false);
+    QTest::mouseClick(panel.GetRememberCheck(), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts.size(), 2u);
 }
 
 TEST_F(PanelWebTest, TheLinkOpensTheServicesWebPage)

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -266,6 +267,34 @@ TEST(ThumbCache, FindNeverDecodesGetCachesByFileKey)
     const QImage changed = cache.Get(path);
     EXPECT_EQ(cache.made, 2);
     EXPECT_TRUE(Near(changed.pixel(48, 48), kBlue));
+}
+
+// A picture replaced by another of a different size that keeps the old one's modification
+// time (as cp -p, rsync -t or unzip leave it) is shown with its own thumbnail.
+TEST(ThumbCache, ReplacedPictureKeepingItsTimeGetsItsOwnThumbnail)
+{
+    ThumbFiles files;
+    const QString path = files.Picture(QStringLiteral("a.png"), 64, 64, kRed);
+    const QDateTime kept = QDateTime::fromSecsSinceEpoch(1709294400);
+    const auto setTime = [&](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(kept, QFileDevice::FileModificationTime);
+    };
+    ASSERT_TRUE(setTime(path));
+    CountingCache cache;
+    ASSERT_TRUE(Near(cache.Get(path).pixel(48, 48), kRed));
+
+    const QString other = files.Picture(QStringLiteral("b.png"), 90, 70, kBlue);
+    ASSERT_TRUE(setTime(other));
+    ASSERT_NE(QFileInfo(other).size(), QFileInfo(path).size());
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(other, path));
+    ASSERT_TRUE(setTime(path));
+    ASSERT_EQ(QFileInfo(path).lastModified(), kept);
+
+    EXPECT_TRUE(cache.Find(path).isNull());
+    EXPECT_TRUE(Near(cache.Get(path).pixel(48, 48), kBlue));
+    EXPECT_EQ(cache.made, 2);
 }
 
 TEST(ThumbCache, UnreadableFilesGiveNoThumbnailAndAreNotCached)

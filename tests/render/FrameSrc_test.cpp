@@ -115,6 +115,24 @@ TEST(FrameSrcImage, AFileHeldDecodedIsSharedForTheSameSize)
         EXPECT_NE(changed.GetView().pixels, sources[0].GetView().pixels);
         EXPECT_EQ(Pixel(changed.GetView(), 5, 5), 0xFF0000FAu);
         EXPECT_EQ(Pixel(sources[2].GetView(), 5, 5), 0xFF646464u);
+
+        // Replaced by a picture of the same byte size and modification time (renamed over
+        // it, as unzip or rsync leave it): decoded anew too.
+        const QString bmp = renderfix::Save(renderfix::Solid(40, 30, QColor(100, 100, 100)), "same.bmp");
+        CFrameSrcImage grey;
+        ASSERT_TRUE(grey.OpenFile(bmp, 0, 0, false, 0, 0));
+        const QString other = renderfix::Save(renderfix::Solid(40, 30, QColor(0, 250, 0)), "other.bmp");
+        ASSERT_EQ(QFileInfo(other).size(), QFileInfo(bmp).size());
+        {
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QFileInfo(bmp).lastModified(), QFileDevice::FileModificationTime));
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(bmp).constData()), 0);
+        CFrameSrcImage green;
+        ASSERT_TRUE(green.OpenFile(bmp, 0, 0, false, 0, 0));
+        EXPECT_NE(green.GetView().pixels, grey.GetView().pixels);
+        EXPECT_EQ(Pixel(green.GetView(), 5, 5), 0xFF00FA00u);
     }
     // Nothing is kept once no source holds a picture.
     EXPECT_EQ(CPictureShare::Instance().CountHeld(), 0);

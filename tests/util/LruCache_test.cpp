@@ -2,13 +2,18 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -175,6 +180,36 @@ TEST(LruCache, ValuesStayValidForHoldersAcrossThreads)
     EXPECT_EQ(freed, created + 8 * 2000 * 3);
 }
 
+// Keys of 16 bytes: the input's first character is the key's first byte, its second the last
+// one, so "ab" and "ac" share all but the last byte.
+class WideKeyCache : public CLruCache<Tracked, CFileKey, CFileKeyHash> {
+public:
+    explicit WideKeyCache(int capacity) : CLruCache(capacity) {}
+    std::atomic<int> freed{0};
+
+protected:
+    std::optional<CFileKey> MakeKey(const QString& input) override
+    {
+        CFileKey key{};
+        key[0] = static_cast<std::uint8_t>(input.at(0).unicode());
+        key[15] = static_cast<std::uint8_t>(input.at(1).unicode());
+        return key;
+    }
+    ValuePtr Create(const QString& input) override { return std::make_shared<Tracked>(input, freed); }
+};
+
+// Two files whose keys differ only past the first 32 bits never share a value.
+TEST(LruCache, KeysDifferingPastTheirFirstWordsKeepTheirOwnValues)
+{
+    WideKeyCache cache(4);
+    EXPECT_EQ(cache.Get(QStringLiteral("ab"))->name, QStringLiteral("ab"));
+    EXPECT_EQ(cache.Get(QStringLiteral("ac"))->name, QStringLiteral("ac"));
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_EQ(cache.Find(QStringLiteral("ab"))->name, QStringLiteral("ab"));
+    EXPECT_EQ(cache.Find(QStringLiteral("ac"))->name, QStringLiteral("ac"));
+    EXPECT_EQ(cache.Find(QStringLiteral("ad")), nullptr);
+}
+
 class FileKey : public ::testing::Test {
 protected:
     QString Touch(const QString& name, const QDateTime& when)
@@ -204,6 +239,77 @@ TEST_F(FileKey, FollowsPathAndModificationTime)
 
     Touch("photo.jpg", when.addSecs(1));
     EXPECT_NE(MakeFileKey(path), key);
+}
+
+// Writes the bytes to the file (made anew when missing, else rewritten in place).
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Sets the file's modification time to the second and nanosecond.
+bool SetModified(const QString& path, std::int64_t seconds, long nanoseconds)
+{
+    const timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds}, {static_cast<time_t>(seconds), nanoseconds}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+int RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Another content under the same path and the same modification second never keeps the key,
+// however it came there.
+TEST_F(FileKey, ReplacedContentKeepingItsTimeGetsANewKey)
+{
+    constexpr std::int64_t kSecond = 1709294400; // 2024-03-01 12:00:00 UTC
+    struct Case {
+        const char* label;
+        std::function<bool(const QString& path, const QString& scratch)> replace;
+    };
+    const Case cases[] = {
+        {"copied over with cp -p from a larger file of the same time",
+         [](const QString& path, const QString& scratch) {
+             return WriteBytes(scratch, "a larger picture") && SetModified(scratch, kSecond, 0) &&
+                    RunTool(QStringLiteral("cp"), {QStringLiteral("-p"), QStringLiteral("--"), scratch, path}) == 0;
+         }},
+        {"rewritten at another size, then its time put back with touch -r",
+         [](const QString& path, const QString& scratch) {
+             return RunTool(QStringLiteral("cp"), {QStringLiteral("-p"), QStringLiteral("--"), path, scratch}) == 0 &&
+                    WriteBytes(path, "xyz") &&
+                    RunTool(QStringLiteral("touch"), {QStringLiteral("-r"), scratch, QStringLiteral("--"), path}) == 0;
+         }},
+        {"renamed over by a file of the same size and time",
+         [](const QString& path, const QString& scratch) {
+             return WriteBytes(scratch, "y") && SetModified(scratch, kSecond, 0) &&
+                    ::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(path).constData()) == 0;
+         }},
+        {"written again later within the same second",
+         [](const QString& path, const QString&) {
+             return WriteBytes(path, "z") && SetModified(path, kSecond, 600000000);
+         }},
+    };
+    for (const Case& c : cases) {
+        // Names a person may give: a leading dash, quotes, a backslash and a line break.
+        const QString path = m_dir.filePath(QStringLiteral("-photo \"1\"\\\n.jpg"));
+        const QString scratch = m_dir.filePath(QStringLiteral("scratch.jpg"));
+        QFile::remove(scratch);
+        ASSERT_TRUE(WriteBytes(path, "x") && SetModified(path, kSecond, 0)) << c.label;
+        const auto before = MakeFileKey(path);
+        ASSERT_TRUE(before) << c.label;
+        ASSERT_EQ(MakeFileKey(path), before) << c.label;
+
+        ASSERT_TRUE(c.replace(path, scratch)) << c.label;
+        ASSERT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), kSecond) << c.label;
+        EXPECT_NE(MakeFileKey(path), before) << c.label;
+        EXPECT_NE(MakeFileKey32(path), KeyFromDigest(*before)) << c.label;
+    }
 }
 
 TEST_F(FileKey, MissingFileHasNoKey)

@@ -5,6 +5,8 @@
 #include "util/Settings.h"
 
 #include <QFile>
+#include <QStringList>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,11 +109,96 @@ TEST_F(ServiceLogins, LegacyValueKeptWhenNoStoreAnswers)
     EXPECT_EQ(password, QStringLiteral("hunter2"));
     EXPECT_EQ(GetSettingString(kPassKey), rotated); // not lost
 
-    // Saving without a store drops the old value and reports that nothing was remembered.
+    // Saving without a store reports that nothing was remembered and keeps the old value.
     EXPECT_FALSE(SaveServiceLogin(kService, QStringLiteral("bob"), QStringLiteral("new")));
-    EXPECT_TRUE(GetSettingString(kPassKey).isEmpty());
+    EXPECT_EQ(GetSettingString(kPassKey), rotated);
     EXPECT_FALSE(ProfileBytes().contains("new"));
-    EXPECT_FALSE(LoadServiceLogin(kService, nullptr, &password));
+    EXPECT_TRUE(LoadServiceLogin(kService, nullptr, &password));
+    EXPECT_EQ(password, QStringLiteral("hunter2"));
+}
+
+// A store that answers but refuses every change.
+class RefusingStore final : public platform::SecretStore {
+public:
+    Result Read(const QString&, QString&) override { return Result::NotFound; }
+    Result Write(const QString&, const QString&) override { return Result::Failed; }
+    Result Remove(const QString&) override { return Result::Failed; }
+};
+
+// Every message the program logs while alive.
+class LogCapture {
+public:
+    LogCapture() { s_lines = &lines; m_previous = qInstallMessageHandler(&Handle); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static void Handle(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (s_lines)
+            s_lines->append(text);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QtMessageHandler m_previous;
+};
+
+// A new password that no store takes leaves the older stored password where it was, says
+// that nothing was remembered, and is written to neither the settings nor the log.
+TEST_F(ServiceLogins, PasswordNoStoreTookLeavesTheOlderOneInPlace)
+{
+    const struct Case {
+        const char* label;
+        std::shared_ptr<platform::SecretStore> store;
+    } cases[] = {
+        {"no store installed", nullptr},
+        {"the store does not answer", std::make_shared<platform::MemorySecretStore>(false)},
+        {"the store refuses the password", std::make_shared<RefusingStore>()},
+    };
+    const QString older = RotateLegacyPassword(QStringLiteral("old-pass"));
+    const QString fresh = QStringLiteral("n3w-Secr3t");
+    for (const Case& c : cases) {
+        platform::SetCurrentSecretStore(c.store);
+        ASSERT_TRUE(WriteSettingString(kUserKey, QStringLiteral("bob"))) << c.label;
+        ASSERT_TRUE(WriteSettingString(kPassKey, older)) << c.label;
+
+        LogCapture log;
+        EXPECT_FALSE(SaveServiceLogin(kService, QStringLiteral("carol"), fresh)) << c.label;
+        EXPECT_EQ(GetSettingString(kPassKey), older) << c.label;
+        EXPECT_EQ(GetSettingString(kUserKey), QStringLiteral("carol")) << c.label;
+        const QByteArray profile = ProfileBytes();
+        EXPECT_FALSE(profile.contains(fresh.toUtf8())) << c.label;
+        EXPECT_FALSE(profile.contains(RotateLegacyPassword(fresh).toUtf8())) << c.label;
+        EXPECT_FALSE(log.lines.join(QLatin1Char('\n')).contains(fresh)) << c.label;
+
+        // The older password still reads back: nothing was lost.
+        QString password;
+        EXPECT_TRUE(LoadServiceLogin(kService, nullptr, &password)) << c.label;
+        EXPECT_EQ(password, QStringLiteral("old-pass")) << c.label;
+    }
+
+    // Once a store takes the new password, the older value goes.
+    platform::SetCurrentSecretStore(store);
+    ASSERT_TRUE(WriteSettingString(kPassKey, older));
+    EXPECT_TRUE(SaveServiceLogin(kService, QStringLiteral("carol"), fresh));
+    EXPECT_FALSE(platform::SettingsStore::Read(QStringLiteral("Settings"), kPassKey).has_value());
+    QString password;
+    EXPECT_TRUE(LoadServiceLogin(kService, nullptr, &password));
+    EXPECT_EQ(password, fresh);
+}
+
+// Forgetting a login removes the older stored value even when no store answers.
+TEST_F(ServiceLogins, ForgettingWithoutAStoreStillDropsTheOlderValue)
+{
+    store->SetAvailable(false);
+    ASSERT_TRUE(WriteSettingString(kUserKey, QStringLiteral("bob")));
+    ASSERT_TRUE(WriteSettingString(kPassKey, RotateLegacyPassword(QStringLiteral("old-pass"))));
+    EXPECT_FALSE(SaveServiceLogin(kService, QString(), QString()));
+    EXPECT_TRUE(GetSettingString(kPassKey).isEmpty());
+    EXPECT_FALSE(LoadServiceLogin(kService, nullptr, nullptr));
 }
 
 TEST_F(ServiceLogins, NoStoreInstalled)
