@@ -27,6 +27,7 @@ constexpr unsigned kTextAlbumChoiceTitle = 10414;
 constexpr unsigned kTextFailedToOpen = 0xF101;
 constexpr unsigned kTextFailedToSave = 0xF102;
 constexpr unsigned kTextAskToSave = 0xF103;
+constexpr unsigned kTextNotFound = 0xF104;
 
 // Sets a flag for the lifetime of the guard.
 class FlagGuard {
@@ -88,6 +89,13 @@ bool CMainDoc::OnOpenDocument(const QString& path)
     const bool oldUnchanged = m_bUnchanged;
     m_bUnchanged = true;
     m_bLoadAccepted = true;
+    // A file that is not there is named: the person may know where it went.
+    if (!QFileInfo::exists(path)) {
+        if (m_prompts)
+            m_prompts->ReportError(FormatUiText(kTextNotFound, QFileInfo(path).absoluteFilePath()));
+        m_bUnchanged = oldUnchanged;
+        return false;
+    }
     if (!LoadProjectFile(path)) {
         if (m_bLoadAccepted)
             Report(kTextFailedToOpen);

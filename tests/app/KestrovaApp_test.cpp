@@ -171,9 +171,13 @@ TEST(KestrovaApp, AProjectThatCannotBeOpenedLeavesANewOneAndSaysSo)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("this is not a project");
     junk.close();
-    for (const QStringList& arguments :
-         {QStringList{dir.filePath(QStringLiteral("missing.ovt"))}, QStringList{junk.fileName()},
-          QStringList{QStringLiteral("-BURN"), dir.filePath(QStringLiteral("x"))}}) {
+    // A file that is not there is named; one that is there and cannot be read is not.
+    const std::pair<QStringList, QString> cases[] = {
+        {{dir.filePath(QStringLiteral("missing.ovt"))}, FormatUiText(0xF104, dir.filePath(QStringLiteral("missing.ovt")))},
+        {{junk.fileName()}, LoadUiText(0xF101)},
+        {{QStringLiteral("-BURN"), dir.filePath(QStringLiteral("x"))}, FormatUiText(0xF104, dir.filePath(QStringLiteral("x")))},
+    };
+    for (const auto& [arguments, text] : cases) {
         BoxAnswerer boxes(IDOK);
         auto dialog = std::make_shared<ScriptedFileDialog::Record>();
         CKestrovaApp app(TestOptions(dialog));
@@ -181,7 +185,7 @@ TEST(KestrovaApp, AProjectThatCannotBeOpenedLeavesANewOneAndSaysSo)
         EXPECT_TRUE(app.GetDocument()->GetPathName().isEmpty());
         EXPECT_EQ(app.GetDocument()->GetProject().GetAlbumCount(), 1);
         ASSERT_EQ(boxes.texts.size(), 1u) << arguments.join(' ').toStdString();
-        EXPECT_EQ(boxes.texts[0], LoadUiText(0xF101));
+        EXPECT_EQ(boxes.texts[0], text);
     }
 }
 
