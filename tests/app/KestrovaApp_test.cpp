@@ -31,6 +31,7 @@ TEST(KestrovaApp, CommandLine)
         QString fileName;
         bool burn;
         QString folder;
+        QStringList unknown = {};
     };
     const Case cases[] = {
         {{}, CCommandLineInfo2::FileNew, {}, false, {}},
@@ -39,9 +40,17 @@ TEST(KestrovaApp, CommandLine)
         {{"-burn", "/data/out"}, CCommandLineInfo2::FileNew, {}, true, "/data/out"},
         {{"/data/out", "-burn"}, CCommandLineInfo2::FileNew, {}, true, "/data/out"},
         // Not the flag: an unknown flag, and the folder is a project to open.
-        {{"-BURN", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}},
-        {{"--burn", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}},
-        {{"-verbose", "a.ovt", "b.ovt"}, CCommandLineInfo2::FileOpen, "a.ovt", false, {}},
+        {{"-BURN", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}, {"-BURN"}},
+        {{"--burn", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}, {"--burn"}},
+        {{"-verbose", "a.ovt", "b.ovt"}, CCommandLineInfo2::FileOpen, "a.ovt", false, {}, {"-verbose"}},
+        // "--" ends the flags: what follows is a name, however it begins.
+        {{"-notes.ovt"}, CCommandLineInfo2::FileNew, {}, false, {}, {"-notes.ovt"}},
+        {{"--", "-notes.ovt"}, CCommandLineInfo2::FileOpen, "-notes.ovt", false, {}},
+        {{"-x", "--", "--", "-y"}, CCommandLineInfo2::FileOpen, "--", false, {}, {"-x"}},
+        {{"--", "-burn"}, CCommandLineInfo2::FileOpen, "-burn", false, {}},
+        {{"-burn", "--", "-out"}, CCommandLineInfo2::FileNew, {}, true, "-out"},
+        {{"-", "x"}, CCommandLineInfo2::FileOpen, "-", false, {}},
+        {{"", "--", "", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}},
     };
     for (const Case& c : cases) {
         const CCommandLineInfo2 info = CCommandLineInfo2::Parse(c.arguments);
@@ -50,6 +59,7 @@ TEST(KestrovaApp, CommandLine)
         EXPECT_EQ(info.fileName, c.fileName) << name;
         EXPECT_EQ(info.burn, c.burn) << name;
         EXPECT_EQ(info.burnFolder, c.folder) << name;
+        EXPECT_EQ(info.unknownFlags, c.unknown) << name;
     }
 }
 
