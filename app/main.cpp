@@ -27,8 +27,10 @@ int main(int argc, char** argv)
             break;
         }
     const std::vector<std::string> names(argv + qtArgc, argv + argc);
+    std::vector<char*> qtArgv(argv, argv + qtArgc);
+    qtArgv.push_back(nullptr);
     // An error no window caught is written to the log instead of ending the program.
-    platform::GuardedApplication application(qtArgc, argv);
+    platform::GuardedApplication application(qtArgc, qtArgv.data());
     // The profile lives under the maker's name and the program's fixed name.
     QApplication::setOrganizationName(QStringLiteral("Varnolt"));
     QApplication::setApplicationName(QStringLiteral("Quillary"));
