@@ -29,6 +29,8 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 namespace {
 
 constexpr unsigned kTextTitle = 0xE000;
@@ -36,6 +38,7 @@ constexpr unsigned kTextDocTemplate = 127;
 constexpr unsigned kTextOpenTitle = 0xF000;
 constexpr unsigned kTextSaveTitle = 0xF001;
 constexpr unsigned kTextAllFiles = 0xF002;
+constexpr unsigned kTextUnknownFlag = 0xE560;
 
 constexpr int kCmdHelp = 32778;
 constexpr int kCmdLinkHome = 32775;
@@ -100,11 +103,17 @@ public:
 CCommandLineInfo2 CCommandLineInfo2::Parse(const QStringList& arguments)
 {
     CCommandLineInfo2 info;
+    bool flags = true;
     for (const QString& argument : arguments) {
-        if (argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
-            // Flags other than "burn" mean nothing to this program.
+        if (flags && argument == QLatin1String("--")) {
+            flags = false;
+            continue;
+        }
+        if (flags && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
             if (argument.mid(1) == QLatin1String("burn"))
                 info.burn = true;
+            else
+                info.unknownFlags.push_back(argument);
             continue;
         }
         if (info.fileName.isEmpty() && !argument.isEmpty()) {
@@ -218,11 +227,16 @@ bool CKestrovaApp::InitInstance(const QStringList& arguments)
     m_docCommands = std::make_unique<CDocCommands>(*this);
 
     CCommandLineInfo2 info = CCommandLineInfo2::Parse(arguments);
+    for (const QString& flag : info.unknownFlags)
+        ReportOnCommandLine(FormatUiText(kTextUnknownFlag, flag));
     CreateFrame();
     const std::optional<int> showCmd = m_frame->RestorePlacement();
     bool ready = false;
-    if (info.shellCommand == CCommandLineInfo2::FileOpen)
+    if (info.shellCommand == CCommandLineInfo2::FileOpen) {
+        m_commandLineOpen = true;
         ready = OpenDocumentFile(info.fileName);
+        m_commandLineOpen = false;
+    }
     // A project that cannot be opened leaves a new one (the document has said why).
     if (!ready)
         ready = OnFileNew();
@@ -455,7 +469,16 @@ void CKestrovaApp::OnHelp()
 
 void CKestrovaApp::ReportError(const QString& text)
 {
+    if (m_commandLineOpen)
+        ReportOnCommandLine(text);
     MsgBox(m_frame.get(), text, m_title, MB_OK | MB_ICONWARNING);
+}
+
+void CKestrovaApp::ReportOnCommandLine(const QString& text) const
+{
+    const QByteArray line = (QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + text).toUtf8();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
 }
 
 IDocumentPrompts::SaveAnswer CKestrovaApp::AskSaveChanges(const QString& text)

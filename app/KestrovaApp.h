@@ -20,14 +20,16 @@ class CMainView;
 class QWidget;
 
 // The parsed command line. The flag "-burn" (exactly so) starts a new project whose output
-// folder is the parameter after it; the first other parameter that is no flag is the
-// project to open; flags the program does not know are ignored.
+// folder is the first name given; otherwise the first name is the project to open. An
+// argument that begins with '-' is a flag, up to "--": every argument after it is a name.
+// Flags the program does not know are collected, and take no name with them.
 struct CCommandLineInfo2 {
     enum ShellCommand { FileNew, FileOpen };
     ShellCommand shellCommand = FileNew;
     QString fileName;
     bool burn = false;
     QString burnFolder;
+    QStringList unknownFlags;
 
     static CCommandLineInfo2 Parse(const QStringList& arguments);
 };
@@ -123,6 +125,8 @@ private:
     OverwriteAnswer AskOverwriteChanged(const QString& text) override;
 
     void StopUpdateCheck();
+    // What the command line asked that cannot be done goes to standard error as well.
+    void ReportOnCommandLine(const QString& text) const;
     bool OpenDocumentFileNoAsk(const QString& path);
     bool NewDocumentNoAsk();
     void CreateFrame();
@@ -143,5 +147,6 @@ private:
     std::unique_ptr<CDocCommands> m_docCommands;
     std::unique_ptr<CMainFrame> m_frame;
     bool m_updateCheckStarted = false;
+    bool m_commandLineOpen = false; // the project named on the command line is being opened
     int m_endSignal = 0;
 };

@@ -9,12 +9,28 @@
 #include "util/QtEnvironment.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
+    // Qt takes the options it knows out of the command line wherever they stand: the names
+    // after "--" are kept from it.
+    int qtArgc = argc;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--") == 0) {
+            qtArgc = i;
+            break;
+        }
+    const std::vector<std::string> names(argv + qtArgc, argv + argc);
+    std::vector<char*> qtArgv(argv, argv + qtArgc);
+    qtArgv.push_back(nullptr);
     // An error no window caught is written to the log instead of ending the program.
-    platform::GuardedApplication application(argc, argv);
+    platform::GuardedApplication application(qtArgc, qtArgv.data());
     // The profile lives under the maker's name and the program's fixed name.
     QApplication::setOrganizationName(QStringLiteral("Varnolt"));
     QApplication::setApplicationName(QStringLiteral("Quillary"));
@@ -34,7 +50,10 @@ int main(int argc, char** argv)
         CKestrovaApp app;
         // SIGTERM and SIGINT end the program as a closed window does, without questions.
         platform::EndSignals endSignals([&app](int signal) { app.EndOnSignal(signal); });
-        result = app.Run(QApplication::arguments().mid(1));
+        QStringList arguments = QApplication::arguments().mid(1);
+        for (const std::string& name : names)
+            arguments.push_back(QFile::decodeName(QByteArray::fromStdString(name)));
+        result = app.Run(arguments);
     }
     GetFontMgr().Clear();
     return result;

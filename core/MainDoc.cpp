@@ -29,6 +29,7 @@ constexpr unsigned kTextFailedToOpen = 0xF101;
 constexpr unsigned kTextFailedToSave = 0xF102;
 constexpr unsigned kTextAskToSave = 0xF103;
 constexpr unsigned kTextChangedOnDisk = 10961;
+constexpr unsigned kTextNotFound = 0xF104;
 
 // Sets a flag for the lifetime of the guard.
 class FlagGuard {
@@ -92,6 +93,13 @@ bool CMainDoc::OnOpenDocument(const QString& path)
     const bool oldUnchanged = m_bUnchanged;
     m_bUnchanged = true;
     m_bLoadAccepted = true;
+    // A file that is not there is named: the person may know where it went.
+    if (!QFileInfo::exists(path)) {
+        if (m_prompts)
+            m_prompts->ReportError(FormatUiText(kTextNotFound, QFileInfo(path).absoluteFilePath()));
+        m_bUnchanged = oldUnchanged;
+        return false;
+    }
     if (!LoadProjectFile(path)) {
         if (m_bLoadAccepted)
             Report(kTextFailedToOpen);
@@ -331,8 +339,52 @@ void CMainDoc::SerializeState(CArchive& ar)
         // Restores run silently and take no snapshot of their own.
         FlagGuard restoring(m_bRestoring);
         Serialize(ar);
+        ReadAlbumKeys(ar);
     } else {
         Serialize(ar);
+        WriteAlbumKeys(ar);
+    }
+}
+
+std::uint64_t CMainDoc::AlbumKey(const CAlbum& album)
+{
+    return m_albumKeys.try_emplace(album.GetSerial(), album.GetSerial()).first->second;
+}
+
+CAlbum* CMainDoc::FindAlbum(std::uint64_t key) const
+{
+    for (int i = 0; i < m_project.GetAlbumCount(); ++i) {
+        CAlbum* album = m_project.GetAlbum(i);
+        const auto it = m_albumKeys.find(album->GetSerial());
+        if (it != m_albumKeys.end() && it->second == key)
+            return album;
+    }
+    return nullptr;
+}
+
+void CMainDoc::WriteAlbumKeys(CArchive& ar)
+{
+    std::map<std::uint64_t, std::uint64_t> live;
+    const int count = m_project.GetAlbumCount();
+    ar.WriteInt32(count);
+    for (int i = 0; i < count; ++i) {
+        const CAlbum& album = *m_project.GetAlbum(i);
+        const std::uint64_t key = AlbumKey(album);
+        live.emplace(album.GetSerial(), key);
+        ar.WriteUInt64(key);
+    }
+    // Albums that have gone are forgotten.
+    m_albumKeys = std::move(live);
+}
+
+void CMainDoc::ReadAlbumKeys(CArchive& ar)
+{
+    const std::int32_t count = ar.ReadCount(8);
+    m_albumKeys.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint64_t key = ar.ReadUInt64();
+        if (const CAlbum* album = m_project.GetAlbum(i))
+            m_albumKeys.emplace(album->GetSerial(), key);
     }
 }
 
@@ -374,14 +426,23 @@ void CMainDoc::ChooseCurrentAlbum()
 
 void CMainDoc::OnEditUndo()
 {
-    Undo();
-    SetModifiedFlag(true);
-    UpdateAllViews(nullptr, kHintAll);
+    RestoreStep(&CExtUndo::Undo);
 }
 
 void CMainDoc::OnEditRedo()
 {
-    Redo();
+    RestoreStep(&CExtUndo::Redo);
+}
+
+void CMainDoc::RestoreStep(bool (CExtUndo::*step)())
+{
+    // The snapshot holds the album that was current when it was taken; the person may have
+    // chosen another one since.
+    const CAlbum* shown = m_project.GetAlbum(m_project.GetCurrentAlbumIndex());
+    const std::uint64_t shownKey = shown ? AlbumKey(*shown) : 0;
+    if ((this->*step)() && shown)
+        if (const CAlbum* again = FindAlbum(shownKey))
+            m_project.SetCurrentAlbum(again);
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, kHintAll);
 }

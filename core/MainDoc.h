@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -105,6 +107,8 @@ public:
     int OnImportAlbums();
 
     // Undo and Redo commands: restore silently, then mark modified and refresh the views.
+    // The album that was current stays current when the restored state still holds it;
+    // otherwise the state's own current album comes back.
     void OnEditUndo();
     void OnEditRedo();
 
@@ -156,6 +160,15 @@ private:
     void ResolveMissingMedia();
     void ChooseCurrentAlbum();
     void Report(unsigned textId);
+    // Undo or Redo through restore, keeping the current album where it can.
+    void RestoreStep(bool (CExtUndo::*step)());
+    // An album's name across snapshot restores: the serial it had when first seen; an album
+    // read back from a snapshot takes the key of the album it was taken from.
+    std::uint64_t AlbumKey(const CAlbum& album);
+    CAlbum* FindAlbum(std::uint64_t key) const;
+    // The keys of the project's albums in project order, after the project in a snapshot.
+    void WriteAlbumKeys(CArchive& ar);
+    void ReadAlbumKeys(CArchive& ar);
 
     bool m_bRegistered;
     bool m_bReread = false;
@@ -177,4 +190,5 @@ private:
     bool m_bRestoring = false; // a snapshot is being read
     std::vector<IDocumentView*> m_views;
     IDocumentPrompts* m_prompts = nullptr;
+    std::map<std::uint64_t, std::uint64_t> m_albumKeys; // serial -> key
 };

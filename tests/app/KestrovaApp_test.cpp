@@ -31,6 +31,7 @@ TEST(KestrovaApp, CommandLine)
         QString fileName;
         bool burn;
         QString folder;
+        QStringList unknown = {};
     };
     const Case cases[] = {
         {{}, CCommandLineInfo2::FileNew, {}, false, {}},
@@ -39,9 +40,17 @@ TEST(KestrovaApp, CommandLine)
         {{"-burn", "/data/out"}, CCommandLineInfo2::FileNew, {}, true, "/data/out"},
         {{"/data/out", "-burn"}, CCommandLineInfo2::FileNew, {}, true, "/data/out"},
         // Not the flag: an unknown flag, and the folder is a project to open.
-        {{"-BURN", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}},
-        {{"--burn", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}},
-        {{"-verbose", "a.ovt", "b.ovt"}, CCommandLineInfo2::FileOpen, "a.ovt", false, {}},
+        {{"-BURN", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}, {"-BURN"}},
+        {{"--burn", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}, {"--burn"}},
+        {{"-verbose", "a.ovt", "b.ovt"}, CCommandLineInfo2::FileOpen, "a.ovt", false, {}, {"-verbose"}},
+        // "--" ends the flags: what follows is a name, however it begins.
+        {{"-notes.ovt"}, CCommandLineInfo2::FileNew, {}, false, {}, {"-notes.ovt"}},
+        {{"--", "-notes.ovt"}, CCommandLineInfo2::FileOpen, "-notes.ovt", false, {}},
+        {{"-x", "--", "--", "-y"}, CCommandLineInfo2::FileOpen, "--", false, {}, {"-x"}},
+        {{"--", "-burn"}, CCommandLineInfo2::FileOpen, "-burn", false, {}},
+        {{"-burn", "--", "-out"}, CCommandLineInfo2::FileNew, {}, true, "-out"},
+        {{"-", "x"}, CCommandLineInfo2::FileOpen, "-", false, {}},
+        {{"", "--", "", "x"}, CCommandLineInfo2::FileOpen, "x", false, {}},
     };
     for (const Case& c : cases) {
         const CCommandLineInfo2 info = CCommandLineInfo2::Parse(c.arguments);
@@ -50,6 +59,7 @@ TEST(KestrovaApp, CommandLine)
         EXPECT_EQ(info.fileName, c.fileName) << name;
         EXPECT_EQ(info.burn, c.burn) << name;
         EXPECT_EQ(info.burnFolder, c.folder) << name;
+        EXPECT_EQ(info.unknownFlags, c.unknown) << name;
     }
 }
 
@@ -171,9 +181,13 @@ TEST(KestrovaApp, AProjectThatCannotBeOpenedLeavesANewOneAndSaysSo)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("this is not a project");
     junk.close();
-    for (const QStringList& arguments :
-         {QStringList{dir.filePath(QStringLiteral("missing.ovt"))}, QStringList{junk.fileName()},
-          QStringList{QStringLiteral("-BURN"), dir.filePath(QStringLiteral("x"))}}) {
+    // A file that is not there is named; one that is there and cannot be read is not.
+    const std::pair<QStringList, QString> cases[] = {
+        {{dir.filePath(QStringLiteral("missing.ovt"))}, FormatUiText(0xF104, dir.filePath(QStringLiteral("missing.ovt")))},
+        {{junk.fileName()}, LoadUiText(0xF101)},
+        {{QStringLiteral("-BURN"), dir.filePath(QStringLiteral("x"))}, FormatUiText(0xF104, dir.filePath(QStringLiteral("x")))},
+    };
+    for (const auto& [arguments, text] : cases) {
         BoxAnswerer boxes(IDOK);
         auto dialog = std::make_shared<ScriptedFileDialog::Record>();
         CKestrovaApp app(TestOptions(dialog));
@@ -181,7 +195,7 @@ TEST(KestrovaApp, AProjectThatCannotBeOpenedLeavesANewOneAndSaysSo)
         EXPECT_TRUE(app.GetDocument()->GetPathName().isEmpty());
         EXPECT_EQ(app.GetDocument()->GetProject().GetAlbumCount(), 1);
         ASSERT_EQ(boxes.texts.size(), 1u) << arguments.join(' ').toStdString();
-        EXPECT_EQ(boxes.texts[0], LoadUiText(0xF101));
+        EXPECT_EQ(boxes.texts[0], text);
     }
 }
 

@@ -110,6 +110,7 @@ protected:
         ASSERT_TRUE(app->OpenDocumentFile(path));
         frame->Execute(kCmdThumbnails);
         QApplication::setActiveWindow(frame);
+        frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     }
     // The albums the slide views hold (the thumbnails, the timeline and its preview).
@@ -343,5 +344,51 @@ TEST_F(ProjectOpen, AnotherProjectOpensOverTheOpenOneThroughEveryDoor)
         frame->Execute(kCmdThumbnails);
         ExpectWindowAgrees();
         frame->UpdateCommandStates();
+    }
+}
+
+TEST_F(ProjectOpen, ARecentProjectThatIsGoneIsNamedAndLeavesTheList)
+{
+    const QString current = Build("current.ovt", {{"a.png"}});
+    const QString currentShape = Shape();
+    // What happened to the recent project since it was saved, what the box then says, and
+    // whether the entry stays on the list.
+    enum Fate { Deleted, Damaged };
+    const struct Case {
+        const char* name;
+        QString file;
+        Fate fate;
+        bool named; // the box names the file as not found; else the damaged text
+    } cases[] = {
+        {"deleted", "holiday trip.ovt", Deleted, true},
+        {"deleted, quotes and a backslash in its name", "it's \"ours\" \\ 2.ovt", Deleted, true},
+        {"deleted, a leading dash", "-notes.ovt", Deleted, true},
+        {"there but damaged", "damaged trip.ovt", Damaged, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Build(c.file, {{"b.png"}});
+        if (c.fate == Deleted) {
+            ASSERT_TRUE(QFile::remove(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(file.size() / 2));
+        }
+        Open(current);
+        ASSERT_TRUE(app->GetRecentFileList().GetPaths().contains(path));
+
+        BoxAnswerer box(IDOK);
+        Choose(QStringLiteral("File"), ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, QFileInfo(path).fileName());
+        const QString expected = c.named ? FormatUiText(0xF104, path) : LoadUiText(kTextFailedToOpen);
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_EQ(box.texts[0].toStdString(), expected.toStdString());
+        if (c.named)
+            EXPECT_TRUE(expected.contains(path));
+        EXPECT_EQ(app->GetRecentFileList().GetPaths().contains(path), !c.named);
+        // The project that was open stays, whole.
+        EXPECT_EQ(app->GetDocument()->GetPathName(), QFileInfo(current).absoluteFilePath());
+        EXPECT_EQ(Shape(), currentShape);
+        ExpectWindowAgrees();
     }
 }
