@@ -84,11 +84,10 @@ CPictureShare::Picture CPictureShare::FindCovering(const QString& path, int widt
                     continue;
                 if (std::shared_ptr<Ipp8u> pixels = entry.pixels.lock())
                     return {std::move(pixels), entry.width, entry.height, entry.stride};
-            } else if (!pending.valid() && entry.requestedWidth >= width && entry.requestedHeight >= height) {
-                // Decoded for a size at least this one (or whole: no size asked): it covers it
-                // unless the picture is smaller than asked, which is checked once it is there.
-                pending = entry.pending;
-            } else if (!pending.valid() && (entry.requestedWidth <= 0 || entry.requestedHeight <= 0)) {
+            } else if (!pending.valid() && (entry.requestedWidth <= 0 || entry.requestedHeight <= 0 ||
+                                            (entry.requestedWidth >= width && entry.requestedHeight >= height))) {
+                // Decoded whole or for a size at least this one: it covers it unless the
+                // picture itself is smaller, which is seen once it is there.
                 pending = entry.pending;
             }
         }

@@ -16,7 +16,6 @@
 #include "media/VidInfo.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/media/LargePictures.h"
-#include "util/UiText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -28,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-constexpr unsigned kTextSourceRefused = 10790;
 
 class ClipShowPictures : public apptest::ProgramTest {
 protected:
@@ -107,9 +104,9 @@ TEST_F(ClipShowPictures, FinishWritesTheVideoWithThePicturesThatCannotBeReadBlac
     Choose(33057);
     ASSERT_TRUE(wizard.used);
     EXPECT_TRUE(finished);
+    // Nothing to say: not that the video cannot be made (10790), nor anything else.
     for (const QString& text : boxes.texts)
         ADD_FAILURE() << text.toStdString();
-    EXPECT_TRUE(boxes.texts.empty()) << LoadUiText(kTextSourceRefused).toStdString();
 
     const QString video = QDir(target).filePath(QStringLiteral("Large1.mpg"));
     ASSERT_TRUE(QFileInfo(video).isFile()) << QDir(target).entryList(QDir::Files).join(u' ').toStdString();
