@@ -3,6 +3,7 @@
 #include "media/AnyDecoder.h"
 #include "media/ImageFilters.h"
 #include "media/JpegDecoder.h"
+#include "media/PictureShare.h"
 #include "util/MemSink2.h"
 #include "util/PathUtil.h"
 
@@ -159,6 +160,30 @@ bool ScaleOverWhite(PLAnyDecoder& decoder, PLBmp& target)
     return true;
 }
 
+// A held picture (premultiplied) fitted into the thumbnail over white.
+bool ScaleHeldOverWhite(const CPictureShare::Picture& picture, PLBmp& target)
+{
+    const int W = picture.width, H = picture.height;
+    const std::size_t rowBytes = std::size_t(W) * 4;
+    std::vector<uint8_t> opaque(rowBytes * std::size_t(H));
+    const std::size_t magnitude = std::size_t(std::abs(picture.stride));
+    const uint8_t* pixels = picture.pixels.get();
+    for (int y = 0; y < H; ++y) {
+        const uint8_t* in = pixels + std::size_t(y) * magnitude;
+        uint8_t* out = opaque.data() + std::size_t(y) * rowBytes;
+        for (int x = 0; x < W; ++x, in += 4, out += 4) {
+            const unsigned cover = 255u - in[3];
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t(std::min(255u, in[c] + cover));
+            out[3] = 255;
+        }
+    }
+    const PLScaledArea fit = PLFitArea(W, H, target.GetWidth(), target.GetHeight(), true);
+    PLSubBmp area(target, fit.left, fit.top, fit.width, fit.height);
+    PLScaleFrameInto(opaque.data(), picture.stride < 0 ? -int(rowBytes) : int(rowBytes), W, H, area);
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<CThumbRecord> CompressThumb(const QImage& thumb)
@@ -257,6 +282,23 @@ QImage CExtThumbCache::DecodeThumb(const QString& path, PLDataSource* source)
 {
     // Any decoder error ends this thumbnail only.
     try {
+        const bool video = ExtInList(path, GetExtList(ExtVideos));
+        QImage thumb(m_width, m_height, QImage::Format_RGB32);
+        if (thumb.isNull())
+            return {};
+        thumb.fill(kOpaqueBlack);
+        PLWrapBmp bmp(thumb.bits(), 32, m_width, m_height, int(thumb.bytesPerLine()));
+        if (!video)
+            bmp.ApplyFilter(PLFilterFill2(0xFFFFFF));
+        // A slide that holds the picture, or is decoding it, at least at this size spares
+        // decoding the file again.
+        if (!source && !video) {
+            const CPictureShare::Picture held = CPictureShare::Instance().FindCovering(path, m_width, m_height);
+            if (held.pixels && ScaleHeldOverWhite(held, bmp)) {
+                MakeOpaque(thumb);
+                return thumb;
+            }
+        }
         // given back once the decoder and its pictures are gone
         CDecodeBudget::Hold memory(m_budget);
         PLAnyDecoder decoder;
@@ -266,14 +308,7 @@ QImage CExtThumbCache::DecodeThumb(const QString& path, PLDataSource* source)
             decoder.Open(*source);
         else if (!decoder.OpenFile2(path))
             return {};
-        const bool video = ExtInList(path, GetExtList(ExtVideos));
-        QImage thumb(m_width, m_height, QImage::Format_RGB32);
-        if (thumb.isNull())
-            return {};
-        thumb.fill(kOpaqueBlack);
-        PLWrapBmp bmp(thumb.bits(), 32, m_width, m_height, int(thumb.bytesPerLine()));
-        if (!video)
-            bmp.ApplyFilter(PLFilterFill2(0xFFFFFF));
+        ++m_decodes;
         const bool ok = !video && decoder.HasAlpha() ? ScaleOverWhite(decoder, bmp) : decoder.GetScaledImage(bmp, true);
         decoder.Close();
         if (!ok)

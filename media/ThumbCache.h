@@ -1,7 +1,8 @@
 #pragma once
 // Thumbnails of picture and video files: made through the decoder front end at a fixed size
-// and kept JPEG-compressed in a least-recently-used cache keyed by the file key (path, size,
-// times and inode), so that a file replaced on disk is shown with its own picture.
+// (or from a picture a slide holds decoded at least as large: CPictureShare) and kept
+// JPEG-compressed in a least-recently-used cache keyed by the file key (path, size, times and
+// inode), so that a file replaced on disk is shown with its own picture.
 
 #include "media/PLBitmap.h"
 #include "util/LruCache.h"
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -89,6 +91,9 @@ public:
     QImage Get(const QString& path);
 
     CDecodeBudget& DecodeBudget() { return m_budget; }
+    // Files opened and decoded for thumbnails so far (a thumbnail made from a picture a slide
+    // holds decodes none).
+    int GetDecodeCount() const { return m_decodes.load(); }
 
 protected:
     // The file key: a file changed or replaced on disk gets a new entry.
@@ -102,6 +107,7 @@ private:
     const int m_width;
     const int m_height;
     CDecodeBudget m_budget;
+    std::atomic<int> m_decodes{0};
 };
 
 // The process-wide cache: 2000 thumbnails of 96 x 96, built on first use.

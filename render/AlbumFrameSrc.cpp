@@ -302,9 +302,10 @@ bool CSlideFrameSrc::SetSlide(CSlide* slide, IAssetLoader* assets)
     const double frames = std::trunc(total * m_frameRate + 0.5);
     m_clock.SetFrameCount(std::isfinite(frames) ? static_cast<int>(std::clamp(frames, 0.0, 1e9)) : 0);
     m_clock.Seek(0, true);
-    const bool loaded = m_model->Load(slide, assets, true, true, true);
-    const bool started = m_model->Start(0);
-    return loaded && started;
+    // As in an album: media that cannot be loaded leave their place black, and the slide
+    // shows what did load (at least its background).
+    m_model->Load(slide, assets, true, true, true);
+    return m_model->Start(0);
 }
 
 const uint8_t* CSlideFrameSrc::GetFrame(int frame, int* stride)

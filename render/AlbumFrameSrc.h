@@ -98,7 +98,8 @@ public:
     const uint8_t* GetFrame(int frame, int* stride) override;
 
     // Not owned. Frames: the slide's total duration (with the transition after it) at the
-    // rate. False while not open (the slide and its asset loader are kept for Open).
+    // rate. Media that cannot be loaded are black, as in an album's frames. False while not
+    // open (the slide and its asset loader are kept for Open).
     bool SetSlide(CSlide* slide, IAssetLoader* assets);
     void Close();
 

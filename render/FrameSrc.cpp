@@ -3,7 +3,7 @@
 #include "media/AnyDecoder.h"
 #include "media/ImageFilters.h"
 #include "platform/LangPack.h"
-#include "render/PictureShare.h"
+#include "media/PictureShare.h"
 
 #include <QImage>
 

@@ -3,7 +3,9 @@
 // 286-byte TIFF of a compression nobody reads, and a 16 KB 1-bit PNG of 11585 x 11585) in
 // the template wizard: from opening the package through its thumbnails to Finish, which
 // writes the media out and renders the slide of two of them. Next to it the same clip show of
-// small photos. "peak_MB" is the most held resident at once beyond what the process held
+// small photos (kind 0), and one of the 1-bit PNG with a progressive JPEG header claiming
+// 16384 x 8191 and the cut-off GIF, which cannot be read, all three on the rendered slide
+// (kind 2). "peak_MB" is the most held resident at once beyond what the process held
 // before (high-water mark reset before each run).
 #include "bench/support/BenchPeakFromNow.h"
 #include "bench/support/BenchPhoto.h"
@@ -35,14 +37,24 @@ namespace {
 
 using largepictures::Bytes;
 
+// What a clip show holds: small photos, the pictures of many megapixels, or a picture of
+// many megapixels with two that cannot be read.
+enum Kind { kSmall, kLarge, kUnreadable };
+
 // The pictures of one clip show, by file name.
-std::vector<std::pair<QString, Bytes>> Pictures(bool large)
+std::vector<std::pair<QString, Bytes>> Pictures(Kind kind)
 {
     using namespace largepictures;
     std::vector<std::pair<QString, Bytes>> pictures;
-    if (!large) {
+    if (kind == kSmall) {
         for (int i = 0; i < 5; ++i)
             pictures.emplace_back(QStringLiteral("photo%1.jpg").arg(i), MakePhoto(640, 480));
+        return pictures;
+    }
+    if (kind == kUnreadable) {
+        pictures.emplace_back(QStringLiteral("claims.jpg"), ProgressiveJpegClaiming(16384, 8191));
+        pictures.emplace_back(QStringLiteral("cut.gif"), GifFrameCutShort(11585));
+        pictures.emplace_back(QStringLiteral("one_bit.png"), PngOfOneColour(11585, 1, 0));
         return pictures;
     }
     for (NamedPicture& picture : ManyMegapixelPictures())
@@ -50,12 +62,13 @@ std::vector<std::pair<QString, Bytes>> Pictures(bool large)
     return pictures;
 }
 
-// A slide for each picture, and one of the first and the last together; empty on failure.
-QString WritePackage(const QTemporaryDir& dir, bool large)
+// A slide for each picture, and one of the first and the last together (of all of them for
+// the pictures that cannot be read); empty on failure.
+QString WritePackage(const QTemporaryDir& dir, Kind kind)
 {
     std::vector<std::unique_ptr<CSlide>> slides;
     QStringList paths;
-    for (const auto& [name, bytes] : Pictures(large)) {
+    for (const auto& [name, bytes] : Pictures(kind)) {
         const QString path = dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) ||
@@ -70,21 +83,23 @@ QString WritePackage(const QTemporaryDir& dir, bool large)
     auto pair = std::make_unique<CSlide>();
     pair->SetDisplayDuration(1.0);
     pair->SetTransitionDuration(0.0);
-    pair->AddItem(CImage(paths.first()));
-    pair->AddItem(CImage(paths.last()));
+    const QStringList together = kind == kUnreadable ? paths : QStringList{paths.first(), paths.last()};
+    for (const QString& path : together)
+        pair->AddItem(CImage(path));
     slides.push_back(std::move(pair));
     std::vector<const CSlide*> list;
     for (const auto& slide : slides)
         list.push_back(slide.get());
-    const QString package = dir.filePath(large ? QStringLiteral("Large.ovk") : QStringLiteral("Small.ovk"));
+    const QString names[] = {QStringLiteral("Small.ovk"), QStringLiteral("Large.ovk"), QStringLiteral("Unreadable.ovk")};
+    const QString package = dir.filePath(names[kind]);
     return CProjTmpl::WriteClipShow(list, package) ? package : QString();
 }
 
 void BM_WizardThumbnailsAndFinish(benchmark::State& state)
 {
-    const bool large = state.range(0) != 0;
+    const Kind kind = static_cast<Kind>(state.range(0));
     QTemporaryDir dir(QStringLiteral("/tmp/pics-clipshow-XXXXXX"));
-    const QString package = WritePackage(dir, large);
+    const QString package = WritePackage(dir, kind);
     if (package.isEmpty()) {
         state.SkipWithError("cannot write the clip show");
         return;
@@ -132,9 +147,10 @@ void BM_WizardThumbnailsAndFinish(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_WizardThumbnailsAndFinish)
-    ->ArgName("large")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgName("kind")
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Arg(kUnreadable)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -423,40 +423,31 @@ TEST_F(TemplateTest, ScrubbingShowsTheMomentTheThumbIsDraggedTo)
     QTest::mouseRelease(slider, Qt::LeftButton, {}, grab + QPoint(80, 0));
 }
 
-// The second multi-picture slide cannot render (one of its pictures was replaced by a file
-// that is no picture): the chain ends with one message, nothing is handed to the album, and
-// the wizard takes Cancel, or the picture restored and Finish again.
-TEST_F(TemplateTest, ARenderThatCannotStartEndsTheChainAndLeavesTheWizardUsable)
+// The second multi-picture slide's video cannot be written (a folder of its name is in the
+// way): the chain ends with one message, nothing is handed to the album, and the wizard takes
+// Cancel, or Finish again once the folder is gone.
+TEST_F(TemplateTest, ARenderThatFailsEndsTheChainAndLeavesTheWizardUsable)
 {
-    const QString broken = Path("mine/broken.png");
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a picture");
-    file.close();
     const struct Row {
         const char* then;
         int result;
         int rendered;
-    } rows[] = {{"cancel", CDlgWizard::kIdCancel, 0}, {"restore", kWizardFinished, 2}};
+    } rows[] = {{"cancel", CDlgWizard::kIdCancel, 0}, {"folder removed", kWizardFinished, 2}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.then);
+        QDir(Path("out")).removeRecursively();
         CProjTmpl trip;
         ASSERT_TRUE(trip.Open(WriteTrip(2)));
         CDlgTmpl wizard;
         wizard.SetTemplate(&trip);
         wizard.GetMainPage()->FolderPage()->SetFolderFrom(Path("out"));
-        CDlgTmplMainPic* pictures = wizard.GetMainPage()->PicturePage();
+        const QString blocker = QDir(wizard.GetMainPage()->FolderPage()->GetFolder()).filePath("Trip2.mpg");
+        ASSERT_TRUE(QDir().mkpath(blocker));
         msgboxtest::BoxAnswerer boxes(IDOK);
         Wizard answer([&](CDlgTmpl& w) {
             auto* format = static_cast<CDlgRenderMpgAvi*>(w.GetOutputPage()->GetFormatPage());
             format->GetTvList()->setCurrentIndex(1);
             format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
-            pictures->List()->SetItemState(2, CListCtrl::StateSelected, CListCtrl::StateSelected);
-            pictures->SetChooser([&](QStringList& files) {
-                files << broken;
-                return 1;
-            });
-            pictures->OnReplace();
             w.GetButton(CDlgWizard::kIdFinish)->click();
             const bool settled = QTest::qWaitFor([&] { return !boxes.texts.empty() && !w.IsRendering(); }, 30000);
             EXPECT_TRUE(settled) << boxes.texts.size() << " boxes, rendering " << w.IsRendering();
@@ -470,13 +461,12 @@ TEST_F(TemplateTest, ARenderThatCannotStartEndsTheChainAndLeavesTheWizardUsable)
             EXPECT_TRUE(w.GetButton(CDlgWizard::kIdFinish)->isEnabled());
             EXPECT_TRUE(w.GetButton(CDlgWizard::kIdCancel)->isEnabled());
             EXPECT_TRUE(w.GetMainPage()->Tabs()->isEnabled());
-            EXPECT_EQ(pictures->SlotPath(2), broken); // kept, for the user to see and replace
             CAlbum album;
             trip.CopyAlbumTo(album, false);
             EXPECT_TRUE(album.GetSlide(4)->GetRenderedVideoPath().isEmpty());
             EXPECT_TRUE(album.GetSlide(5)->GetRenderedVideoPath().isEmpty());
             if (r.result == kWizardFinished) {
-                pictures->OnRestore(); // slot 2 is still selected
+                ASSERT_TRUE(QDir(blocker).removeRecursively());
                 w.GetButton(CDlgWizard::kIdFinish)->click();
             } else {
                 w.GetButton(CDlgWizard::kIdCancel)->click();

@@ -257,6 +257,21 @@ inline Bytes TiffOfUnknownCompression(uint32_t width, uint32_t height)
     return b;
 }
 
+// A progressive JPEG of 16 x 16 pixels whose frame header claims width x height: its scans
+// cannot fill that many blocks. Some 600 bytes.
+inline Bytes ProgressiveJpegClaiming(int width, int height)
+{
+    Bytes bytes = fixtures::EncodeJpeg(fixtures::Quadrants(16, 16), 75, {}, true);
+    for (size_t i = 0; i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC2) {
+            bytes[i + 5] = uint8_t(height >> 8), bytes[i + 6] = uint8_t(height);
+            bytes[i + 7] = uint8_t(width >> 8), bytes[i + 8] = uint8_t(width);
+            break;
+        }
+    }
+    return bytes;
+}
+
 // Pictures that claim some 134 megapixels in few bytes, by file name: a GIF screen of one
 // pixel, a GIF and a 1-bit PNG cut off, a TIFF of an unknown compression (2050 x 65132), and a
 // whole 1-bit PNG (the others 11585 pixels square).

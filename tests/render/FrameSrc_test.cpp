@@ -5,7 +5,7 @@
 #include "media/VideoBackends.h"
 #include "render/ClipPipeline.h"
 #include "render/FrameSrc.h"
-#include "render/PictureShare.h"
+#include "media/PictureShare.h"
 #include "tests/media/PictureFixtures.h"
 #include "tests/media/VideoFixtures.h"
 
