@@ -86,9 +86,26 @@ bool CanOpenFile(const QString& path)
     return file.Open(path);
 }
 
+namespace {
+
+// A path without '/' that holds '\\' is in Windows form (as old project files and clip shows
+// store it): its separators are '\\'. In any other path '\\' is a character of a name.
+bool IsWindowsForm(const QString& path)
+{
+    return !path.contains(kSep) && path.contains(QLatin1Char('\\'));
+}
+
+// The path with '/' separators: a Windows-form path converted, any other as it is.
+QString WithSlashSeparators(const QString& path)
+{
+    return IsWindowsForm(path) ? ToSlashes(path) : path;
+}
+
+} // namespace
+
 int GetFileNamePos(const QString& path)
 {
-    const qsizetype pos = std::max(path.lastIndexOf(kSep), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype pos = path.lastIndexOf(IsWindowsForm(path) ? QLatin1Char('\\') : kSep);
     return pos < 0 ? 0 : int(pos + 1);
 }
 
@@ -103,7 +120,7 @@ QString GetFileExt(const QString& path)
 
 QString ReplaceFileExt(const QString& path, const QString& ext)
 {
-    const QString slashed = ToSlashes(path);
+    const QString slashed = WithSlashSeparators(path);
     const int namePos = GetFileNamePos(slashed);
     const qsizetype dot = slashed.lastIndexOf(QLatin1Char('.'));
     if (dot < namePos)
@@ -166,19 +183,18 @@ bool DeleteTree(const QString& path)
 
 QString GetFileNamePart(const QString& path)
 {
-    const QString slashed = ToSlashes(path);
-    return slashed.mid(GetFileNamePos(slashed));
+    return path.mid(GetFileNamePos(path));
 }
 
 QString GetFolderPart(const QString& path)
 {
-    const QString slashed = ToSlashes(path);
+    const QString slashed = WithSlashSeparators(path);
     return slashed.left(GetFileNamePos(slashed));
 }
 
 QString GetParentFolder(const QString& folder)
 {
-    QString slashed = ToSlashes(folder);
+    QString slashed = WithSlashSeparators(folder);
     while (slashed.endsWith(kSep))
         slashed.chop(1);
     return slashed.left(GetFileNamePos(slashed));

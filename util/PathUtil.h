@@ -4,8 +4,9 @@
 
 class QFileInfo;
 
-// Path helpers. Paths are native with '/' separators; every helper also accepts '\' as a
-// separator on input (paths from projects written on Windows) and produces '/'.
+// Path helpers. Paths are native with '/' separators, and '\' is a character of a name; a
+// path without '/' that holds '\' is in Windows form (projects written on Windows), which
+// the helpers read with '\' as its separator and give back with '/'.
 // Extension comparisons ignore case. Comparisons that decide whether two paths name the
 // same file are case-sensitive, except between two drive-letter paths ("c:/..."), which
 // come from a file system that ignores case.
