@@ -10,11 +10,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -216,6 +219,61 @@ int CountedGetBuffer(AVCodecContext* codec, AVFrame* frame, int flags)
 
 } // namespace
 
+namespace {
+
+// A file as the budgets know it: a file replaced or rewritten to another size is another.
+struct FileKey {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    bool operator<(const FileKey& o) const
+    {
+        return std::tie(device, inode, size) < std::tie(o.device, o.inode, o.size);
+    }
+};
+
+// The budgets of the files that decoders of the process read now.
+class SharedBudgets {
+public:
+    std::shared_ptr<CFfPictureBudget::State> For(const FileKey& key, int64_t limit)
+    {
+        std::lock_guard lock(m_lock);
+        for (auto it = m_states.begin(); it != m_states.end();)
+            it = it->second.expired() ? m_states.erase(it) : std::next(it);
+        std::weak_ptr<CFfPictureBudget::State>& known = m_states[key];
+        if (auto state = known.lock())
+            return state;
+        auto state = std::make_shared<CFfPictureBudget::State>(limit);
+        known = state;
+        return state;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<FileKey, std::weak_ptr<CFfPictureBudget::State>> m_states;
+};
+
+SharedBudgets& TheSharedBudgets()
+{
+    static SharedBudgets budgets;
+    return budgets;
+}
+
+} // namespace
+
+std::unique_ptr<CFfPictureBudget> CFfPictureBudget::ForFile(const AVFormatContext* fmt)
+{
+    AVIOContext* io = fmt ? fmt->pb : nullptr;
+    const int64_t limit = LimitForFile(io ? avio_size(io) : 0);
+    struct stat st {};
+    // Only our own reading of a regular file names the file read.
+    if (!io || !(fmt->flags & AVFMT_FLAG_CUSTOM_IO) || io->read_packet != ReadFile
+        || ::fstat(static_cast<const CRegularFile*>(io->opaque)->Descriptor(), &st) != 0)
+        return std::make_unique<CFfPictureBudget>(limit);
+    const FileKey key{st.st_dev, st.st_ino, st.st_size};
+    return std::unique_ptr<CFfPictureBudget>(new CFfPictureBudget(TheSharedBudgets().For(key, limit)));
+}
+
 int64_t CFfPictureBudget::LimitForFile(int64_t fileBytes)
 {
     const int64_t extra = std::clamp<int64_t>(fileBytes, 0, kPictureBudgetMax / kPictureBudgetPerFileByte);
@@ -229,6 +287,8 @@ int64_t CFfPictureBudget::PictureCost(int format, int width, int height)
 }
 
 CFfPictureBudget::CFfPictureBudget(int64_t limit) : m_state(std::make_shared<State>(limit)) {}
+
+CFfPictureBudget::CFfPictureBudget(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
 CFfPictureBudget::~CFfPictureBudget() = default;
 

@@ -69,10 +69,10 @@ int FfDecoderThreads(int64_t pictureCost, int64_t budget);
 // bigger pictures are measured from their headers alone.
 constexpr int64_t kFfProbePixels = int64_t(4096) * 2304;
 
-// What one decoder's pictures may hold at once. Install() puts a counting allocator on a codec
-// context before it is opened: a picture that would take the pictures held (by the decoder and
-// by whoever keeps its frames) past the limit is refused, and the decoder reports an error for
-// it. A picture counts its buffers and half as much again for the codec's own tables of it.
+// What the decoders' pictures may hold at once. Install() puts a counting allocator on a codec
+// context before it is opened: a picture that would take the pictures held (by the decoders and
+// by whoever keeps their frames) past the limit is refused, and the decoder reports an error
+// for it. A picture counts its buffers and half as much again for the codec's own tables of it.
 class CFfPictureBudget {
 public:
     // The limit for the video of a file of fileBytes: a base every file gets, and more for
@@ -81,6 +81,13 @@ public:
     // Bytes a picture of the format and size counts (0 for an unknown format).
     static int64_t PictureCost(int format, int width, int height);
 
+    // The budget of the file the context reads (opened with FfOpenMediaFile), shared by every
+    // decoder of the process that reads the same file (device, inode and size) while one of
+    // them, or a frame one of them made, lives: a file shown in several windows at once holds
+    // no more than its limit. A context reading anything else gets a budget of its own.
+    static std::unique_ptr<CFfPictureBudget> ForFile(const AVFormatContext* fmt);
+
+    // A budget of its own, shared with no other decoder.
     explicit CFfPictureBudget(int64_t limit);
     ~CFfPictureBudget();
     CFfPictureBudget(const CFfPictureBudget&) = delete;
@@ -93,9 +100,13 @@ public:
     // The most held at once, and the pictures refused, so far.
     int64_t Peak() const;
     int Refused() const;
+    // Whether both count against one limit.
+    bool SharedWith(const CFfPictureBudget& other) const { return m_state == other.m_state; }
 
     struct State;
 
 private:
+    explicit CFfPictureBudget(std::shared_ptr<State> state);
+
     std::shared_ptr<State> m_state;
 };

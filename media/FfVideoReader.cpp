@@ -115,8 +115,7 @@ bool CFfVideoReader::OpenDecoder(int stream)
         return false;
     }
     // Made first, so that it outlives the context that borrows it on every way out.
-    auto budget =
-        std::make_unique<CFfPictureBudget>(CFfPictureBudget::LimitForFile(m_fmt->pb ? avio_size(m_fmt->pb) : 0));
+    std::unique_ptr<CFfPictureBudget> budget = CFfPictureBudget::ForFile(m_fmt.get());
     FfCodecPtr codec(avcodec_alloc_context3(dec));
     if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0)
         return false;
@@ -144,7 +143,8 @@ bool CFfVideoReader::OpenDecoder(int stream)
     if (cost <= 0 || cost > budget->Limit())
         return false;
     budget->Install(codec.get());
-    codec->thread_count = FfDecoderThreads(cost, budget->Limit());
+    // Threads from the room the file's other decoders leave.
+    codec->thread_count = FfDecoderThreads(cost, budget->Limit() - budget->Held());
     if (avcodec_open2(codec.get(), dec, nullptr) < 0)
         return false;
     m_budget = std::move(budget);

@@ -29,7 +29,8 @@ public:
     // width and height, the reader works at half size: MPEG-1 and MPEG-2 video is decoded at
     // reduced size, other video is decoded whole (callers convert to the half size). MPEG-1
     // and MPEG-2 pictures bigger than any frame delivered (kMaxFramePixels) are decoded
-    // reduced whatever is wanted. What the decoder holds is bounded by CFfPictureBudget.
+    // reduced whatever is wanted. What the decoder holds is bounded by the file's
+    // CFfPictureBudget, which the process's other decoders of the file share.
     void SetRequestedSize(int width, int height);
     bool IsHalfSize() const { return m_halfSize; }
     void Close();
@@ -52,7 +53,8 @@ public:
     bool IsMpeg1() const;
     // Bytes of the first video packet (MPEG sequence headers live there).
     const std::vector<uint8_t>& FirstPacket() const { return m_firstPacket; }
-    // What the decoder's pictures may hold (null when no video is open), and its threads.
+    // What the pictures of the file's decoders may hold (null when no video is open), and
+    // this decoder's threads.
     const CFfPictureBudget* PictureBudget() const { return m_budget.get(); }
     int DecoderThreads() const;
 
