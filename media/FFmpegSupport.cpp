@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <map>
 #include <mutex>
@@ -41,6 +42,10 @@ thread_local std::string t_lastError;
 // Pictures a decoder keeps beside the ones its threads decode: the pictures the stream refers
 // to, those waiting to be shown in order, and the frames its reader holds.
 constexpr int64_t kPicturesBesideThreads = 8;
+
+// Pictures a decoder needs room for to start: the one it decodes, the two a picture refers to
+// at most in common streams, and the one shown.
+constexpr int64_t kPicturesToStart = 4;
 
 // What every file's video may hold, and what each byte of a bigger file adds to it.
 constexpr int64_t kPictureBudgetBase = int64_t(224) << 20;
@@ -145,6 +150,11 @@ struct CFfPictureBudget::State {
     std::atomic<int64_t> held{0};
     std::atomic<int64_t> peak{0};
     std::atomic<int> refused{0};
+    std::atomic<int> waiting{0};
+    // Told when pictures are given back or a turn ends, for decoders waiting for theirs.
+    std::mutex lock;
+    std::condition_variable given;
+    bool starting = false; // under lock
 
     bool Take(int64_t bytes)
     {
@@ -157,6 +167,14 @@ struct CFfPictureBudget::State {
         return true;
     }
     void Add(int64_t bytes) { RaisePeak(held += bytes); }
+    void GiveBack(int64_t bytes)
+    {
+        held -= bytes;
+        { // a waiter checks under the lock: it is either past its check or already waiting
+            std::lock_guard hold(lock);
+        }
+        given.notify_all();
+    }
     void RaisePeak(int64_t now)
     {
         int64_t top = peak.load();
@@ -177,7 +195,7 @@ struct CountedBuffer {
 void ReleaseCounted(void* opaque, uint8_t*)
 {
     auto* counted = static_cast<CountedBuffer*>(opaque);
-    counted->state->held -= counted->cost;
+    counted->state->GiveBack(counted->cost);
     av_buffer_unref(&counted->inner);
     delete counted;
 }
@@ -306,6 +324,48 @@ void CFfPictureBudget::Install(AVCodecContext* codec)
 #pragma GCC diagnostic pop
 #endif
 }
+
+CFfPictureBudget::Turn& CFfPictureBudget::Turn::operator=(Turn&& other) noexcept
+{
+    if (this != &other) {
+        End();
+        m_state = std::move(other.m_state);
+    }
+    return *this;
+}
+
+CFfPictureBudget::Turn::~Turn() { End(); }
+
+void CFfPictureBudget::Turn::End()
+{
+    if (!m_state)
+        return;
+    {
+        std::lock_guard hold(m_state->lock);
+        m_state->starting = false;
+    }
+    m_state->given.notify_all();
+    m_state.reset();
+}
+
+CFfPictureBudget::Turn CFfPictureBudget::AwaitTurn(int64_t pictureCost, std::chrono::milliseconds patience) const
+{
+    State& state = *m_state;
+    const int64_t room = pictureCost > state.limit / kPicturesToStart ? state.limit : pictureCost * kPicturesToStart;
+    std::unique_lock hold(state.lock);
+    auto free = [&] { return !state.starting && state.held.load() + room <= state.limit; };
+    if (!free()) {
+        ++state.waiting;
+        const bool came = state.given.wait_for(hold, patience, free);
+        --state.waiting;
+        if (!came)
+            return Turn();
+    }
+    state.starting = true;
+    return Turn(m_state);
+}
+
+int CFfPictureBudget::Waiting() const { return m_state->waiting; }
 
 int64_t CFfPictureBudget::Limit() const { return m_state->limit; }
 int64_t CFfPictureBudget::Held() const { return m_state->held; }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,8 @@ constexpr int64_t kFfProbePixels = int64_t(4096) * 2304;
 // for it. A picture counts its buffers and half as much again for the codec's own tables of it.
 class CFfPictureBudget {
 public:
+    struct State;
+
     // The limit for the video of a file of fileBytes: a base every file gets, and more for
     // bigger files (a long film of big pictures keeps more of them in flight than a clip).
     static int64_t LimitForFile(int64_t fileBytes);
@@ -102,8 +105,29 @@ public:
     int Refused() const;
     // Whether both count against one limit.
     bool SharedWith(const CFfPictureBudget& other) const { return m_state == other.m_state; }
+    // A decoder's turn to start: while it lasts, no other decoder of the file starts.
+    class Turn {
+    public:
+        Turn() = default;
+        Turn(Turn&&) noexcept = default;
+        Turn& operator=(Turn&& other) noexcept;
+        ~Turn();
+        explicit operator bool() const { return m_state != nullptr; }
 
-    struct State;
+    private:
+        friend class CFfPictureBudget;
+        explicit Turn(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        void End();
+        std::shared_ptr<State> m_state;
+    };
+    // Waits, at most `patience`, until no other decoder of the file is starting and the others
+    // leave room to start on pictures of the cost (a few of them; all of the limit for
+    // pictures that big): decoders of one file opened at once take turns instead of refusing
+    // each other's pictures. The turn is to be kept until the decoder's first picture is
+    // made; an empty one when the room did not come (the others keep what they hold).
+    Turn AwaitTurn(int64_t pictureCost, std::chrono::milliseconds patience) const;
+    // Decoders waiting for their turn now.
+    int Waiting() const;
 
 private:
     explicit CFfPictureBudget(std::shared_ptr<State> state);

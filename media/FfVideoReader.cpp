@@ -24,6 +24,9 @@ constexpr int kMaxDecodeErrors = 64;
 constexpr int kSeekAttempts = 5;
 // Files up to this size are read through on opening when they state no frame count.
 constexpr int64_t kMaxCountedBytes = int64_t(2) << 30;
+// How long a decoder waits for the file's other decoders to leave it room (a thumbnail or a
+// check of the file, opened at the same time, is done well within it).
+constexpr std::chrono::milliseconds kRoomPatience{2000};
 
 bool IsMpegDemuxer(const AVInputFormat* f)
 {
@@ -83,7 +86,9 @@ CFfVideoReader::OpenResult CFfVideoReader::Open(const QString& path)
     const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream < 0 || (fmt->streams[stream]->disposition & AV_DISPOSITION_ATTACHED_PIC))
         return OpenResult::NoVideo;
-    if (!OpenDecoder(stream))
+    // No other decoder of the file starts before this one has its first picture.
+    CFfPictureBudget::Turn turn;
+    if (!OpenDecoder(stream, &turn))
         return OpenResult::NoFrames;
     if (m_statedFrames == 0)
         CountFrames(path);
@@ -102,7 +107,7 @@ CFfVideoReader::OpenResult CFfVideoReader::Open(const QString& path)
     return OpenResult::Ok;
 }
 
-bool CFfVideoReader::OpenDecoder(int stream)
+bool CFfVideoReader::OpenDecoder(int stream, CFfPictureBudget::Turn* turn)
 {
     AVStream* st = m_fmt->streams[stream];
     const AVCodecParameters* par = st->codecpar;
@@ -140,7 +145,7 @@ bool CFfVideoReader::OpenDecoder(int stream)
     const int format = par->format >= 0 ? par->format : AV_PIX_FMT_YUV420P;
     const int64_t cost = CFfPictureBudget::PictureCost(format, AV_CEIL_RSHIFT(par->width, shift),
                                                        AV_CEIL_RSHIFT(par->height, shift));
-    if (cost <= 0 || cost > budget->Limit())
+    if (cost <= 0 || cost > budget->Limit() || !(*turn = budget->AwaitTurn(cost, kRoomPatience)))
         return false;
     budget->Install(codec.get());
     // Threads from the room the file's other decoders leave.

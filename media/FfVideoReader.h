@@ -83,7 +83,7 @@ private:
     // Converts into a frame of the reader's own (rows top-down, *stride apart), valid until
     // the next conversion or Close.
     bool ConvertToOwnFrame(int dw, int dh, const uint8_t** rows, int* stride);
-    bool OpenDecoder(int stream);
+    bool OpenDecoder(int stream, CFfPictureBudget::Turn* turn);
     bool DecodeOne(AVFrame* out);
     bool SeekToSeconds(double seconds);
     int64_t TimestampOf(const AVFrame* f) const;

@@ -22,6 +22,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -861,7 +862,8 @@ TEST(VideoBigPictures, PicturesInFlightFollowThePictureAndFileSize)
     EXPECT_EQ(budget->Limit(), CFfPictureBudget::LimitForFile(QFile(path).size()));
     EXPECT_LE(budget->Peak(), budget->Limit());
     EXPECT_GT(budget->Refused(), 0);
-    // While the reader holds its picture, another window's decoder of the file gets none.
+    // While the reader holds its picture, another window's decoder of the file gets none
+    // (it waits its turn in vain: the reader is not closed meanwhile).
     PLQtVidDecoder movie;
     movie.SetRequestedSize(96, 96);
     EXPECT_FALSE(movie.OpenFile2(path));
@@ -903,6 +905,30 @@ TEST(VideoBigPictures, DecodersOfOneFileShareItsBudget)
         EXPECT_EQ(other.PictureBudget()->SharedWith(*first.PictureBudget()), c.shared);
     }
     QDir(dir).removeRecursively();
+}
+
+// Decoders of one file opened at once, as the slide list's thumbnail and the check of a pasted
+// file are, take turns: the second waits until the first is done with its picture, instead of
+// failing for want of the room the first holds.
+TEST(VideoBigPictures, DecodersOfOneFileOpenedAtOnceTakeTurns)
+{
+    const QString path = vidfix::Flat8192H264();
+    if (path.isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    auto first = std::make_unique<CFfVideoReader>();
+    ASSERT_EQ(first->Open(path), CFfVideoReader::OpenResult::Ok);
+    std::atomic<bool> done{false};
+    CFfVideoReader::OpenResult second = CFfVideoReader::OpenResult::CannotOpen;
+    std::thread other([&] {
+        CFfVideoReader reader;
+        second = reader.Open(path);
+        done = true;
+    });
+    while (!done && first->PictureBudget()->Waiting() == 0)
+        std::this_thread::yield();
+    first.reset(); // its thumbnail made
+    other.join();
+    EXPECT_EQ(second, CFfVideoReader::OpenResult::Ok);
 }
 
 // A real 4K clip under 1 MB plays every frame in order, at its own size and as a slide asks
