@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -40,6 +42,9 @@ CFfVideoReader::~CFfVideoReader() { Close(); }
 
 void CFfVideoReader::Close()
 {
+    // The decoder of pictures bigger than 4K leaves tens of MB of its tables to the free lists
+    // of the threads it ran on; they go back to the system with it.
+    const bool big = m_codec && int64_t(m_width) * m_height > kFfProbePixels;
     m_sws.reset();
     m_rgb.reset();
     m_codec.reset();
@@ -60,6 +65,8 @@ void CFfVideoReader::Close()
     m_flushSent = m_ended = m_hasPending = false;
     m_halfSize = false;
     m_firstPacket.clear();
+    if (big)
+        malloc_trim(0);
 }
 
 void CFfVideoReader::SetRequestedSize(int width, int height)

@@ -1,8 +1,10 @@
 // Small video files that claim big pictures, through every road of the program that opens a
 // video: its facts (the information cache), its thumbnail, its poster frame, a slide of it
 // rendered at the export size, the slide's preview, an export of a one-slide album to DVD,
-// and the timeline's thumbnail made while the slide renders (two decoders of the file at
-// once, which share its budget). For each road and file: the time ("s") and the peak memory above what the process
+// the timeline's thumbnail made while the slide renders (two decoders of the file at once,
+// which share its budget), and two thumbnails made at once on threads of their own before the
+// slide renders, as pasting a file makes them (what those decoders leave to the allocator
+// counts). For each road and file: the time ("s") and the peak memory above what the process
 // held before ("peak_MB"), next to a small clip of each kind and a real 4K clip. The files are
 // made when the program starts:
 //   h264_8192      an H.264 movie of 8192 x 8192, 5 flat frames (198 KB)
@@ -164,6 +166,16 @@ const std::vector<Road>& Roads()
              const bool slide = RenderSlide(p, kWidth, kHeight);
              timeline.join();
              return thumb && slide;
+         }},
+        {"thumbnails_then_slide",
+         [](const QString& p) {
+             // The slide list's thumbnail and the check of the pasted file, then the slide.
+             bool thumbs[2] = {};
+             std::thread list([&] { thumbs[0] = !CExtThumbCache(1, 96, 96).MakeThumb(p).isNull(); });
+             std::thread check([&] { thumbs[1] = !CExtThumbCache(1, 96, 96).MakeThumb(p).isNull(); });
+             list.join();
+             check.join();
+             return thumbs[0] && thumbs[1] && RenderSlide(p, kWidth, kHeight);
          }},
     };
     return roads;
