@@ -20,7 +20,9 @@ public:
     CFfVideoReader(const CFfVideoReader&) = delete;
     CFfVideoReader& operator=(const CFfVideoReader&) = delete;
 
-    // Opens the file and decodes its first frame. Without a video stream the file stays open
+    // Opens the file and decodes its first frame, after the file's other decoders in the
+    // process have started theirs and left room (it waits at most two seconds for that, and
+    // gives NoFrames when the room does not come). Without a video stream the file stays open
     // for its facts (NoVideo); a video stream of which no frame decodes gives NoFrames.
     // Streams that state no frame count are counted once per file: the count is kept with the
     // file's facts in the video-information cache.
