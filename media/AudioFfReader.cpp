@@ -24,12 +24,20 @@ constexpr const char* kDemuxers =
     "wav,w64,aiff,au,caf,voc,mp3,aac,ac3,eac3,dts,flac,ogg,wv,ape,tta,mpc,mpc8,amr,"
     "mov,mpeg,mpegts,mpegvideo,avi,asf,matroska,flv,dv,m4v,mp2";
 
-// Elementary streams whose container length is an estimate: their packets are counted.
-constexpr const char* kScannedDemuxers = "mp3,aac,ac3,eac3,dts";
+// Streams whose container length is an estimate, or a last time stamp that nothing confirms
+// (an Ogg file's last granule may claim any length): their packets are counted.
+constexpr const char* kScannedDemuxers = "mp3,aac,ac3,eac3,dts,ogg";
 
 // Sound frames one byte of a compressed file may hold at most: well beyond any codec's
 // silence (a few thousand), so that only lengths no file can hold are doubted.
 constexpr int64_t kMostFramesPerByte = int64_t(1) << 16;
+
+// A stated length is doubted when the stream's own bit rate would make a file this many times
+// the size it is (variable rates stray from the rate they state, but not this far).
+constexpr int64_t kMostBytesOverStated = 4;
+
+// Frames one compressed packet holds at most (FLAC's largest block; other codecs hold fewer).
+constexpr int64_t kMostFramesPerPacket = 65536;
 
 // Corrupt packets in a row after which the file counts as ended.
 constexpr int kMaxDecodeErrors = 64;
@@ -157,9 +165,22 @@ int64_t CFfAudioReader::MostFrames() const
     return bytes > INT64_MAX / kMostFramesPerByte ? INT64_MAX : bytes * kMostFramesPerByte;
 }
 
-// The stream's length in frames: from the container where it is exact, otherwise by
-// reading every packet once; never more than the file can hold (a header may claim any
-// length). -1 when the file cannot be rewound afterwards.
+// Whether a stated length agrees with the bit rate the stream states (when it states one):
+// at that rate its sound would not take many times the file's size.
+bool CFfAudioReader::FitsBitRate(int64_t frames) const
+{
+    const int64_t bytes = avio_size(m_fmt->pb);
+    const int64_t bitRate = m_fmt->streams[m_stream]->codecpar->bit_rate;
+    if (bytes <= 0 || bitRate <= 0)
+        return true;
+    // frames / rate * bitRate / 8 bytes, in floating point: any of them may be huge
+    const double wanted = double(frames) / m_info.rate * double(bitRate) / 8.0;
+    return wanted <= double(kMostBytesOverStated) * double(bytes);
+}
+
+// The stream's length in frames: from the container where it is exact and agrees with the
+// file's size and bit rate, otherwise by reading every packet once; never more than the file
+// can hold (a header may claim any length). -1 when the file cannot be rewound afterwards.
 int64_t CFfAudioReader::MeasureFrames()
 {
     AVStream* st = m_fmt->streams[m_stream];
@@ -169,25 +190,42 @@ int64_t CFfAudioReader::MeasureFrames()
     if (indexed && st->duration != AV_NOPTS_VALUE && st->duration > 0
         && m_fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
         const int64_t stated = av_rescale_q(st->duration, st->time_base, perFrame);
-        if (stated <= most)
+        if (stated <= most && FitsBitRate(stated))
             return stated;
     }
 
-    // Sum the packets, less the samples the decoder will drop (encoder delay and padding).
+    // Sum the packets, less the samples the decoder will drop (encoder delay and padding). A
+    // packet's duration may come from a time stamp after it (an Ogg stream's last packet runs
+    // to its page's granule): each is held to what a packet holds, the last to the longest of
+    // the others, and a packet drops no more than it holds.
+    const AVCodecParameters* par = st->codecpar;
+    const int64_t frameBits = int64_t(av_get_exact_bits_per_sample(par->codec_id)) * std::max(par->ch_layout.nb_channels, 1);
+    const int64_t mostPerPacket = av_rescale_q(kMostFramesPerPacket, perFrame, st->time_base);
     int64_t units = 0;
+    int64_t longest = 0;
+    int64_t last = -1; // the last packet's duration, counted once it is known to be the last
     int64_t dropped = 0;
     AVPacket* pkt = m_packet.get();
     while (av_read_frame(m_fmt.get(), pkt) >= 0) {
         if (pkt->stream_index == m_stream) {
-            if (pkt->duration > 0)
-                units = pkt->duration > INT64_MAX - units ? INT64_MAX : units + pkt->duration;
+            if (last > 0) {
+                units = last > INT64_MAX - units ? INT64_MAX : units + last;
+                longest = std::max(longest, last);
+            }
+            int64_t holds = frameBits > 0 ? av_rescale_q(int64_t(pkt->size) * 8 / frameBits, perFrame, st->time_base)
+                                          : mostPerPacket;
+            last = std::clamp<int64_t>(pkt->duration, 0, std::max<int64_t>(holds, 1));
             size_t size = 0;
             const uint8_t* skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
-            if (skip && size >= 8)
-                dropped += static_cast<int64_t>(AV_RL32(skip)) + static_cast<int64_t>(AV_RL32(skip + 4));
+            if (skip && size >= 8) {
+                const int64_t skipped = static_cast<int64_t>(AV_RL32(skip)) + static_cast<int64_t>(AV_RL32(skip + 4));
+                dropped += std::min(skipped, av_rescale_q(last, st->time_base, perFrame));
+            }
         }
         av_packet_unref(pkt);
     }
+    if (last > 0)
+        units += longest > 0 && frameBits <= 0 ? std::min(last, longest) : last;
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
     if (av_seek_frame(m_fmt.get(), m_stream, start, AVSEEK_FLAG_BACKWARD) < 0
         && avformat_seek_file(m_fmt.get(), m_stream, INT64_MIN, start, start, 0) < 0)

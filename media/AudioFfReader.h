@@ -62,6 +62,7 @@ private:
 
     bool OpenDecoder();
     int64_t MostFrames() const;
+    bool FitsBitRate(int64_t frames) const;
     int64_t MeasureFrames();
     bool DecodeMore();
     bool Convert(AVFrame* frame);

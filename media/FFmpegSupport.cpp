@@ -9,12 +9,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -38,6 +42,10 @@ thread_local std::string t_lastError;
 // Pictures a decoder keeps beside the ones its threads decode: the pictures the stream refers
 // to, those waiting to be shown in order, and the frames its reader holds.
 constexpr int64_t kPicturesBesideThreads = 8;
+
+// Pictures a decoder needs room for to start: the one it decodes, the two a picture refers to
+// at most in common streams, and the one shown.
+constexpr int64_t kPicturesToStart = 4;
 
 // What every file's video may hold, and what each byte of a bigger file adds to it.
 constexpr int64_t kPictureBudgetBase = int64_t(224) << 20;
@@ -142,6 +150,11 @@ struct CFfPictureBudget::State {
     std::atomic<int64_t> held{0};
     std::atomic<int64_t> peak{0};
     std::atomic<int> refused{0};
+    std::atomic<int> waiting{0};
+    // Told when pictures are given back or a turn ends, for decoders waiting for theirs.
+    std::mutex lock;
+    std::condition_variable given;
+    bool starting = false; // under lock
 
     bool Take(int64_t bytes)
     {
@@ -154,6 +167,14 @@ struct CFfPictureBudget::State {
         return true;
     }
     void Add(int64_t bytes) { RaisePeak(held += bytes); }
+    void GiveBack(int64_t bytes)
+    {
+        held -= bytes;
+        { // a waiter checks under the lock: it is either past its check or already waiting
+            std::lock_guard hold(lock);
+        }
+        given.notify_all();
+    }
     void RaisePeak(int64_t now)
     {
         int64_t top = peak.load();
@@ -174,7 +195,7 @@ struct CountedBuffer {
 void ReleaseCounted(void* opaque, uint8_t*)
 {
     auto* counted = static_cast<CountedBuffer*>(opaque);
-    counted->state->held -= counted->cost;
+    counted->state->GiveBack(counted->cost);
     av_buffer_unref(&counted->inner);
     delete counted;
 }
@@ -216,6 +237,61 @@ int CountedGetBuffer(AVCodecContext* codec, AVFrame* frame, int flags)
 
 } // namespace
 
+namespace {
+
+// A file as the budgets know it: a file replaced or rewritten to another size is another.
+struct FileKey {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    bool operator<(const FileKey& o) const
+    {
+        return std::tie(device, inode, size) < std::tie(o.device, o.inode, o.size);
+    }
+};
+
+// The budgets of the files that decoders of the process read now.
+class SharedBudgets {
+public:
+    std::shared_ptr<CFfPictureBudget::State> For(const FileKey& key, int64_t limit)
+    {
+        std::lock_guard lock(m_lock);
+        for (auto it = m_states.begin(); it != m_states.end();)
+            it = it->second.expired() ? m_states.erase(it) : std::next(it);
+        std::weak_ptr<CFfPictureBudget::State>& known = m_states[key];
+        if (auto state = known.lock())
+            return state;
+        auto state = std::make_shared<CFfPictureBudget::State>(limit);
+        known = state;
+        return state;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<FileKey, std::weak_ptr<CFfPictureBudget::State>> m_states;
+};
+
+SharedBudgets& TheSharedBudgets()
+{
+    static SharedBudgets budgets;
+    return budgets;
+}
+
+} // namespace
+
+std::unique_ptr<CFfPictureBudget> CFfPictureBudget::ForFile(const AVFormatContext* fmt)
+{
+    AVIOContext* io = fmt ? fmt->pb : nullptr;
+    const int64_t limit = LimitForFile(io ? avio_size(io) : 0);
+    struct stat st {};
+    // Only our own reading of a regular file names the file read.
+    if (!io || !(fmt->flags & AVFMT_FLAG_CUSTOM_IO) || io->read_packet != ReadFile
+        || ::fstat(static_cast<const CRegularFile*>(io->opaque)->Descriptor(), &st) != 0)
+        return std::make_unique<CFfPictureBudget>(limit);
+    const FileKey key{st.st_dev, st.st_ino, st.st_size};
+    return std::unique_ptr<CFfPictureBudget>(new CFfPictureBudget(TheSharedBudgets().For(key, limit)));
+}
+
 int64_t CFfPictureBudget::LimitForFile(int64_t fileBytes)
 {
     const int64_t extra = std::clamp<int64_t>(fileBytes, 0, kPictureBudgetMax / kPictureBudgetPerFileByte);
@@ -229,6 +305,8 @@ int64_t CFfPictureBudget::PictureCost(int format, int width, int height)
 }
 
 CFfPictureBudget::CFfPictureBudget(int64_t limit) : m_state(std::make_shared<State>(limit)) {}
+
+CFfPictureBudget::CFfPictureBudget(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
 CFfPictureBudget::~CFfPictureBudget() = default;
 
@@ -246,6 +324,48 @@ void CFfPictureBudget::Install(AVCodecContext* codec)
 #pragma GCC diagnostic pop
 #endif
 }
+
+CFfPictureBudget::Turn& CFfPictureBudget::Turn::operator=(Turn&& other) noexcept
+{
+    if (this != &other) {
+        End();
+        m_state = std::move(other.m_state);
+    }
+    return *this;
+}
+
+CFfPictureBudget::Turn::~Turn() { End(); }
+
+void CFfPictureBudget::Turn::End()
+{
+    if (!m_state)
+        return;
+    {
+        std::lock_guard hold(m_state->lock);
+        m_state->starting = false;
+    }
+    m_state->given.notify_all();
+    m_state.reset();
+}
+
+CFfPictureBudget::Turn CFfPictureBudget::AwaitTurn(int64_t pictureCost, std::chrono::milliseconds patience) const
+{
+    State& state = *m_state;
+    const int64_t room = pictureCost > state.limit / kPicturesToStart ? state.limit : pictureCost * kPicturesToStart;
+    std::unique_lock hold(state.lock);
+    auto free = [&] { return !state.starting && state.held.load() + room <= state.limit; };
+    if (!free()) {
+        ++state.waiting;
+        const bool came = state.given.wait_for(hold, patience, free);
+        --state.waiting;
+        if (!came)
+            return Turn();
+    }
+    state.starting = true;
+    return Turn(m_state);
+}
+
+int CFfPictureBudget::Waiting() const { return m_state->waiting; }
 
 int64_t CFfPictureBudget::Limit() const { return m_state->limit; }
 int64_t CFfPictureBudget::Held() const { return m_state->held; }

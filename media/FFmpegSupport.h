@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,18 +70,27 @@ int FfDecoderThreads(int64_t pictureCost, int64_t budget);
 // bigger pictures are measured from their headers alone.
 constexpr int64_t kFfProbePixels = int64_t(4096) * 2304;
 
-// What one decoder's pictures may hold at once. Install() puts a counting allocator on a codec
-// context before it is opened: a picture that would take the pictures held (by the decoder and
-// by whoever keeps its frames) past the limit is refused, and the decoder reports an error for
-// it. A picture counts its buffers and half as much again for the codec's own tables of it.
+// What the decoders' pictures may hold at once. Install() puts a counting allocator on a codec
+// context before it is opened: a picture that would take the pictures held (by the decoders and
+// by whoever keeps their frames) past the limit is refused, and the decoder reports an error
+// for it. A picture counts its buffers and half as much again for the codec's own tables of it.
 class CFfPictureBudget {
 public:
+    struct State;
+
     // The limit for the video of a file of fileBytes: a base every file gets, and more for
     // bigger files (a long film of big pictures keeps more of them in flight than a clip).
     static int64_t LimitForFile(int64_t fileBytes);
     // Bytes a picture of the format and size counts (0 for an unknown format).
     static int64_t PictureCost(int format, int width, int height);
 
+    // The budget of the file the context reads (opened with FfOpenMediaFile), shared by every
+    // decoder of the process that reads the same file (device, inode and size) while one of
+    // them, or a frame one of them made, lives: a file shown in several windows at once holds
+    // no more than its limit. A context reading anything else gets a budget of its own.
+    static std::unique_ptr<CFfPictureBudget> ForFile(const AVFormatContext* fmt);
+
+    // A budget of its own, shared with no other decoder.
     explicit CFfPictureBudget(int64_t limit);
     ~CFfPictureBudget();
     CFfPictureBudget(const CFfPictureBudget&) = delete;
@@ -93,9 +103,34 @@ public:
     // The most held at once, and the pictures refused, so far.
     int64_t Peak() const;
     int Refused() const;
+    // Whether both count against one limit.
+    bool SharedWith(const CFfPictureBudget& other) const { return m_state == other.m_state; }
+    // A decoder's turn to start: while it lasts, no other decoder of the file starts.
+    class Turn {
+    public:
+        Turn() = default;
+        Turn(Turn&&) noexcept = default;
+        Turn& operator=(Turn&& other) noexcept;
+        ~Turn();
+        explicit operator bool() const { return m_state != nullptr; }
 
-    struct State;
+    private:
+        friend class CFfPictureBudget;
+        explicit Turn(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        void End();
+        std::shared_ptr<State> m_state;
+    };
+    // Waits, at most `patience`, until no other decoder of the file is starting and the others
+    // leave room to start on pictures of the cost (a few of them; all of the limit for
+    // pictures that big): decoders of one file opened at once take turns instead of refusing
+    // each other's pictures. The turn is to be kept until the decoder's first picture is
+    // made; an empty one when the room did not come (the others keep what they hold).
+    Turn AwaitTurn(int64_t pictureCost, std::chrono::milliseconds patience) const;
+    // Decoders waiting for their turn now.
+    int Waiting() const;
 
 private:
+    explicit CFfPictureBudget(std::shared_ptr<State> state);
+
     std::shared_ptr<State> m_state;
 };

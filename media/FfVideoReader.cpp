@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -24,6 +26,9 @@ constexpr int kMaxDecodeErrors = 64;
 constexpr int kSeekAttempts = 5;
 // Files up to this size are read through on opening when they state no frame count.
 constexpr int64_t kMaxCountedBytes = int64_t(2) << 30;
+// How long a decoder waits for the file's other decoders to leave it room (a thumbnail or a
+// check of the file, opened at the same time, is done well within it).
+constexpr std::chrono::milliseconds kRoomPatience{2000};
 
 bool IsMpegDemuxer(const AVInputFormat* f)
 {
@@ -37,6 +42,9 @@ CFfVideoReader::~CFfVideoReader() { Close(); }
 
 void CFfVideoReader::Close()
 {
+    // The decoder of pictures bigger than 4K leaves tens of MB of its tables to the free lists
+    // of the threads it ran on; they go back to the system with it.
+    const bool big = m_codec && int64_t(m_width) * m_height > kFfProbePixels;
     m_sws.reset();
     m_rgb.reset();
     m_codec.reset();
@@ -57,6 +65,8 @@ void CFfVideoReader::Close()
     m_flushSent = m_ended = m_hasPending = false;
     m_halfSize = false;
     m_firstPacket.clear();
+    if (big)
+        malloc_trim(0);
 }
 
 void CFfVideoReader::SetRequestedSize(int width, int height)
@@ -83,7 +93,9 @@ CFfVideoReader::OpenResult CFfVideoReader::Open(const QString& path)
     const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream < 0 || (fmt->streams[stream]->disposition & AV_DISPOSITION_ATTACHED_PIC))
         return OpenResult::NoVideo;
-    if (!OpenDecoder(stream))
+    // No other decoder of the file starts before this one has its first picture.
+    CFfPictureBudget::Turn turn;
+    if (!OpenDecoder(stream, &turn))
         return OpenResult::NoFrames;
     if (m_statedFrames == 0)
         CountFrames(path);
@@ -102,7 +114,7 @@ CFfVideoReader::OpenResult CFfVideoReader::Open(const QString& path)
     return OpenResult::Ok;
 }
 
-bool CFfVideoReader::OpenDecoder(int stream)
+bool CFfVideoReader::OpenDecoder(int stream, CFfPictureBudget::Turn* turn)
 {
     AVStream* st = m_fmt->streams[stream];
     const AVCodecParameters* par = st->codecpar;
@@ -115,8 +127,7 @@ bool CFfVideoReader::OpenDecoder(int stream)
         return false;
     }
     // Made first, so that it outlives the context that borrows it on every way out.
-    auto budget =
-        std::make_unique<CFfPictureBudget>(CFfPictureBudget::LimitForFile(m_fmt->pb ? avio_size(m_fmt->pb) : 0));
+    std::unique_ptr<CFfPictureBudget> budget = CFfPictureBudget::ForFile(m_fmt.get());
     FfCodecPtr codec(avcodec_alloc_context3(dec));
     if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0)
         return false;
@@ -141,10 +152,11 @@ bool CFfVideoReader::OpenDecoder(int stream)
     const int format = par->format >= 0 ? par->format : AV_PIX_FMT_YUV420P;
     const int64_t cost = CFfPictureBudget::PictureCost(format, AV_CEIL_RSHIFT(par->width, shift),
                                                        AV_CEIL_RSHIFT(par->height, shift));
-    if (cost <= 0 || cost > budget->Limit())
+    if (cost <= 0 || cost > budget->Limit() || !(*turn = budget->AwaitTurn(cost, kRoomPatience)))
         return false;
     budget->Install(codec.get());
-    codec->thread_count = FfDecoderThreads(cost, budget->Limit());
+    // Threads from the room the file's other decoders leave.
+    codec->thread_count = FfDecoderThreads(cost, budget->Limit() - budget->Held());
     if (avcodec_open2(codec.get(), dec, nullptr) < 0)
         return false;
     m_budget = std::move(budget);

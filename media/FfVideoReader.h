@@ -20,7 +20,9 @@ public:
     CFfVideoReader(const CFfVideoReader&) = delete;
     CFfVideoReader& operator=(const CFfVideoReader&) = delete;
 
-    // Opens the file and decodes its first frame. Without a video stream the file stays open
+    // Opens the file and decodes its first frame, after the file's other decoders in the
+    // process have started theirs and left room (it waits at most two seconds for that, and
+    // gives NoFrames when the room does not come). Without a video stream the file stays open
     // for its facts (NoVideo); a video stream of which no frame decodes gives NoFrames.
     // Streams that state no frame count are counted once per file: the count is kept with the
     // file's facts in the video-information cache.
@@ -29,7 +31,8 @@ public:
     // width and height, the reader works at half size: MPEG-1 and MPEG-2 video is decoded at
     // reduced size, other video is decoded whole (callers convert to the half size). MPEG-1
     // and MPEG-2 pictures bigger than any frame delivered (kMaxFramePixels) are decoded
-    // reduced whatever is wanted. What the decoder holds is bounded by CFfPictureBudget.
+    // reduced whatever is wanted. What the decoder holds is bounded by the file's
+    // CFfPictureBudget, which the process's other decoders of the file share.
     void SetRequestedSize(int width, int height);
     bool IsHalfSize() const { return m_halfSize; }
     void Close();
@@ -52,7 +55,8 @@ public:
     bool IsMpeg1() const;
     // Bytes of the first video packet (MPEG sequence headers live there).
     const std::vector<uint8_t>& FirstPacket() const { return m_firstPacket; }
-    // What the decoder's pictures may hold (null when no video is open), and its threads.
+    // What the pictures of the file's decoders may hold (null when no video is open), and
+    // this decoder's threads.
     const CFfPictureBudget* PictureBudget() const { return m_budget.get(); }
     int DecoderThreads() const;
 
@@ -81,7 +85,7 @@ private:
     // Converts into a frame of the reader's own (rows top-down, *stride apart), valid until
     // the next conversion or Close.
     bool ConvertToOwnFrame(int dw, int dh, const uint8_t** rows, int* stride);
-    bool OpenDecoder(int stream);
+    bool OpenDecoder(int stream, CFfPictureBudget::Turn* turn);
     bool DecodeOne(AVFrame* out);
     bool SeekToSeconds(double seconds);
     int64_t TimestampOf(const AVFrame* f) const;

@@ -33,6 +33,8 @@ constexpr uint64_t kBlocksPerByte = 8;
 constexpr uint64_t kMaxScanBlocksPerBlock = 64;
 // DC scans of one component: a first scan and at most 13 refinements.
 constexpr int kMaxDcScansPerComponent = 14;
+// Reduction factors libjpeg decodes at.
+constexpr int kMostFactor = 8;
 
 struct JpegError {
     jpeg_error_mgr pub;
@@ -441,6 +443,16 @@ bool Decode(const uint8_t* data, size_t size, int factor, bool dcOnly, uint8_t**
     return true;
 }
 
+// Bytes a decode at 1/factor takes: the picture, and the whole-picture coefficients of a
+// multi-scan file (a value a block when an eighth is decoded from the DC scans alone).
+uint64_t DecodeBytes(const Header& header, int factor, bool dcOnly)
+{
+    const uint64_t width = (uint64_t(header.width) + unsigned(factor) - 1) / unsigned(factor);
+    const uint64_t height = (uint64_t(header.height) + unsigned(factor) - 1) / unsigned(factor);
+    const uint64_t coefficients = dcOnly ? header.coefficientBytes / DCTSIZE2 : header.coefficientBytes;
+    return width * height * 4 + coefficients;
+}
+
 [[noreturn]] void Fail(const char* what, const JpegError& err)
 {
     char text[JMSG_LENGTH_MAX + 64];
@@ -482,9 +494,19 @@ void PLJPEGDecoder::Open(PLDataSource& src)
     if (header.coefficientBytes > granted) {
         if (!header.progressive)
             throw PLTextException(PL_ERRBAD_INPUT, "Picture size out of range.");
-        factor = 8;
+        factor = kMostFactor;
     }
-    const bool dcOnly = header.progressive && factor == 8;
+    // An arithmetic-coded scan codes a run of flat blocks in next to nothing, and its coder
+    // leaves out its final zero bytes: a flat picture of any size takes a few bytes, so its
+    // data bounds nothing. Such a file is decoded further reduced until the decode fits what
+    // its size grants, and refused when not even an eighth does.
+    if (header.arithmetic) {
+        while (factor < kMostFactor && DecodeBytes(header, factor, false) > granted)
+            factor *= 2;
+        if (DecodeBytes(header, factor, header.progressive && factor == kMostFactor) > granted)
+            throw PLTextException(PL_ERRBAD_INPUT, "JPEG data too short for the picture it claims.");
+    }
+    const bool dcOnly = header.progressive && factor == kMostFactor;
     const int width = (header.width + factor - 1) / factor;
     const int height = (header.height + factor - 1) / factor;
     CheckPictureSize(width, height);

@@ -4,7 +4,9 @@
 // to what its data can fill: a file whose scans are too short for the picture it claims is
 // refused on opening, and a progressive file is decoded at an eighth from its DC scans alone,
 // also when a larger size was asked for but its whole-picture coefficients would pass what the
-// file's size grants.
+// file's size grants. An arithmetic-coded file, whose data can code a flat picture of any size
+// in a few bytes, is decoded reduced until what it takes fits that grant, and refused when not
+// even an eighth fits.
 
 #include "media/PLBitmap.h"
 #include "media/PLExif.h"

@@ -1,11 +1,14 @@
 // Decoding a 3-minute compressed sound file and resampling it to 44.1 kHz stereo, as an
-// export does; the counter "x_realtime" is seconds of sound per second of work.
+// export does; the counter "x_realtime" is seconds of sound per second of work. Opening an
+// hour of Ogg Vorbis, whose length is its packets counted on every open ("MB" is the file's
+// size).
 #include "bench/support/BenchFfmpeg.h"
 
 #include "media/AudioConvert.h"
 #include "media/AudioDecoders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -69,8 +72,35 @@ void Run(benchmark::State& state, bool convert)
 void BM_DecodeMp3(benchmark::State& state) { Run(state, false); }
 void BM_DecodeAndResampleTo44k(benchmark::State& state) { Run(state, true); }
 
+void BM_OpenHourOfOgg(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hour.ogg"));
+    if (!QFile::exists(path)
+        && !RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3600"), QStringLiteral("-ac"),
+                       QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"),
+                       QStringLiteral("4"), path},
+                      600000)) {
+        state.SkipWithError("ffmpeg could not make the fixture");
+        return;
+    }
+    int64_t frames = 0;
+    for (auto _ : state) {
+        CAnyAudioDec dec;
+        if (!dec.OpenFile(path)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        frames = dec.GetLength();
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["MB"] = static_cast<double>(QFile(path).size()) / (1 << 20);
+}
+
 } // namespace
 
 BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeAndResampleTo44k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenHourOfOgg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

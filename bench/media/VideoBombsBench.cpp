@@ -1,7 +1,10 @@
 // Small video files that claim big pictures, through every road of the program that opens a
 // video: its facts (the information cache), its thumbnail, its poster frame, a slide of it
-// rendered at the export size, the slide's preview, and an export of a one-slide album to
-// DVD. For each road and file: the time ("s") and the peak memory above what the process
+// rendered at the export size, the slide's preview, an export of a one-slide album to DVD,
+// the timeline's thumbnail made while the slide renders (two decoders of the file at once,
+// which share its budget), and two thumbnails made at once on threads of their own before the
+// slide renders, as pasting a file makes them (what those decoders leave to the allocator
+// counts). For each road and file: the time ("s") and the peak memory above what the process
 // held before ("peak_MB"), next to a small clip of each kind and a real 4K clip. The files are
 // made when the program starts:
 //   h264_8192      an H.264 movie of 8192 x 8192, 5 flat frames (198 KB)
@@ -10,6 +13,8 @@
 //   cut_mpeg1_4095 the first 2 KB of the MPEG-1 stream above, cut_mpeg2_4095 of an MPEG-2 one
 //   header_claim   53 bytes of MPEG-2 headers claiming 4128 x 12320
 //   uhd_4k         a real 3840 x 2160 H.264 clip of 2 s
+//   uhd_4k_small   a real 3840 x 2160 H.264 clip of 2 s under 1 MB (flat numbered frames, coded
+//                  with B-frames and several reference pictures)
 // Each case runs once, in a process of its own (a case is one open and use, as the program
 // does it).
 #include "bench/support/BenchFfmpeg.h"
@@ -43,6 +48,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,6 +89,7 @@ const std::vector<File>& Files()
              return Made("uhd.mp4", {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=25:d=2", "-c:v", "libx264", "-preset",
                                      "veryfast", "-pix_fmt", "yuv420p"});
          }},
+        {"uhd_4k_small", [] { return vidfix::Numbered4K("numbers4k-50.mp4", 50); }},
     };
     return files;
 }
@@ -152,6 +159,24 @@ const std::vector<Road>& Roads()
         {"slide", [](const QString& p) { return RenderSlide(p, kWidth, kHeight); }},
         {"preview", [](const QString& p) { return RenderSlide(p, 360, 288); }},
         {"export", Export},
+        {"thumbnail_during_slide",
+         [](const QString& p) {
+             bool thumb = false;
+             std::thread timeline([&] { thumb = !CExtThumbCache(1, 96, 96).MakeThumb(p).isNull(); });
+             const bool slide = RenderSlide(p, kWidth, kHeight);
+             timeline.join();
+             return thumb && slide;
+         }},
+        {"thumbnails_then_slide",
+         [](const QString& p) {
+             // The slide list's thumbnail and the check of the pasted file, then the slide.
+             bool thumbs[2] = {};
+             std::thread list([&] { thumbs[0] = !CExtThumbCache(1, 96, 96).MakeThumb(p).isNull(); });
+             std::thread check([&] { thumbs[1] = !CExtThumbCache(1, 96, 96).MakeThumb(p).isNull(); });
+             list.join();
+             check.join();
+             return thumbs[0] && thumbs[1] && RenderSlide(p, kWidth, kHeight);
+         }},
     };
     return roads;
 }

@@ -24,6 +24,39 @@ QString MakeRampWav(const QString& name, int rate = 44100, int frames = 44100)
     return path;
 }
 
+// The Ogg file with the granule position of its last page set to `granule` (its checksum
+// made anew); empty when the bytes are no Ogg pages.
+QByteArray WithLastGranule(const QByteArray& ogg, int64_t granule)
+{
+    qsizetype last = -1;
+    for (qsizetype at = 0; at + 27 <= ogg.size();) {
+        if (!ogg.mid(at, 4).startsWith("OggS"))
+            return {};
+        const int segments = uint8_t(ogg[at + 26]);
+        qsizetype length = 27 + segments;
+        for (int i = 0; i < segments && at + 27 + i < ogg.size(); ++i)
+            length += uint8_t(ogg[at + 27 + i]);
+        last = at;
+        at += length;
+    }
+    if (last < 0)
+        return {};
+    QByteArray out = ogg;
+    for (int i = 0; i < 8; ++i)
+        out[last + 6 + i] = char(uint64_t(granule) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[last + 22 + i] = 0;
+    uint32_t crc = 0;
+    for (qsizetype i = last; i < out.size(); ++i) {
+        crc ^= uint32_t(uint8_t(out[i])) << 24;
+        for (int b = 0; b < 8; ++b)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[last + 22 + i] = char(crc >> (8 * i));
+    return out;
+}
+
 } // namespace
 
 TEST(AudioDecoders, WavOpensWithFileFormatAndExactSamples)
@@ -217,24 +250,138 @@ TEST(AudioDecoders, AbsurdSampleRatesAreRefused)
     }
 }
 
-// A header may claim any length; the length is what the file can hold.
+// A header may claim any length; the length is what the file can hold: an RF64 file claiming
+// 10^13 frames over 1,024, and 2 s of Ogg whose last granule claims 2^63 - 1.
 TEST(AudioDecoders, LengthsBeyondWhatTheFileHoldsAreMeasured)
 {
+    const struct {
+        const char* name;
+        const char* extension;
+        int64_t frames;
+        int64_t within; // a packet, for compressed sound
+    } cases[] = {
+        {"rf64-claims-1e13-frames", ".wav", 1024, 0},
+        {"ogg-last-granule-claims-2e63", ".ogg", 88200, 4096},
+    };
     const QString dir = TempPath(QStringLiteral("claims-%1-").arg(QCoreApplication::applicationPid()));
-    QFile corpus(testsupport::SourceDir() + QStringLiteral("/fuzz/corpus/audio_decoder/rf64-claims-1e13-frames"));
-    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
-    const QString path = dir + QStringLiteral("rf64.wav");
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(corpus.readAll().mid(1)); // the first byte picks the extension
-    out.close();
-    CAnyAudioDec dec;
-    ASSERT_EQ(dec.OpenFile(path), 1);
-    EXPECT_EQ(dec.GetLength(), 1024);
-    int n = 4096;
-    ASSERT_NE(dec.Read(&n), nullptr);
-    EXPECT_EQ(n, 1024);
-    QFile::remove(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile corpus(testsupport::SourceDir() + QStringLiteral("/fuzz/corpus/audio_decoder/") + QLatin1String(c.name));
+        ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
+        const QString path = dir + QLatin1String(c.name) + QLatin1String(c.extension);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(corpus.readAll().mid(1)); // the first byte picks the extension
+        out.close();
+        CAnyAudioDec dec;
+        ASSERT_EQ(dec.OpenFile(path), 1);
+        EXPECT_NEAR(double(dec.GetLength()), double(c.frames), double(c.within));
+        int64_t total = 0;
+        for (;;) {
+            int n = 4096;
+            if (!dec.Read(&n) || n <= 0)
+                break;
+            total += n;
+        }
+        EXPECT_NEAR(double(total), double(c.frames), double(c.within));
+        QFile::remove(path);
+    }
+}
+
+// The last page of an Ogg file tells its length, and may tell any: 2 s of sound read as 2 s
+// whatever the last granule claims, and a file that can hold but a few seconds never
+// claims hours.
+TEST(AudioDecoders, OggLengthIsWhatItsPagesHold)
+{
+    const struct {
+        const char* codec;
+        int rate;
+    } codecs[] = {{"libvorbis", 44100}, {"libopus", 48000}, {"flac", 44100}};
+    for (const auto& codec : codecs) {
+        const QString made = TempPath(QStringLiteral("two-seconds-%1.ogg").arg(QLatin1String(codec.codec)));
+        if (!RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=frequency=440:sample_rate=%1:duration=2").arg(codec.rate),
+                        QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                        QLatin1String(codec.codec), made}))
+            GTEST_SKIP() << "ffmpeg tool with " << codec.codec << " not available";
+        QFile in(made);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray ogg = in.readAll();
+        const int64_t frames = 2 * codec.rate;
+        for (const int64_t granule : {frames, 10 * frames, int64_t(1) << 40, INT64_MAX}) {
+            SCOPED_TRACE(testing::Message() << codec.codec << ", last granule " << granule);
+            const QByteArray lying = WithLastGranule(ogg, granule);
+            ASSERT_FALSE(lying.isEmpty());
+            const QString path = TempPath(QStringLiteral("lying-%1.ogg").arg(QLatin1String(codec.codec)));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(lying);
+            out.close();
+            CAnyAudioDec dec;
+            ASSERT_EQ(dec.OpenFile(path), 1);
+            const int64_t length = dec.GetLength();
+            int64_t total = 0;
+            for (;;) {
+                int n = 8192;
+                if (!dec.Read(&n) || n <= 0)
+                    break;
+                total += n;
+            }
+            // Within a packet of the sound made and of the sound read.
+            EXPECT_NEAR(double(length), double(frames), 4096.0);
+            EXPECT_NEAR(double(total), double(length), 4096.0);
+        }
+    }
+}
+
+// A length the file's header states is taken where the bit rate the stream states could carry
+// it in the file's size; else it is measured. The play time of an ASF file is its header's.
+TEST(AudioDecoders, LengthsTheStatedBitRateCannotCarryAreMeasured)
+{
+    const QString made = TempPath(QStringLiteral("two-seconds.wma"));
+    if (!RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2"), QStringLiteral("-ac"),
+                    QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-b:a"),
+                    QStringLiteral("128k"), made}))
+        GTEST_SKIP() << "ffmpeg tool not available";
+    QFile in(made);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray asf = in.readAll();
+    // The file properties: their object's id, then size, file id, file size, creation date
+    // and packet count before the play and send durations (64-bit, little-endian).
+    const QByteArray properties = QByteArray::fromHex("a1dcab8c47a9cf118ee400c00c205365");
+    const qsizetype at = asf.indexOf(properties);
+    ASSERT_GE(at, 0);
+    const qsizetype durations = at + 16 + 8 + 16 + 8 + 8 + 8;
+    for (const int64_t times : {1, 10, 1000}) {
+        SCOPED_TRACE(testing::Message() << "play time stated " << times << " times over");
+        QByteArray lying = asf;
+        for (int d = 0; d < 2; ++d) {
+            uint64_t value = 0;
+            for (int i = 0; i < 8; ++i)
+                value |= uint64_t(uint8_t(asf[durations + 8 * d + i])) << (8 * i);
+            value *= uint64_t(times);
+            for (int i = 0; i < 8; ++i)
+                lying[durations + 8 * d + i] = char(value >> (8 * i));
+        }
+        const QString path = TempPath(QStringLiteral("lying.wma"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(lying);
+        out.close();
+        CAnyAudioDec dec;
+        ASSERT_EQ(dec.OpenFile(path), 1);
+        const int64_t length = dec.GetLength();
+        int64_t total = 0;
+        for (;;) {
+            int n = 8192;
+            if (!dec.Read(&n) || n <= 0)
+                break;
+            total += n;
+        }
+        EXPECT_NEAR(double(length), 88200.0, 4096.0);
+        EXPECT_NEAR(double(total), double(length), 4096.0);
+    }
 }
 
 TEST(AudioDecoders, TruncatedFileReadsWhatIsThere)

@@ -1,5 +1,6 @@
 // Reduced-size JPEG decoding, EXIF capture and the date rule, broken files.
 #include "PictureFixtures.h"
+#include "../support/TestSupport.h"
 
 #include "media/AnyDecoder.h"
 #include "media/JpegDecoder.h"
@@ -178,7 +179,8 @@ namespace {
 Bytes Declare(Bytes bytes, int width, int height)
 {
     for (size_t i = 0; i + 9 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+        const uint8_t marker = bytes[i + 1];
+        if (bytes[i] == 0xFF && (marker == 0xC0 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA)) {
             bytes[i + 5] = uint8_t(height >> 8), bytes[i + 6] = uint8_t(height);
             bytes[i + 7] = uint8_t(width >> 8), bytes[i + 8] = uint8_t(width);
             return bytes;
@@ -251,6 +253,61 @@ TEST(JpegDecoder, FlatProgressivePictureBeyondItsGrantIsDecodedAtAnEighth)
         EXPECT_NEAR(bmp.GetLine(0)[2], 255, 4);
         EXPECT_NEAR(bmp.GetLine(0)[0], 0, 4);
         const uint8_t* br = bmp.GetLine(dec.GetHeight() - 1) + (dec.GetWidth() - 1) * 4;
+        EXPECT_NEAR(br[0], 255, 4);
+        EXPECT_NEAR(br[1], 255, 4);
+    }
+}
+
+// An arithmetic-coded scan may code a flat picture of any size in a few bytes, so its data
+// bounds nothing: such a file is decoded reduced until it fits what its size grants (64 MB for a
+// small file), and refused when not even an eighth fits. Huffman-coded files keep their size.
+TEST(JpegDecoder, ArithmeticCodedFilesAreReducedToTheirGrant)
+{
+    const Bytes found = ReadFile(testsupport::SourceDir()
+                                 + QStringLiteral("/fuzz/corpus/picture_jpeg/arithmetic_claims_65397x65183.jpg"));
+    ASSERT_EQ(found.size(), 33u);
+    const Bytes flat = EncodeJpeg(Quadrants(4160, 4096), 75, {}, false, true); // 68 MB at full size
+    const Bytes flatHuffman = EncodeJpeg(Quadrants(4160, 4096), 75);
+    const Bytes small = EncodeJpeg(Quadrants(64, 48), 90, {}, false, true);
+    const Bytes smallProgressive = EncodeJpeg(Quadrants(64, 48), 90, {}, true, true);
+    const struct {
+        const char* name;
+        Bytes file;
+        int requested;
+        int factor; // 0: refused
+        bool declared = false; // the header claims another size than the data was made for
+    } cases[] = {
+        {"found", found, 0, 0, true},
+        {"found", found, 96, 0, true},
+        {"progressive declared as found", Declare(smallProgressive, 65397, 65183), 96, 0, true},
+        {"declared 11585 x 11585", Declare(small, 11585, 11585), 0, 4, true},
+        {"flat", flat, 0, 2},
+        {"flat, Huffman-coded", flatHuffman, 0, 1},
+        {"small", small, 0, 1},
+        {"small progressive", smallProgressive, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " for " << c.requested);
+        PLMemSource src(c.file.data(), c.file.size());
+        PLJPEGDecoder dec;
+        dec.SetRequestedSize(c.requested, c.requested);
+        try {
+            dec.Open(src);
+        } catch (const PLTextException& e) {
+            EXPECT_EQ(c.factor, 0) << e.what();
+            EXPECT_EQ(e.GetCode(), PL_ERRBAD_INPUT);
+            continue;
+        }
+        ASSERT_NE(c.factor, 0) << dec.GetWidth() << "x" << dec.GetHeight() << " opened";
+        EXPECT_EQ(dec.GetFactor(), c.factor);
+        PLAnyBmp bmp;
+        dec.MakeBmp(bmp);
+        if (c.declared)
+            continue;
+        // The top left quadrant is red, the bottom right white.
+        EXPECT_NEAR(bmp.GetLine(0)[2], 255, 4);
+        EXPECT_NEAR(bmp.GetLine(0)[0], 0, 4);
+        const uint8_t* br = bmp.GetLine(bmp.GetHeight() - 1) + (bmp.GetWidth() - 1) * 4;
         EXPECT_NEAR(br[0], 255, 4);
         EXPECT_NEAR(br[1], 255, 4);
     }

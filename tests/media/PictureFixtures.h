@@ -89,7 +89,8 @@ inline Bytes MakeExif(const char* origTime, const char* modTime, int orientation
     return out;
 }
 
-inline Bytes EncodeJpeg(const Raster& r, int quality = 100, const Bytes& exif = {}, bool progressive = false)
+inline Bytes EncodeJpeg(const Raster& r, int quality = 100, const Bytes& exif = {}, bool progressive = false,
+                        bool arithmetic = false)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -110,6 +111,7 @@ inline Bytes EncodeJpeg(const Raster& r, int quality = 100, const Bytes& exif = 
     }
     if (progressive)
         jpeg_simple_progression(&cinfo);
+    cinfo.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     if (!exif.empty())
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 extern "C" {
@@ -21,6 +22,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -841,7 +843,8 @@ TEST(VideoBigPictures, MeasuringMakesNoFrames)
 }
 
 // Five 8192 x 8192 pictures in 198 KB: one decoder thread, and no more pictures at once than
-// a file of that size may hold; the first one still shows.
+// a file of that size may hold, counted over every decoder of the file; the first one still
+// shows.
 TEST(VideoBigPictures, PicturesInFlightFollowThePictureAndFileSize)
 {
     const QString path = vidfix::Flat8192H264();
@@ -859,13 +862,73 @@ TEST(VideoBigPictures, PicturesInFlightFollowThePictureAndFileSize)
     EXPECT_EQ(budget->Limit(), CFfPictureBudget::LimitForFile(QFile(path).size()));
     EXPECT_LE(budget->Peak(), budget->Limit());
     EXPECT_GT(budget->Refused(), 0);
+    // While the reader holds its picture, another window's decoder of the file gets none
+    // (it waits its turn in vain: the reader is not closed meanwhile).
     PLQtVidDecoder movie;
     movie.SetRequestedSize(96, 96);
+    EXPECT_FALSE(movie.OpenFile2(path));
+    reader.Close();
     ASSERT_TRUE(movie.OpenFile2(path));
     int stride = 0;
     const uint8_t* f = movie.GetFrame(0, &stride);
     ASSERT_NE(f, nullptr);
     EXPECT_NEAR(f[(48 * 96 + 48) * 4 + 1], 128, 12); // grey
+}
+
+// The decoders of one file share its budget, whatever name they open it by (the name itself,
+// a link to it, a second hard link); a copy of the file is another file with its own.
+TEST(VideoBigPictures, DecodersOfOneFileShareItsBudget)
+{
+    const QString path = vidfix::MakeColour("shared-budget.mp4", {"-c:v", "mpeg4"});
+    ASSERT_FALSE(path.isEmpty());
+    const QString dir = QFileInfo(path).absolutePath() + QStringLiteral("/shared budget -\\ \"'\n");
+    QDir().mkpath(dir);
+    const QString symbolic = dir + QStringLiteral("/-symbolic.mp4");
+    const QString hard = dir + QStringLiteral("/-hard.mp4");
+    const QString copy = dir + QStringLiteral("/-copy.mp4");
+    for (const QString& made : {symbolic, hard, copy})
+        QFile::remove(made);
+    ASSERT_TRUE(QFile::link(path, symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hard).constData()), 0);
+    ASSERT_TRUE(QFile::copy(path, copy));
+
+    CFfVideoReader first;
+    ASSERT_EQ(first.Open(path), CFfVideoReader::OpenResult::Ok);
+    const struct {
+        const QString& name;
+        bool shared;
+    } cases[] = {{path, true}, {symbolic, true}, {hard, true}, {copy, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        CFfVideoReader other;
+        ASSERT_EQ(other.Open(c.name), CFfVideoReader::OpenResult::Ok);
+        EXPECT_EQ(other.PictureBudget()->SharedWith(*first.PictureBudget()), c.shared);
+    }
+    QDir(dir).removeRecursively();
+}
+
+// Decoders of one file opened at once, as the slide list's thumbnail and the check of a pasted
+// file are, take turns: the second waits until the first is done with its picture, instead of
+// failing for want of the room the first holds.
+TEST(VideoBigPictures, DecodersOfOneFileOpenedAtOnceTakeTurns)
+{
+    const QString path = vidfix::Flat8192H264();
+    if (path.isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    auto first = std::make_unique<CFfVideoReader>();
+    ASSERT_EQ(first->Open(path), CFfVideoReader::OpenResult::Ok);
+    std::atomic<bool> done{false};
+    CFfVideoReader::OpenResult second = CFfVideoReader::OpenResult::CannotOpen;
+    std::thread other([&] {
+        CFfVideoReader reader;
+        second = reader.Open(path);
+        done = true;
+    });
+    while (!done && first->PictureBudget()->Waiting() == 0)
+        std::this_thread::yield();
+    first.reset(); // its thumbnail made
+    other.join();
+    EXPECT_EQ(second, CFfVideoReader::OpenResult::Ok);
 }
 
 // A real 4K clip under 1 MB plays every frame in order, at its own size and as a slide asks
