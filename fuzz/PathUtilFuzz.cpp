@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString base = QString::fromUtf8(eol < 0 ? QByteArray() : bytes.left(eol));
     const QString path = QString::fromUtf8(eol < 0 ? bytes : bytes.mid(eol + 1));
 
-    Check(GetFolderPart(path) + GetFileNamePart(path) == ToSlashes(path));
+    // A backslash separates only in a path without '/' (Windows form), which comes back with '/'.
+    const bool windowsForm = !path.contains(QLatin1Char('/'));
+    Check(GetFolderPart(path) + GetFileNamePart(path) == (windowsForm ? ToSlashes(path) : path));
     const QString ext = GetFileExt(path);
-    Check(!ext.contains(QLatin1Char('/')) && !ext.contains(QLatin1Char('\\')));
+    Check(!ext.contains(QLatin1Char('/')) && (!windowsForm || !ext.contains(QLatin1Char('\\'))));
     const QString replaced = ReplaceFileExt(path, QStringLiteral("mpk"));
     Check(GetFolderPart(replaced) == GetFolderPart(path));
     Check(GetFileExt(replaced) == QStringLiteral("mpk"));
