@@ -8,6 +8,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -22,6 +26,18 @@ constexpr uint32_t kSyncMagic = 0x43495043; // "CIPC"
 constexpr long kPeerCheckNs = 250 * 1000 * 1000;
 // Longest shared-object name we build (the system allows 255 bytes).
 constexpr size_t kMaxNameBytes = 200;
+// Where the system keeps the named shared objects, and how old an object whose events are
+// not yet set up must be before it counts as left over (a server may be creating it).
+const char* const kSharedFolder = "/dev/shm";
+constexpr time_t kUnfinishedAgeSeconds = 60;
+const char* const kEventsSuffix = ".events";
+
+std::string OwnPrefix()
+{
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "quillary-%u-", static_cast<unsigned>(::geteuid()));
+    return prefix;
+}
 
 bool IsOwnPrivateObject(int fd, size_t minimumSize)
 {
@@ -99,9 +115,8 @@ std::string CIPC::SharedName(const std::string& name, const char* suffix)
         if (c == '/' || static_cast<unsigned char>(c) < 0x20)
             c = '_';
     }
-    char prefix[48];
-    std::snprintf(prefix, sizeof prefix, "/quillary-%u-", static_cast<unsigned>(::geteuid()));
-    std::string out = prefix;
+    std::string out = "/";
+    out += OwnPrefix();
     const size_t room = kMaxNameBytes - out.size() - std::strlen(suffix);
     if (clean.size() > room) {
         // Long names keep their start and a hash of the whole.
@@ -124,7 +139,7 @@ int CIPC::Open(const char* name, uint32_t payloadSize, bool server)
     m_pid = static_cast<int32_t>(::getpid());
     m_payloadSize = payloadSize;
     m_name = SharedName(name, "");
-    m_syncName = SharedName(name, ".events");
+    m_syncName = SharedName(name, kEventsSuffix);
     m_viewSize = static_cast<size_t>(payloadSize) + kHeaderSize;
 
     if (server) {
@@ -175,6 +190,77 @@ void CIPC::RemoveStaleChannel()
         ::shm_unlink(m_syncName.c_str());
         ::shm_unlink(m_name.c_str());
     }
+}
+
+int CIPC::RemoveStaleChannels()
+{
+    DIR* folder = ::opendir(kSharedFolder);
+    if (!folder)
+        return 0;
+    const std::string prefix = OwnPrefix();
+    const size_t suffixSize = std::strlen(kEventsSuffix);
+    std::vector<std::string> events;
+    std::vector<std::string> blocks;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const bool isEvents =
+            name.size() > suffixSize && name.compare(name.size() - suffixSize, suffixSize, kEventsSuffix) == 0;
+        std::string path = "/";
+        path += name;
+        (isEvents ? events : blocks).push_back(std::move(path));
+    }
+    ::closedir(folder);
+
+    int removed = 0;
+    const time_t now = ::time(nullptr);
+    for (const std::string& name : events) {
+        const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        bool stale = false;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+            bool ready = false;
+            int32_t server = 0;
+            if (static_cast<size_t>(st.st_size) >= sizeof(SyncBlock)) {
+                void* p = ::mmap(nullptr, sizeof(SyncBlock), PROT_READ, MAP_SHARED, fd, 0);
+                if (p != MAP_FAILED) {
+                    const auto* block = static_cast<const SyncBlock*>(p);
+                    ready = block->magic.load(std::memory_order_acquire) == kSyncMagic;
+                    server = block->serverPid;
+                    ::munmap(p, sizeof(SyncBlock));
+                }
+            }
+            stale = ready ? server <= 0 || ProcessHasEnded(server) : now - st.st_mtime > kUnfinishedAgeSeconds;
+        }
+        ::close(fd);
+        if (stale) {
+            ::shm_unlink(name.c_str());
+            ::shm_unlink(name.substr(0, name.size() - suffixSize).c_str());
+            ++removed;
+        }
+    }
+    // A block whose events are gone is left over from a server that died closing it.
+    for (const std::string& name : blocks) {
+        const std::string eventsName = name + kEventsSuffix;
+        const int probe = ::shm_open(eventsName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (probe >= 0) {
+            ::close(probe);
+            continue;
+        }
+        const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        const bool stale = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+                           now - st.st_mtime > kUnfinishedAgeSeconds;
+        ::close(fd);
+        if (stale && ::shm_unlink(name.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool CIPC::CreateSync()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,17 @@ protected:
     }
     // Only the files the road is meant to leave.
     QStringList Files() const { return QDir(m_dir.path()).entryList(QDir::Files, QDir::Name); }
+    // The work files of the road: "<lead>.enc-XXXXXX" and an extension.
+    QStringList SideFiles() const { return Files().filter(QRegularExpression(QStringLiteral("\\.enc-"))); }
+    // Whether the job holds `key = '<folder>/<lead>.enc-XXXXXX<ext>'` as a line.
+    bool JobNamesSideFile(const QByteArray& job, const char* key, const char* lead, const char* ext) const
+    {
+        const QString line = QString::fromLatin1(key) + QStringLiteral(" = '") +
+                             QRegularExpression::escape(m_dir.path() + QLatin1Char('/') + QLatin1String(lead)) +
+                             QStringLiteral("\\.enc-[A-Za-z0-9]{6}") + QRegularExpression::escape(QLatin1String(ext)) +
+                             QStringLiteral("'\r\n");
+        return QRegularExpression(line).match(QString::fromUtf8(job)).hasMatch();
+    }
 
     QTemporaryDir m_dir;
 };
@@ -191,8 +203,8 @@ TEST_F(TMpgEngineTest, DvdWithSoundGoesThroughTheEncoderThenTheMultiplexer)
               (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
 
     const QByteArray job = Read("job.txt");
-    EXPECT_TRUE(job.contains("JOB.Output.File = '" + Path("x.MPV").toUtf8() + "'\r\n"));
-    EXPECT_TRUE(job.contains("JOB.Source.Video = '" + Path("x.MPV.ovs").toUtf8() + "'\r\n"));
+    EXPECT_TRUE(JobNamesSideFile(job, "JOB.Output.File", "x", ".MPV")) << job.constData();
+    EXPECT_TRUE(JobNamesSideFile(job, "JOB.Source.Video", "x", ".ovs")) << job.constData();
     EXPECT_TRUE(job.contains("JOB.Output.Stream = MPEG_OutputStreamType_VideoOnly\r\n"));
     EXPECT_TRUE(job.contains("JOB.Source.Audio = ''\r\n"));
     EXPECT_TRUE(job.contains("JOB.Video.AspectRatio = 3\r\n"));
@@ -222,7 +234,8 @@ TEST_F(TMpgEngineTest, VcdIsWrittenByTheEncoderWithSoundFromTheChannel)
     EXPECT_EQ(Files(), (QStringList{QStringLiteral("job.txt"), QStringLiteral("y.mpg")}));
     const QByteArray job = Read("job.txt");
     EXPECT_TRUE(job.contains("JOB.Output.Stream = MPEG_OutputStreamType_System_VideoAudio\r\n"));
-    EXPECT_TRUE(job.contains("JOB.Source.Audio = '" + Path("y.mpg.ovs").toUtf8() + "'\r\n"));
+    EXPECT_TRUE(JobNamesSideFile(job, "JOB.Source.Audio", "y", ".ovs")) << job.constData();
+    EXPECT_TRUE(job.contains("JOB.Output.File = '" + Path("y.mpg").toUtf8() + "'\r\n"));
     EXPECT_TRUE(job.contains("JOB.Video.AspectRatio = 12\r\n"));
 
     const probe::Result r = probe::Open(out.toStdString());
@@ -255,8 +268,7 @@ TEST_F(TMpgEngineTest, FailuresEndInResultTwoAndLeaveNoWorkFiles)
         EXPECT_EQ(e.Encode(&video, nullptr, nullptr, out.constData(), nullptr), kEncodeFailed);
         ASSERT_NE(e.GetErrorText(), nullptr);
         EXPECT_TRUE(QString::fromUtf8(e.GetErrorText()).contains(QLatin1String(c.text))) << e.GetErrorText();
-        EXPECT_FALSE(QFileInfo::exists(Path("z.mpg.ovs")));
-        EXPECT_FALSE(QFileInfo::exists(Path("z.mpg.tbe")));
+        EXPECT_EQ(SideFiles(), QStringList());
     }
     qunsetenv("QUILLARY_FAKE_ENCODER_MODE");
 
@@ -266,27 +278,26 @@ TEST_F(TMpgEngineTest, FailuresEndInResultTwoAndLeaveNoWorkFiles)
     missing.SetFormat(CMpgEncodeEngine::kOutVcd, CMpgEncodeEngine::kPal, 0);
     EXPECT_EQ(missing.Encode(&video, nullptr, nullptr, out.constData(), nullptr), kEncodeFailed);
     EXPECT_EQ(missing.GetErrorText(), nullptr);
-    EXPECT_FALSE(QFileInfo::exists(Path("z.mpg.ovs")));
+    EXPECT_EQ(SideFiles(), QStringList());
 
     // A stub that cannot be created.
     CTMpgEngine noFolder;
     noFolder.SetFormat(CMpgEncodeEngine::kOutVcd, CMpgEncodeEngine::kPal, 0);
     const QByteArray elsewhere = Path("missing/z.mpg").toUtf8();
     EXPECT_EQ(noFolder.Encode(&video, nullptr, nullptr, elsewhere.constData(), nullptr), kEncodeFailed);
-    EXPECT_TRUE(QString::fromUtf8(noFolder.GetErrorText()).contains(Path("missing/z.mpg.ovs")));
+    EXPECT_TRUE(QString::fromUtf8(noFolder.GetErrorText()).contains(Path("missing/z.mpg")));
 }
 
 TEST_F(TMpgEngineTest, AChannelThatCannotOpenFailsWithoutWaiting)
 {
-    synth::FrameSource video(352, 288, 25.0, 4);
-    CIPC taken; // a live channel already named after the stub
-    ASSERT_EQ(taken.Open("w.mpg.ovs", 16, true), 1);
+    // Pictures larger than the channel carries: the server cannot serve them.
+    synth::FrameSource video(1000, 1000, 25.0, 4);
     CTMpgEngine e;
     e.SetFormat(CMpgEncodeEngine::kOutVcd, CMpgEncodeEngine::kPal, 0);
     const QByteArray out = Path("w.mpg").toUtf8();
     EXPECT_EQ(e.Encode(&video, nullptr, nullptr, out.constData(), nullptr), kEncodeFailed);
     EXPECT_NE(e.GetErrorText(), nullptr);
-    EXPECT_FALSE(QFileInfo::exists(Path("w.mpg.ovs")));
+    EXPECT_EQ(SideFiles(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(Path("job.txt"))); // the encoder never ran
 }
 
@@ -301,8 +312,7 @@ TEST_F(TMpgEngineTest, CancelWhileServingEndsWithResultOne)
     const QByteArray out = Path("c.m1v").toUtf8();
     EXPECT_EQ(e.Encode(&video, nullptr, nullptr, out.constData(), &sink), kEncodeCancelled);
     EXPECT_EQ(sink.percents, std::vector<int>{0});
-    EXPECT_FALSE(QFileInfo::exists(Path("c.m1v.ovs")));
-    EXPECT_FALSE(QFileInfo::exists(Path("c.m1v.tbe")));
+    EXPECT_EQ(SideFiles(), QStringList());
 }
 
 TEST_F(TMpgEngineTest, CustomSizesStillsAndNoVideoUseTheInternalPipeline)
