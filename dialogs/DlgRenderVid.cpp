@@ -14,6 +14,7 @@
 #include "platform/PostMessage.h"
 #include "platform/Shell.h"
 #include "util/FontMgr.h"
+#include "util/NameCheck.h"
 #include "util/PathUtil.h"
 #include "util/UiText.h"
 
@@ -43,6 +44,7 @@ constexpr unsigned kTextCancelledCaption = 10446;
 constexpr unsigned kTextOpenVideo = 10449;
 constexpr unsigned kTextOpenVideoCaption = 10253;
 constexpr unsigned kTextNoPlayer = 10761;
+constexpr unsigned kTextControlCharsInName = 10892;
 
 constexpr int kSideMargin = 70;
 
@@ -66,6 +68,16 @@ QString FileNameOf(const QString& name)
 }
 
 } // namespace
+
+bool AcceptsOutputName(QWidget* parent, const QString& path)
+{
+    // Encoders read the name from job files line by line: a line break would add a line.
+    if (!HasControlChars(path))
+        return true;
+    MsgBox(parent, FormatUiText(kTextControlCharsInName, WithControlCharsShown(QDir::toNativeSeparators(path))),
+           LoadUiText(kTextNoOutputCaption), MB_OK | MB_ICONWARNING);
+    return false;
+}
 
 // ---- CDlgRenderVidOut ----
 
@@ -179,6 +191,8 @@ void CDlgRenderVidOut::OnBrowse()
     const QString chosen = AskSaveFile(extensions, descriptions, extensions, GetFolderPart(m_outputPath), name);
     if (chosen.isEmpty())
         return;
+    if (!AcceptsOutputName(this, chosen))
+        return;
     m_path->SetWindowText(chosen);
     ControlsToData();
 }
@@ -291,6 +305,8 @@ bool CDlgRenderVid::StartJob()
         MsgBox(this, LoadUiText(kTextNoOutput), LoadUiText(kTextNoOutputCaption), MB_OK | MB_ICONWARNING);
         return false;
     }
+    if (!AcceptsOutputName(this, path))
+        return false;
     // The previous job has reported its end; it goes before the engine it ran.
     m_job.reset();
     m_engine.reset();

@@ -138,7 +138,8 @@ int CTMpgEngine::Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics,
     const QString encoderOutput = muxAfter ? side.Video() : requested;
     const QString stub = side.Stub();
 
-    m_server.Setup(Utf8(GetFileNamePart(stub)).toStdString(), video, audio, progress);
+    // The channel is named after the stub's file name (a backslash is a character of it).
+    m_server.Setup(Utf8(QFileInfo(stub).fileName()).toStdString(), video, audio, progress);
     if (!m_server.Start(nullptr) || !m_server.WaitReady()) {
         m_server.Stop();
         SetError(LoadUiText(kTextCannotServeFrames));

@@ -3,14 +3,29 @@
 // breaks or other control characters: the places that make such names refuse them.
 #include <QString>
 
-// True when the text holds a control character: C0 (line breaks and tabs included), DEL,
-// C1, or a Unicode line or paragraph separator.
+// A control character: C0 (line breaks and tabs included), DEL, C1, or a Unicode line or
+// paragraph separator.
+inline bool IsControlChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
+}
+
 inline bool HasControlChars(const QString& text)
 {
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+        if (IsControlChar(c))
             return true;
     }
     return false;
+}
+
+// The name as a message shows it on one line: each control character as '?'.
+inline QString WithControlCharsShown(QString text)
+{
+    for (QChar& c : text) {
+        if (IsControlChar(c))
+            c = QLatin1Char('?');
+    }
+    return text;
 }
