@@ -42,9 +42,10 @@ public:
     // The inner pipeline's text when one ran, else the engine's own; null when there is none.
     const char* GetErrorText() override;
 
-    // Finds the encoder, writes the job and runs the encoder on it; 1 when it ran and
-    // ended (its exit status in GetExitStatus), 0 when it could not be found or started
-    // or the job could not be written.
+    // Finds the encoder, writes the job beside the stub (".tbe" for ".ovs") and runs the
+    // encoder on it until it ends or the encode is to stop; 1 when it ran and ended (its
+    // exit status in GetExitStatus), 0 when it could not be found or started or the job
+    // could not be written.
     int RunExternalEncoder(const QString& stub, const QString& output, bool videoOnly);
     // 1 when the job file was written from the template resource; else 0 with a text.
     int WriteJobFile(const QString& jobPath, int templateId);

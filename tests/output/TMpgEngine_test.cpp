@@ -465,11 +465,14 @@ TEST_F(TMpgEngineTest, AStoppedEncodeEndsTheEncoderWhereverItStandsAndLeavesNoth
 TEST_F(TMpgEngineTest, LeftOversOfAKilledEncodeGoAtTheNextEncode)
 {
     // Encodes of other runs of the program, which leave their files and channel open.
-    const auto runningEncode = [this](const char* name, const char* report) {
-        return [this, name, report] {
+    // Leads of this test process only: other build trees run this test at the same time.
+    const QString killedLead = QString::fromStdString(testsupport::UniqueName("killed"));
+    const QString runningLead = QString::fromStdString(testsupport::UniqueName("running"));
+    const auto runningEncode = [this](const QString& lead, const char* report) {
+        return [this, lead, report] {
             CEncoderSideFiles side;
             CIPC channel;
-            if (!side.Create(Path(name)))
+            if (!side.Create(m_dir.filePath(lead + QStringLiteral(".mpg"))))
                 return 1;
             for (const QString& file : {side.Job(), side.Video()}) {
                 QFile f(file);
@@ -487,14 +490,14 @@ TEST_F(TMpgEngineTest, LeftOversOfAKilledEncodeGoAtTheNextEncode)
                 ::pause();
         };
     };
-    testsupport::ChildProcess killed(runningEncode("killed.mpg", "killed.txt"));
-    testsupport::ChildProcess running(runningEncode("running.mpg", "running.txt"));
+    testsupport::ChildProcess killed(runningEncode(killedLead, "killed.txt"));
+    testsupport::ChildProcess running(runningEncode(runningLead, "running.txt"));
     ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo(Path("killed.txt")).size() > 0; }, 10000));
     ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo(Path("running.txt")).size() > 0; }, 10000));
     ::kill(killed.Pid(), SIGKILL);
     EXPECT_EQ(killed.Wait(), -1);
     ASSERT_EQ(SideFiles().size(), 6) << SideFiles().join(QLatin1Char(' ')).toStdString();
-    ASSERT_EQ(SharedObjectsOf(QStringLiteral("killed")).size(), 2);
+    ASSERT_EQ(SharedObjectsOf(killedLead).size(), 2);
 
     synth::FrameSource video(352, 288, 25.0, 3);
     CTMpgEngine e;
@@ -506,8 +509,8 @@ TEST_F(TMpgEngineTest, LeftOversOfAKilledEncodeGoAtTheNextEncode)
     const QString runningStem = QString::fromUtf8(Read("running.txt")).chopped(4);
     const QString runningName = QFileInfo(runningStem).fileName();
     EXPECT_EQ(SideFiles(), (QStringList{runningName + ".MPV", runningName + ".ovs", runningName + ".tbe"}));
-    EXPECT_EQ(SharedObjectsOf(QStringLiteral("killed")), QStringList());
-    EXPECT_EQ(SharedObjectsOf(QStringLiteral("running")).size(), 2);
+    EXPECT_EQ(SharedObjectsOf(killedLead), QStringList());
+    EXPECT_EQ(SharedObjectsOf(runningLead).size(), 2);
     ::kill(running.Pid(), SIGKILL);
     running.Wait();
 }
