@@ -40,6 +40,7 @@ constexpr unsigned kTextRenderFailedCaption = 10448;
 constexpr unsigned kTextNothingToRender = 10792;
 constexpr unsigned kTextCancelled = 10445;
 constexpr unsigned kTextCancelledFileKept = 10877;
+constexpr unsigned kTextCancelledNothingWritten = 10894;
 constexpr unsigned kTextCancelledCaption = 10446;
 constexpr unsigned kTextOpenVideo = 10449;
 constexpr unsigned kTextOpenVideoCaption = 10253;
@@ -411,8 +412,11 @@ void CDlgRenderVid::OnRenderError(const QString& message)
 
 void CDlgRenderVid::OnRenderCancelled()
 {
-    MsgBox(this, LoadUiText(m_replacesAFile ? kTextCancelledFileKept : kTextCancelled), LoadUiText(kTextCancelledCaption),
-           MB_OK | MB_ICONINFORMATION);
+    // The built-in encoder leaves the video as far as it got; the external one leaves none.
+    const unsigned text = m_replacesAFile                        ? kTextCancelledFileKept
+                          : QFileInfo::exists(GetOutputPath()) ? kTextCancelled
+                                                               : kTextCancelledNothingWritten;
+    MsgBox(this, LoadUiText(text), LoadUiText(kTextCancelledCaption), MB_OK | MB_ICONINFORMATION);
     SetRendering(false);
 }
 

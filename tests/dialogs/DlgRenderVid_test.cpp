@@ -639,6 +639,7 @@ TEST(DlgRenderVid, CancelEndsAnExternalEncoderThatNeverConnects)
 
     EXPECT_TRUE(stopped);
     EXPECT_EQ(seen.caption, QStringLiteral("Video Stopped"));
+    EXPECT_EQ(seen.text, QStringLiteral("Making the video was stopped. No video file was written."));
     EXPECT_TRUE(testsupport::ProcessGone(testsupport::PidFrom(pidFile)));
     // Nothing half-written at the target, and none of the encode's work files.
     EXPECT_EQ(QDir(dir.path() + QStringLiteral("/out")).entryList(QDir::Files | QDir::Hidden), QStringList());
