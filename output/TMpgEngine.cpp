@@ -122,7 +122,7 @@ int CTMpgEngine::Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics,
     const QString requested = QFile::decodeName(path ? path : "");
     // The paths go into the encoder's job file line by line: a line break would add a line.
     if (HasControlChars(requested)) {
-        SetError(FormatUiText(kTextControlCharsInName, requested));
+        SetError(FormatUiText(kTextControlCharsInName, WithControlCharsShown(requested)));
         return kEncodeFailed;
     }
     // What encodes killed with this program left behind goes first.
@@ -260,7 +260,7 @@ int CTMpgEngine::WriteJob(const QString& jobPath, const QByteArray& text)
     for (const auto& [key, value] : m_placeholders) {
         const QString path = QString::fromUtf8(value);
         if (IsPathPlaceholder(key) && HasControlChars(path)) {
-            SetError(FormatUiText(kTextControlCharsInName, path));
+            SetError(FormatUiText(kTextControlCharsInName, WithControlCharsShown(path)));
             return 0;
         }
     }

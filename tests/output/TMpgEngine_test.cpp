@@ -570,6 +570,7 @@ TEST_F(TMpgEngineTest, NamesReachTheEncoderWholeAndNoneChangesALineOfTheJob)
         ASSERT_TRUE(QDir().mkpath(folder));
         EXPECT_EQ(encode(folder + QLatin1Char('/') + r.name, &error), kEncodeFailed);
         EXPECT_TRUE(error.contains(QStringLiteral("control character"))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1Char('\n'))); // the message stays one line
         EXPECT_FALSE(QFileInfo::exists(Path("job.txt"))); // the encoder never ran
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
     }
