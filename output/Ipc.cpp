@@ -13,6 +13,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -71,8 +73,10 @@ int CreateExclusive(const std::string& name, size_t size)
 // The events of one channel, in the second shared block.
 struct CIPC::SyncBlock {
     std::atomic<uint32_t> magic; // kSyncMagic once the rest is initialised
-    pthread_mutex_t mutex;       // process-shared, robust
-    pthread_cond_t cond;         // process-shared, monotonic clock
+    pthread_mutex_t mutex;       // process-shared, robust; guards the flags
+    // Counts the changes of the flags; waiters sleep on it with a futex. (A process-shared
+    // condition variable would be left broken by a peer killed while it waits on it.)
+    std::atomic<uint32_t> changes;
     uint32_t set[kEventCount];
     int32_t serverPid;
     int32_t clientPid;
@@ -95,6 +99,21 @@ public:
 private:
     pthread_mutex_t* m_mutex;
 };
+
+static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == 4,
+              "the futex word is a plain 32-bit word");
+
+// Sleeps while the word holds `expected`, at most `ns` nanoseconds (shared between processes).
+void WaitForChange(std::atomic<uint32_t>* word, uint32_t expected, long ns)
+{
+    timespec limit {0, ns};
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, expected, &limit, nullptr, 0);
+}
+
+void WakeAll(std::atomic<uint32_t>* word)
+{
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
 
 bool ProcessHasEnded(int32_t pid)
 {
@@ -279,15 +298,10 @@ bool CIPC::CreateSync()
     const int mr = ::pthread_mutex_init(&m_sync->mutex, &ma);
     ::pthread_mutexattr_destroy(&ma);
 
-    pthread_condattr_t ca;
-    ::pthread_condattr_init(&ca);
-    ::pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
-    ::pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
-    const int cr = ::pthread_cond_init(&m_sync->cond, &ca);
-    ::pthread_condattr_destroy(&ca);
-    if (mr != 0 || cr != 0)
+    if (mr != 0)
         return false;
 
+    m_sync->changes.store(0);
     std::memset(m_sync->set, 0, sizeof m_sync->set);
     m_sync->serverPid = m_pid;
     m_sync->clientPid = 0;
@@ -333,34 +347,29 @@ void CIPC::SetEvent(int event)
 {
     SyncLock hold(&m_sync->mutex);
     m_sync->set[event] = 1;
-    ::pthread_cond_broadcast(&m_sync->cond);
+    m_sync->changes.fetch_add(1);
+    WakeAll(&m_sync->changes);
 }
 
 bool CIPC::WaitEvent(int event)
 {
-    SyncLock hold(&m_sync->mutex);
     for (;;) {
-        // Abort wins when both are set.
-        if (m_sync->set[kAbortEvent])
-            return false;
-        if (m_sync->set[event]) {
-            m_sync->set[event] = 0;
-            return true;
+        uint32_t seen = 0;
+        {
+            SyncLock hold(&m_sync->mutex);
+            // Abort wins when both are set.
+            if (m_sync->set[kAbortEvent])
+                return false;
+            if (m_sync->set[event]) {
+                m_sync->set[event] = 0;
+                return true;
+            }
+            seen = m_sync->changes.load();
         }
-        timespec until {};
-        ::clock_gettime(CLOCK_MONOTONIC, &until);
-        until.tv_nsec += kPeerCheckNs;
-        if (until.tv_nsec >= 1000000000L) {
-            until.tv_nsec -= 1000000000L;
-            ++until.tv_sec;
-        }
-        const int r = ::pthread_cond_timedwait(&m_sync->cond, &m_sync->mutex, &until);
-        if (r == EOWNERDEAD)
-            ::pthread_mutex_consistent(&m_sync->mutex);
-        else if (r == ETIMEDOUT && ProcessHasEnded(m_server ? m_sync->clientPid : m_sync->serverPid)) {
-            m_sync->set[kAbortEvent] = 1;
-            ::pthread_cond_broadcast(&m_sync->cond);
-        }
+        // Sleeps unless a flag changed since; wakes up now and then to look at the peer.
+        WaitForChange(&m_sync->changes, seen, kPeerCheckNs);
+        if (m_sync->changes.load() == seen && ProcessHasEnded(m_server ? m_sync->clientPid : m_sync->serverPid))
+            SetEvent(kAbortEvent);
     }
 }
 

@@ -511,8 +511,11 @@ TEST_F(TMpgEngineTest, LeftOversOfAKilledEncodeGoAtTheNextEncode)
     EXPECT_EQ(SideFiles(), (QStringList{runningName + ".MPV", runningName + ".ovs", runningName + ".tbe"}));
     EXPECT_EQ(SharedObjectsOf(killedLead), QStringList());
     EXPECT_EQ(SharedObjectsOf(runningLead).size(), 2);
+    // Killed in turn, it leaves nothing once the channels are swept.
     ::kill(running.Pid(), SIGKILL);
     running.Wait();
+    EXPECT_GE(CIPC::RemoveStaleChannels(), 1);
+    EXPECT_EQ(SharedObjectsOf(runningLead), QStringList());
 }
 
 TEST_F(TMpgEngineTest, NamesReachTheEncoderWholeAndNoneChangesALineOfTheJob)
