@@ -12,6 +12,7 @@
 #include "core/DialogServices.h"
 #include "media/AnyDecoder.h"
 #include "output/ExporterMgr.h"
+#include "output/Ipc.h"
 #include "platform/EndSignals.h"
 #include "platform/LangPack.h"
 #include "platform/Shell.h"
@@ -304,6 +305,8 @@ bool CKestrovaApp::PrepareStartup()
     // The decoders: video back ends, MPEG through the streaming graph, "DShowFilt".
     ConfigureDecoders();
     RecordProgramFolder();
+    // Frame channels left by an earlier run that was killed during an external encode.
+    CIPC::RemoveStaleChannels();
     if (IShellDialogs* dialogs = GetShellServices().dialogs.get()) {
         const COem* oem = GetOem();
         if (std::unique_ptr<QDialog> splash = dialogs->CreateSplash(oem ? oem->GetLogo() : QImage()))

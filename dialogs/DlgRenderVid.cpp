@@ -14,6 +14,8 @@
 #include "platform/PostMessage.h"
 #include "platform/Shell.h"
 #include "util/FontMgr.h"
+#include "util/NameCheck.h"
+#include "util/PathUtil.h"
 #include "util/UiText.h"
 
 #include <QApplication>
@@ -38,10 +40,12 @@ constexpr unsigned kTextRenderFailedCaption = 10448;
 constexpr unsigned kTextNothingToRender = 10792;
 constexpr unsigned kTextCancelled = 10445;
 constexpr unsigned kTextCancelledFileKept = 10877;
+constexpr unsigned kTextCancelledNothingWritten = 10894;
 constexpr unsigned kTextCancelledCaption = 10446;
 constexpr unsigned kTextOpenVideo = 10449;
 constexpr unsigned kTextOpenVideoCaption = 10253;
 constexpr unsigned kTextNoPlayer = 10761;
+constexpr unsigned kTextControlCharsInName = 10892;
 
 constexpr int kSideMargin = 70;
 
@@ -65,6 +69,16 @@ QString FileNameOf(const QString& name)
 }
 
 } // namespace
+
+bool AcceptsOutputName(QWidget* parent, const QString& path)
+{
+    // Encoders read the name from job files line by line: a line break would add a line.
+    if (!HasControlChars(path))
+        return true;
+    MsgBox(parent, FormatUiText(kTextControlCharsInName, WithControlCharsShown(QDir::toNativeSeparators(path))),
+           LoadUiText(kTextNoOutputCaption), MB_OK | MB_ICONWARNING);
+    return false;
+}
 
 // ---- CDlgRenderVidOut ----
 
@@ -181,6 +195,8 @@ void CDlgRenderVidOut::OnBrowse()
     const QString chosen = AskSaveFile(extensions, descriptions, extensions, folder, name);
     if (chosen.isEmpty())
         return;
+    if (!AcceptsOutputName(this, chosen))
+        return;
     m_path->SetWindowText(chosen);
     ControlsToData();
 }
@@ -293,6 +309,8 @@ bool CDlgRenderVid::StartJob()
         MsgBox(this, LoadUiText(kTextNoOutput), LoadUiText(kTextNoOutputCaption), MB_OK | MB_ICONWARNING);
         return false;
     }
+    if (!AcceptsOutputName(this, path))
+        return false;
     // The previous job has reported its end; it goes before the engine it ran.
     m_job.reset();
     m_engine.reset();
@@ -397,8 +415,11 @@ void CDlgRenderVid::OnRenderError(const QString& message)
 
 void CDlgRenderVid::OnRenderCancelled()
 {
-    MsgBox(this, LoadUiText(m_replacesAFile ? kTextCancelledFileKept : kTextCancelled), LoadUiText(kTextCancelledCaption),
-           MB_OK | MB_ICONINFORMATION);
+    // The built-in encoder leaves the video as far as it got; the external one leaves none.
+    const unsigned text = m_replacesAFile                        ? kTextCancelledFileKept
+                          : QFileInfo::exists(GetOutputPath()) ? kTextCancelled
+                                                               : kTextCancelledNothingWritten;
+    MsgBox(this, LoadUiText(text), LoadUiText(kTextCancelledCaption), MB_OK | MB_ICONINFORMATION);
     SetRendering(false);
 }
 

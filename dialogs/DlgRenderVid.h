@@ -145,6 +145,10 @@ private:
     bool m_replacesAFile = false;
 };
 
+// Whether a video may be saved under the path: one with a control character (a line break,
+// a tab) is refused with a message, since encoders read names from job files line by line.
+bool AcceptsOutputName(QWidget* parent, const QString& path);
+
 // After a finished export: asks whether to open the video and opens it as a local file
 // with the desktop's application; when the desktop has no program for it, says so and
 // where the file is. Nothing is offered for a path that is no regular file (a pipe). True

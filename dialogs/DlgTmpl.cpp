@@ -22,6 +22,7 @@
 #include "util/AppContext.h"
 #include "util/Folders.h"
 #include "util/FontMgr.h"
+#include "util/NameCheck.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
@@ -53,6 +54,7 @@ constexpr unsigned kTextNoFolder = 10139;
 constexpr unsigned kTextNotWritten = 10510;
 constexpr unsigned kTextNoRoom = 10870;
 constexpr unsigned kTextNotWritable = 10876;
+constexpr unsigned kTextControlCharsInFolder = 10893;
 constexpr unsigned kTextPictureFiles = 10158;
 constexpr int kPicturePlay = 211;
 constexpr int kPicturePause = 215;
@@ -679,6 +681,13 @@ void CDlgTmpl::StartRender()
         return;
     }
     const QString folder = m_mainPage->FolderPage()->GetFolder();
+    // The folder and the videos take the clip show's name: a line break in it would reach
+    // the encoder's job file.
+    if (HasControlChars(folder)) {
+        MsgBox(this, FormatUiText(kTextControlCharsInFolder, WithControlCharsShown(QDir::toNativeSeparators(folder))),
+               LoadUiText(kTextTitle), MB_OK | MB_ICONWARNING);
+        return;
+    }
     // A folder that takes nothing says so, whatever room its disc claims.
     if (!CanWriteInto(folder)) {
         MsgBox(this, FormatUiText(kTextNotWritable, QDir::toNativeSeparators(folder)), LoadUiText(kTextTitle),

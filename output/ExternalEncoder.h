@@ -14,9 +14,12 @@
 int FindExternalEncoder(QString* path);
 
 // Runs a program from an argument list (argv[0] is its path; no shell is involved) and
-// waits for it to end. While it runs, shouldStop is asked every few milliseconds; once it
-// answers true the program is asked to end and, when it does not, killed after a grace
-// time. Returns the exit status, kProgramNotStarted when it could not be started, or
+// waits for it to end. The program gets standard input, output and error and no other
+// descriptor of ours, runs in a process group of its own and is killed by the system when
+// the thread that started it goes (this process killed included), so it never stays behind.
+// While it runs, shouldStop is asked every few milliseconds; once it answers true the
+// program's group is sent SIGTERM and, when the program has not ended after a grace time,
+// SIGKILL. Returns the exit status, kProgramNotStarted when it could not be started, or
 // kProgramAbnormalEnd when it ended through a signal.
 constexpr int kProgramNotStarted = -1;
 constexpr int kProgramAbnormalEnd = -2;

@@ -8,7 +8,13 @@
 #include <cstring>
 #include <ctime>
 
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -22,6 +28,18 @@ constexpr uint32_t kSyncMagic = 0x43495043; // "CIPC"
 constexpr long kPeerCheckNs = 250 * 1000 * 1000;
 // Longest shared-object name we build (the system allows 255 bytes).
 constexpr size_t kMaxNameBytes = 200;
+// Where the system keeps the named shared objects, and how old an object whose events are
+// not yet set up must be before it counts as left over (a server may be creating it).
+const char* const kSharedFolder = "/dev/shm";
+constexpr time_t kUnfinishedAgeSeconds = 60;
+const char* const kEventsSuffix = ".events";
+
+std::string OwnPrefix()
+{
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "quillary-%u-", static_cast<unsigned>(::geteuid()));
+    return prefix;
+}
 
 bool IsOwnPrivateObject(int fd, size_t minimumSize)
 {
@@ -55,8 +73,10 @@ int CreateExclusive(const std::string& name, size_t size)
 // The events of one channel, in the second shared block.
 struct CIPC::SyncBlock {
     std::atomic<uint32_t> magic; // kSyncMagic once the rest is initialised
-    pthread_mutex_t mutex;       // process-shared, robust
-    pthread_cond_t cond;         // process-shared, monotonic clock
+    pthread_mutex_t mutex;       // process-shared, robust; guards the flags
+    // Counts the changes of the flags; waiters sleep on it with a futex. (A process-shared
+    // condition variable would be left broken by a peer killed while it waits on it.)
+    std::atomic<uint32_t> changes;
     uint32_t set[kEventCount];
     int32_t serverPid;
     int32_t clientPid;
@@ -80,6 +100,21 @@ private:
     pthread_mutex_t* m_mutex;
 };
 
+static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == 4,
+              "the futex word is a plain 32-bit word");
+
+// Sleeps while the word holds `expected`, at most `ns` nanoseconds (shared between processes).
+void WaitForChange(std::atomic<uint32_t>* word, uint32_t expected, long ns)
+{
+    timespec limit {0, ns};
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, expected, &limit, nullptr, 0);
+}
+
+void WakeAll(std::atomic<uint32_t>* word)
+{
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
+
 bool ProcessHasEnded(int32_t pid)
 {
     return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
@@ -99,9 +134,8 @@ std::string CIPC::SharedName(const std::string& name, const char* suffix)
         if (c == '/' || static_cast<unsigned char>(c) < 0x20)
             c = '_';
     }
-    char prefix[48];
-    std::snprintf(prefix, sizeof prefix, "/quillary-%u-", static_cast<unsigned>(::geteuid()));
-    std::string out = prefix;
+    std::string out = "/";
+    out += OwnPrefix();
     const size_t room = kMaxNameBytes - out.size() - std::strlen(suffix);
     if (clean.size() > room) {
         // Long names keep their start and a hash of the whole.
@@ -124,7 +158,7 @@ int CIPC::Open(const char* name, uint32_t payloadSize, bool server)
     m_pid = static_cast<int32_t>(::getpid());
     m_payloadSize = payloadSize;
     m_name = SharedName(name, "");
-    m_syncName = SharedName(name, ".events");
+    m_syncName = SharedName(name, kEventsSuffix);
     m_viewSize = static_cast<size_t>(payloadSize) + kHeaderSize;
 
     if (server) {
@@ -177,6 +211,77 @@ void CIPC::RemoveStaleChannel()
     }
 }
 
+int CIPC::RemoveStaleChannels()
+{
+    DIR* folder = ::opendir(kSharedFolder);
+    if (!folder)
+        return 0;
+    const std::string prefix = OwnPrefix();
+    const size_t suffixSize = std::strlen(kEventsSuffix);
+    std::vector<std::string> events;
+    std::vector<std::string> blocks;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const bool isEvents =
+            name.size() > suffixSize && name.compare(name.size() - suffixSize, suffixSize, kEventsSuffix) == 0;
+        std::string path = "/";
+        path += name;
+        (isEvents ? events : blocks).push_back(std::move(path));
+    }
+    ::closedir(folder);
+
+    int removed = 0;
+    const time_t now = ::time(nullptr);
+    for (const std::string& name : events) {
+        const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        bool stale = false;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+            bool ready = false;
+            int32_t server = 0;
+            if (static_cast<size_t>(st.st_size) >= sizeof(SyncBlock)) {
+                void* p = ::mmap(nullptr, sizeof(SyncBlock), PROT_READ, MAP_SHARED, fd, 0);
+                if (p != MAP_FAILED) {
+                    const auto* block = static_cast<const SyncBlock*>(p);
+                    ready = block->magic.load(std::memory_order_acquire) == kSyncMagic;
+                    server = block->serverPid;
+                    ::munmap(p, sizeof(SyncBlock));
+                }
+            }
+            stale = ready ? server <= 0 || ProcessHasEnded(server) : now - st.st_mtime > kUnfinishedAgeSeconds;
+        }
+        ::close(fd);
+        if (stale) {
+            ::shm_unlink(name.c_str());
+            ::shm_unlink(name.substr(0, name.size() - suffixSize).c_str());
+            ++removed;
+        }
+    }
+    // A block whose events are gone is left over from a server that died closing it.
+    for (const std::string& name : blocks) {
+        const std::string eventsName = name + kEventsSuffix;
+        const int probe = ::shm_open(eventsName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (probe >= 0) {
+            ::close(probe);
+            continue;
+        }
+        const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        const bool stale = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+                           now - st.st_mtime > kUnfinishedAgeSeconds;
+        ::close(fd);
+        if (stale && ::shm_unlink(name.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 bool CIPC::CreateSync()
 {
     m_syncFd = CreateExclusive(m_syncName, sizeof(SyncBlock));
@@ -193,15 +298,10 @@ bool CIPC::CreateSync()
     const int mr = ::pthread_mutex_init(&m_sync->mutex, &ma);
     ::pthread_mutexattr_destroy(&ma);
 
-    pthread_condattr_t ca;
-    ::pthread_condattr_init(&ca);
-    ::pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
-    ::pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
-    const int cr = ::pthread_cond_init(&m_sync->cond, &ca);
-    ::pthread_condattr_destroy(&ca);
-    if (mr != 0 || cr != 0)
+    if (mr != 0)
         return false;
 
+    m_sync->changes.store(0);
     std::memset(m_sync->set, 0, sizeof m_sync->set);
     m_sync->serverPid = m_pid;
     m_sync->clientPid = 0;
@@ -247,34 +347,29 @@ void CIPC::SetEvent(int event)
 {
     SyncLock hold(&m_sync->mutex);
     m_sync->set[event] = 1;
-    ::pthread_cond_broadcast(&m_sync->cond);
+    m_sync->changes.fetch_add(1);
+    WakeAll(&m_sync->changes);
 }
 
 bool CIPC::WaitEvent(int event)
 {
-    SyncLock hold(&m_sync->mutex);
     for (;;) {
-        // Abort wins when both are set.
-        if (m_sync->set[kAbortEvent])
-            return false;
-        if (m_sync->set[event]) {
-            m_sync->set[event] = 0;
-            return true;
+        uint32_t seen = 0;
+        {
+            SyncLock hold(&m_sync->mutex);
+            // Abort wins when both are set.
+            if (m_sync->set[kAbortEvent])
+                return false;
+            if (m_sync->set[event]) {
+                m_sync->set[event] = 0;
+                return true;
+            }
+            seen = m_sync->changes.load();
         }
-        timespec until {};
-        ::clock_gettime(CLOCK_MONOTONIC, &until);
-        until.tv_nsec += kPeerCheckNs;
-        if (until.tv_nsec >= 1000000000L) {
-            until.tv_nsec -= 1000000000L;
-            ++until.tv_sec;
-        }
-        const int r = ::pthread_cond_timedwait(&m_sync->cond, &m_sync->mutex, &until);
-        if (r == EOWNERDEAD)
-            ::pthread_mutex_consistent(&m_sync->mutex);
-        else if (r == ETIMEDOUT && ProcessHasEnded(m_server ? m_sync->clientPid : m_sync->serverPid)) {
-            m_sync->set[kAbortEvent] = 1;
-            ::pthread_cond_broadcast(&m_sync->cond);
-        }
+        // Sleeps unless a flag changed since; wakes up now and then to look at the peer.
+        WaitForChange(&m_sync->changes, seen, kPeerCheckNs);
+        if (m_sync->changes.load() == seen && ProcessHasEnded(m_server ? m_sync->clientPid : m_sync->serverPid))
+            SetEvent(kAbortEvent);
     }
 }
 

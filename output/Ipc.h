@@ -60,6 +60,11 @@ public:
     bool IsOpen() const { return m_view != nullptr; }
     uint32_t GetPayloadSize() const { return m_payloadSize; }
 
+    // Removes the shared objects of this user's channels whose server has ended without
+    // closing them (its process was killed); the number of channels removed. Those of a
+    // running server, and any of another user, are left alone.
+    static int RemoveStaleChannels();
+
     // Name of a shared object of the channel: private to the user, '/' free and short
     // enough for the system, whatever the channel name.
     static std::string SharedName(const std::string& name, const char* suffix);

@@ -16,4 +16,5 @@ enum OutputText : unsigned {
     kTextUploadFailed = 0xE507,
     kTextUploadNoAnswer = 0xE508,      // %d: seconds
     kTextUploadTooLarge = 0xE509,      // %s: the path
+    kTextControlCharsInName = 0xE530,  // %s: the path
 };

@@ -1,11 +1,13 @@
 #include "output/TMpgEngine.h"
 
+#include "output/EncoderSideFiles.h"
 #include "output/ExternalEncoder.h"
 #include "output/McMpgEngine.h"
 #include "output/MpgEngine.h"
 #include "output/OutputTexts.h"
 #include "platform/LangPack.h"
 #include "util/PathUtil.h"
+#include "util/NameCheck.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
 
@@ -42,6 +44,25 @@ bool RemoveFile(const QString& path)
     return QFile::remove(path);
 }
 
+// The placeholders whose values are paths: written whole, in the job's quoting.
+bool IsPathPlaceholder(const QByteArray& key)
+{
+    return key == "$$VIDEO_SRC_FNAME" || key == "$$VIDEO_OUT_FNAME" || key == "$$AUDIO_SRC_FNAME";
+}
+
+// The job file's quoting: the text in single quotes, each quote inside doubled.
+QByteArray QuoteJobValue(QByteArray text)
+{
+    return '\'' + text.replace('\'', "''") + '\'';
+}
+
+// The job file beside the stub, an absolute path (never taken for an option).
+QString JobPathFor(const QString& stub)
+{
+    const QString stem = stub.endsWith(QLatin1String(".ovs")) ? stub.chopped(4) : stub;
+    return QFileInfo(stem + QStringLiteral(".tbe")).absoluteFilePath();
+}
+
 } // namespace
 
 CTMpgEngine::CTMpgEngine() = default;
@@ -76,33 +97,51 @@ int CTMpgEngine::EncodeInternally(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc
     return MakeInner().Encode(video, audio, subpics, path, progress);
 }
 
+bool CTMpgEngine::StopRequested()
+{
+    // The frame server hears of a cancel only as it reports a picture; the encode's own job
+    // can be asked at any time, so that an encoder that asks for no picture is stopped too.
+    const auto* job = dynamic_cast<const CAsyncThread*>(m_sink);
+    if (m_server.WasCancelled() || (job && job->IsStopped()))
+        m_stopRequested = true;
+    return m_stopRequested;
+}
+
 int CTMpgEngine::Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics, const char* path, IProgress* progress)
 {
     m_inner.reset();
     m_errorText.clear();
     m_exitStatus = 0;
+    m_stopRequested = false;
+    m_sink = progress;
     // Only the disc types go to the external encoder.
     const bool discType = m_outputType == kOutDvd || m_outputType == kOutSvcd || m_outputType == kOutVcd;
     if (!video || video->GetFrameCount() == 1 || !discType)
         return EncodeInternally(video, audio, subpics, path, progress);
 
-    const QString requested = QString::fromUtf8(path ? path : "");
-    const bool muxAfter = m_mux != 0 && m_outputType == kOutDvd;
-    const QString encoderOutput = muxAfter ? ReplaceFileExt(requested, QStringLiteral("MPV")) : requested;
-
-    const QString stub = encoderOutput + QStringLiteral(".ovs");
-    {
-        QFile file(stub);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            SetError(FormatUiText(kTextCannotCreateFile, stub));
-            return kEncodeFailed;
-        }
+    const QString requested = QFile::decodeName(path ? path : "");
+    // The paths go into the encoder's job file line by line: a line break would add a line.
+    if (HasControlChars(requested)) {
+        SetError(FormatUiText(kTextControlCharsInName, WithControlCharsShown(requested)));
+        return kEncodeFailed;
     }
+    // What encodes killed with this program left behind goes first.
+    CEncoderSideFiles::SweepStale(QFileInfo(requested).absolutePath());
+    CIPC::RemoveStaleChannels();
 
-    m_server.Setup(Utf8(GetFileNamePart(stub)).toStdString(), video, audio, progress);
+    CEncoderSideFiles side;
+    if (!side.Create(requested)) {
+        SetError(FormatUiText(kTextCannotCreateFile, requested));
+        return kEncodeFailed;
+    }
+    const bool muxAfter = m_mux != 0 && m_outputType == kOutDvd;
+    const QString encoderOutput = muxAfter ? side.Video() : requested;
+    const QString stub = side.Stub();
+
+    // The channel is named after the stub's file name (a backslash is a character of it).
+    m_server.Setup(Utf8(QFileInfo(stub).fileName()).toStdString(), video, audio, progress);
     if (!m_server.Start(nullptr) || !m_server.WaitReady()) {
         m_server.Stop();
-        RemoveFile(stub);
         SetError(LoadUiText(kTextCannotServeFrames));
         return kEncodeFailed;
     }
@@ -115,11 +154,13 @@ int CTMpgEngine::Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics,
     const bool videoOnly = !(m_mux != 0 && !muxAfter);
     const int ran = RunExternalEncoder(stub, encoderOutput, videoOnly);
     m_server.Stop();
-    RemoveFile(stub);
     if (!ran)
         return kEncodeFailed;
-    if (m_server.WasCancelled())
+    if (StopRequested()) {
+        // What a stopped encoder wrote is no video to keep.
+        RemoveFile(encoderOutput);
         return kEncodeCancelled;
+    }
     // A crashed encoder, or one that wrote nothing, is a failure whatever it reported.
     if (m_exitStatus != 0) {
         SetError(FormatUiText(kTextEncoderFailed, QString::number(m_exitStatus)));
@@ -133,8 +174,9 @@ int CTMpgEngine::Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics,
         return kEncodeDone;
 
     const int result = MakeInner().MuxExisting(Utf8(encoderOutput).constData(), audio, subpics, path, progress);
-    if (result == kEncodeDone)
-        RemoveFile(encoderOutput);
+    // A multiplexing that failed leaves the encoder's video to the user.
+    if (result != kEncodeDone && result != kEncodeCancelled)
+        side.KeepVideo();
     return result;
 }
 
@@ -189,12 +231,13 @@ int CTMpgEngine::RunExternalEncoder(const QString& stub, const QString& output, 
         return 0;
     FillPlaceholders(stub, output, videoOnly);
     RemoveFile(output);
-    const QString job = output + QStringLiteral(".tbe");
+    const QString job = JobPathFor(stub);
     const int id = m_outputType == kOutDvd ? kTemplateDvd : m_outputType == kOutSvcd ? kTemplateSvcd : kTemplateVcd;
     if (!WriteJobFile(job, id))
         return 0;
-    const int status = RunProgram({Utf8(exe).toStdString(), "/batch", "/close", Utf8(job).toStdString()},
-                                  [this] { return m_server.WasCancelled(); });
+    const int status =
+        RunProgram({QFile::encodeName(exe).toStdString(), "/batch", "/close", QFile::encodeName(job).toStdString()},
+                   [this] { return StopRequested(); });
     RemoveFile(job);
     if (status == kProgramNotStarted)
         return 0;
@@ -214,6 +257,13 @@ int CTMpgEngine::WriteJobFile(const QString& jobPath, int templateId)
 
 int CTMpgEngine::WriteJob(const QString& jobPath, const QByteArray& text)
 {
+    for (const auto& [key, value] : m_placeholders) {
+        const QString path = QString::fromUtf8(value);
+        if (IsPathPlaceholder(key) && HasControlChars(path)) {
+            SetError(FormatUiText(kTextControlCharsInName, WithControlCharsShown(path)));
+            return 0;
+        }
+    }
     QFile job(jobPath);
     if (!job.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         SetError(LoadUiText(kTextCannotWriteJob));
@@ -254,7 +304,12 @@ int CTMpgEngine::ProcessTemplateLine(QByteArray& line) const
         const QByteArray key = StripQuotes(value);
         const auto placeholder = m_placeholders.find(key);
         if (placeholder != m_placeholders.end()) {
-            line.replace(key, placeholder->second);
+            if (IsPathPlaceholder(key)) {
+                // The whole value, its quotes included, becomes the quoted path.
+                line = line.left(line.indexOf(value, eq + 1)) + QuoteJobValue(placeholder->second) + end;
+            } else {
+                line.replace(key, placeholder->second);
+            }
             return 0;
         }
     }

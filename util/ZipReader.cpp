@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <minizip/ioapi.h>
 #include <minizip/unzip.h>
 
 #include <zlib.h>
@@ -102,6 +103,13 @@ void ApplyZip64Extra(const std::uint8_t* extra, std::size_t length, std::uint64_
     }
 }
 
+// The archive's descriptors close on exec: a program started while a package is open (an
+// external encoder during a clip-show export) never holds the package.
+voidpf OpenForReading(voidpf, const void* name, int)
+{
+    return std::fopen(static_cast<const char*>(name), "rbe");
+}
+
 } // namespace
 
 CZipReader::CZipReader(const QString& path)
@@ -113,10 +121,13 @@ CZipReader::CZipReader(const QString& path)
     if (::stat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
     m_archiveSize = static_cast<std::uint64_t>(status.st_size);
-    m_zip.reset(unzOpen64(native.constData()));
+    zlib_filefunc64_def io;
+    fill_fopen64_filefunc(&io);
+    io.zopen64_file = OpenForReading;
+    m_zip.reset(unzOpen2_64(native.constData(), &io));
     if (!m_zip)
         return;
-    m_file.reset(std::fopen(native.constData(), "rb"));
+    m_file.reset(std::fopen(native.constData(), "rbe"));
     if (!m_file || !FindArchiveStart())
         m_zip.reset();
 }

@@ -180,7 +180,8 @@ bool C7Zip::Open(const QString& path)
     Close();
     if (path.isEmpty())
         return false;
-    m_output.reset(std::fopen(QFile::encodeName(path).constData(), "w+b"));
+    // Closed on exec, as every descriptor of ours.
+    m_output.reset(std::fopen(QFile::encodeName(path).constData(), "w+be"));
     return m_output != nullptr;
 }
 

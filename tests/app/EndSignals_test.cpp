@@ -1,18 +1,23 @@
 // SIGTERM and SIGINT end the program as a desktop program ends: within seconds, with 128 plus
 // the signal's number, asking nothing, also while a question waits for an answer; a save
 // under way is finished first and whole unless another program changed the file meanwhile
-// (then nothing is written over it), an export under way leaves the earlier file as it was.
+// (then nothing is written over it), an export under way leaves the earlier file as it was,
+// and an external encoder it runs ends with it.
 #include "AppTestSupport.h"
 #include "OtherProgram.h"
 #include "app/MainFrame.h"
 #include "core/Album.h"
 #include "core/MainDoc.h"
 #include "core/Slide.h"
+#include "controls/CtrlComboBox.h"
+#include "dialogs/DlgRenderFmt.h"
 #include "dialogs/DlgRenderVid.h"
 #include "platform/EndSignals.h"
 #include "platform/SettingsStore.h"
 #include "tests/core/ModelTestSupport.h"
 #include "tests/output/ChildProcess.h"
+#include "tests/output/ProcessState.h"
+#include "util/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,4 +220,57 @@ TEST(EndSignals, AnExportUnderWayLeavesTheEarlierVideoAsItWas)
     EXPECT_TRUE(rendering);
     EXPECT_EQ(Read(video), "the earlier video");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"photo.png", "show.mpg", "show.ovt"}));
+}
+
+TEST(EndSignals, AnExternalEncoderUnderWayEndsWithTheProgramAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("show.ovt"));
+    const QString picture = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(modeltest::WritePicture(picture, 64, 48));
+    WriteProject(project, picture, 3);
+    // The encoder chosen in the preferences starts and never opens the channel.
+    const QString encoder = dir.filePath(QStringLiteral("encoder.sh"));
+    const QString pidFile = dir.filePath(QStringLiteral("encoder.pid"));
+    {
+        QFile script(encoder);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > \"" + QFile::encodeName(pidFile) + "\"\nwhile :; do sleep 1; done\n");
+    }
+    QFile::setPermissions(encoder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString video = out + QStringLiteral("/show.mpg");
+
+    BoxAnswerer boxes(IDNO);
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    WriteSettingInt(QStringLiteral("Encoder"), 1);
+    WriteSettingString(QStringLiteral("TMpgEnc"), encoder);
+    platform::EndSignals watcher([&app](int signal) { app.EndOnSignal(signal); });
+    bool signalled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* wizard = qobject_cast<CDlgRenderVid*>(QApplication::activeModalWidget());
+        if (!wizard || signalled)
+            return;
+        if (!wizard->IsRendering()) {
+            auto* format = static_cast<CDlgRenderMpgAvi*>(wizard->GetOutputPage()->GetFormatPage());
+            format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
+            wizard->SetOutputPath(video);
+            wizard->GetButton(CDlgWizard::kIdFinish)->click();
+        } else if (testsupport::PidFrom(pidFile) > 0) {
+            signalled = true;
+            std::raise(SIGTERM);
+        }
+    });
+    watch.start(5);
+    QTimer::singleShot(0, [&] { app.GetMainFrame()->OnCmdMsg(32964, nullptr); });
+    // A stopped encode ends the encoder: the program then ends too (else this test hangs).
+    EXPECT_EQ(app.Run({project}), 128 + SIGTERM);
+    WriteSettingInt(QStringLiteral("Encoder"), 0);
+    WriteSettingString(QStringLiteral("TMpgEnc"), QString());
+    EXPECT_TRUE(signalled);
+    EXPECT_TRUE(testsupport::ProcessGone(testsupport::PidFrom(pidFile)));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

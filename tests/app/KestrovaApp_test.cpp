@@ -9,6 +9,8 @@
 #include "app/StartupSteps.h"
 #include "core/Album.h"
 #include "core/BurnInfo.h"
+#include "output/Ipc.h"
+#include "tests/output/ChildProcess.h"
 #include "util/Folders.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
@@ -18,6 +20,8 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using apptest::BoxAnswerer;
 using apptest::ScriptedFileDialog;
@@ -104,6 +108,39 @@ QString CurrentAlbumName(CKestrovaApp& app)
 }
 
 } // namespace
+
+TEST(KestrovaApp, FrameChannelsLeftByAKilledRunGoAtTheStart)
+{
+    // A run killed during an external encode leaves its frame channel's shared objects.
+    const std::string name = testsupport::UniqueName("left-by-a-killed-run.ovs");
+    const auto objects = [&] {
+        return QDir(QStringLiteral("/dev/shm"))
+            .entryList(QDir::Files | QDir::System | QDir::Hidden)
+            .filter(QString::fromStdString(name));
+    };
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    testsupport::ChildProcess killed([&] {
+        CIPC channel;
+        if (channel.Open(name.c_str(), 16, true) != 1)
+            return 1;
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    });
+    char got = 0;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::kill(killed.Pid(), SIGKILL);
+    EXPECT_EQ(killed.Wait(), -1);
+    ASSERT_EQ(objects().size(), 2);
+
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(objects(), QStringList());
+}
 
 TEST(KestrovaApp, StartsWithANewProject)
 {

@@ -13,9 +13,11 @@
 #include "platform/Shell.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/dialogs/RenderTestSources.h"
+#include "tests/output/ProcessState.h"
 #include "tests/output/Probe.h"
 #include "util/AsyncThread.h"
 #include "util/Progress.h"
+#include "util/Settings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -550,4 +552,103 @@ TEST(DlgRenderVid, TheFinishedVideoIsOfferedAsALocalFile)
         EXPECT_EQ(boxes[1].caption, QStringLiteral("Video Finished"));
     }
     platform::SetUrlOpener(previous);
+}
+
+TEST(DlgRenderVid, NamesWithControlCharactersAreRefusedWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString earlier = dir.path() + QStringLiteral("/earlier.mpg");
+    const QString names[] = {
+        QStringLiteral("Trip'\r\nJOB.Video.Width = 16.mpg"),
+        QStringLiteral("tab\there.mpg"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString chosen = dir.path() + QLatin1Char('/') + name;
+        // Chosen in the save box: refused there, the earlier choice stays.
+        {
+            CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+            wizard.SetOutputPath(earlier);
+            wizard.show();
+            BoxSeen seen;
+            {
+                Box box(Acknowledge(&seen));
+                SaveDialogAnswer answer(chosen);
+                wizard.GetOutputPage()->GetBrowseButton()->click();
+            }
+            EXPECT_TRUE(seen.text.contains(QStringLiteral("line break or another control character")))
+                << seen.text.toStdString();
+            EXPECT_FALSE(seen.text.contains(QLatin1Char('\n')));
+            EXPECT_EQ(wizard.GetOutputPath(), earlier);
+        }
+        // Given by the caller: Finish refuses it and renders nothing.
+        BarsVideoSrc video(25);
+        BoxSeen seen;
+        Wizard answering([&](CDlgRenderVid& wizard) {
+            Box box(Acknowledge(&seen));
+            ClickFinish(wizard);
+            EXPECT_FALSE(wizard.IsRendering());
+            QTest::keyClick(&wizard, Qt::Key_Escape);
+        });
+        CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+        wizard.SetVideoSource(&video);
+        wizard.SetOutputPath(chosen);
+        EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
+        EXPECT_TRUE(seen.text.contains(QStringLiteral("line break or another control character")))
+            << seen.text.toStdString();
+        EXPECT_EQ(video.opens, 0);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+TEST(DlgRenderVid, CancelEndsAnExternalEncoderThatNeverConnects)
+{
+    QTemporaryDir dir;
+    // The encoder chosen in the preferences starts and never opens the channel.
+    const QString encoder = dir.path() + QStringLiteral("/encoder.sh");
+    const QString pidFile = dir.path() + QStringLiteral("/encoder.pid");
+    {
+        QFile script(encoder);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > \"" + QFile::encodeName(pidFile) + "\"\nwhile :; do sleep 1; done\n");
+    }
+    QFile::setPermissions(encoder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const int encoderBefore = GetSettingInt(QStringLiteral("Encoder"), 0);
+    const QString pathBefore = GetSettingString(QStringLiteral("TMpgEnc"));
+    WriteSettingInt(QStringLiteral("Encoder"), 1);
+    WriteSettingString(QStringLiteral("TMpgEnc"), encoder);
+
+    const QString target = dir.path() + QStringLiteral("/out/Summer.mpg");
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/out")));
+    BarsVideoSrc video(500);
+    ToneAudioSrc audio(20.0);
+    BoxSeen seen;
+    bool stopped = false;
+    Wizard answering([&](CDlgRenderVid& wizard) {
+        auto* format = static_cast<CDlgRenderMpgAvi*>(wizard.GetOutputPage()->GetFormatPage());
+        format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
+        ClickFinish(wizard);
+        ASSERT_TRUE(WaitFor([&] { return testsupport::PidFrom(pidFile) > 0; }, 20000));
+        Box box(Acknowledge(&seen));
+        wizard.GetButton(CDlgWizard::kIdCancel)->click();
+        stopped = WaitFor([&] { return !wizard.IsRendering(); }, 20000);
+        if (!stopped)
+            testsupport::KillLeftOver(testsupport::PidFrom(pidFile));
+        WaitFor([&] { return !wizard.IsRendering(); }, 20000);
+        wizard.GetButton(CDlgWizard::kIdCancel)->click();
+    });
+    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+    wizard.SetVideoSource(&video);
+    wizard.SetAudioSource(&audio);
+    wizard.SetOutputPath(target);
+    EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
+    WriteSettingInt(QStringLiteral("Encoder"), encoderBefore);
+    WriteSettingString(QStringLiteral("TMpgEnc"), pathBefore);
+
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(seen.caption, QStringLiteral("Video Stopped"));
+    EXPECT_EQ(seen.text, QStringLiteral("Making the video was stopped. No video file was written."));
+    EXPECT_TRUE(testsupport::ProcessGone(testsupport::PidFrom(pidFile)));
+    // Nothing half-written at the target, and none of the encode's work files.
+    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/out")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

@@ -282,6 +282,38 @@ TEST_F(TemplateTest, AFolderThatCannotBeWrittenIsSaidToBeSo)
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+TEST_F(TemplateTest, AClipShowNamedWithALineBreakIsRefusedBeforeAnythingIsWritten)
+{
+    // The folder and the videos take the package's name; a person may name the file so.
+    const QString package = Path("Trip'\r\nJOB.Video.Width = 16.ovk");
+    ASSERT_TRUE(QFile::copy(WriteTrip(), package));
+    CProjTmpl trip;
+    ASSERT_TRUE(trip.Open(package));
+    CDlgTmpl wizard;
+    wizard.SetTemplate(&trip);
+    wizard.GetMainPage()->FolderPage()->SetFolderFrom(Path("out"));
+    const QString target = wizard.GetMainPage()->FolderPage()->GetFolder();
+    ASSERT_TRUE(target.contains(QLatin1Char('\n')));
+    QStringList messages;
+    std::unique_ptr<dlgtest::ModalAnswer<CCtrlMsgBox>> finishing;
+    Wizard run([&](CDlgTmpl& w) {
+        finishing = std::make_unique<dlgtest::ModalAnswer<CCtrlMsgBox>>([&](CCtrlMsgBox& box) {
+            messages << box.text();
+            box.done(IDOK);
+        });
+        w.GetButton(CDlgWizard::kIdFinish)->click();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return finishing->used; }));
+        EXPECT_FALSE(w.IsRendering());
+        static_cast<QDialog&>(w).reject();
+    });
+    wizard.exec();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("line break or another control character")))
+        << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(QLatin1Char('\n')));
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 TEST_F(TemplateTest, ThumbnailsShowThePackagesPictures)
 {
     CProjTmpl trip;

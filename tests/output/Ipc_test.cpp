@@ -1,12 +1,17 @@
 #include "output/Ipc.h"
 
 #include "tests/output/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -137,6 +142,61 @@ TEST(Ipc, ADeadPeerEndsTheWait)
     ASSERT_EQ(client.Wait(), 0);
     uint32_t length = 0;
     EXPECT_EQ(s.Receive(nullptr, &length), -1);
+}
+
+TEST(Ipc, APeerKilledInTheMidstOfTheExchangeLeavesTheOtherSideFree)
+{
+    // An external encoder is killed wherever it stands, also while it wakes from a wait or
+    // goes into one. Each round kills a client that asks as fast as it can, then ends the
+    // exchange from a second thread while the serving one waits, as the frame server's
+    // cancel does.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = UniqueName("ipc-killed");
+        CIPC s;
+        ASSERT_EQ(s.Open(name.c_str(), kPayload, true), 1);
+        std::atomic<int> answered{0};
+        std::atomic<bool> ended{false};
+        std::thread serving([&] {
+            std::array<uint8_t, 12> request{};
+            for (;;) {
+                uint32_t length = request.size();
+                if (!s.ReceiveMessage(request.data(), &length) || s.Send(request.data(), 4, 0) != 1)
+                    break;
+                ++answered;
+            }
+            ended = true;
+        });
+        ChildProcess client([&] {
+            CIPC c;
+            if (c.Open(name.c_str(), kPayload, false) != 1)
+                return 10;
+            std::array<uint8_t, 12> buffer{};
+            for (;;) {
+                uint32_t length = buffer.size();
+                if (c.Send(buffer.data(), buffer.size(), 0) != 1 || c.Receive(buffer.data(), &length) != 0)
+                    return 11;
+            }
+        });
+        ASSERT_TRUE(testsupport::WaitFor([&] { return answered.load() > 50 + round * 37; }, 10000));
+        ::kill(client.Pid(), SIGKILL);
+        EXPECT_EQ(client.Wait(), -1);
+        std::atomic<bool> aborted{false};
+        std::thread ending([&] {
+            s.Abort();
+            aborted = true;
+        });
+        const bool free = testsupport::WaitFor([&] { return aborted.load() && ended.load(); }, 10000);
+        EXPECT_TRUE(free);
+        for (std::thread* t : {&serving, &ending}) {
+            if (free)
+                t->join();
+            else
+                t->detach(); // stuck for good: the test has failed
+        }
+        if (!free)
+            return;
+    }
 }
 
 TEST(Ipc, OversizeSendIsRefusedAndOwnMessagesAreNotTaken)

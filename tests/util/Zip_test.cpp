@@ -18,6 +18,9 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 bool WriteAll(const QString& path, const QByteArray& bytes)
@@ -38,6 +41,20 @@ std::optional<std::pair<int, QString>> RunTool(const QString& tool, const QStrin
     if (!process.waitForFinished(60000))
         return std::pair(-1, QString());
     return std::pair(process.exitCode(), QString::fromUtf8(process.readAll()));
+}
+
+// This process's descriptors open on the file, each with whether it closes on exec.
+std::vector<bool> DescriptorsOn(const QString& path)
+{
+    std::vector<bool> closeOnExec;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
+        if (QFileInfo(QStringLiteral("/proc/self/fd/") + name).symLinkTarget() != target)
+            continue;
+        const int flags = ::fcntl(name.toInt(), F_GETFD);
+        closeOnExec.push_back(flags >= 0 && (flags & FD_CLOEXEC) != 0);
+    }
+    return closeOnExec;
 }
 
 class ZipTest : public ::testing::Test {
@@ -94,6 +111,23 @@ TEST_F(ZipTest, RoundTripOfStoredDiskAndMemoryEntries)
     EXPECT_EQ(listed->second.count("compression method:"), 4);
     EXPECT_EQ(listed->second.count(QRegularExpression("compression method: +none \\(stored\\)")), 4)
         << listed->second.toStdString();
+}
+
+TEST_F(ZipTest, AnOpenArchiveIsNotHandedToProgramsStartedMeanwhile)
+{
+    const QString archive = Path("package.ovk");
+    const QByteArray bytes = "entry";
+    {
+        C7Zip writer;
+        ASSERT_TRUE(writer.Open(archive));
+        ASSERT_TRUE(writer.AddMemFile(bytes.constData(), bytes.size(), "a.txt"));
+        EXPECT_EQ(DescriptorsOn(archive), std::vector<bool>{true});
+        ASSERT_TRUE(writer.Close());
+    }
+    CZipReader reader(archive);
+    ASSERT_TRUE(reader.IsOpen());
+    // The directory reader's and the entry reader's.
+    EXPECT_EQ(DescriptorsOn(archive), (std::vector<bool>{true, true}));
 }
 
 TEST_F(ZipTest, WriterWithNothingQueuedLeavesAnEmptyFile)

@@ -6,7 +6,8 @@
 //
 // Environment: QUILLARY_FAKE_ENCODER_MODE "exit3" ends with status 3 at once, "empty"
 // writes an empty output and ends with 0; QUILLARY_FAKE_ENCODER_JOBCOPY names a file the
-// job is copied to. Exit statuses: 0 done, 2 bad call, 3 asked to fail, 4 no channel,
+// job is copied to. Values may be quoted: 'text', a quote inside doubled. Exit statuses:
+// 0 done, 2 bad call or bad job (a key twice, a broken quote), 3 asked to fail, 4 no channel,
 // 5 the exchange ended early, 6 a picture missing, 7 encoding failed.
 #include "output/Ipc.h"
 #include "output/WireBytes.h"
@@ -38,7 +39,27 @@ std::string Trim(const std::string& s)
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-std::map<std::string, std::string> ReadJob(const std::string& path)
+// A quoted value: single quotes around it, a quote inside doubled. False when it is not one
+// (a lone quote inside, or text after the closing quote).
+bool Unquote(const std::string& value, std::string& out)
+{
+    out.clear();
+    for (size_t i = 1; i < value.size(); ++i) {
+        if (value[i] != '\'') {
+            out += value[i];
+        } else if (i + 1 < value.size() && value[i + 1] == '\'') {
+            out += '\'';
+            ++i;
+        } else {
+            return i + 1 == value.size();
+        }
+    }
+    return false;
+}
+
+// The job's "key = value" lines; a key seen twice, or a quoted value that is not well formed,
+// makes the job bad.
+std::map<std::string, std::string> ReadJob(const std::string& path, bool& bad)
 {
     std::map<std::string, std::string> job;
     std::ifstream in(path, std::ios::binary);
@@ -48,9 +69,13 @@ std::map<std::string, std::string> ReadJob(const std::string& path)
         if (eq == std::string::npos)
             continue;
         std::string value = Trim(line.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-            value = value.substr(1, value.size() - 2);
-        job[Trim(line.substr(0, eq))] = value;
+        if (!value.empty() && value.front() == '\'') {
+            std::string inner;
+            if (!Unquote(value, inner))
+                bad = true;
+            value = inner;
+        }
+        bad = bad || !job.emplace(Trim(line.substr(0, eq)), value).second;
     }
     return job;
 }
@@ -136,7 +161,8 @@ AVCodecContext* OpenAudio(int rate, int channels)
 
 int Run(const std::string& jobPath)
 {
-    const auto job = ReadJob(jobPath);
+    bool bad = false;
+    const auto job = ReadJob(jobPath, bad);
     if (const char* copy = std::getenv("QUILLARY_FAKE_ENCODER_JOBCOPY")) {
         std::ifstream in(jobPath, std::ios::binary);
         std::ofstream out(copy, std::ios::binary);
@@ -152,6 +178,8 @@ int Run(const std::string& jobPath)
     const bool system = value("JOB.Output.Stream") == "MPEG_OutputStreamType_System_VideoAudio";
     if (mode == "exit3")
         return 3;
+    if (bad)
+        return 2;
     if (mode == "empty") {
         std::ofstream(outPath, std::ios::binary);
         return 0;
