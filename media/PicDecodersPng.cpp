@@ -101,6 +101,9 @@ bool Read(const uint8_t* data, size_t size, Header* header, RowSink sink, void* 
         return false;
     }
     png_set_user_limits(png, 65535, 65535);
+    // Every IDAT chunk's CRC is checked, which catches damaged data; the zlib stream's Adler-32
+    // over the inflated rows would check it a second time, at a tenth of the decode's time.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_set_read_fn(png, &reader, ReadFn);
     png_read_info(png, info);
     header->width = png_get_image_width(png, info);

@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
+#include <string>
 
 using namespace fixtures;
 
@@ -568,6 +570,50 @@ TEST(PictureDecoders, LargePicturesDecodeRowByRowIntoTheRequestedSize)
         EXPECT_LT(g_largestAllocation.load(), c.bytes.size() + pixels / 64);
         EXPECT_EQ(bmp.GetPixel(bmp.GetWidth() / 2, bmp.GetHeight() / 2), c.centre);
     }
+}
+
+// A PNG whose compressed rows were damaged after it was written is refused when its pixels are
+// decoded, whether the rows or the chunk's CRC were hit, at full size and reduced.
+TEST(PictureDecoders, PngOfDamagedRowsIsRefused)
+{
+    constexpr int kSide = 64;
+    const Bytes good = largepictures::PngOfOneColour(kSide, 8, 6, 0x80);
+    constexpr size_t kIdat = 8 + 25; // signature and IHDR chunk
+    ASSERT_EQ(std::memcmp(&good[kIdat + 4], "IDAT", 4), 0);
+    const size_t length = size_t(good[kIdat]) << 24 | size_t(good[kIdat + 1]) << 16 |
+                          size_t(good[kIdat + 2]) << 8 | good[kIdat + 3];
+    const struct {
+        const char* name;
+        size_t at;
+    } cases[] = {
+        {"first row byte", kIdat + 8 + 2},
+        {"middle of the rows", kIdat + 8 + length / 2},
+        {"last check byte", kIdat + 8 + length + 3},
+    };
+    for (const int request : {0, 16}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (request ? " reduced" : " full size"));
+            Bytes bytes = good;
+            bytes[c.at] ^= 0x10;
+            PLMemSource src(bytes.data(), bytes.size(), QStringLiteral("damaged.png"));
+            PLAnyPicDecoder dec;
+            if (request)
+                dec.SetRequestedSize(request, request);
+            PLAnyBmp bmp;
+            EXPECT_THROW(
+                {
+                    dec.Open(src);
+                    dec.MakeBmp(bmp);
+                },
+                PLTextException);
+        }
+    }
+    PLMemSource src(good.data(), good.size(), QStringLiteral("good.png"));
+    PLAnyPicDecoder dec;
+    PLAnyBmp bmp;
+    dec.Open(src);
+    dec.MakeBmp(bmp);
+    EXPECT_EQ(bmp.GetPixel(kSide / 2, kSide / 2), 0x80808080u);
 }
 
 // Rows of an interlaced picture come in any order and are summed for the whole reduced
