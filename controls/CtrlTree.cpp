@@ -100,7 +100,7 @@ void CCtrlTree::BeginDrag(Handle item, const QPoint& pressPoint)
     QRect text;
     if (HitTest(pressPoint) == item && GetItemRect(item, text, true))
         hotSpot = pressPoint - text.topLeft();
-    if (!m_dragImage->Begin(image, hotSpot))
+    if (!m_dragImage->Begin(image, hotSpot, this, [this] { CancelDrag(); }))
         return;
     m_dragging = true;
     m_ticks = 0;
@@ -140,6 +140,11 @@ void CCtrlTree::mouseMoveEvent(QMouseEvent* event)
             if (m_dragging)
                 return;
         }
+        CTreeCtrl::mouseMoveEvent(event);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        CancelDrag(); // the release went elsewhere
         CTreeCtrl::mouseMoveEvent(event);
         return;
     }
@@ -220,25 +225,19 @@ void CCtrlTree::mouseReleaseEvent(QMouseEvent* event)
     MoveBranch(dragged, target, lowerHalf);
 }
 
-void CCtrlTree::keyPressEvent(QKeyEvent* event)
+void CCtrlTree::CancelDrag()
 {
-    if (m_dragging && event->key() == Qt::Key_Escape) {
-        EndDrag();
-        m_dragged = nullptr;
-        m_target = nullptr;
-        event->accept();
+    if (!m_dragging)
         return;
-    }
-    CTreeCtrl::keyPressEvent(event);
+    EndDrag();
+    m_dragged = nullptr;
+    m_target = nullptr;
 }
 
 bool CCtrlTree::event(QEvent* event)
 {
-    if (m_dragging && event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        event->accept(); // Escape ends the drag, not the dialog
-        return true;
-    }
+    if (m_dragging && (event->type() == QEvent::Hide || event->type() == QEvent::WindowDeactivate))
+        CancelDrag();
     return CTreeCtrl::event(event);
 }
 
