@@ -391,6 +391,8 @@ TEST(SideBars, EveryBarShowsItsControlsWholeAndClearOfItsFrames)
             QWidget* current = band.CurrentBar();
             ASSERT_NE(current, nullptr);
             ASSERT_TRUE(current->isVisible());
+            // The bar itself lies in the window, the smallest one too.
+            EXPECT_TRUE(frame->rect().contains(QRect(current->mapTo(frame, QPoint(0, 0)), current->size())));
             review::Save(review::Grab(*current), QStringLiteral("bar-%1-%2").arg(bar.name, size.name), "app");
             const std::vector<Shown> shown = ControlsOf(*current);
             const std::vector<QRect> frames = bar.frames();
