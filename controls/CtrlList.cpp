@@ -87,10 +87,14 @@ void CCtrlList::OnBeginDrag(int item, const QPoint& pressPoint)
     m_hiliteTreeItem = nullptr;
     m_hiliteListItem = -1;
     m_dropTarget = this;
+    // Moves without the button reach the list too: they tell it the release went elsewhere.
+    m_trackedBefore = viewport()->hasMouseTracking();
+    viewport()->setMouseTracking(true);
 }
 
 void CCtrlList::EndDrag()
 {
+    viewport()->setMouseTracking(m_trackedBefore);
     m_timerUp.stop();
     m_timerDown.stop();
     m_scrollTimer = 0; // so that the next drag can scroll at once

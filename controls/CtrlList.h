@@ -86,6 +86,7 @@ private:
     QBasicTimer& Timer(int id) { return id == 1 ? m_timerUp : m_timerDown; }
 
     bool m_dragging = false;
+    bool m_trackedBefore = false; // the viewport's mouse tracking before the drag
     std::unique_ptr<CDragImage> m_dragImage;
     int m_scrollTimer = 0;
     QBasicTimer m_timerUp;

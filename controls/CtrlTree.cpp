@@ -107,10 +107,14 @@ void CCtrlTree::BeginDrag(Handle item, const QPoint& pressPoint)
     m_lastPoint = pressPoint;
     m_dragImage->Enter(viewport()->mapToGlobal(pressPoint));
     m_timer.start(kTickInterval, this);
+    // Moves without the button reach the tree too: they tell it the release went elsewhere.
+    m_trackedBefore = viewport()->hasMouseTracking();
+    viewport()->setMouseTracking(true);
 }
 
 void CCtrlTree::EndDrag()
 {
+    viewport()->setMouseTracking(m_trackedBefore);
     m_dragging = false;
     m_timer.stop();
     m_dragImage->End();

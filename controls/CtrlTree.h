@@ -70,6 +70,7 @@ private:
     bool IsInBranch(Handle item, Handle branch) const;
 
     bool m_dragging = false;
+    bool m_trackedBefore = false; // the viewport's mouse tracking before the drag
     std::unique_ptr<CDragImage> m_dragImage;
     Handle m_dragged = nullptr;
     Handle m_target = nullptr;

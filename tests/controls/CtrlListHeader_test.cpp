@@ -191,6 +191,33 @@ TEST(CtrlListHeader, LosingTheWindowEndsADragWithoutMoving)
     EXPECT_EQ(codes, std::vector<int>{CCtrlListHeader::kBeginDrag});
 }
 
+TEST(CtrlListHeader, ADragTheHeaderLosesEndsWithoutMovingAndTakesItsPicturesAway)
+{
+    const struct Case {
+        const char* name;
+        std::function<void(Fixture&)> lose;
+    } cases[] = {
+        {"the release went elsewhere",
+         [](Fixture& f) {
+             listtest::Mouse(f.header, QEvent::MouseMove, QPoint(f.Rect(0).x() + 5, 5), Qt::NoButton, Qt::NoButton);
+         }},
+        {"the header was hidden", [](Fixture& f) { f.header->hide(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f({80, 80, 80});
+        f.DragColumn(2, QPoint(f.Rect(0).x() + 5, 5), false);
+        ASSERT_TRUE(f.header->IsDragging());
+        ASSERT_NE(f.header->DropMarker(), nullptr);
+        c.lose(f);
+        EXPECT_FALSE(f.header->IsDragging());
+        EXPECT_EQ(f.header->DragWindow(), nullptr);
+        EXPECT_EQ(f.header->DropMarker(), nullptr);
+        Release(f.header, QPoint(f.Rect(0).x() + 5, 5));
+        EXPECT_EQ(f.header->GetOrderArray(), (std::vector<int>{0, 1, 2}));
+    }
+}
+
 TEST(CtrlListHeader, DraggingOffTheHeaderShowsTheCursorForIt)
 {
     Fixture f({80, 80, 80});
