@@ -111,10 +111,9 @@ void DragAndEnd(CListCtrl& list, int item, End end, const QString& review)
     const bool rows = list.GetView() == CListCtrl::ViewReport || list.GetView() == CListCtrl::ViewList;
     QPoint to;
     switch (end) {
-    case End::BeforeFirst:
-        to = rows ? QPoint(first.center().x(), std::max(0, first.top() - 2)) : QPoint(std::max(0, first.left() - 2), first.center().y());
-        if (rows && first.top() < 3)
-            to = QPoint(first.center().x(), first.top() + 1);
+    case End::BeforeFirst: // at the first row's top edge, or left of the first icon
+        to = rows ? QPoint(first.center().x(), first.top() + 1)
+                  : QPoint(std::max(0, first.left() - 2), first.center().y());
         break;
     case End::OntoFirst:
     case End::Escape:
@@ -127,7 +126,8 @@ void DragAndEnd(CListCtrl& list, int item, End end, const QString& review)
         break;
     case End::Outside:
         // Beyond the window's lower right corner: after every item, below every row.
-        to = viewport->mapFromGlobal(list.window()->mapToGlobal(QPoint(list.window()->width() + 40, list.window()->height() + 40)));
+        to = viewport->mapFromGlobal(list.window()->mapToGlobal(
+            QPoint(list.window()->width() + 40, list.window()->height() + 40)));
         break;
     }
     // In a report the item is held by its first column (the others edit their cells).
@@ -140,9 +140,8 @@ void DragAndEnd(CListCtrl& list, int item, End end, const QString& review)
     EXPECT_FALSE(ShownDragPictures().empty()) << "no drag picture while dragging";
     if (!review.isEmpty())
         review::Save(review::Grab(*list.window()), review, QStringLiteral("app"));
-    if (end == End::Escape) {
+    if (end == End::Escape)
         QTest::keyClick(list.window()->windowHandle(), Qt::Key_Escape);
-    }
     hand.Release(to);
     QApplication::processEvents();
 }

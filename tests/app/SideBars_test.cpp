@@ -404,7 +404,8 @@ TEST(SideBars, EveryBarShowsItsControlsWholeAndClearOfItsFrames)
                     << name.toStdString() << " at " << s.rect.x() << "," << s.rect.y() << " " << s.rect.width() << "x"
                     << s.rect.height() << " in " << s.room.width() << "x" << s.room.height();
                 // A label's text fits its box (wrapped where the label wraps).
-                if (const auto* label = qobject_cast<const CCtrlLabel*>(s.widget); label && !label->GetText().isEmpty()) {
+                const auto* label = qobject_cast<const CCtrlLabel*>(s.widget);
+                if (label && !label->GetText().isEmpty()) {
                     const QRect box = label->ClientRect();
                     const QRect text = QFontMetrics(label->GetTextFont())
                                            .boundingRect(QRect(box.topLeft(), QSize(box.width(), 10000)),
@@ -424,9 +425,11 @@ TEST(SideBars, EveryBarShowsItsControlsWholeAndClearOfItsFrames)
             }
             for (std::size_t i = 0; i < shown.size(); ++i)
                 for (std::size_t j = i + 1; j < shown.size(); ++j)
-                    if (shown[i].room == shown[j].room && shown[i].widget->parentWidget() == shown[j].widget->parentWidget()) {
-                        EXPECT_FALSE(shown[i].rect.intersects(shown[j].rect))
-                            << NameOf(shown[i].widget).toStdString() << " over " << NameOf(shown[j].widget).toStdString();
+                    if (shown[i].room == shown[j].room &&
+                        shown[i].widget->parentWidget() == shown[j].widget->parentWidget()) {
+                        EXPECT_FALSE(shown[i].rect.intersects(shown[j].rect)) << NameOf(shown[i].widget).toStdString()
+                                                                              << " over "
+                                                                              << NameOf(shown[j].widget).toStdString();
                     }
         }
     }

@@ -116,7 +116,8 @@ TEST(CtrlListHeader, DraggingAColumnReordersThem)
         EXPECT_EQ(QColor(marker.pixel(6, 3)), QColor(255, 0, 0));               // the upper arrow
         EXPECT_EQ(QColor(marker.pixel(6, marker.height() - 3)), QColor(255, 0, 0)); // the lower one
         EXPECT_EQ(qAlpha(marker.pixel(6, marker.height() / 2)), 0);               // nothing between
-        EXPECT_EQ(f.header->DropMarker()->mapToGlobal(QPoint(6, 0)).x(), f.header->mapToGlobal(f.Rect(1).topLeft()).x() - 1);
+        EXPECT_EQ(f.header->DropMarker()->mapToGlobal(QPoint(6, 0)).x(),
+                  f.header->mapToGlobal(f.Rect(1).topLeft()).x() - 1);
         ASSERT_NE(f.header->DragWindow(), nullptr);
         EXPECT_EQ(f.header->DragWindow()->size(), f.Rect(2).size());
         Release(f.header, QPoint(first.center().x() + 10, 5));
