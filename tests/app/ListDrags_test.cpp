@@ -21,12 +21,15 @@
 #include "dialogs/DlgPicConf.h"
 #include "dialogs/DlgPicConfPage.h"
 #include "dialogs/DlgPicConfTxt.h"
+#include "dialogs/DlgTmpl.h"
+#include "core/ClipShow.h"
 #include "editors/CtrlPicList.h"
 #include "tests/controls/ReviewPictures.h"
 #include "util/Settings.h"
 #include "tests/dialogs/DialogTestSupport.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -224,6 +227,19 @@ QString FileLetters(const CSlide& slide)
     return letters;
 }
 
+// The file names the entries of a picture list stand for, without folders or extensions.
+QString EntryNames(CCtrlPicList& list)
+{
+    QString names;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        const QString* path = list.GetItemPath(i);
+        QString name = path ? *path : list.GetItemText(i, 0);
+        name = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+        names += QFileInfo(name).baseName(); // a package names its files "Files\\a.png"
+    }
+    return names;
+}
+
 QString CaptionTexts(const CSlide& slide)
 {
     QString texts;
@@ -294,6 +310,34 @@ TEST_F(ListDrags, APlaceBeforeTheFirstTakesTheItemAndNoPictureOutlivesItsDrag)
                  QTest::keyClick(&sheet, Qt::Key_Escape);
              });
              Choose(32855);
+             EXPECT_TRUE(answer.used);
+         }},
+        {"clip-show-wizard",
+         [&] {
+             // A clip show of the three slides, opened from the Album menu.
+             const QString package = dir.filePath(QStringLiteral("show.ovk"));
+             const CAlbum& album = *thumbs->Slides().GetAlbum();
+             ASSERT_TRUE(CProjTmpl::WriteClipShow({album.GetSlide(0), album.GetSlide(1), album.GetSlide(2)}, package));
+             dlgtest::ModalAnswer<QFileDialog> open([&](QFileDialog& files) {
+                 files.selectFile(package);
+                 static_cast<QDialog&>(files).accept(); // as Open does
+             });
+             dlgtest::ModalAnswer<CDlgTmpl> answer([&](CDlgTmpl& wizard) {
+                 [&] {
+                     CDlgTmplMain& main = *wizard.GetMainPage();
+                     CDlgTmplMainPic& pictures = *main.PicturePage();
+                     for (int page = 0; page < main.Tabs()->GetPageCount(); ++page)
+                         if (main.Tabs()->GetPage(page) == &pictures)
+                             ClickTab(*main.Tabs(), page);
+                     CCtrlPicList& list = *pictures.List();
+                     ASSERT_TRUE(list.isVisible());
+                     ASSERT_EQ(list.GetItemCount(), 3);
+                     RunCases(list, [&] { return EntryNames(list); }, QStringLiteral("clip-show-wizard"));
+                 }();
+                 wizard.GetButton(CDlgWizard::kIdCancel)->click();
+             });
+             Choose(33057);
+             EXPECT_TRUE(open.used);
              EXPECT_TRUE(answer.used);
          }},
         {"main-window-slides",
