@@ -243,6 +243,13 @@ void CMainView::LayoutChildren()
         m_barMgr->GetWindow()->setGeometry(0, h - band, w, band);
 }
 
+QSize CMainView::minimumSizeHint() const
+{
+    constexpr QSize kLeastPanels(600, 200);
+    const QSize band = m_barMgr ? m_barMgr->GetWindow()->minimumSizeHint() : QSize();
+    return QSize(std::max(kLeastPanels.width(), band.width()), kLeastPanels.height() + std::max(0, band.height()));
+}
+
 void CMainView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

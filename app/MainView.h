@@ -77,6 +77,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // As wide as the side-bar band needs, as high as the band and a strip of the panels.
+    QSize minimumSizeHint() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

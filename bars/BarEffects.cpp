@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QThread>
@@ -120,7 +121,7 @@ CBarEffects::CBarEffects(QWidget* parent, const QString& pluginFolder, const CCt
     m_musicInfo = MakeLabel(this, 5405, QString(), SS_LEFT, fonts.GetFont(2, 8, false, false));
     m_preview = new CCtrlPreviewEffect(this);
     m_preview->Create(this, QRect(0, 0, 160, 120), 0, kIdPreview, 0, 0);
-    m_note = MakeLabel(this, -1, QString(), SS_LEFT | SS_CENTERIMAGE, fonts.GetFont(2, 8, false, false));
+    m_note = MakeLabel(this, -1, QString(), SS_CENTER, fonts.GetFont(2, 8, false, false)); // wraps
     m_panZoomLabel = MakeLabel(this, 5407, LoadUiText(kTextPanZoom, UiTextColon), SS_RIGHT, rowFont);
     m_panZoom = new CCtrlComboBox(this);
     m_panZoom->setFont(small);
@@ -193,6 +194,18 @@ bool CBarEffects::event(QEvent* event)
 int CBarEffects::PreviewWidth() const
 {
     return (height() - 20) * 4 / 3;
+}
+
+QSize CBarEffects::minimumSizeHint() const
+{
+    // The rows take 360 pixels besides the width of their choices (see resizeEvent).
+    constexpr int kLeastChoiceWidth = 120;
+    return QSize(PreviewWidth() + 360 + kLeastChoiceWidth, 0);
+}
+
+QRect CBarEffects::GroupRect() const
+{
+    return QRect(QPoint(6, 48), QPoint(width() - 18 - PreviewWidth(), height() - 8));
 }
 
 double CBarEffects::ReadBox(CCtrlComboBox* box) const
@@ -585,25 +598,38 @@ void CBarEffects::resizeEvent(QResizeEvent* event)
     m_title->setGeometry(10, 4, cx / 2 - 10, 20);
     m_durationInfo->setGeometry(10, 24, 140, 20);
     m_musicInfo->setGeometry(165, 24, 140, 20);
-    m_panZoomLabel->setGeometry(x0, 68, 110, 20);
-    m_panZoom->setGeometry(x1, 68, w, 20);
-    m_applyPanZoom->setGeometry(x1 + w + 20, 68, 70, 20);
-    m_slideLabel->setGeometry(x0, 91, 110, 20);
-    m_slideLength->setGeometry(x1, 91, 70, 20);
-    m_slideUnit->setGeometry(x1 + 80, 91, 30, 20);
-    m_applySlide->setGeometry(x1 + w + 20, 91, 70, 20);
-    m_effectLabel->setGeometry(x0, 131, 110, 20);
-    m_effect->setGeometry(x1, 129, w, m_effect->MeasureItemHeight() + 4);
-    m_applyEffect->setGeometry(x1 + w + 20, 131, 70, 20);
-    m_settings->setGeometry(x1 + w + 100, 131, 80, 20);
-    m_transitionLabel->setGeometry(x0, 171, 110, 20);
-    m_transitionLength->setGeometry(x1, 171, 70, 20);
-    m_transitionUnit->setGeometry(x1 + 80, 171, 30, 20);
-    m_applyTransition->setGeometry(x1 + w + 20, 171, 70, 20);
+    // The rows from the top of their box down, each a step below the one before; the last
+    // ends clear of the box's bottom border.
+    const QRect group = GroupRect();
+    const int panZoomY = group.top() + 8;
+    const int slideY = panZoomY + 23;
+    const int effectHeight = m_effect->MeasureItemHeight() + 4;
+    const int effectY = slideY + 20 + 8;
+    const int effectRowY = effectY + (effectHeight - 20) / 2; // its label and buttons, centred on it
+    const int transitionY = effectY + effectHeight + 4;
+    const int allAlbumsY = transitionY + 20 + 10;
+    m_panZoomLabel->setGeometry(x0, panZoomY, 110, 20);
+    m_panZoom->setGeometry(x1, panZoomY, w, 20);
+    m_applyPanZoom->setGeometry(x1 + w + 20, panZoomY, 70, 20);
+    m_slideLabel->setGeometry(x0, slideY, 110, 20);
+    m_slideLength->setGeometry(x1, slideY, 70, 20);
+    m_slideUnit->setGeometry(x1 + 80, slideY, 30, 20);
+    m_applySlide->setGeometry(x1 + w + 20, slideY, 70, 20);
+    m_effectLabel->setGeometry(x0, effectRowY, 110, 20);
+    m_effect->setGeometry(x1, effectY, w, effectHeight);
+    m_applyEffect->setGeometry(x1 + w + 20, effectRowY, 70, 20);
+    m_settings->setGeometry(x1 + w + 100, effectRowY, 80, 20);
+    m_transitionLabel->setGeometry(x0, transitionY, 110, 20);
+    m_transitionLength->setGeometry(x1, transitionY, 70, 20);
+    m_transitionUnit->setGeometry(x1 + 80, transitionY, 30, 20);
+    m_applyTransition->setGeometry(x1 + w + 20, transitionY, 70, 20);
     // The all-albums button below the rows, right-aligned with the apply buttons.
-    m_allAlbums->setGeometry(x1 + w + 20, 204, 160, 20);
-    m_note->setGeometry(cx - k - 10, 2, k, 20);
-    PixelRect area{cx - k - 10, 22, cx - 10, cy - 3};
+    m_allAlbums->setGeometry(x1 + w + 20, allAlbumsY, 160, 20);
+    // The note above the preview takes two lines; the picture goes below it and ends on
+    // the box's bottom line, clear of the bar's edge.
+    const int noteHeight = std::max(20, 2 * QFontMetrics(m_note->GetTextFont()).lineSpacing() + 2);
+    m_note->setGeometry(cx - k - 10, 2, k, noteHeight);
+    PixelRect area{cx - k - 10, 2 + noteHeight, cx - 10, group.bottom() + 1};
     m_preview->FitToAspect(area, false, false);
 }
 
@@ -614,6 +640,6 @@ void CBarEffects::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
-    const int k = PreviewWidth();
-    p.drawRoundedRect(QRectF(6.5, 48.5, width() - 18 - k - 6, height() - 8 - 48), 5, 5);
+    const QRect group = GroupRect();
+    p.drawRoundedRect(QRectF(group).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
 }

@@ -89,6 +89,10 @@ public:
     CCtrlLabel* Title() const { return m_title; }
     // The preview area's width for the bar's height.
     int PreviewWidth() const;
+    // The rounded box drawn around the rows left of the preview.
+    QRect GroupRect() const;
+    // As narrow as the rows may get beside the preview.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -244,6 +244,13 @@ void CBarMenu::OnMessage(const platform::MessageEvent& message)
         Propagate(false);
 }
 
+QSize CBarMenu::minimumSizeHint() const
+{
+    // The layout row's apply button ends at 440; the background box needs room before
+    // its two buttons (see resizeEvent).
+    return QSize(440 + 30, 0);
+}
+
 void CBarMenu::resizeEvent(QResizeEvent* event)
 {
     const int cx = event->size().width();

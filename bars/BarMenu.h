@@ -61,6 +61,9 @@ public:
     CCtrlAudioSel* MusicSelector() const { return m_music; }
     const CImageList& LayoutPictures() const { return m_layoutImages; }
 
+    // Wide enough for the layout row and the background row's buttons.
+    QSize minimumSizeHint() const override;
+
 protected:
     void OnMessage(const platform::MessageEvent& message) override;
     void resizeEvent(QResizeEvent* event) override;

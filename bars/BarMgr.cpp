@@ -259,6 +259,16 @@ void CBarMgr::resizeEvent(QResizeEvent* event)
     Layout();
 }
 
+QSize CBarMgr::minimumSizeHint() const
+{
+    int width = 0;
+    for (const QWidget* bar : {static_cast<const QWidget*>(m_import), static_cast<const QWidget*>(m_music),
+                               static_cast<const QWidget*>(m_effects), static_cast<const QWidget*>(m_menu),
+                               static_cast<const QWidget*>(m_web)})
+        width = std::max(width, bar->minimumSizeHint().width());
+    return QSize(width + 6, kExpandedHeight); // the frame's edges and its 2-pixel margins
+}
+
 void CBarMgr::Layout()
 {
     const int cx = width();
@@ -286,10 +296,14 @@ void CBarMgr::Layout()
     const QRect frame(2, tallest + 20, cx - 4, cy - tallest - 52);
     m_frame->setGeometry(frame);
     m_frame->setVisible(frame.height() > 2);
-    if (m_current) {
-        m_current->setGeometry(frame.adjusted(1, 1, -1, -1));
+    // Every bar takes the frame's inside, the hidden ones too: each knows its size (and
+    // so how narrow it may get) before it is shown.
+    for (QWidget* bar : {static_cast<QWidget*>(m_import), static_cast<QWidget*>(m_music),
+                         static_cast<QWidget*>(m_effects), static_cast<QWidget*>(m_menu),
+                         static_cast<QWidget*>(m_web)})
+        bar->setGeometry(frame.adjusted(1, 1, -1, -1));
+    if (m_current)
         m_current->setVisible(frame.height() > 2);
-    }
     // The link line, and the disc-size gauge to its right.
     const int linkWidth = std::min(cx - 4, m_link->GetTextExtent().width() + 8);
     m_link->setGeometry(10, cy - 22, linkWidth, 20);

@@ -77,6 +77,8 @@ public:
     // Commands 4176 to 4182.
     void OnCommand(int command);
     bool IsCollapsed() const { return m_height < kCollapsedHeight + 1; }
+    // As wide as the widest bar needs inside the frame, as high as the band expanded.
+    QSize minimumSizeHint() const override;
     QWidget* CurrentBar() const { return m_current; }
     QWidget* Bar(int command) const;
     CCtrlBtnHover& Button(int command) const;

@@ -309,6 +309,12 @@ CBarMusic::~CBarMusic()
     m_play->SetMusicFile(nullptr);
 }
 
+QSize CBarMusic::minimumSizeHint() const
+{
+    // The tools end at 396, the volume takes 110 from the right (see Layout).
+    return QSize(396 + 10 + 110, 0);
+}
+
 void CBarMusic::Layout()
 {
     const int cx = width();
@@ -321,7 +327,7 @@ void CBarMusic::Layout()
     m_title->setGeometry(6, 4, cx / 2, 20);
     m_albumLength->setGeometry(6, 24, 140, 20);
     m_musicLength->setGeometry(161, 24, 120, 20);
-    m_tools->setGeometry(316, 18, 80, 20);
+    m_tools->setGeometry(316, 24, 80, 20); // on the line of the lengths, below the title
     m_volumeLabel->setGeometry(cx - 110, 8, 100, 16);
     m_volume->setGeometry(cx - 110, 24, 100, 20);
     m_add->setGeometry(8, cy - 29, 30, 20);

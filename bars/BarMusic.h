@@ -130,6 +130,9 @@ public:
 
     qint64 OnAudioBtnMessage(unsigned message, qint64 wParam, qint64 lParam) override;
 
+    // Wide enough for the title row's tools and volume and the bottom row's buttons.
+    QSize minimumSizeHint() const override;
+
 protected:
     void OnMessage(const platform::MessageEvent& message) override;
     void resizeEvent(QResizeEvent* event) override;

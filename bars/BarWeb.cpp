@@ -496,6 +496,17 @@ void CBarWeb::Layout()
     m_menu->setGeometry(cx - 150, 78, 100, 28);
 }
 
+QSize CBarWeb::minimumSizeHint() const
+{
+    // The choices take 350 pixels from x 50; the Go button and the menu 150 from the right.
+    return QSize(50 + 350 + 10 + 150, 0);
+}
+
+QRect CBarWeb::FrameRect() const
+{
+    return QRect(32, 20, width() - 64, height() - 40);
+}
+
 void CBarWeb::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
@@ -503,7 +514,7 @@ void CBarWeb::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(161, 165, 169), 1));
     painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(32.5, 20.5, width() - 65, height() - 41), 10, 10);
+    painter.drawRoundedRect(QRectF(FrameRect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
 void CBarWeb::CBtn::DrawButton(QPainter& p)

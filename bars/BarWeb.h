@@ -86,6 +86,10 @@ public:
     CCtrlBtnMac* GetDefaultFolderButton() const { return m_defaultFolder; }
     CCtrlLabel* GetFolderCaption() const { return m_caption; }
     CBtn* GetMenuButton() const { return m_menu; }
+    // The rounded box drawn around the controls.
+    QRect FrameRect() const;
+    // Wide enough for the choices beside the Go button.
+    QSize minimumSizeHint() const override;
 
 protected:
     // A message box (the program's box); tests answer here.

@@ -80,13 +80,35 @@ void CCtrlList::OnBeginDrag(int item, const QPoint& pressPoint)
     CListCtrl::OnBeginDrag(item, pressPoint);
     QPoint hotSpot;
     const QImage image = CreateItemDragImage(item, pressPoint, &hotSpot);
-    if (!m_dragImage->Begin(image, hotSpot))
+    if (!m_dragImage->Begin(image, hotSpot, this, [this] { CancelDrag(); }))
         return;
     m_dragImage->Enter(viewport()->mapToGlobal(pressPoint));
     m_dragging = true;
     m_hiliteTreeItem = nullptr;
     m_hiliteListItem = -1;
     m_dropTarget = this;
+    // Moves without the button reach the list too: they tell it the release went elsewhere.
+    m_trackedBefore = viewport()->hasMouseTracking();
+    viewport()->setMouseTracking(true);
+}
+
+void CCtrlList::EndDrag()
+{
+    viewport()->setMouseTracking(m_trackedBefore);
+    m_timerUp.stop();
+    m_timerDown.stop();
+    m_scrollTimer = 0; // so that the next drag can scroll at once
+    ClearDropHighlight();
+    m_dragging = false;
+    m_dragImage->End();
+}
+
+void CCtrlList::CancelDrag()
+{
+    if (!m_dragging)
+        return;
+    EndDrag();
+    m_dropTarget = nullptr;
 }
 
 void CCtrlList::StartScrollTimer(int id)
@@ -161,6 +183,11 @@ void CCtrlList::mouseMoveEvent(QMouseEvent* event)
         CListCtrl::mouseMoveEvent(event);
         return;
     }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        CancelDrag(); // the release went elsewhere
+        CListCtrl::mouseMoveEvent(event);
+        return;
+    }
     const QPoint point = event->position().toPoint();
     const QPoint global = event->globalPosition().toPoint();
     m_dragImage->Move(global);
@@ -219,15 +246,10 @@ void CCtrlList::mouseReleaseEvent(QMouseEvent* event)
         CListCtrl::mouseReleaseEvent(event);
         return;
     }
-    m_timerUp.stop();
-    m_timerDown.stop();
-    m_scrollTimer = 0; // so that the next drag can scroll at once
     QWidget* target = m_dropTarget;
     QTreeWidgetItem* treeItem = m_hiliteTreeItem;
     const int listItem = m_hiliteListItem;
-    ClearDropHighlight();
-    m_dragging = false;
-    m_dragImage->End();
+    EndDrag();
     if (!m_dragHost || target == this) {
         Reorder(event->position().toPoint());
     } else if (auto* tree = qobject_cast<CTreeCtrl*>(target)) {
@@ -239,6 +261,13 @@ void CCtrlList::mouseReleaseEvent(QMouseEvent* event)
     m_hiliteTreeItem = nullptr;
     m_hiliteListItem = -1;
     CListCtrl::mouseReleaseEvent(event);
+}
+
+bool CCtrlList::event(QEvent* event)
+{
+    if (m_dragging && (event->type() == QEvent::Hide || event->type() == QEvent::WindowDeactivate))
+        CancelDrag();
+    return CListCtrl::event(event);
 }
 
 void CCtrlList::Reorder(const QPoint& point)

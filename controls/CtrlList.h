@@ -70,8 +70,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    // Escape (through the drag picture), a release that went elsewhere, hiding the list or
+    // its window losing the activation end a drag without a drop.
+    bool event(QEvent* event) override;
 
 private:
+    void EndDrag();
+    void CancelDrag();
     bool CellLeft(int item, int column, int& left, QRect& bounds);
     void StartScrollTimer(int id);
     void StopScrollTimer(int id);
@@ -81,6 +86,7 @@ private:
     QBasicTimer& Timer(int id) { return id == 1 ? m_timerUp : m_timerDown; }
 
     bool m_dragging = false;
+    bool m_trackedBefore = false; // the viewport's mouse tracking before the drag
     std::unique_ptr<CDragImage> m_dragImage;
     int m_scrollTimer = 0;
     QBasicTimer m_timerUp;

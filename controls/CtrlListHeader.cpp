@@ -16,15 +16,23 @@
 
 namespace {
 
-// A small window above everything that never takes the focus or the mouse.
-QWidget* MakeFloating(QWidget* window)
+// A picture above the other children of the header's window that never takes the focus or
+// the mouse. Being no window of its own, a modal dialog cannot block it.
+void MakeOverlay(QWidget* widget, QWidget* header)
 {
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
-                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->setAttribute(Qt::WA_TransparentForMouseEvents);
-    window->setObjectName(QStringLiteral("CDragImage"));
-    return window;
+    widget->setParent(header->window());
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setFocusPolicy(Qt::NoFocus);
+    widget->setObjectName(QStringLiteral("CDragImage"));
+    widget->hide();
+}
+
+// Places an overlay at a global point and shows it on top.
+void ShowOverlayAt(QWidget* widget, const QPoint& global)
+{
+    widget->move(widget->parentWidget()->mapFromGlobal(global));
+    widget->raise();
+    widget->show();
 }
 
 } // namespace
@@ -34,11 +42,11 @@ class CCtrlListHeader::DragWindowImpl : public QWidget {
 public:
     DragWindowImpl(CCtrlListHeader* header, int column) : m_header(header), m_column(column)
     {
-        MakeFloating(this);
+        MakeOverlay(this, header);
         m_header->GetItem(column, m_item);
         QRect r;
         m_header->GetItemRect(column, r);
-        setGeometry(QRect(m_header->mapToGlobal(r.topLeft()), r.size()));
+        setGeometry(QRect(parentWidget()->mapFromGlobal(m_header->mapToGlobal(r.topLeft())), r.size()));
         setFont(m_header->font());
     }
 
@@ -70,21 +78,22 @@ private:
 // The two arrows above and below the header at the drop place.
 class CCtrlListHeader::DropMarkerImpl : public QWidget {
 public:
-    DropMarkerImpl(const QColor& colour, int headerHeight) : m_colour(colour)
+    DropMarkerImpl(const QColor& colour, QWidget* header) : m_colour(colour)
     {
-        MakeFloating(this);
-        setAttribute(Qt::WA_TranslucentBackground);
-        const int h = headerHeight + 20;
+        MakeOverlay(this, header);
+        const int h = header->height() + 20;
         resize(12, h);
         const QPolygon top({QPoint(8, 0), QPoint(8, 4), QPoint(11, 4), QPoint(6, 9), QPoint(1, 4), QPoint(4, 4),
                             QPoint(4, 0)});
         const QPolygon bottom({QPoint(4, h), QPoint(4, h - 4), QPoint(0, h - 4), QPoint(6, h - 10),
                                QPoint(12, h - 4), QPoint(8, h - 4), QPoint(8, h)});
         m_shape = QRegion(top).united(QRegion(bottom));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMask(m_shape);
     }
 
 protected:
-    // Only the two arrows are painted; the rest of the window stays transparent.
+    // Only the two arrows are painted; what lies beneath shows between them.
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -96,6 +105,12 @@ private:
     QColor m_colour;
     QRegion m_shape;
 };
+
+void CCtrlListHeader::HideAndDeleteLater::operator()(QWidget* widget) const
+{
+    widget->hide();
+    widget->deleteLater();
+}
 
 CCtrlListHeader::CCtrlListHeader(QWidget* parent) : CHeaderCtrl(parent)
 {
@@ -469,7 +484,7 @@ int CCtrlListHeader::SetHotDivider(int divider)
         return divider;
     }
     if (!m_dropMarker)
-        m_dropMarker = std::make_unique<DropMarkerImpl>(m_markerColour, height());
+        m_dropMarker.reset(new DropMarkerImpl(m_markerColour, this)); // deleted through its deleter
     int x = 0;
     QRect r;
     if (divider < count && GetItemRect(OrderToIndex(divider), r)) {
@@ -478,8 +493,7 @@ int CCtrlListHeader::SetHotDivider(int divider)
         x = r.x() + r.width();
     }
     const QPoint centre = mapToGlobal(QPoint(x, height() / 2));
-    m_dropMarker->move(centre.x() - m_dropMarker->width() / 2, centre.y() - m_dropMarker->height() / 2);
-    m_dropMarker->show();
+    ShowOverlayAt(m_dropMarker.get(), centre - QPoint(m_dropMarker->width() / 2, m_dropMarker->height() / 2));
     return divider;
 }
 
@@ -558,12 +572,16 @@ void CCtrlListHeader::mouseMoveEvent(QMouseEvent* event)
         DefaultMove(event);
         return;
     }
+    if (m_dragging && !(event->buttons() & Qt::LeftButton)) {
+        CancelPress(); // the release went elsewhere: end the drag, moving nothing
+        return;
+    }
     if (!m_dragging) {
         if (!HasDragDrop() || (point - m_pressPoint).manhattanLength() < QApplication::startDragDistance())
             return;
         m_pressedColumn = -1; // the default click does not happen after a drag
         if (Notify(kBeginDrag, m_pressColumn) == 0) {
-            m_dragWindow = std::make_unique<DragWindowImpl>(this, m_pressColumn);
+            m_dragWindow.reset(new DragWindowImpl(this, m_pressColumn)); // deleted through its deleter
             m_outsideDropRect = QRect();
             if (m_outsideDrop) {
                 QWidget* shown = m_outsideDrop->parentWidget() ? m_outsideDrop->parentWidget() : m_outsideDrop.data();
@@ -577,8 +595,7 @@ void CCtrlListHeader::mouseMoveEvent(QMouseEvent* event)
     const QPoint global = event->globalPosition().toPoint();
     if (!m_dragWindow)
         return; // a refused drag: nothing shows, nothing moves
-    m_dragWindow->move(global - QPoint(m_dragWindow->width() / 2, m_dragWindow->height() / 2));
-    m_dragWindow->show();
+    ShowOverlayAt(m_dragWindow.get(), global - QPoint(m_dragWindow->width() / 2, m_dragWindow->height() / 2));
     unsigned flags = 0;
     const int column = HitTest(point, &flags);
     int drop = -1;
@@ -621,6 +638,17 @@ void CCtrlListHeader::EndDrag(bool drop)
     update();
 }
 
+void CCtrlListHeader::CancelPress()
+{
+    if (m_dragging)
+        EndDrag(false);
+    m_buttonDown = false;
+    m_resizing = false;
+    m_pressColumn = -1;
+    m_pressedColumn = -1;
+    update();
+}
+
 void CCtrlListHeader::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -658,16 +686,8 @@ void CCtrlListHeader::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool CCtrlListHeader::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowDeactivate && m_buttonDown) {
-        // The window lost the mouse to another: end the drag or resize, moving nothing.
-        if (m_dragging)
-            EndDrag(false);
-        m_buttonDown = false;
-        m_resizing = false;
-        m_pressColumn = -1;
-        m_pressedColumn = -1;
-        update();
-    }
+    if ((event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) && m_buttonDown)
+        CancelPress(); // the window lost the mouse to another, or the header went
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int column = HitTest(help->pos());

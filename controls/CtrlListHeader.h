@@ -105,6 +105,8 @@ private:
     int Notify(int code, int column);
     bool IsFixed(int column) const;
     void EndDrag(bool drop);
+    // Ends a press without a click or a move (a drag without a drop).
+    void CancelPress();
     void DrawArrow(QPainter& p, int x, int top, bool ascending) const;
 
     std::vector<HeaderItemEx> m_itemsEx;
@@ -130,8 +132,13 @@ private:
     int m_limitHigh = 0;
     bool m_autoSizing = false;
 
-    std::unique_ptr<DragWindowImpl> m_dragWindow;
-    std::unique_ptr<DropMarkerImpl> m_dropMarker;
+    // Hides a picture at once and deletes it once the event under way is done: a drag may
+    // end while the window is handing an event to each of its children.
+    struct HideAndDeleteLater {
+        void operator()(QWidget* widget) const;
+    };
+    std::unique_ptr<DragWindowImpl, HideAndDeleteLater> m_dragWindow;
+    std::unique_ptr<DropMarkerImpl, HideAndDeleteLater> m_dropMarker;
 
     int m_sortColumn = -1;
     bool m_ascending = false;

@@ -100,17 +100,21 @@ void CCtrlTree::BeginDrag(Handle item, const QPoint& pressPoint)
     QRect text;
     if (HitTest(pressPoint) == item && GetItemRect(item, text, true))
         hotSpot = pressPoint - text.topLeft();
-    if (!m_dragImage->Begin(image, hotSpot))
+    if (!m_dragImage->Begin(image, hotSpot, this, [this] { CancelDrag(); }))
         return;
     m_dragging = true;
     m_ticks = 0;
     m_lastPoint = pressPoint;
     m_dragImage->Enter(viewport()->mapToGlobal(pressPoint));
     m_timer.start(kTickInterval, this);
+    // Moves without the button reach the tree too: they tell it the release went elsewhere.
+    m_trackedBefore = viewport()->hasMouseTracking();
+    viewport()->setMouseTracking(true);
 }
 
 void CCtrlTree::EndDrag()
 {
+    viewport()->setMouseTracking(m_trackedBefore);
     m_dragging = false;
     m_timer.stop();
     m_dragImage->End();
@@ -140,6 +144,11 @@ void CCtrlTree::mouseMoveEvent(QMouseEvent* event)
             if (m_dragging)
                 return;
         }
+        CTreeCtrl::mouseMoveEvent(event);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        CancelDrag(); // the release went elsewhere
         CTreeCtrl::mouseMoveEvent(event);
         return;
     }
@@ -220,25 +229,19 @@ void CCtrlTree::mouseReleaseEvent(QMouseEvent* event)
     MoveBranch(dragged, target, lowerHalf);
 }
 
-void CCtrlTree::keyPressEvent(QKeyEvent* event)
+void CCtrlTree::CancelDrag()
 {
-    if (m_dragging && event->key() == Qt::Key_Escape) {
-        EndDrag();
-        m_dragged = nullptr;
-        m_target = nullptr;
-        event->accept();
+    if (!m_dragging)
         return;
-    }
-    CTreeCtrl::keyPressEvent(event);
+    EndDrag();
+    m_dragged = nullptr;
+    m_target = nullptr;
 }
 
 bool CCtrlTree::event(QEvent* event)
 {
-    if (m_dragging && event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        event->accept(); // Escape ends the drag, not the dialog
-        return true;
-    }
+    if (m_dragging && (event->type() == QEvent::Hide || event->type() == QEvent::WindowDeactivate))
+        CancelDrag();
     return CTreeCtrl::event(event);
 }
 

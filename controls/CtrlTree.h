@@ -59,15 +59,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    // Escape (through the drag picture), a release that went elsewhere, hiding the tree or
+    // its window losing the activation end a drag without a drop.
     bool event(QEvent* event) override;
 
 private:
     void EndDrag();
+    void CancelDrag();
     bool IsInBranch(Handle item, Handle branch) const;
 
     bool m_dragging = false;
+    bool m_trackedBefore = false; // the viewport's mouse tracking before the drag
     std::unique_ptr<CDragImage> m_dragImage;
     Handle m_dragged = nullptr;
     Handle m_target = nullptr;

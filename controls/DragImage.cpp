@@ -1,45 +1,76 @@
 #include "controls/DragImage.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
 class CDragImage::Surface : public QWidget {
 public:
-    explicit Surface(const QImage& image)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::WindowTransparentForInput |
-                               Qt::WindowDoesNotAcceptFocus),
-          m_image(image)
+    Surface(const QImage& image, QWidget* window) : QWidget(window), m_image(image)
     {
-        setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
         setObjectName(QStringLiteral("CDragImage"));
         resize(image.size());
+        hide();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, m_image);
+        // Drawn over what the window shows beneath: clear parts stay clear.
+        QPainter(this).drawImage(0, 0, m_image);
     }
 
 private:
     QImage m_image;
 };
 
+// Takes Escape before anything else in the program sees it (filters installed last run
+// first), so that neither a dialog nor a window's own key handling gets it.
+class CDragImage::EscapeWatch : public QObject {
+public:
+    explicit EscapeWatch(std::function<void()> cancel) : m_cancel(std::move(cancel)) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            const std::function<void()> cancel = m_cancel; // ending the drag deletes this watch
+            if (cancel)
+                cancel();
+        }
+        return true;
+    }
+
+private:
+    std::function<void()> m_cancel;
+};
+
+void CDragImage::HideAndDeleteLater::operator()(Surface* surface) const
+{
+    surface->hide();
+    surface->deleteLater();
+}
+
 CDragImage::CDragImage() = default;
 
 CDragImage::~CDragImage() = default;
 
-bool CDragImage::Begin(const QImage& image, const QPoint& hotSpot)
+bool CDragImage::Begin(const QImage& image, const QPoint& hotSpot, QWidget* draggedFrom, std::function<void()> cancel)
 {
     End();
-    if (image.isNull())
+    if (image.isNull() || !draggedFrom)
         return false;
-    m_surface = std::make_unique<Surface>(image);
+    m_surface.reset(new Surface(image, draggedFrom->window())); // deleted through its deleter
+    m_escape = std::make_unique<EscapeWatch>(std::move(cancel));
     m_hotSpot = hotSpot;
     return true;
 }
@@ -53,17 +84,21 @@ void CDragImage::Enter(const QPoint& global)
 void CDragImage::Move(const QPoint& global)
 {
     if (m_surface)
-        m_surface->move(global - m_hotSpot);
+        m_surface->move(m_surface->parentWidget()->mapFromGlobal(global - m_hotSpot));
 }
 
 void CDragImage::Show(bool show)
 {
-    if (m_surface)
-        m_surface->setVisible(show);
+    if (!m_surface)
+        return;
+    if (show)
+        m_surface->raise(); // above children made since
+    m_surface->setVisible(show);
 }
 
 void CDragImage::End()
 {
+    m_escape.reset();
     m_surface.reset();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// The picture that follows the cursor while the lists and trees drag items: a small
-// top-level window that never takes the focus or the mouse, placed so that its hot spot
-// stays under the cursor. Hiding it (for repaints under it) and showing it again keep the
-// drag going.
+// The picture that follows the cursor while the lists and trees drag items: a child of the
+// window the drag happens in, raised above the other children, which never takes the focus
+// or the mouse (events go to the widgets under it), placed so that its hot spot stays under
+// the cursor. Being no window of its own, a modal dialog cannot block it, and it goes with
+// the drag: it is never shown outside the window. Hiding it (for repaints under it) and
+// showing it again keep the drag going.
 #include <QImage>
 #include <QPoint>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -17,8 +20,11 @@ public:
     CDragImage(const CDragImage&) = delete;
     CDragImage& operator=(const CDragImage&) = delete;
 
-    // Starts a drag with the picture and the hot spot inside it; false for a null picture.
-    bool Begin(const QImage& image, const QPoint& hotSpot);
+    // Starts a drag with the picture and the hot spot inside it, over the window of the
+    // widget dragged from; false for a null picture or no widget. While it runs, Escape
+    // pressed anywhere in the program goes to `cancel` (which ends the drag) and nowhere
+    // else.
+    bool Begin(const QImage& image, const QPoint& hotSpot, QWidget* draggedFrom, std::function<void()> cancel);
     // Shows it with the hot spot at the global point.
     void Enter(const QPoint& global);
     void Move(const QPoint& global);
@@ -28,12 +34,19 @@ public:
 
     bool IsActive() const;
     bool IsShown() const;
-    // The window, for tests and for leaving it out of window searches.
+    // The picture's widget, for tests.
     QWidget* Window() const;
 
 private:
     class Surface;
-    std::unique_ptr<Surface> m_surface;
+    class EscapeWatch;
+    // Hides the picture at once and deletes it once the event under way is done: a drag may
+    // end while the window is handing an event to each of its children.
+    struct HideAndDeleteLater {
+        void operator()(Surface* surface) const;
+    };
+    std::unique_ptr<Surface, HideAndDeleteLater> m_surface;
+    std::unique_ptr<EscapeWatch> m_escape;
     QPoint m_hotSpot;
 };
 

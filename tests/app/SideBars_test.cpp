@@ -12,10 +12,12 @@
 #include "bars/BarMgr.h"
 #include "bars/BarEffects.h"
 #include "bars/BarMusic.h"
+#include "bars/BarWeb.h"
 #include "bars/CtrlShell.h"
 #include "core/Album.h"
 #include "dialogs/DlgPreview.h"
 #include "controls/CtrlBtnHover.h"
+#include "controls/CtrlLabel.h"
 #include "controls/CtrlCanvasWithGuide.h"
 #include "controls/CtrlMenu.h"
 #include "core/ProjMenu.h"
@@ -33,6 +35,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QListView>
+#include <QScrollArea>
 #include <QToolBar>
 #include <QTreeView>
 #include <QWidgetAction>
@@ -298,5 +301,138 @@ TEST(SideBars, MenuPreviewShowsTheDesignedMenuWhileTheMenuIsOn)
         EXPECT_TRUE(OpenMenuPreview(band, "menu_preview_menu_off_again").noMenuText);
         app.GetDocument()->SetModifiedFlag(false);
     }
+    GetShellServices() = CShellServices();
+}
+
+namespace {
+
+// The controls a bar shows: its visible children, and within a scroll area those of the
+// area's contents (they may lie beyond the area's view: it scrolls to them).
+struct Shown {
+    QWidget* widget;
+    QRect rect; // in the coordinates of what holds it (the bar, or the scrolled contents)
+    QRect room; // where it must lie whole
+};
+
+std::vector<Shown> ControlsOf(QWidget& bar)
+{
+    std::vector<Shown> shown;
+    for (QWidget* child : bar.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisible() || child->isWindow())
+            continue;
+        if (auto* area = qobject_cast<QScrollArea*>(child); area && area->widget()) {
+            QWidget* contents = area->widget();
+            for (QWidget* inner : contents->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (inner->isVisible())
+                    shown.push_back({inner, inner->geometry(), contents->rect()});
+        }
+        shown.push_back({child, child->geometry(), bar.rect()});
+    }
+    return shown;
+}
+
+QString NameOf(const QWidget* widget)
+{
+    const QVariant id = widget->property("controlId");
+    return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') +
+           (id.isValid() ? id.toString() : widget->objectName());
+}
+
+} // namespace
+
+// Every side bar at the size a first start gives the window and at the smallest size the
+// window allows: its controls lie whole inside the bar (or inside a scroll area's contents),
+// a step clear of the bar's edges and of the frames it draws, and apart from each other.
+TEST(SideBars, EveryBarShowsItsControlsWholeAndClearOfItsFrames)
+{
+    InstallSideBars();
+    QTemporaryDir dir;
+    const QStringList pictures{MakePicture(dir, "beach.png", QColor(0x3a, 0x8f, 0xd0))};
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.GetMainFrame();
+    CMainView* view = app.GetMainView();
+    view->GetPanelMgr()->GetMainPanel()->GetThumbView()->DropFiles(pictures);
+    auto& band = *dynamic_cast<CBarMgr*>(view->GetBarMgr());
+    frame->show();
+    // The smallest size the window allows: what it keeps when asked for less.
+    frame->resize(1, 1);
+    QApplication::processEvents();
+    const QSize smallest = frame->size();
+
+    const struct Size {
+        const char* name;
+        QSize size;
+    } sizes[] = {
+        {"first-start", DefaultFramePlacement(QRect(0, 0, 1600, 1000)).size()},
+        {"smallest", smallest},
+    };
+    const struct Bar {
+        const char* name;
+        int command; // the View menu's
+        std::function<std::vector<QRect>()> frames; // drawn by the bar itself
+    } bars[] = {
+        {"import", 32780, [] { return std::vector<QRect>(); }},
+        {"music", 32781, [] { return std::vector<QRect>(); }},
+        {"effects", 32803, [&] { return std::vector<QRect>{band.EffectsBar().GroupRect()}; }},
+        {"menu", 32793, [] { return std::vector<QRect>(); }},
+        {"web", 32786, [&] { return std::vector<QRect>{band.WebBar().FrameRect()}; }},
+    };
+    constexpr int kClear = 2; // pixels between a control and an edge or a frame
+    for (const Size& size : sizes) {
+        frame->resize(size.size);
+        QApplication::processEvents();
+        for (const Bar& bar : bars) {
+            SCOPED_TRACE(std::string(bar.name) + " bar, " + size.name + " size " +
+                         std::to_string(frame->width()) + "x" + std::to_string(frame->height()));
+            frame->Execute(bar.command);
+            QApplication::processEvents();
+            QWidget* current = band.CurrentBar();
+            ASSERT_NE(current, nullptr);
+            ASSERT_TRUE(current->isVisible());
+            // The bar itself lies in the window, the smallest one too.
+            EXPECT_TRUE(frame->rect().contains(QRect(current->mapTo(frame, QPoint(0, 0)), current->size())));
+            review::Save(review::Grab(*current), QStringLiteral("bar-%1-%2").arg(bar.name, size.name), "app");
+            const std::vector<Shown> shown = ControlsOf(*current);
+            const std::vector<QRect> frames = bar.frames();
+            for (const Shown& s : shown) {
+                const QString name = NameOf(s.widget);
+                if (s.rect == current->rect())
+                    continue; // a pane that is the bar's whole inside (the import bar's browser)
+                EXPECT_TRUE(s.room.adjusted(kClear, kClear, -kClear, -kClear).contains(s.rect))
+                    << name.toStdString() << " at " << s.rect.x() << "," << s.rect.y() << " " << s.rect.width() << "x"
+                    << s.rect.height() << " in " << s.room.width() << "x" << s.room.height();
+                // A label's text fits its box (wrapped where the label wraps).
+                const auto* label = qobject_cast<const CCtrlLabel*>(s.widget);
+                if (label && !label->GetText().isEmpty()) {
+                    const QRect box = label->ClientRect();
+                    const QRect text = QFontMetrics(label->GetTextFont())
+                                           .boundingRect(QRect(box.topLeft(), QSize(box.width(), 10000)),
+                                                         CCtrlLabel::TextFlags(label->GetStyle(), label->GetText()),
+                                                         label->GetText());
+                    EXPECT_TRUE(text.width() <= box.width() && text.height() <= box.height())
+                        << name.toStdString() << " \"" << label->GetText().toStdString() << "\" needs " << text.width()
+                        << "x" << text.height() << " in " << box.width() << "x" << box.height();
+                }
+                if (s.room != current->rect())
+                    continue;
+                for (const QRect& box : frames) {
+                    const bool inside = box.adjusted(kClear + 1, kClear + 1, -kClear - 1, -kClear - 1).contains(s.rect);
+                    const bool outside = !box.adjusted(-kClear, -kClear, kClear, kClear).intersects(s.rect);
+                    EXPECT_TRUE(inside || outside) << name.toStdString() << " on a frame";
+                }
+            }
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    if (shown[i].room == shown[j].room &&
+                        shown[i].widget->parentWidget() == shown[j].widget->parentWidget()) {
+                        EXPECT_FALSE(shown[i].rect.intersects(shown[j].rect)) << NameOf(shown[i].widget).toStdString()
+                                                                              << " over "
+                                                                              << NameOf(shown[j].widget).toStdString();
+                    }
+        }
+    }
+    app.GetDocument()->SetModifiedFlag(false);
     GetShellServices() = CShellServices();
 }

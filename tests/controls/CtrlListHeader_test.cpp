@@ -116,7 +116,8 @@ TEST(CtrlListHeader, DraggingAColumnReordersThem)
         EXPECT_EQ(QColor(marker.pixel(6, 3)), QColor(255, 0, 0));               // the upper arrow
         EXPECT_EQ(QColor(marker.pixel(6, marker.height() - 3)), QColor(255, 0, 0)); // the lower one
         EXPECT_EQ(qAlpha(marker.pixel(6, marker.height() / 2)), 0);               // nothing between
-        EXPECT_EQ(f.header->DropMarker()->x() + 6, f.header->mapToGlobal(f.Rect(1).topLeft()).x() - 1);
+        EXPECT_EQ(f.header->DropMarker()->mapToGlobal(QPoint(6, 0)).x(),
+                  f.header->mapToGlobal(f.Rect(1).topLeft()).x() - 1);
         ASSERT_NE(f.header->DragWindow(), nullptr);
         EXPECT_EQ(f.header->DragWindow()->size(), f.Rect(2).size());
         Release(f.header, QPoint(first.center().x() + 10, 5));
@@ -189,6 +190,33 @@ TEST(CtrlListHeader, LosingTheWindowEndsADragWithoutMoving)
     Release(f.header, QPoint(f.Rect(0).x() + 5, 5));
     EXPECT_EQ(f.header->GetOrderArray(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(codes, std::vector<int>{CCtrlListHeader::kBeginDrag});
+}
+
+TEST(CtrlListHeader, ADragTheHeaderLosesEndsWithoutMovingAndTakesItsPicturesAway)
+{
+    const struct Case {
+        const char* name;
+        std::function<void(Fixture&)> lose;
+    } cases[] = {
+        {"the release went elsewhere",
+         [](Fixture& f) {
+             listtest::Mouse(f.header, QEvent::MouseMove, QPoint(f.Rect(0).x() + 5, 5), Qt::NoButton, Qt::NoButton);
+         }},
+        {"the header was hidden", [](Fixture& f) { f.header->hide(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f({80, 80, 80});
+        f.DragColumn(2, QPoint(f.Rect(0).x() + 5, 5), false);
+        ASSERT_TRUE(f.header->IsDragging());
+        ASSERT_NE(f.header->DropMarker(), nullptr);
+        c.lose(f);
+        EXPECT_FALSE(f.header->IsDragging());
+        EXPECT_EQ(f.header->DragWindow(), nullptr);
+        EXPECT_EQ(f.header->DropMarker(), nullptr);
+        Release(f.header, QPoint(f.Rect(0).x() + 5, 5));
+        EXPECT_EQ(f.header->GetOrderArray(), (std::vector<int>{0, 1, 2}));
+    }
 }
 
 TEST(CtrlListHeader, DraggingOffTheHeaderShowsTheCursorForIt)
