@@ -264,6 +264,9 @@ public:
     bool RebuildMenuPages(int flags);
     // Binds every item to its group or album and gives it its navigation action.
     void RebindMenuItems(int flags);
+    // Gives every link button whose picture is still its target's menu picture the view of
+    // that picture (the views are not stored); nothing else changes.
+    void RefreshPictureViews();
 
     void CollectFiles(QMap<QString, QString>& files) const;
 

@@ -584,6 +584,8 @@ void CProject::Serialize(CArchive& ar)
         m_subtitleColor = ar.ReadUInt32();
         m_subtitleOutlineColor = ar.ReadUInt32();
         m_menu.Serialize(ar);
+        // Button pictures of slides show as their slides play them.
+        m_menu.RefreshPictureViews();
     }
     if (v < 12.0) {
         UpgradePanZoom(*this);

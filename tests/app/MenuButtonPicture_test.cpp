@@ -9,6 +9,7 @@
 #include "app/PanelMenu.h"
 #include "app/PanelMenuObj.h"
 #include "app/PanelMgr.h"
+#include "controls/OwnerDrawButton.h"
 #include "bars/BarMgr.h"
 #include "controls/CtrlBtnHover.h"
 #include "controls/CtrlBtnMenu.h"
@@ -16,6 +17,7 @@
 #include "controls/CtrlComboBox.h"
 #include "controls/CtrlMenu.h"
 #include "controls/CtrlTabPanel.h"
+#include "controls/FileDialogs.h"
 #include "core/Album.h"
 #include "core/AlbumItem.h"
 #include "core/MenuItemDraw.h"
@@ -32,6 +34,8 @@
 #include "util/AppContext.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -211,11 +215,11 @@ TEST_F(MenuButtonPicture, AChosenTurnedPhotoShowsUprightInTheEditorAndThePreview
     };
     SelectOnly(1);
     ASSERT_NO_FATAL_FAILURE(TurnClockwise());
-    CAlbum* album = thumbs->Slides().GetAlbum();
-    ASSERT_EQ(album->GetSlide(1)->GetMainItem()->m_rotation, 1);
+    ASSERT_EQ(thumbs->Slides().GetAlbum()->GetSlide(1)->GetMainItem()->m_rotation, 1);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.review);
+        CAlbum* album = thumbs->Slides().GetAlbum();
         // The DVD menu's pages on, from the menu bar's structure button.
         Choose(32793);
         ASSERT_TRUE(MenuPanel().isVisible());
@@ -265,5 +269,63 @@ TEST_F(MenuButtonPicture, AChosenTurnedPhotoShowsUprightInTheEditorAndThePreview
             QTest::mouseClick(&band->Button(CBarMgr::kCmdPreview), Qt::LeftButton);
         }
         EXPECT_TRUE(previewed);
+
+        // Saved, closed and opened again, the button still shows the photo as its slide plays.
+        const QString saved = dir.filePath(QString::fromLatin1(c.review) + QStringLiteral(".ovt"));
+        fileDialog->answers.push_back(saved);
+        Choose(QStringLiteral("File"), ID_FILE_SAVE_AS);
+        Choose(QStringLiteral("File"), ID_FILE_NEW);
+        fileDialog->answers.push_back(saved);
+        Choose(QStringLiteral("File"), ID_FILE_OPEN);
+        ASSERT_EQ(thumbs->GetItemCount(), 2);
+        Choose(32793);
+        ExpectUpright(ShownButton(*MenuPanel().Canvas()), "editor, the project opened again");
     }
+}
+
+// A picture chosen with the button dialog's Browse from outside the album shows as its file
+// is, even when it holds the same photo as a turned slide.
+TEST_F(MenuButtonPicture, APictureFromOutsideShowsAsItsFileIs)
+{
+    SelectOnly(1);
+    ASSERT_NO_FATAL_FAILURE(TurnClockwise());
+    const QString outside = dir.filePath(QStringLiteral("outside.png"));
+    ASSERT_TRUE(QFile::copy(photo, outside));
+    Choose(32793);
+    ChooseFromPopup(CPanelMenu::kCmdMainPages,
+                    [&] { QTest::mouseClick(MenuPanel().StructureButton(), Qt::LeftButton, {}, QPoint(4, 4)); });
+    CCtrlCanvasWithGuide& canvas = *MenuPanel().Canvas();
+    CPanelMenuObj* button = nullptr;
+    for (CCtrlCanvasObj* o : canvas.Objects())
+        if (auto* e = static_cast<CPanelMenuObj*>(o); !button && e->GetItem()->GetKind() == MenuItemLink)
+            button = e;
+    ASSERT_NE(button, nullptr);
+    const QPoint at = button->GetScaledRect(canvas.GetScale(true), canvas.GetScale(false)).ToQRect().center();
+
+    // The picture tab's own picture, chosen in the file dialog.
+    const controls::FileDialogExec before = controls::SetFileDialogExec([&](QFileDialog& d) {
+        d.selectFile(outside);
+        static_cast<QDialog&>(d).accept();
+        return d.result();
+    });
+    bool seen = false;
+    {
+        dlgtest::ModalAnswer<CPanelMenuObjEdit> answer([&](CPanelMenuObjEdit& dialog) {
+            seen = true;
+            dialog.TabPanel()->SetActivePage(1);
+            QTest::mouseClick(dialog.PictureTab()->OwnRadio(), Qt::LeftButton, {}, QPoint(4, 4));
+            dialog.accept();
+        });
+        QTest::mouseClick(&canvas, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(&canvas, Qt::LeftButton, {}, at);
+    }
+    controls::SetFileDialogExec(before);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(thumbs->Slides().GetAlbum()->GetGroup()->GetMenuPicture(), outside);
+    const Shown shown = ShownButton(canvas);
+    ASSERT_FALSE(shown.picture.isNull());
+    // Sideways, as the file holds it: wider than high, the mark at the bottom left.
+    EXPECT_GT(shown.picture.width(), shown.picture.height());
+    const QColor corner = shown.picture.pixelColor(4, shown.picture.height() - 5);
+    EXPECT_EQ(corner, QColor(Qt::blue)) << corner.name().toStdString();
 }
