@@ -112,7 +112,8 @@ public:
     // Makes the cached picture (and, for a scale other than 1, the scaled one) ready.
     void LoadPicture(double scaleX, double scaleY);
     bool IsPictureCurrent(double scaleX, double scaleY) const;
-    // what: 1 picture and label, 2 selection frame.
+    // what: 1 picture and label, 2 selection frame, 4 the picture alone, 8 the label alone
+    // (an editor draws its own marks between the two).
     void Draw(QPainter& painter, double scaleX, double scaleY, int what);
 
     // The decoded picture fitted to the rectangle, or null.

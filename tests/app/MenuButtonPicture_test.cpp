@@ -143,6 +143,9 @@ protected:
     {
         InstallWindows();
         ASSERT_NO_FATAL_FAILURE(StartProgram());
+        // The window filling a screen of 1600 x 1000, the menu page near its full size.
+        frame->resize(1600, 1000);
+        QApplication::processEvents();
         thumbs = app->GetMainView()->GetPanelMgr()->GetMainPanel()->GetThumbView();
         // A landscape first slide, so that the menu's own choice is not the photo.
         photo = WriteSidewaysPhoto(dir);
@@ -202,6 +205,31 @@ void ExpectUpright(const Shown& shown, const std::string& where)
     EXPECT_FALSE(shown.titleRect.intersects(shown.pictureRect)) << where;
 }
 
+// Where the title of the shown button is white, as drawn without a selection, it stays as it
+// was with the button selected (the selection's frame, outline and handles leave it readable).
+void ExpectTitleUncovered(CCtrlCanvas& canvas, const std::function<void(QPoint)>& select, const std::string& where)
+{
+    const Shown plain = ShownButton(canvas);
+    ASSERT_FALSE(plain.picture.isNull()) << where;
+    QWidget& window = *canvas.window();
+    const QRect title = plain.titleRect.translated(canvas.mapTo(&window, QPoint(0, 0)));
+    const QImage before = review::Grab(window).copy(title);
+    select(plain.pictureRect.center());
+    QApplication::processEvents();
+    ASSERT_EQ(canvas.GetSelectedCount(), 1) << where;
+    const QImage after = review::Grab(window).copy(title);
+    int white = 0;
+    int covered = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixelColor(x, y).lightness() > 240) {
+                ++white;
+                covered += after.pixelColor(x, y) != before.pixelColor(x, y) ? 1 : 0;
+            }
+    EXPECT_GT(white, 0) << where << ": the title is shown";
+    EXPECT_EQ(covered, 0) << where << ": of " << white << " white pixels of the title";
+}
+
 } // namespace
 
 TEST_F(MenuButtonPicture, AChosenTurnedPhotoShowsUprightInTheEditorAndThePreview)
@@ -243,8 +271,11 @@ TEST_F(MenuButtonPicture, AChosenTurnedPhotoShowsUprightInTheEditorAndThePreview
         Choose(32793);
         CCtrlCanvasWithGuide& canvas = *MenuPanel().Canvas();
         const Shown edited = ShownButton(canvas);
-        review::Save(review::Grab(MenuPanel()), QString::fromLatin1(c.review), QStringLiteral("app"));
+        review::Save(review::Grab(*frame), QString::fromLatin1(c.review), QStringLiteral("app"));
         ExpectUpright(edited, "editor");
+        ExpectTitleUncovered(
+            canvas, [&](QPoint at) { QTest::mouseClick(&canvas, Qt::LeftButton, {}, at); }, "editor");
+        canvas.ClearSelection();
 
         // The same in the menu preview, the mouse over the button.
         auto* band = dynamic_cast<CBarMgr*>(app->GetMainView()->GetBarMgr());
@@ -254,13 +285,15 @@ TEST_F(MenuButtonPicture, AChosenTurnedPhotoShowsUprightInTheEditorAndThePreview
             dlgtest::ModalAnswer<CDlgPreview> answer([&](CDlgPreview& preview) {
                 previewed = true;
                 CCtrlCanvas& shown = *preview.Canvas();
-                Shown played = ShownButton(shown);
-                const QPoint over = played.pictureRect.center();
-                QMouseEvent move(QEvent::MouseMove, over, shown.mapToGlobal(over), Qt::NoButton, Qt::NoButton, {});
-                QApplication::sendEvent(&shown, &move);
-                QApplication::processEvents();
-                EXPECT_EQ(shown.GetSelectedCount(), 1);
-                played = ShownButton(shown);
+                // The mouse over the button lights it.
+                ExpectTitleUncovered(
+                    shown,
+                    [&](QPoint over) {
+                        QMouseEvent move(QEvent::MouseMove, over, shown.mapToGlobal(over), Qt::NoButton, Qt::NoButton, {});
+                        QApplication::sendEvent(&shown, &move);
+                    },
+                    "preview");
+                const Shown played = ShownButton(shown);
                 review::Save(review::Grab(preview), QString::fromLatin1(c.review) + QStringLiteral("-preview"),
                              QStringLiteral("app"));
                 ExpectUpright(played, "preview");
