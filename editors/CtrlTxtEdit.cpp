@@ -108,6 +108,14 @@ bool IsColourCommand(int command)
     return command == CCtrlTxtEdit::kCmdTextColour || command == CCtrlTxtEdit::kCmdOutlineColour;
 }
 
+// Paints the bar in the colour inside a grey edge, so that a light colour shows on the bar.
+void PaintColourBar(QImage& picture, const QColor& colour)
+{
+    QPainter painter(&picture);
+    painter.fillRect(kColourBar, QColor(128, 128, 128));
+    painter.fillRect(kColourBar.adjusted(1, 1, -1, -1), colour);
+}
+
 // The colour button's picture with its bar in the colour (0x00BBGGRR): the hot and the idle
 // look show the colour itself, the disabled look greys it with the rest.
 QIcon ColourButtonIcon(const QImage& picture, std::uint32_t colour)
@@ -116,14 +124,14 @@ QIcon ColourButtonIcon(const QImage& picture, std::uint32_t colour)
     if ((shown.rgb() & 0xFFFFFF) == (kMask & 0xFFFFFF))
         shown.setBlue(shown.blue() ^ 1); // the mask colour would be cut out as background
     QImage painted = picture.convertToFormat(QImage::Format_RGB32);
-    QPainter(&painted).fillRect(kColourBar, shown);
+    PaintColourBar(painted, shown);
     const std::vector<QIcon> looks = CCtrlToolBar::MakeIcons(painted, kMask, painted.width());
     if (looks.empty())
         return QIcon();
     const QSize size = painted.size();
     QImage idle = looks.front().pixmap(size, QIcon::Normal).toImage();
     if (idle.size() == size)
-        QPainter(&idle).fillRect(kColourBar, shown);
+        PaintColourBar(idle, shown);
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(idle), QIcon::Normal);
     icon.addPixmap(looks.front().pixmap(size, QIcon::Active), QIcon::Active);

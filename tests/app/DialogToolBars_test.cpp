@@ -334,8 +334,8 @@ std::uint32_t OutlineOf(const CStyledString& s)
     return colour;
 }
 
-// The colour bar of a button is 16 x 4 pixels.
-constexpr int kBarPixels = 64;
+// The colour bar of a button is 14 x 2 pixels inside its edge.
+constexpr int kBarPixels = 28;
 
 // The colour buttons' bars show the colours of the text being edited: the colour chosen
 // through the button at once, and another caption's colours when it is chosen.
