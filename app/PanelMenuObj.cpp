@@ -123,7 +123,7 @@ bool CPanelMenuObj::Draw(QPainter& painter, bool selected, double scaleX, double
             placeholder.DrawInRect(painter, scaled, true);
     } else {
         painter.save();
-        m_item->Draw(painter, scaleX, scaleY, 1);
+        m_item->Draw(painter, scaleX, scaleY, 4);
         painter.restore();
     }
 
@@ -154,6 +154,12 @@ bool CPanelMenuObj::Draw(QPainter& painter, bool selected, double scaleX, double
         }
     }
     painter.restore();
+    // The title last: the outline and the handles never cover it.
+    if (!LeadsNowhere()) {
+        painter.save();
+        m_item->Draw(painter, scaleX, scaleY, 8);
+        painter.restore();
+    }
     return ready;
 }
 

@@ -167,9 +167,18 @@ QString CAlbum::GetMenuPicture(int* own) const
 
 CMenuPictureView CAlbum::GetMenuPictureView() const
 {
-    const CAlbumItem* item = m_menuPicture.isEmpty() && !m_slides.empty() ? m_slides.front()->GetMainItem() : nullptr;
+    return FindSlideView(GetMenuPicture()).value_or(CMenuPictureView());
+}
+
+std::optional<CMenuPictureView> CAlbum::FindSlideView(const QString& path) const
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const auto slide = std::find_if(m_slides.begin(), m_slides.end(),
+                                    [&path](const auto& s) { return s->GetFilePath() == path; });
+    const CAlbumItem* item = slide == m_slides.end() ? nullptr : (*slide)->GetMainItem();
     if (!item)
-        return {};
+        return std::nullopt;
     CMenuPictureView view;
     item->GetCrop(&view.cropX, &view.cropY, &view.cropWidth, &view.cropHeight);
     view.mirrorLeftRight = item->m_flipH != 0;

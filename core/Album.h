@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CAlbumGrp;
@@ -67,9 +68,12 @@ public:
     // The own menu picture (own 1), else the first slide's media path (own 0); empty when
     // there is neither.
     QString GetMenuPicture(int* own = nullptr) const;
-    // How that picture shows: the first slide's file as the slide shows it, the own picture
-    // as its file holds it.
+    // How that picture shows: as the first slide of the album whose file it is shows that
+    // file (the automatic picture, or an own picture chosen from a slide); as the file holds
+    // it when no slide shows it.
     CMenuPictureView GetMenuPictureView() const;
+    // How the first slide whose file the path is shows it; none when no slide shows it.
+    std::optional<CMenuPictureView> FindSlideView(const QString& path) const;
 
     void GetTransition(QString* name, double* duration) const;
     void SetTransition(const QString* name, const double* duration);

@@ -233,7 +233,7 @@ void CProjMenuPageItem::Draw(QPainter& painter, double scaleX, double scaleY, in
     if (!geometry.visible)
         return;
     const QRect& box = geometry.picture;
-    if (what & 1) {
+    if (what & (1 | 4)) {
         const bool hasPicture = HasPicture() && m_cached;
         if (hasPicture) {
             if (scaleX == 1.0 && scaleY == 1.0)
@@ -243,6 +243,20 @@ void CProjMenuPageItem::Draw(QPainter& painter, double scaleX, double scaleY, in
             else
                 painter.drawImage(box, ViewOf(*m_cached));
         }
+    }
+    // The frame goes under the label, so that it never covers the title.
+    if ((what & 2) && m_kind != MenuItemTitle && !box.isEmpty()) {
+        const QColor color = ColorOf(m_frameColor);
+        QRect frame = box;
+        for (int i = 0; i < 3 && frame.width() > 0 && frame.height() > 0; ++i) {
+            painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), color);
+            painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), color);
+            painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), color);
+            painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), color);
+            frame.adjust(1, 1, -1, -1);
+        }
+    }
+    if (what & (1 | 8)) {
         const bool labelShown = !(HasPicture() && m_placement == MenuLabelOver);
         const QString text = labelShown ? ComposeLabelText() : QString();
         if (!text.isEmpty()) {
@@ -256,17 +270,6 @@ void CProjMenuPageItem::Draw(QPainter& painter, double scaleX, double scaleY, in
                 label.SetStyle(style);
                 label.DrawInRect(painter, textBox, true);
             }
-        }
-    }
-    if ((what & 2) && m_kind != MenuItemTitle && !box.isEmpty()) {
-        const QColor color = ColorOf(m_frameColor);
-        QRect frame = box;
-        for (int i = 0; i < 3 && frame.width() > 0 && frame.height() > 0; ++i) {
-            painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), color);
-            painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), color);
-            painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), color);
-            painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), color);
-            frame.adjust(1, 1, -1, -1);
         }
     }
 }

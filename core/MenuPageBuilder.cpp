@@ -306,6 +306,28 @@ void CProjMenu::RebindMenuItems(int flags)
         RebindChapterPages();
 }
 
+void CProjMenu::RefreshPictureViews()
+{
+    if (!m_source)
+        return;
+    for (const bool main : {true, false}) {
+        for (const auto& page : main ? m_mainPages : m_chapterPages) {
+            for (const auto& item : page->GetItems()) {
+                int group = -1;
+                int album = -1;
+                if (item->GetKind() != MenuItemLink || item->GetPicture().isEmpty() ||
+                    !m_source->FindAlbum(item->GetLinkIndex(), &group, &album))
+                    continue;
+                const QString picture = main ? m_source->GetGroupMenuPicture(group)
+                                             : m_source->GetAlbumMenuPicture(group, album);
+                if (picture == item->GetPicture())
+                    item->SetPicture(picture, main ? m_source->GetGroupMenuPictureView(group)
+                                                   : m_source->GetAlbumMenuPictureView(group, album));
+            }
+        }
+    }
+}
+
 void CProjMenu::RebindMainPages()
 {
     const int groups = m_source->GetGroupCount();

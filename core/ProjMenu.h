@@ -112,7 +112,8 @@ public:
     // Makes the cached picture (and, for a scale other than 1, the scaled one) ready.
     void LoadPicture(double scaleX, double scaleY);
     bool IsPictureCurrent(double scaleX, double scaleY) const;
-    // what: 1 picture and label, 2 selection frame.
+    // what: 1 picture and label, 2 selection frame, 4 the picture alone, 8 the label alone
+    // (an editor draws its own marks between the two).
     void Draw(QPainter& painter, double scaleX, double scaleY, int what);
 
     // The decoded picture fitted to the rectangle, or null.
@@ -264,6 +265,9 @@ public:
     bool RebuildMenuPages(int flags);
     // Binds every item to its group or album and gives it its navigation action.
     void RebindMenuItems(int flags);
+    // Gives every link button whose picture is still its target's menu picture the view of
+    // that picture (the views are not stored); nothing else changes.
+    void RefreshPictureViews();
 
     void CollectFiles(QMap<QString, QString>& files) const;
 

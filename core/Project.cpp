@@ -122,8 +122,15 @@ QString CAlbumGrp::GetMenuPicture(int* own) const
 
 CMenuPictureView CAlbumGrp::GetMenuPictureView() const
 {
-    const CAlbum* album = m_menuPicture.isEmpty() ? FindNonEmptyAlbum(0, false) : nullptr;
-    return album ? album->GetMenuPictureView() : CMenuPictureView();
+    if (m_menuPicture.isEmpty()) {
+        const CAlbum* album = FindNonEmptyAlbum(0, false);
+        return album ? album->GetMenuPictureView() : CMenuPictureView();
+    }
+    // An own picture chosen from a slide of the group shows as that slide shows it.
+    for (const auto& album : m_albums)
+        if (const std::optional<CMenuPictureView> view = album->FindSlideView(m_menuPicture))
+            return *view;
+    return CMenuPictureView();
 }
 
 CAlbum* CAlbumGrp::GetAlbum(int index) const
@@ -577,6 +584,8 @@ void CProject::Serialize(CArchive& ar)
         m_subtitleColor = ar.ReadUInt32();
         m_subtitleOutlineColor = ar.ReadUInt32();
         m_menu.Serialize(ar);
+        // Button pictures of slides show as their slides play them.
+        m_menu.RefreshPictureViews();
     }
     if (v < 12.0) {
         UpgradePanZoom(*this);

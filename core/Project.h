@@ -46,7 +46,9 @@ public:
     // The own picture (own 1), else that of the first album with slides as it reports it;
     // empty (own 0) when there is none.
     QString GetMenuPicture(int* own = nullptr) const;
-    // How that picture shows (see CAlbum::GetMenuPictureView).
+    // How that picture shows: an own picture as the first slide of the group's albums whose
+    // file it is shows it (as its file holds it without such a slide), else as that album
+    // reports it (see CAlbum::GetMenuPictureView).
     CMenuPictureView GetMenuPictureView() const;
     int GetLoop() const { return m_bLoop; }
     void SetLoop(int loop) { m_bLoop = loop ? 1 : 0; }

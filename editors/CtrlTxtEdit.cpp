@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -30,6 +31,8 @@ constexpr QRgb kMask = 0xC0C0C0;
 constexpr int kToolBarId = 59392;
 constexpr int kChevBarId = 59396;
 constexpr int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 60, 72};
+// The colour bar along the foot of the two colour buttons' pictures.
+constexpr QRect kColourBar(4, 19, 16, 4);
 
 struct Toggle {
     int command;
@@ -100,6 +103,42 @@ std::vector<int> FirstPopupCommands(const QByteArray& definition)
     return commands;
 }
 
+bool IsColourCommand(int command)
+{
+    return command == CCtrlTxtEdit::kCmdTextColour || command == CCtrlTxtEdit::kCmdOutlineColour;
+}
+
+// Paints the bar in the colour inside a grey edge, so that a light colour shows on the bar.
+void PaintColourBar(QImage& picture, const QColor& colour)
+{
+    QPainter painter(&picture);
+    painter.fillRect(kColourBar, QColor(128, 128, 128));
+    painter.fillRect(kColourBar.adjusted(1, 1, -1, -1), colour);
+}
+
+// The colour button's picture with its bar in the colour (0x00BBGGRR): the hot and the idle
+// look show the colour itself, the disabled look greys it with the rest.
+QIcon ColourButtonIcon(const QImage& picture, std::uint32_t colour)
+{
+    QColor shown(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+    if ((shown.rgb() & 0xFFFFFF) == (kMask & 0xFFFFFF))
+        shown.setBlue(shown.blue() ^ 1); // the mask colour would be cut out as background
+    QImage painted = picture.convertToFormat(QImage::Format_RGB32);
+    PaintColourBar(painted, shown);
+    const std::vector<QIcon> looks = CCtrlToolBar::MakeIcons(painted, kMask, painted.width());
+    if (looks.empty())
+        return QIcon();
+    const QSize size = painted.size();
+    QImage idle = looks.front().pixmap(size, QIcon::Normal).toImage();
+    if (idle.size() == size)
+        PaintColourBar(idle, shown);
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(idle), QIcon::Normal);
+    icon.addPixmap(looks.front().pixmap(size, QIcon::Active), QIcon::Active);
+    icon.addPixmap(looks.front().pixmap(size, QIcon::Disabled), QIcon::Disabled);
+    return icon;
+}
+
 } // namespace
 
 CCtrlTxtEdit::CCtrlTxtEdit(QWidget* parent)
@@ -126,8 +165,8 @@ bool CCtrlTxtEdit::Create(unsigned features, unsigned changeMessage)
     m_toolBar->setObjectName(QStringLiteral("toolbar%1").arg(kToolBarId));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const auto commands = ParseToolbarDefinition(pack.Resource(QStringLiteral("toolbars"), kToolBar));
-    const std::vector<QIcon> icons =
-        CCtrlToolBar::MakeIcons(pack.Picture(kToolBar), kMask, kButton);
+    const QImage strip = pack.Picture(kToolBar);
+    const std::vector<QIcon> icons = CCtrlToolBar::MakeIcons(strip, kMask, kButton);
     auto* horizontal = new QActionGroup(this);
     auto* vertical = new QActionGroup(this);
     QAction* lastSeparator = nullptr;
@@ -163,6 +202,8 @@ bool CCtrlTxtEdit::Create(unsigned features, unsigned changeMessage)
         action->setToolTip(LoadUiText(static_cast<unsigned>(command)).left(79));
         if (slot < static_cast<int>(icons.size()))
             action->setIcon(icons[std::size_t(slot)]);
+        if (IsColourCommand(command) && strip.width() >= (slot + 1) * kButton)
+            m_colourPictures[command] = strip.copy(slot * kButton, 0, kButton, strip.height());
         if (toggle) {
             action->setCheckable(true);
             if (toggle->group == SsHorzMask)
@@ -343,6 +384,31 @@ void CCtrlTxtEdit::UpdateButtons()
         if (m_string && toggle && toggle->bit)
             action->setChecked((m_string->GetStyle() & toggle->bit) != 0);
     }
+    ShowColours();
+}
+
+void CCtrlTxtEdit::ShowColours()
+{
+    for (const auto& [command, picture] : m_colourPictures) {
+        QAction* action = Action(command);
+        if (!action)
+            continue;
+        // Without a string the bar keeps the picture's own colour.
+        std::optional<std::uint32_t> colour;
+        if (m_string && command == kCmdTextColour) {
+            colour = m_string->GetColor();
+        } else if (m_string) {
+            std::uint32_t outline = 0;
+            m_string->GetOutline(&outline, nullptr);
+            colour = outline;
+        }
+        std::optional<std::uint32_t>& shown = m_shownColours[command];
+        if (shown == colour && !action->icon().isNull())
+            continue;
+        shown = colour;
+        action->setIcon(colour ? ColourButtonIcon(picture, *colour)
+                               : CCtrlToolBar::MakeIcons(picture, kMask, kButton).front());
+    }
 }
 
 void CCtrlTxtEdit::OnTextEdited()
@@ -384,6 +450,7 @@ void CCtrlTxtEdit::OnCommand(int command)
                 m_string->SetColor(colour);
             else
                 m_string->SetOutlineColor(colour);
+            ShowColours();
             ArmChangeTimer();
         }
     }

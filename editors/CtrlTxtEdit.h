@@ -9,11 +9,14 @@
 // may have a line shown when the caption will not fit the frame.
 #include "platform/PostMessage.h"
 
+#include <QImage>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 
 class CCtrlBtnMenu;
 class CCtrlChevBar;
@@ -90,7 +93,8 @@ public:
     // Carries out a tool-bar or insert command as if clicked.
     void OnCommand(int command);
     // The buttons' states, asked of the editor after every change: all enabled; with a
-    // string, bold, italic, underline and the six alignments pressed from its style bits.
+    // string, bold, italic, underline and the six alignments pressed from its style bits,
+    // and the colour buttons' bars in its text and outline colours.
     void UpdateButtons();
 
 protected:
@@ -100,6 +104,8 @@ protected:
 
 private:
     void Refresh();
+    // The colour buttons' bars in the string's colours (the pictures' own without a string).
+    void ShowColours();
     void SelectSize(std::uint32_t size);
     // The face's own entry, else the entry of the family the font is drawn in.
     void SelectFace(const QString& face, const QFont& font);
@@ -121,6 +127,10 @@ private:
     int m_insertMenuId = 0;
     std::map<int, QString> m_insertTexts;
     std::map<int, QAction*> m_actions;
+    // The colour buttons' pictures as the tool bar's strip holds them, and the colour each
+    // button's bar shows now (none: the picture's own).
+    std::map<int, QImage> m_colourPictures;
+    std::map<int, std::optional<std::uint32_t>> m_shownColours;
     unsigned m_changeMsg = 0;
     QObject* m_owner = nullptr;
     QTimer m_changeTimer;

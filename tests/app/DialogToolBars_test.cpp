@@ -27,6 +27,7 @@
 #include "dialogs/DlgPicConfSubp.h"
 #include "dialogs/DlgPicConfTxt.h"
 #include "editors/CtrlTxtEdit.h"
+#include "tests/controls/ReviewPictures.h"
 #include "tests/dialogs/DialogTestSupport.h"
 
 #include <QAction>
@@ -145,7 +146,7 @@ protected:
     }
     // Clicks the editor's button (a colour button gets the colour typed into its dialog),
     // or types Ctrl+B in the text.
-    void Use(CCtrlTxtEdit& editor, int command)
+    void Use(CCtrlTxtEdit& editor, int command, const char* typed = kTypedColour)
     {
         Settle();
         if (command == kCtrlB) {
@@ -154,10 +155,10 @@ protected:
             editor.Edit()->setFocus();
             QTest::keyClick(editor.Edit(), Qt::Key_B, Qt::ControlModifier);
         } else {
-            dlgtest::ModalAnswer<CDlgColorPicker> colour([](CDlgColorPicker& picker) {
+            dlgtest::ModalAnswer<CDlgColorPicker> colour([typed](CDlgColorPicker& picker) {
                 picker.HexField()->setFocus();
                 picker.HexField()->selectAll();
-                QTest::keyClicks(picker.HexField(), QString::fromLatin1(kTypedColour));
+                QTest::keyClicks(picker.HexField(), QString::fromLatin1(typed));
                 Click(picker.OkButton());
             });
             QToolButton* button = ButtonOf(editor, command);
@@ -166,6 +167,39 @@ protected:
             QTest::mouseClick(button, Qt::LeftButton);
         }
         Settle();
+    }
+
+    // Turns the DVD menu's pages on with the menu bar's structure button and double-clicks
+    // the main page's title; the dialog that opens goes to the answer.
+    void OpenMenuTitleDialog(CPanelMenuObj** title, const std::function<void(CPanelMenuObjEdit&)>& answer)
+    {
+        Choose(32793);
+        CPanelMenu& menuPanel = *app->GetMainView()->GetPanelMgr()->GetMenuPanel();
+        ASSERT_TRUE(menuPanel.isVisible());
+        {
+            QTimer pick;
+            pick.setInterval(5);
+            QObject::connect(&pick, &QTimer::timeout, [&] {
+                if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                    if (QAction* all = FindMenuItem(popup, CPanelMenu::kCmdAllPages)) {
+                        pick.stop();
+                        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(all).center());
+                    }
+            });
+            pick.start();
+            Click(menuPanel.StructureButton());
+            ASSERT_TRUE(apptest::WaitFor([&] { return !pick.isActive(); }));
+            QApplication::processEvents();
+        }
+        CCtrlCanvasWithGuide& canvas = *menuPanel.Canvas();
+        for (CCtrlCanvasObj* object : canvas.Objects())
+            if (auto* o = static_cast<CPanelMenuObj*>(object); o->GetItem()->GetKind() == MenuItemTitle)
+                *title = o;
+        ASSERT_NE(*title, nullptr);
+        const QPoint at = (*title)->GetScaledRect(canvas.GetScale(true), canvas.GetScale(false)).ToQRect().center();
+        dlgtest::ModalAnswer<CPanelMenuObjEdit> modal(answer);
+        QTest::mouseClick(&canvas, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(&canvas, Qt::LeftButton, {}, at);
     }
 
     QTemporaryDir dir;
@@ -268,44 +302,136 @@ TEST_F(DialogToolBars, CaptionEditorButtonsChangeTheTextTheyShowInEveryDialog)
 
     // The DVD menu: its pages turned on with the structure button, the title's dialog
     // opened with a double click.
-    Choose(32793);
-    CPanelMenu& menuPanel = *app->GetMainView()->GetPanelMgr()->GetMenuPanel();
-    ASSERT_TRUE(menuPanel.isVisible());
-    {
-        QTimer pick;
-        pick.setInterval(5);
-        QObject::connect(&pick, &QTimer::timeout, [&] {
-            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
-                if (QAction* all = FindMenuItem(popup, CPanelMenu::kCmdAllPages)) {
-                    pick.stop();
-                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(all).center());
-                }
-        });
-        pick.start();
-        Click(menuPanel.StructureButton());
-        ASSERT_TRUE(apptest::WaitFor([&] { return !pick.isActive(); }));
-        QApplication::processEvents();
-    }
-    CCtrlCanvasWithGuide& canvas = *menuPanel.Canvas();
     CPanelMenuObj* title = nullptr;
-    for (CCtrlCanvasObj* object : canvas.Objects())
-        if (auto* o = static_cast<CPanelMenuObj*>(object); o->GetItem()->GetKind() == MenuItemTitle)
-            title = o;
-    ASSERT_NE(title, nullptr);
-    const QPoint at = title->GetScaledRect(canvas.GetScale(true), canvas.GetScale(false)).ToQRect().center();
     bool buttonDialogSeen = false;
-    {
-        dlgtest::ModalAnswer<CPanelMenuObjEdit> answer([&](CPanelMenuObjEdit& dialog) {
-            buttonDialogSeen = true;
-            ClickTab(*dialog.TabPanel(), 0);
-            run(kMenuButton, *dialog.TextTab()->Editor());
-            dialog.accept();
-        });
-        QTest::mouseClick(&canvas, Qt::LeftButton, {}, at);
-        QTest::mouseDClick(&canvas, Qt::LeftButton, {}, at);
-    }
+    OpenMenuTitleDialog(&title, [&](CPanelMenuObjEdit& dialog) {
+        buttonDialogSeen = true;
+        ClickTab(*dialog.TabPanel(), 0);
+        run(kMenuButton, *dialog.TextTab()->Editor());
+        dialog.accept();
+    });
     ASSERT_TRUE(buttonDialogSeen);
     EXPECT_EQ(title->GetItem()->GetLabel().GetStyleKey(), shown[kMenuButton]);
+}
+
+
+// The pixels of the button, as drawn, that are of the colour (0x00BBGGRR).
+int PixelsOf(QToolButton* button, std::uint32_t colour)
+{
+    const QColor wanted(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+    const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            count += drawn.pixelColor(x, y) == wanted ? 1 : 0;
+    return count;
+}
+
+std::uint32_t OutlineOf(const CStyledString& s)
+{
+    std::uint32_t colour = 0;
+    s.GetOutline(&colour, nullptr);
+    return colour;
+}
+
+// The colour bar of a button is 14 x 2 pixels inside its edge.
+constexpr int kBarPixels = 28;
+
+// The colour buttons' bars show the colours of the text being edited: the colour chosen
+// through the button at once, and another caption's colours when it is chosen.
+TEST_F(DialogToolBars, ColourButtonsShowTheColoursInForce)
+{
+    const struct Case {
+        Road road;
+        int command;
+    } cases[] = {
+        {kCaptions, CCtrlTxtEdit::kCmdTextColour},
+        {kCaptions, CCtrlTxtEdit::kCmdOutlineColour},
+        {kSubtitle, CCtrlTxtEdit::kCmdTextColour},
+        {kSubtitle, CCtrlTxtEdit::kCmdOutlineColour},
+        {kMenuButton, CCtrlTxtEdit::kCmdTextColour},
+    };
+    // Each button of the road's editor shows the colour of the text as it is now.
+    const auto expectBars = [](CCtrlTxtEdit& editor, const std::string& where) {
+        const CStyledString& text = *editor.GetStyledString();
+        for (const auto& [command, colour] : {std::pair{int(CCtrlTxtEdit::kCmdTextColour), text.GetColor()},
+                                              std::pair{int(CCtrlTxtEdit::kCmdOutlineColour), OutlineOf(text)}}) {
+            QToolButton* button = ButtonOf(editor, command);
+            ASSERT_NE(button, nullptr) << where << " " << command;
+            EXPECT_GE(PixelsOf(button, colour), kBarPixels) << where << " " << command;
+        }
+    };
+    const auto run = [&](Road road, CCtrlTxtEdit& editor) {
+        ASSERT_NE(editor.GetStyledString(), nullptr);
+        for (const Case& c : cases) {
+            if (c.road != road)
+                continue;
+            SCOPED_TRACE(testing::Message() << "road " << road << ", command " << c.command);
+            EXPECT_EQ(PixelsOf(ButtonOf(editor, c.command), kStoredColour), 0) << "before";
+            Use(editor, c.command);
+            EXPECT_TRUE(c.command == CCtrlTxtEdit::kCmdTextColour ? TextColour()(*editor.GetStyledString())
+                                                                   : OutlineColour()(*editor.GetStyledString()));
+            expectBars(editor, "after the colour dialog");
+        }
+    };
+
+    thumbs->setFocus();
+    thumbs->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+    bool sheetSeen = false;
+    {
+        dlgtest::ModalAnswer<CDlgPicConf> answer([&](CDlgPicConf& sheet) {
+            sheetSeen = true;
+            CDlgPicConfPage& main = *sheet.GetMainPage();
+            int tab = -1;
+            CDlgPicConfPage_Txt* captions = PageOf<CDlgPicConfPage_Txt>(main, &tab);
+            ASSERT_NE(captions, nullptr);
+            ClickTab(*main.GetTabPanel(), tab);
+            CCtrlTxtEdit& editor = *captions->Editor();
+            Click(captions->AddButton());
+            Click(captions->EditButton());
+            QTest::keyClicks(editor.Edit(), QStringLiteral("Sunset"));
+            run(kCaptions, editor);
+            review::Save(review::Grab(*editor.ToolBar()), QStringLiteral("caption-colour-buttons"), QStringLiteral("app"));
+
+            // A second caption made green, then the first again, chosen in the list.
+            Click(captions->EditButton());
+            Click(captions->AddButton());
+            EXPECT_EQ(captions->SelectedRow(), 1);
+            Click(captions->EditButton());
+            Use(editor, CCtrlTxtEdit::kCmdTextColour, "00C000");
+            EXPECT_EQ(editor.GetStyledString()->GetColor(), 0x0000C000u);
+            expectBars(editor, "second caption");
+            EXPECT_EQ(PixelsOf(ButtonOf(editor, CCtrlTxtEdit::kCmdTextColour), kStoredColour), 0);
+            Click(captions->EditButton());
+            QRect row;
+            if (captions->List()->GetItemRect(0, row))
+                QTest::mouseClick(captions->List()->viewport(), Qt::LeftButton, {}, row.center());
+            Settle();
+            EXPECT_EQ(captions->SelectedRow(), 0);
+            EXPECT_TRUE(TextColour()(*editor.GetStyledString()));
+            expectBars(editor, "first caption again");
+            EXPECT_EQ(PixelsOf(ButtonOf(editor, CCtrlTxtEdit::kCmdTextColour), 0x0000C000u), 0);
+
+            CDlgPicConfPage_Subp* subtitle = PageOf<CDlgPicConfPage_Subp>(main, &tab);
+            ASSERT_NE(subtitle, nullptr);
+            ClickTab(*main.GetTabPanel(), tab);
+            run(kSubtitle, *subtitle->Editor());
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+        });
+        Choose(32855);
+    }
+    ASSERT_TRUE(sheetSeen);
+
+    // The DVD menu's title, in the menu button dialog.
+    CPanelMenuObj* title = nullptr;
+    bool buttonDialogSeen = false;
+    OpenMenuTitleDialog(&title, [&](CPanelMenuObjEdit& dialog) {
+        buttonDialogSeen = true;
+        ClickTab(*dialog.TabPanel(), 0);
+        run(kMenuButton, *dialog.TextTab()->Editor());
+        dialog.accept();
+    });
+    ASSERT_TRUE(buttonDialogSeen);
 }
 
 } // namespace
