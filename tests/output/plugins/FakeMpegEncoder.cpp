@@ -268,7 +268,8 @@ int Run(const std::string& jobPath)
             const size_t got = a.size() / 2;
             const size_t old = pending.size();
             pending.resize(old + got);
-            std::memcpy(pending.data() + old, a.data(), got * 2);
+            if (got > 0)
+                std::memcpy(pending.data() + old, a.data(), got * 2);
             samplesIn += static_cast<int64_t>(got) / channels;
         }
         const int frameSize = out.audio->frame_size;
