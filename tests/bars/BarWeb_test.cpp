@@ -151,6 +151,19 @@ public:
         bar->OnMode(CBarWeb::kIdRenderOnly + mode);
         return bar;
     }
+    // Makes the web video alone where no uploader is installed (the web panel then names no
+    // service): the one box says that it is made. The bar, for further checks.
+    std::unique_ptr<TestBar> RenderWithoutUploaders()
+    {
+        noUploaders = std::make_unique<CUploadMgr>(noPlugins.path());
+        panel.service.clear();
+        auto bar = std::make_unique<TestBar>(nullptr, noUploaders.get());
+        bar->OnMode(CBarWeb::kIdRenderOnly);
+        bar->answers = {IDOK};
+        bar->OnGo();
+        EXPECT_EQ(bar->asked, std::vector<QString>{LoadUiText(10027)});
+        return bar;
+    }
     void PutFile(const QString& name, int size)
     {
         QDir().mkpath(output);
@@ -172,6 +185,8 @@ public:
     QTemporaryDir work;
     QString output;
     std::unique_ptr<CUploadMgr> uploaders;
+    QTemporaryDir noPlugins;
+    std::unique_ptr<CUploadMgr> noUploaders;
     std::shared_ptr<platform::MemorySecretStore> store = std::make_shared<platform::MemorySecretStore>();
     std::unique_ptr<CMainDoc> document;
     FakePanel panel;
@@ -289,15 +304,7 @@ TEST_F(BarWebTest, TheWebVideoIsMadeInTheChosenFolderAsItIsNamed)
     const QString chosen = work.filePath(QStringLiteral("my\\web"));
     ASSERT_TRUE(QDir().mkpath(chosen));
     Output()->SetOutputFolder(chosen);
-    QTemporaryDir empty;
-    CUploadMgr none(empty.path());
-    panel.service.clear();
-    auto bar = std::make_unique<TestBar>(nullptr, &none);
-    bar->OnMode(CBarWeb::kIdRenderOnly);
-    bar->answers = {IDOK};
-    bar->OnGo();
-    ASSERT_EQ(bar->asked.size(), 1u);
-    EXPECT_EQ(bar->asked[0], LoadUiText(10027));
+    const std::unique_ptr<TestBar> bar = RenderWithoutUploaders();
     EXPECT_EQ(Output()->GetVideoFile(), chosen + QStringLiteral("/Video.mpg"));
     EXPECT_GT(QFileInfo(chosen + QStringLiteral("/Video.mpg")).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("my"))));
@@ -305,15 +312,7 @@ TEST_F(BarWebTest, TheWebVideoIsMadeInTheChosenFolderAsItIsNamed)
 
 TEST_F(BarWebTest, WithoutAnUploaderTheWebVideoIsStillMadeInTheChosenFolder)
 {
-    QTemporaryDir empty;
-    CUploadMgr none(empty.path());
-    panel.service.clear(); // what the web panel gives without uploaders
-    auto bar = std::make_unique<TestBar>(nullptr, &none);
-    bar->OnMode(CBarWeb::kIdRenderOnly);
-    bar->answers = {IDOK};
-    bar->OnGo();
-    ASSERT_EQ(bar->asked.size(), 1u);
-    EXPECT_EQ(bar->asked[0], LoadUiText(10027));
+    const std::unique_ptr<TestBar> bar = RenderWithoutUploaders();
     EXPECT_GT(QFileInfo(output + QStringLiteral("Video.mpg")).size(), 0);
     EXPECT_TRUE(bar->GetGoButton()->isEnabled());
 }
