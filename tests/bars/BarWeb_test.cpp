@@ -22,6 +22,7 @@
 #include "output/WebEngine.h"
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
+#include "tests/controls/FileDialogAnswer.h"
 #include "tests/controls/LayoutChecks.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/dialogs/DialogTestSupport.h"
@@ -388,24 +389,20 @@ TEST_F(BarWebTest, ModesFolderAndReview)
     // Browse sets the project's folder (the project changes); the default button resets it.
     const QString chosen = work.filePath(QStringLiteral("chosen"));
     QDir().mkpath(chosen);
-    controls::SetFileDialogExec([&](QFileDialog& d) {
-        d.selectFile(chosen);
-        static_cast<QDialog&>(d).accept();
-        return d.result();
-    });
     document->SetModifiedFlag(false);
-    bar->OnBrowse();
+    {
+        filedialogtest::FileDialogAnswer answer(chosen);
+        bar->OnBrowse();
+    }
     EXPECT_EQ(Output()->GetOutputFolder(), EnsureTrailingBackslash(chosen));
     EXPECT_TRUE(document->IsModified());
     // A '\' in the chosen folder's name is part of it.
     const QString named = work.filePath(QStringLiteral("my\\videos"));
     QDir().mkpath(named);
-    controls::SetFileDialogExec([&](QFileDialog& d) {
-        d.selectFile(named);
-        static_cast<QDialog&>(d).accept();
-        return d.result();
-    });
-    bar->OnBrowse();
+    {
+        filedialogtest::FileDialogAnswer answer(named);
+        bar->OnBrowse();
+    }
     EXPECT_EQ(Output()->GetOutputFolder(), named + QLatin1Char('/'));
     bar->OnDefaultFolder();
     int isDefault = 0;
