@@ -18,8 +18,10 @@ namespace {
 constexpr double kSeconds = 180.0;
 
 // The file `name` of a stereo 440 Hz sine of that many seconds at that rate, encoded with the
-// arguments given, made by ffmpeg on first use within `limitMs`; empty when it could not be.
-QString SineFile(const QString& name, int rate, int seconds, const QStringList& encoding, int limitMs)
+// arguments given, made by ffmpeg on first use within `limitMs`; empty when it could not be,
+// and then the benchmark is skipped.
+QString SineFile(benchmark::State& state, const QString& name, int rate, int seconds, const QStringList& encoding,
+                 int limitMs)
 {
     static QTemporaryDir dir;
     const QString file = dir.filePath(name);
@@ -33,24 +35,30 @@ QString SineFile(const QString& name, int rate, int seconds, const QStringList& 
                      limitMs))
         return file;
     QFile::remove(file); // no half-made file for a later turn
+    state.SkipWithError("ffmpeg could not make the fixture");
     return {};
+}
+
+// Opens the file in the decoder; false when it cannot, and then the benchmark is skipped.
+bool Open(benchmark::State& state, CAnyAudioDec& dec, const QString& path)
+{
+    if (dec.OpenFile(path))
+        return true;
+    state.SkipWithError("open failed");
+    return false;
 }
 
 void Run(benchmark::State& state, bool convert)
 {
-    const QString path = SineFile(QStringLiteral("music.mp3"), 48000, int(kSeconds),
+    const QString path = SineFile(state, QStringLiteral("music.mp3"), 48000, int(kSeconds),
                                   {QStringLiteral("-b:a"), QStringLiteral("192k")}, 300000);
-    if (path.isEmpty()) {
-        state.SkipWithError("ffmpeg could not make the fixture");
+    if (path.isEmpty())
         return;
-    }
     int64_t frames = 0;
     for (auto _ : state) {
         CAnyAudioDec dec;
-        if (!dec.OpenFile(path)) {
-            state.SkipWithError("open failed");
+        if (!Open(state, dec, path))
             return;
-        }
         CAudioConvert conv(44100, 2, 16);
         IAudioSrc* src = &dec;
         if (convert) {
@@ -79,21 +87,17 @@ void BM_DecodeAndResampleTo44k(benchmark::State& state) { Run(state, true); }
 
 void BM_OpenHourOfOgg(benchmark::State& state)
 {
-    const QString path = SineFile(QStringLiteral("hour.ogg"), 44100, 3600,
+    const QString path = SineFile(state, QStringLiteral("hour.ogg"), 44100, 3600,
                                   {QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"),
                                    QStringLiteral("4")},
                                   600000);
-    if (path.isEmpty()) {
-        state.SkipWithError("ffmpeg could not make the fixture");
+    if (path.isEmpty())
         return;
-    }
     int64_t frames = 0;
     for (auto _ : state) {
         CAnyAudioDec dec;
-        if (!dec.OpenFile(path)) {
-            state.SkipWithError("open failed");
+        if (!Open(state, dec, path))
             return;
-        }
         frames = dec.GetLength();
     }
     state.counters["frames"] = static_cast<double>(frames);
