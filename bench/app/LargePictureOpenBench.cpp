@@ -11,9 +11,9 @@
 #include "app/PanelMainList.h"
 #include "app/PanelMgr.h"
 #include "app/ShellServices.h"
-#include "app/SideBars.h"
 #include "bench/support/BenchPeakFromNow.h"
 #include "bench/support/BenchPhoto.h"
+#include "bench/support/BenchMainWindow.h"
 #include "bench/support/BenchWindows.h"
 #include "core/Album.h"
 #include "core/AlbumItem.h"
@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -54,19 +55,13 @@ void BM_OpenInTimelineAndRender(benchmark::State& state, const std::function<Byt
 {
     const Bytes picture = make();
     QTemporaryDir dir;
-    InstallSideBars();
-    CMainView::SetStartupTipsPending(false);
-    CKestrovaApp::Options options;
-    options.startUpdateCheck = [] {};
-    options.stopUpdateCheck = [] {};
-    options.exporterNames = QStringList();
-    CKestrovaApp app(std::move(options));
-    if (!app.InitInstance({}))
+    const std::unique_ptr<CKestrovaApp> app = benchwindows::StartMainWindow();
+    if (!app)
         return state.SkipWithError("the main window did not come up");
-    app.GetMainFrame()->resize(1200, 800);
-    app.GetMainFrame()->show();
+    app->GetMainFrame()->resize(1200, 800);
+    app->GetMainFrame()->show();
     QApplication::processEvents();
-    CPanelMain* panel = app.GetMainView()->GetPanelMgr()->GetMainPanel();
+    CPanelMain* panel = app->GetMainView()->GetPanelMgr()->GetMainPanel();
     panel->ShowTimeline();
     CExtThumbCache& thumbs = GetExtThumbCache();
     double peak = 0.0;
@@ -84,7 +79,7 @@ void BM_OpenInTimelineAndRender(benchmark::State& state, const std::function<Byt
         const int before = thumbs.GetDecodeCount();
         const double base = benchmemory::StartPeakFromNow();
         state.ResumeTiming();
-        if (!app.OpenDocumentFile(project)) {
+        if (!app->OpenDocumentFile(project)) {
             state.SkipWithError("the project did not open");
             break;
         }
@@ -105,15 +100,15 @@ void BM_OpenInTimelineAndRender(benchmark::State& state, const std::function<Byt
         state.PauseTiming();
         peak = std::max(peak, benchmemory::PeakMegabytes() - base);
         decodes = std::max(decodes, thumbs.GetDecodeCount() - before);
-        app.OnFileNew();
+        app->OnFileNew();
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["thumb_decodes"] = decodes;
     state.counters["rendered"] = rendered;
     state.counters["peak_MB"] = peak;
-    app.GetDocument()->SetModifiedFlag(false);
-    app.ExitInstance();
+    app->GetDocument()->SetModifiedFlag(false);
+    app->ExitInstance();
     GetShellServices() = CShellServices();
 }
 

@@ -14,7 +14,6 @@
 #include "app/PanelMainList.h"
 #include "app/PanelMgr.h"
 #include "app/ShellServices.h"
-#include "app/SideBars.h"
 #include "core/Album.h"
 #include "core/AlbumItem.h"
 #include "core/MainDoc.h"
@@ -22,6 +21,7 @@
 #include "core/Slide.h"
 #include "bench/support/BenchKeyframes.h"
 #include "bench/support/BenchMemory.h"
+#include "bench/support/BenchMainWindow.h"
 #include "bench/support/BenchWindows.h"
 
 #include <QApplication>
@@ -117,31 +117,25 @@ void BM_ReadDocument(benchmark::State& state)
 // the thumbnails and reports the peak memory of the turns.
 void OpenInMainWindow(benchmark::State& state, const QString& path, int slides, bool timeline, int settleMs = 0)
 {
-    InstallSideBars();
-    CMainView::SetStartupTipsPending(false);
-    CKestrovaApp::Options options;
-    options.startUpdateCheck = [] {};
-    options.stopUpdateCheck = [] {};
-    options.exporterNames = QStringList();
-    CKestrovaApp app(std::move(options));
-    if (!app.InitInstance({}))
+    const std::unique_ptr<CKestrovaApp> app = benchwindows::StartMainWindow();
+    if (!app)
         return state.SkipWithError("the main window did not come up");
     QApplication::processEvents();
-    CPanelMain* panel = app.GetMainView()->GetPanelMgr()->GetMainPanel();
+    CPanelMain* panel = app->GetMainView()->GetPanelMgr()->GetMainPanel();
     if (timeline)
         panel->ShowTimeline();
     double peak = 0.0;
     for (auto _ : state) {
         benchmemory::ResetPeak();
-        const bool opened = app.OpenDocumentFile(path);
+        const bool opened = app->OpenDocumentFile(path);
         QApplication::processEvents();
-        benchmark::DoNotOptimize(app.GetMainFrame()->grab());
+        benchmark::DoNotOptimize(app->GetMainFrame()->grab());
         if (settleMs > 0) {
             QElapsedTimer settle;
             settle.start();
             while (settle.elapsed() < settleMs)
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
-            benchmark::DoNotOptimize(app.GetMainFrame()->grab());
+            benchmark::DoNotOptimize(app->GetMainFrame()->grab());
             peak = std::max(peak, benchmemory::PeakMegabytes());
         }
         if (!opened || panel->GetCurrentList()->GetCount() != slides) {
@@ -150,15 +144,15 @@ void OpenInMainWindow(benchmark::State& state, const QString& path, int slides, 
         }
         state.PauseTiming();
         // The next turn opens a project that is not loaded yet.
-        app.OnFileNew();
+        app->OnFileNew();
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.SetComplexityN(state.range(0));
     if (settleMs > 0)
         state.counters["peak_MB"] = peak;
-    app.GetDocument()->SetModifiedFlag(false);
-    app.ExitInstance();
+    app->GetDocument()->SetModifiedFlag(false);
+    app->ExitInstance();
     GetShellServices() = CShellServices();
 }
 

@@ -17,35 +17,48 @@ namespace {
 
 constexpr double kSeconds = 180.0;
 
-const QString& Fixture()
+// The file `name` of a stereo 440 Hz sine of that many seconds at that rate, encoded with the
+// arguments given, made by ffmpeg on first use within `limitMs`; empty when it could not be,
+// and then the benchmark is skipped.
+QString SineFile(benchmark::State& state, const QString& name, int rate, int seconds, const QStringList& encoding,
+                 int limitMs)
 {
     static QTemporaryDir dir;
-    static QString path;
-    if (path.isEmpty() && dir.isValid()) {
-        const QString file = dir.filePath(QStringLiteral("music.mp3"));
-        if (RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                       QStringLiteral("sine=frequency=440:sample_rate=48000:duration=180"), QStringLiteral("-ac"),
-                       QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("192k"), file},
-                      300000))
-            path = file;
-    }
-    return path;
+    const QString file = dir.filePath(name);
+    if (QFile::exists(file))
+        return file;
+    const QString sine = QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds);
+    if (dir.isValid()
+        && RunFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sine,
+                                 QStringLiteral("-ac"), QStringLiteral("2")}
+                         + encoding + QStringList{file},
+                     limitMs))
+        return file;
+    QFile::remove(file); // no half-made file for a later turn
+    state.SkipWithError("ffmpeg could not make the fixture");
+    return {};
+}
+
+// Opens the file in the decoder; false when it cannot, and then the benchmark is skipped.
+bool Open(benchmark::State& state, CAnyAudioDec& dec, const QString& path)
+{
+    if (dec.OpenFile(path))
+        return true;
+    state.SkipWithError("open failed");
+    return false;
 }
 
 void Run(benchmark::State& state, bool convert)
 {
-    const QString& path = Fixture();
-    if (path.isEmpty()) {
-        state.SkipWithError("ffmpeg could not make the fixture");
+    const QString path = SineFile(state, QStringLiteral("music.mp3"), 48000, int(kSeconds),
+                                  {QStringLiteral("-b:a"), QStringLiteral("192k")}, 300000);
+    if (path.isEmpty())
         return;
-    }
     int64_t frames = 0;
     for (auto _ : state) {
         CAnyAudioDec dec;
-        if (!dec.OpenFile(path)) {
-            state.SkipWithError("open failed");
+        if (!Open(state, dec, path))
             return;
-        }
         CAudioConvert conv(44100, 2, 16);
         IAudioSrc* src = &dec;
         if (convert) {
@@ -74,24 +87,17 @@ void BM_DecodeAndResampleTo44k(benchmark::State& state) { Run(state, true); }
 
 void BM_OpenHourOfOgg(benchmark::State& state)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("hour.ogg"));
-    if (!QFile::exists(path)
-        && !RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                       QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3600"), QStringLiteral("-ac"),
-                       QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"),
-                       QStringLiteral("4"), path},
-                      600000)) {
-        state.SkipWithError("ffmpeg could not make the fixture");
+    const QString path = SineFile(state, QStringLiteral("hour.ogg"), 44100, 3600,
+                                  {QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"),
+                                   QStringLiteral("4")},
+                                  600000);
+    if (path.isEmpty())
         return;
-    }
     int64_t frames = 0;
     for (auto _ : state) {
         CAnyAudioDec dec;
-        if (!dec.OpenFile(path)) {
-            state.SkipWithError("open failed");
+        if (!Open(state, dec, path))
             return;
-        }
         frames = dec.GetLength();
     }
     state.counters["frames"] = static_cast<double>(frames);

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -71,6 +72,45 @@ bool SettingsHold(const char* key)
 {
     return Read(platform::SettingsStore::ProfilePath()).contains(key);
 }
+
+// A picture photo.png and a project show.ovt of `slides` slides showing it, in the folder;
+// the project's path.
+QString WriteShow(const QTemporaryDir& dir, int slides)
+{
+    const QString project = dir.filePath(QStringLiteral("show.ovt"));
+    const QString picture = dir.filePath(QStringLiteral("photo.png"));
+    EXPECT_TRUE(modeltest::WritePicture(picture, 64, 48));
+    WriteProject(project, picture, slides);
+    return project;
+}
+
+// Answers the video wizard as a person does once it shows: `choose` sets it up (the output
+// path among it) and Finish is clicked; once it renders and `ready` holds, `signal` is raised,
+// once.
+class SignalDuringExport {
+public:
+    SignalDuringExport(std::function<void(CDlgRenderVid&)> choose, std::function<bool()> ready, int signal)
+    {
+        QObject::connect(&m_watch, &QTimer::timeout, [this, choose, ready, signal] {
+            auto* wizard = qobject_cast<CDlgRenderVid*>(QApplication::activeModalWidget());
+            if (!wizard || m_signalled)
+                return;
+            if (!wizard->IsRendering()) {
+                choose(*wizard);
+                wizard->GetButton(CDlgWizard::kIdFinish)->click();
+            } else if (ready()) {
+                m_signalled = true;
+                std::raise(signal);
+            }
+        });
+        m_watch.start(5);
+    }
+    bool Signalled() const { return m_signalled; }
+
+private:
+    QTimer m_watch;
+    bool m_signalled = false;
+};
 
 } // namespace
 
@@ -185,10 +225,8 @@ TEST(EndSignals, ASaveUnderWayLeavesAFileAnotherProgramChanged)
 TEST(EndSignals, AnExportUnderWayLeavesTheEarlierVideoAsItWas)
 {
     QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("show.ovt"));
-    const QString picture = dir.filePath(QStringLiteral("photo.png"));
-    ASSERT_TRUE(modeltest::WritePicture(picture, 64, 48));
-    WriteProject(project, picture, 3);
+    const QString project = WriteShow(dir, 3);
+    ASSERT_FALSE(HasFailure());
     const QString video = dir.filePath(QStringLiteral("show.mpg"));
     {
         QFile earlier(video);
@@ -200,24 +238,11 @@ TEST(EndSignals, AnExportUnderWayLeavesTheEarlierVideoAsItWas)
     auto dialog = std::make_shared<ScriptedFileDialog::Record>();
     CKestrovaApp app(TestOptions(dialog));
     platform::EndSignals watcher([&app](int signal) { app.EndOnSignal(signal); });
-    bool rendering = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* wizard = qobject_cast<CDlgRenderVid*>(QApplication::activeModalWidget());
-        if (!wizard || rendering)
-            return;
-        if (!wizard->IsRendering()) {
-            wizard->SetOutputPath(video);
-            wizard->GetButton(CDlgWizard::kIdFinish)->click();
-        } else {
-            rendering = true;
-            std::raise(SIGINT);
-        }
-    });
-    watch.start(5);
+    SignalDuringExport exporting([&](CDlgRenderVid& wizard) { wizard.SetOutputPath(video); },
+                                 [] { return true; }, SIGINT);
     QTimer::singleShot(0, [&] { app.GetMainFrame()->OnCmdMsg(32964, nullptr); });
     EXPECT_EQ(app.Run({project}), 128 + SIGINT);
-    EXPECT_TRUE(rendering);
+    EXPECT_TRUE(exporting.Signalled());
     EXPECT_EQ(Read(video), "the earlier video");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"photo.png", "show.mpg", "show.ovt"}));
 }
@@ -225,10 +250,8 @@ TEST(EndSignals, AnExportUnderWayLeavesTheEarlierVideoAsItWas)
 TEST(EndSignals, AnExternalEncoderUnderWayEndsWithTheProgramAndLeavesNothing)
 {
     QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("show.ovt"));
-    const QString picture = dir.filePath(QStringLiteral("photo.png"));
-    ASSERT_TRUE(modeltest::WritePicture(picture, 64, 48));
-    WriteProject(project, picture, 3);
+    const QString project = WriteShow(dir, 3);
+    ASSERT_FALSE(HasFailure());
     // The encoder chosen in the preferences starts and never opens the channel.
     const QString encoder = dir.filePath(QStringLiteral("encoder.sh"));
     const QString pidFile = dir.filePath(QStringLiteral("encoder.pid"));
@@ -248,29 +271,19 @@ TEST(EndSignals, AnExternalEncoderUnderWayEndsWithTheProgramAndLeavesNothing)
     WriteSettingInt(QStringLiteral("Encoder"), 1);
     WriteSettingString(QStringLiteral("TMpgEnc"), encoder);
     platform::EndSignals watcher([&app](int signal) { app.EndOnSignal(signal); });
-    bool signalled = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* wizard = qobject_cast<CDlgRenderVid*>(QApplication::activeModalWidget());
-        if (!wizard || signalled)
-            return;
-        if (!wizard->IsRendering()) {
-            auto* format = static_cast<CDlgRenderMpgAvi*>(wizard->GetOutputPage()->GetFormatPage());
+    SignalDuringExport exporting(
+        [&](CDlgRenderVid& wizard) {
+            auto* format = static_cast<CDlgRenderMpgAvi*>(wizard.GetOutputPage()->GetFormatPage());
             format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
-            wizard->SetOutputPath(video);
-            wizard->GetButton(CDlgWizard::kIdFinish)->click();
-        } else if (testsupport::PidFrom(pidFile) > 0) {
-            signalled = true;
-            std::raise(SIGTERM);
-        }
-    });
-    watch.start(5);
+            wizard.SetOutputPath(video);
+        },
+        [&] { return testsupport::PidFrom(pidFile) > 0; }, SIGTERM);
     QTimer::singleShot(0, [&] { app.GetMainFrame()->OnCmdMsg(32964, nullptr); });
     // A stopped encode ends the encoder: the program then ends too (else this test hangs).
     EXPECT_EQ(app.Run({project}), 128 + SIGTERM);
     WriteSettingInt(QStringLiteral("Encoder"), 0);
     WriteSettingString(QStringLiteral("TMpgEnc"), QString());
-    EXPECT_TRUE(signalled);
+    EXPECT_TRUE(exporting.Signalled());
     EXPECT_TRUE(testsupport::ProcessGone(testsupport::PidFrom(pidFile)));
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

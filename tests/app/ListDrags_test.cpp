@@ -169,6 +169,17 @@ void ClickTab(CCtrlTabPanel& tabs, int page)
     ASSERT_EQ(tabs.GetActivePage(), page);
 }
 
+// The sub-page of type T of the page, shown by a click on its tab; null when there is none.
+template <class T>
+T* ShowSubPage(CDlgPicConfPage& main)
+{
+    int tab = -1;
+    T* page = SubPageOf<T>(main, &tab);
+    if (page)
+        ClickTab(*main.GetTabPanel(), tab);
+    return page;
+}
+
 class ListDrags : public apptest::ProgramTest {
 protected:
     void SetUp() override
@@ -268,10 +279,8 @@ TEST_F(ListDrags, APlaceBeforeTheFirstTakesTheItemAndNoPictureOutlivesItsDrag)
              dlgtest::ModalAnswer<CDlgMultiPic> answer([&](CDlgMultiPic& wizard) {
                  [&] {
                  CDlgMultiPicEff& page = *wizard.GetEffectPage();
-                 int tab = -1;
-                 auto* pictures = SubPageOf<CDlgMultiPicEff_Pic>(page, &tab);
+                 auto* pictures = ShowSubPage<CDlgMultiPicEff_Pic>(page);
                  ASSERT_NE(pictures, nullptr);
-                 ClickTab(*page.GetTabPanel(), tab);
                  CCtrlPicList& list = *pictures->ListPanel()->List();
                  ASSERT_TRUE(list.isVisible());
                  ASSERT_EQ(list.GetItemCount(), 3);
@@ -296,10 +305,8 @@ TEST_F(ListDrags, APlaceBeforeTheFirstTakesTheItemAndNoPictureOutlivesItsDrag)
              dlgtest::ModalAnswer<CDlgPicConf> answer([&](CDlgPicConf& sheet) {
                  [&] {
                  CDlgPicConfPage& main = *sheet.GetMainPage();
-                 int tab = -1;
-                 auto* captions = SubPageOf<CDlgPicConfPage_Txt>(main, &tab);
+                 auto* captions = ShowSubPage<CDlgPicConfPage_Txt>(main);
                  ASSERT_NE(captions, nullptr);
-                 ClickTab(*main.GetTabPanel(), tab);
                  CCtrlList& list = *captions->List();
                  ASSERT_TRUE(list.isVisible());
                  CSlide* slide = captions->GetSlide();

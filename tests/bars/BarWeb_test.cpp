@@ -22,6 +22,7 @@
 #include "output/WebEngine.h"
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
+#include "tests/controls/FileDialogAnswer.h"
 #include "tests/controls/LayoutChecks.h"
 #include "tests/controls/QStringPrint.h"
 #include "tests/dialogs/DialogTestSupport.h"
@@ -151,6 +152,19 @@ public:
         bar->OnMode(CBarWeb::kIdRenderOnly + mode);
         return bar;
     }
+    // Makes the web video alone where no uploader is installed (the web panel then names no
+    // service): the one box says that it is made. The bar, for further checks.
+    std::unique_ptr<TestBar> RenderWithoutUploaders()
+    {
+        noUploaders = std::make_unique<CUploadMgr>(noPlugins.path());
+        panel.service.clear();
+        auto bar = std::make_unique<TestBar>(nullptr, noUploaders.get());
+        bar->OnMode(CBarWeb::kIdRenderOnly);
+        bar->answers = {IDOK};
+        bar->OnGo();
+        EXPECT_EQ(bar->asked, std::vector<QString>{LoadUiText(10027)});
+        return bar;
+    }
     void PutFile(const QString& name, int size)
     {
         QDir().mkpath(output);
@@ -172,6 +186,8 @@ public:
     QTemporaryDir work;
     QString output;
     std::unique_ptr<CUploadMgr> uploaders;
+    QTemporaryDir noPlugins;
+    std::unique_ptr<CUploadMgr> noUploaders;
     std::shared_ptr<platform::MemorySecretStore> store = std::make_shared<platform::MemorySecretStore>();
     std::unique_ptr<CMainDoc> document;
     FakePanel panel;
@@ -289,15 +305,7 @@ TEST_F(BarWebTest, TheWebVideoIsMadeInTheChosenFolderAsItIsNamed)
     const QString chosen = work.filePath(QStringLiteral("my\\web"));
     ASSERT_TRUE(QDir().mkpath(chosen));
     Output()->SetOutputFolder(chosen);
-    QTemporaryDir empty;
-    CUploadMgr none(empty.path());
-    panel.service.clear();
-    auto bar = std::make_unique<TestBar>(nullptr, &none);
-    bar->OnMode(CBarWeb::kIdRenderOnly);
-    bar->answers = {IDOK};
-    bar->OnGo();
-    ASSERT_EQ(bar->asked.size(), 1u);
-    EXPECT_EQ(bar->asked[0], LoadUiText(10027));
+    const std::unique_ptr<TestBar> bar = RenderWithoutUploaders();
     EXPECT_EQ(Output()->GetVideoFile(), chosen + QStringLiteral("/Video.mpg"));
     EXPECT_GT(QFileInfo(chosen + QStringLiteral("/Video.mpg")).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("my"))));
@@ -305,15 +313,7 @@ TEST_F(BarWebTest, TheWebVideoIsMadeInTheChosenFolderAsItIsNamed)
 
 TEST_F(BarWebTest, WithoutAnUploaderTheWebVideoIsStillMadeInTheChosenFolder)
 {
-    QTemporaryDir empty;
-    CUploadMgr none(empty.path());
-    panel.service.clear(); // what the web panel gives without uploaders
-    auto bar = std::make_unique<TestBar>(nullptr, &none);
-    bar->OnMode(CBarWeb::kIdRenderOnly);
-    bar->answers = {IDOK};
-    bar->OnGo();
-    ASSERT_EQ(bar->asked.size(), 1u);
-    EXPECT_EQ(bar->asked[0], LoadUiText(10027));
+    const std::unique_ptr<TestBar> bar = RenderWithoutUploaders();
     EXPECT_GT(QFileInfo(output + QStringLiteral("Video.mpg")).size(), 0);
     EXPECT_TRUE(bar->GetGoButton()->isEnabled());
 }
@@ -389,24 +389,20 @@ TEST_F(BarWebTest, ModesFolderAndReview)
     // Browse sets the project's folder (the project changes); the default button resets it.
     const QString chosen = work.filePath(QStringLiteral("chosen"));
     QDir().mkpath(chosen);
-    controls::SetFileDialogExec([&](QFileDialog& d) {
-        d.selectFile(chosen);
-        static_cast<QDialog&>(d).accept();
-        return d.result();
-    });
     document->SetModifiedFlag(false);
-    bar->OnBrowse();
+    {
+        filedialogtest::FileDialogAnswer answer(chosen);
+        bar->OnBrowse();
+    }
     EXPECT_EQ(Output()->GetOutputFolder(), EnsureTrailingBackslash(chosen));
     EXPECT_TRUE(document->IsModified());
     // A '\' in the chosen folder's name is part of it.
     const QString named = work.filePath(QStringLiteral("my\\videos"));
     QDir().mkpath(named);
-    controls::SetFileDialogExec([&](QFileDialog& d) {
-        d.selectFile(named);
-        static_cast<QDialog&>(d).accept();
-        return d.result();
-    });
-    bar->OnBrowse();
+    {
+        filedialogtest::FileDialogAnswer answer(named);
+        bar->OnBrowse();
+    }
     EXPECT_EQ(Output()->GetOutputFolder(), named + QLatin1Char('/'));
     bar->OnDefaultFolder();
     int isDefault = 0;

@@ -403,33 +403,6 @@ TEST(CtrlList, ItemsKeepTheirPlacesHitsAndPaintThroughEdits)
 
 namespace {
 
-// Takes Escape and Return from every window before they reach it, as the main window does
-// for the widgets of its view.
-class KeyEater : public QObject {
-public:
-    KeyEater() { qApp->installEventFilter(this); }
-    int eaten = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
-            return false;
-        ++eaten;
-        return true;
-    }
-};
-
-// The ways a drag ends without a drop.
-enum class Lost { Escape, ReleaseElsewhere, ListHidden, WindowDeactivated };
-
-const std::pair<Lost, const char*> kLostDrags[] = {
-    {Lost::Escape, "Escape, while the window takes Escape itself"},
-    {Lost::ReleaseElsewhere, "the release went elsewhere"},
-    {Lost::ListHidden, "the list was hidden"},
-    {Lost::WindowDeactivated, "another window became active"},
-};
-
 bool DragPictureShown()
 {
     for (QWidget* widget : QApplication::allWidgets())
@@ -442,31 +415,16 @@ bool DragPictureShown()
 
 TEST(CtrlList, ADragThatIsCancelledOrLostEndsWithoutMovingAndTakesItsPictureAway)
 {
-    for (const auto& [lost, name] : kLostDrags) {
+    for (const auto& [lost, name] : listtest::kLostDrags) {
         SCOPED_TRACE(name);
         Fixture f;
-        KeyEater eater; // installed before the drag starts, as the main window's is
+        listtest::EscapeEater eater; // installed before the drag starts, as the main window's is
         f.Select({3});
         f.Drag(3, f.Centre(0), false);
         ASSERT_TRUE(f.list->IsDragging());
         ASSERT_TRUE(DragPictureShown());
         QWidget other;
-        switch (lost) {
-        case Lost::Escape:
-            QTest::keyClick(&f.window, Qt::Key_Escape);
-            EXPECT_EQ(eater.eaten, 0) << "the window saw the Escape that ended the drag";
-            break;
-        case Lost::ReleaseElsewhere:
-            listtest::Mouse(f.list->viewport(), QEvent::MouseMove, f.Centre(0), Qt::NoButton, Qt::NoButton);
-            break;
-        case Lost::ListHidden:
-            f.list->hide();
-            break;
-        case Lost::WindowDeactivated:
-            listtest::ShowActive(other);
-            break;
-        }
-        QApplication::processEvents();
+        listtest::LoseDrag(lost, f.list, f.window, f.Centre(0), eater, other);
         EXPECT_FALSE(f.list->IsDragging());
         EXPECT_FALSE(DragPictureShown());
         Release(f.list->viewport(), f.Centre(0));

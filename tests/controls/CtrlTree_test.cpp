@@ -84,6 +84,17 @@ struct Fixture {
         MoveHeld(tree->viewport(), At(item, dy));
         Release(tree->viewport(), At(item, dy));
     }
+    // After a drag of Hills held over Winter has ended: nothing is left of the drag, and
+    // letting the button go there moves nothing.
+    void ExpectHillsDragEndedOverWinter()
+    {
+        EXPECT_FALSE(tree->IsDragging());
+        EXPECT_FALSE(tree->DragImage().IsActive());
+        EXPECT_EQ(tree->GetDropHilightItem(), nullptr);
+        Release(tree->viewport(), At(winter));
+        EXPECT_TRUE(tree->moves.empty());
+        EXPECT_EQ(tree->GetParentItem(hills), summer);
+    }
 };
 
 } // namespace
@@ -169,12 +180,7 @@ TEST(CtrlTree, EscapeCancelsTheDrag)
     MoveHeld(f.tree->viewport(), f.At(f.winter));
     EXPECT_EQ(f.tree->GetDropHilightItem(), f.winter);
     QTest::keyClick(f.tree, Qt::Key_Escape);
-    EXPECT_FALSE(f.tree->IsDragging());
-    EXPECT_FALSE(f.tree->DragImage().IsActive());
-    EXPECT_EQ(f.tree->GetDropHilightItem(), nullptr);
-    Release(f.tree->viewport(), f.At(f.winter));
-    EXPECT_TRUE(f.tree->moves.empty());
-    EXPECT_EQ(f.tree->GetParentItem(f.hills), f.summer);
+    f.ExpectHillsDragEndedOverWinter();
 }
 
 TEST(CtrlTree, AutoScrollRateGrowsWithTheDistancePastTheEdge)
@@ -355,65 +361,17 @@ TEST(CtrlTreeWait, ThePeriodicTimerWakesTheWorkerDuringTheFill)
     EXPECT_EQ(f.Top(0)->childCount(), 2);
 }
 
-namespace {
-
-// Takes Escape from every window before it reaches it, as the main window does for the
-// widgets of its view.
-class KeyEater : public QObject {
-public:
-    KeyEater() { qApp->installEventFilter(this); }
-    int eaten = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
-            return false;
-        ++eaten;
-        return true;
-    }
-};
-
-} // namespace
-
 TEST(CtrlTree, ADragThatIsCancelledOrLostEndsWithoutMovingAndTakesItsPictureAway)
 {
-    enum class Lost { Escape, ReleaseElsewhere, TreeHidden, WindowDeactivated };
-    const std::pair<Lost, const char*> cases[] = {
-        {Lost::Escape, "Escape, while the window takes Escape itself"},
-        {Lost::ReleaseElsewhere, "the release went elsewhere"},
-        {Lost::TreeHidden, "the tree was hidden"},
-        {Lost::WindowDeactivated, "another window became active"},
-    };
-    for (const auto& [lost, name] : cases) {
+    for (const auto& [lost, name] : listtest::kLostDrags) {
         SCOPED_TRACE(name);
         Fixture f;
-        KeyEater eater;
+        listtest::EscapeEater eater;
         f.StartDrag(f.hills);
         MoveHeld(f.tree->viewport(), f.At(f.winter));
         ASSERT_TRUE(f.tree->IsDragging());
         QWidget other;
-        switch (lost) {
-        case Lost::Escape:
-            QTest::keyClick(&f.window, Qt::Key_Escape);
-            EXPECT_EQ(eater.eaten, 0) << "the window saw the Escape that ended the drag";
-            break;
-        case Lost::ReleaseElsewhere:
-            listtest::Mouse(f.tree->viewport(), QEvent::MouseMove, f.At(f.winter), Qt::NoButton, Qt::NoButton);
-            break;
-        case Lost::TreeHidden:
-            f.tree->hide();
-            break;
-        case Lost::WindowDeactivated:
-            listtest::ShowActive(other);
-            break;
-        }
-        QApplication::processEvents();
-        EXPECT_FALSE(f.tree->IsDragging());
-        EXPECT_FALSE(f.tree->DragImage().IsActive());
-        EXPECT_EQ(f.tree->GetDropHilightItem(), nullptr);
-        Release(f.tree->viewport(), f.At(f.winter));
-        EXPECT_TRUE(f.tree->moves.empty());
-        EXPECT_EQ(f.tree->GetParentItem(f.hills), f.summer);
+        listtest::LoseDrag(lost, f.tree, f.window, f.At(f.winter), eater, other);
+        f.ExpectHillsDragEndedOverWinter();
     }
 }

@@ -1,11 +1,14 @@
 #pragma once
 // Shared pieces of the list and tree tests: mouse input sent as the window system sends it
-// to a widget that holds the mouse, a window receiving posted messages, and picture lists.
+// to a widget that holds the mouse, a window receiving posted messages, picture lists, and
+// the ways a drag is lost.
 #include "controls/ImageList.h"
 #include "controls/ListCtrl.h"
 #include "platform/PostMessage.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
@@ -13,6 +16,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace listtest {
@@ -102,6 +106,57 @@ inline void FillImages(CImageList& images, int size, int count)
         p.drawRect(0, 0, size - 1, size - 1);
         images.Add(picture);
     }
+}
+
+// Takes Escape from every window before it reaches it, as the main window does for the
+// widgets of its view.
+class EscapeEater : public QObject {
+public:
+    EscapeEater() { qApp->installEventFilter(this); }
+    int eaten = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        ++eaten;
+        return true;
+    }
+};
+
+// The ways a drag ends without a drop.
+enum class LostDrag { Escape, ReleaseElsewhere, ViewHidden, WindowDeactivated };
+
+inline constexpr std::pair<LostDrag, const char*> kLostDrags[] = {
+    {LostDrag::Escape, "Escape, while the window takes Escape itself"},
+    {LostDrag::ReleaseElsewhere, "the release went elsewhere"},
+    {LostDrag::ViewHidden, "the list or tree was hidden"},
+    {LostDrag::WindowDeactivated, "another window became active"},
+};
+
+// Loses the drag held over `at` in `view` the way `how` says: Escape pressed in `window`
+// (which `eater` must not see), the button let go where the view does not see it, the view
+// hidden, or `other` made the active window.
+inline void LoseDrag(LostDrag how, QAbstractScrollArea* view, QWidget& window, const QPoint& at,
+                     const EscapeEater& eater, QWidget& other)
+{
+    switch (how) {
+    case LostDrag::Escape:
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_EQ(eater.eaten, 0) << "the window saw the Escape that ended the drag";
+        break;
+    case LostDrag::ReleaseElsewhere:
+        Mouse(view->viewport(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        break;
+    case LostDrag::ViewHidden:
+        view->hide();
+        break;
+    case LostDrag::WindowDeactivated:
+        ShowActive(other);
+        break;
+    }
+    QApplication::processEvents();
 }
 
 } // namespace listtest

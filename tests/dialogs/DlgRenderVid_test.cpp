@@ -94,6 +94,25 @@ void ClickFinish(CDlgRenderVid& wizard)
     wizard.GetButton(CDlgWizard::kIdFinish)->click();
 }
 
+// Runs the wizard on the video with `path` as its file (none when empty): Finish must refuse
+// to render, and Escape then ends the wizard. What the box of the refusal said.
+BoxSeen FinishRefused(BarsVideoSrc& video, const QString& path)
+{
+    BoxSeen seen;
+    Wizard answering([&](CDlgRenderVid& wizard) {
+        Box box(Acknowledge(&seen));
+        ClickFinish(wizard);
+        EXPECT_FALSE(wizard.IsRendering());
+        QTest::keyClick(&wizard, Qt::Key_Escape);
+    });
+    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+    wizard.SetVideoSource(&video);
+    if (!path.isEmpty())
+        wizard.SetOutputPath(path);
+    EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
+    return seen;
+}
+
 // A folder no file can be written into: a read-only temporary folder, or, where the
 // permission is not enforced (root), a folder of the kernel's read-only file system.
 QString UnwritableFolder(const QTemporaryDir& dir)
@@ -281,16 +300,7 @@ TEST(DlgRenderVid, BrowseSuggestsTheAlbumsNameUntilAFileIsChosen)
 TEST(DlgRenderVid, FinishWithoutAFileWarnsAndCancelEndsTheIdleWizard)
 {
     BarsVideoSrc video(25);
-    BoxSeen seen;
-    Wizard answering([&](CDlgRenderVid& wizard) {
-        Box box(Acknowledge(&seen));
-        ClickFinish(wizard);
-        EXPECT_FALSE(wizard.IsRendering());
-        QTest::keyClick(&wizard, Qt::Key_Escape);
-    });
-    CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
-    wizard.SetVideoSource(&video);
-    EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
+    const BoxSeen seen = FinishRefused(video, QString());
     EXPECT_EQ(seen.text, QStringLiteral("Please choose the file for the video first."));
     EXPECT_EQ(seen.caption, QStringLiteral("No Video File"));
     EXPECT_EQ(video.opens, 0);
@@ -583,17 +593,7 @@ TEST(DlgRenderVid, NamesWithControlCharactersAreRefusedWithAMessage)
         }
         // Given by the caller: Finish refuses it and renders nothing.
         BarsVideoSrc video(25);
-        BoxSeen seen;
-        Wizard answering([&](CDlgRenderVid& wizard) {
-            Box box(Acknowledge(&seen));
-            ClickFinish(wizard);
-            EXPECT_FALSE(wizard.IsRendering());
-            QTest::keyClick(&wizard, Qt::Key_Escape);
-        });
-        CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
-        wizard.SetVideoSource(&video);
-        wizard.SetOutputPath(chosen);
-        EXPECT_EQ(wizard.exec(), CDlgWizard::kIdCancel);
+        const BoxSeen seen = FinishRefused(video, chosen);
         EXPECT_TRUE(seen.text.contains(QStringLiteral("line break or another control character")))
             << seen.text.toStdString();
         EXPECT_EQ(video.opens, 0);

@@ -48,6 +48,26 @@ namespace {
 
 using Wizard = dlgtest::ModalAnswer<CDlgTmpl>;
 
+// Runs the wizard and clicks Finish, which must refuse with a message box and render nothing;
+// the wizard is then closed. The texts of the boxes shown from Finish on, each answered OK.
+QStringList RefusedFinish(CDlgTmpl& wizard)
+{
+    QStringList messages;
+    std::unique_ptr<dlgtest::ModalAnswer<CCtrlMsgBox>> finishing;
+    Wizard run([&](CDlgTmpl& w) {
+        finishing = std::make_unique<dlgtest::ModalAnswer<CCtrlMsgBox>>([&](CCtrlMsgBox& box) {
+            messages << box.text();
+            box.done(IDOK);
+        });
+        w.GetButton(CDlgWizard::kIdFinish)->click();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return finishing->used; }));
+        EXPECT_FALSE(w.IsRendering());
+        static_cast<QDialog&>(w).reject();
+    });
+    wizard.exec();
+    return messages;
+}
+
 QColor CentreOf(const QString& path)
 {
     const QImage image(path);
@@ -233,14 +253,7 @@ TEST_F(TemplateTest, MediaThatDoNotFitAreNeitherExtractedNorWritten)
     wizard.SetTemplate(&large);
     wizard.GetMainPage()->FolderPage()->SetFolderFrom(Path("out"));
     const QString target = wizard.GetMainPage()->FolderPage()->GetFolder();
-    std::unique_ptr<dlgtest::ModalAnswer<CCtrlMsgBox>> finishing;
-    Wizard run([&](CDlgTmpl& w) {
-        finishing = std::make_unique<dlgtest::ModalAnswer<CCtrlMsgBox>>(answer);
-        w.GetButton(CDlgWizard::kIdFinish)->click();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return finishing->used; }));
-        static_cast<QDialog&>(w).reject();
-    });
-    wizard.exec();
+    messages += RefusedFinish(wizard);
     ASSERT_EQ(messages.size(), 2) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(messages[0], FormatUiText(10870, QDir::toNativeSeparators(QDir::tempPath())));
     EXPECT_EQ(messages[1], FormatUiText(10870, QDir::toNativeSeparators(target)));
@@ -263,18 +276,7 @@ TEST_F(TemplateTest, AFolderThatCannotBeWrittenIsSaidToBeSo)
         wizard.SetTemplate(&trip);
         wizard.GetMainPage()->FolderPage()->SetFolderFrom(base);
         const QString target = wizard.GetMainPage()->FolderPage()->GetFolder();
-        QStringList messages;
-        std::unique_ptr<dlgtest::ModalAnswer<CCtrlMsgBox>> finishing;
-        Wizard run([&](CDlgTmpl& w) {
-            finishing = std::make_unique<dlgtest::ModalAnswer<CCtrlMsgBox>>([&](CCtrlMsgBox& box) {
-                messages << box.text();
-                box.done(IDOK);
-            });
-            w.GetButton(CDlgWizard::kIdFinish)->click();
-            ASSERT_TRUE(testsupport::WaitFor([&] { return finishing->used; }));
-            static_cast<QDialog&>(w).reject();
-        });
-        wizard.exec();
+        const QStringList messages = RefusedFinish(wizard);
         EXPECT_EQ(messages.join(QLatin1Char('|')).toStdString(),
                   FormatUiText(10876, QDir::toNativeSeparators(target)).toStdString());
         EXPECT_FALSE(QFileInfo::exists(target));
@@ -294,19 +296,7 @@ TEST_F(TemplateTest, AClipShowNamedWithALineBreakIsRefusedBeforeAnythingIsWritte
     wizard.GetMainPage()->FolderPage()->SetFolderFrom(Path("out"));
     const QString target = wizard.GetMainPage()->FolderPage()->GetFolder();
     ASSERT_TRUE(target.contains(QLatin1Char('\n')));
-    QStringList messages;
-    std::unique_ptr<dlgtest::ModalAnswer<CCtrlMsgBox>> finishing;
-    Wizard run([&](CDlgTmpl& w) {
-        finishing = std::make_unique<dlgtest::ModalAnswer<CCtrlMsgBox>>([&](CCtrlMsgBox& box) {
-            messages << box.text();
-            box.done(IDOK);
-        });
-        w.GetButton(CDlgWizard::kIdFinish)->click();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return finishing->used; }));
-        EXPECT_FALSE(w.IsRendering());
-        static_cast<QDialog&>(w).reject();
-    });
-    wizard.exec();
+    const QStringList messages = RefusedFinish(wizard);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("line break or another control character")))
         << messages[0].toStdString();

@@ -4,6 +4,7 @@
 #include "output/McMpgEngine.h"
 #include "platform/PostMessage.h"
 #include "tests/output/SyntheticSources.h"
+#include "tests/support/ChosenNames.h"
 #include "util/UiText.h"
 
 #include <QCoreApplication>
@@ -244,34 +245,11 @@ TEST(Encoder, DeletingARunningJobWaitsForTheEngine)
     EXPECT_TRUE(finished);
 }
 
-namespace {
-
-QString Repeat(const char16_t* piece, int times)
-{
-    return QString::fromUtf16(piece).repeated(times);
-}
-
-} // namespace
-
 // The built-in MPEG engine writes the video under the very name the person chose, whatever
 // characters it holds, up to the longest name the file system takes.
 TEST(Encoder, TheBuiltInEngineMakesTheVideoUnderTheNameAsChosen)
 {
-    const struct {
-        const char* what;
-        QString name;
-    } cases[] = {
-        // A folder "x" is there: a '\' read as a separator would put the video into it.
-        {"a backslash", QStringLiteral("x\\y.mpg")},
-        {"a leading dash", QStringLiteral("-y.mpg")},
-        {"quotes", QStringLiteral("our \"best\" 'trip'.mpg")},
-        {"a line break", QStringLiteral("two\nlines.mpg")},
-        {"243 bytes", Repeat(u"a", 239) + QStringLiteral(".mpg")},
-        {"244 bytes", Repeat(u"b", 240) + QStringLiteral(".mpg")},
-        {"255 bytes", Repeat(u"c", 251) + QStringLiteral(".mpg")},
-        {"255 bytes of two-byte letters", Repeat(u"\u00e9", 125) + QStringLiteral("x.mpg")},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testsupport::HardVideoNames()) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
@@ -297,7 +275,7 @@ TEST(Encoder, TheBuiltInEngineMakesTheVideoUnderTheNameAsChosen)
 TEST(Encoder, ANameTooLongIsRefusedBeforeTheEngineRuns)
 {
     QTemporaryDir dir;
-    const QString target = dir.filePath(Repeat(u"d", 252) + QStringLiteral(".mpg"));
+    const QString target = dir.filePath(testsupport::Repeat(u"d", 252) + QStringLiteral(".mpg"));
     ScriptedEngine engine(kEncodeDone, "");
     Owner owner;
     CEncoder job(&engine);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace audiotest;
 
 namespace {
@@ -55,6 +57,35 @@ QByteArray WithLastGranule(const QByteArray& ogg, int64_t granule)
     for (int i = 0; i < 4; ++i)
         out[last + 22 + i] = char(crc >> (8 * i));
     return out;
+}
+
+// Writes `bytes` to `path` whole; false when it cannot.
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+// Copies a sample of the decoder's fuzz corpus to `path`; the first byte of a sample picks
+// the fuzzer's extension and is left out.
+bool CopyCorpusSample(const char* name, const QString& path)
+{
+    QFile corpus(testsupport::SourceDir() + QStringLiteral("/fuzz/corpus/audio_decoder/") + QLatin1String(name));
+    return corpus.open(QIODevice::ReadOnly) && WriteBytes(path, corpus.readAll().mid(1));
+}
+
+// Reads a decoder on in blocks of `block` frames until it gives no more, or `most` reads;
+// the frames it gave.
+int64_t FramesToEnd(CAnyAudioDec& dec, int block, int most = INT_MAX)
+{
+    int64_t total = 0;
+    for (int i = 0; i < most; ++i) {
+        int n = block;
+        if (!dec.Read(&n) || n <= 0)
+            break;
+        total += n;
+    }
+    return total;
 }
 
 } // namespace
@@ -127,14 +158,7 @@ TEST(AudioDecoders, SoundFileDecoderKeepsItsFormatButMovieDecoderConverts)
     EXPECT_EQ(movie.GetBits(), 8);
     EXPECT_EQ(movie.GetChannels(), 2); // the file's
     EXPECT_EQ(movie.GetLength(), 22050);
-    int64_t total = 0;
-    for (;;) {
-        int n = 4000;
-        if (!movie.Read(&n) || n <= 0)
-            break;
-        total += n;
-    }
-    EXPECT_NEAR(static_cast<double>(total), 22050.0, 64.0);
+    EXPECT_NEAR(static_cast<double>(FramesToEnd(movie, 4000)), 22050.0, 64.0);
 }
 
 TEST(AudioDecoders, CompressedFileLengthAndSeekMatchDecodedSound)
@@ -208,10 +232,7 @@ TEST(AudioDecoders, BadFilesFailToOpen)
     };
     for (const Case& c : cases) {
         const QString path = TempPath(QString::fromLatin1(c.name));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(c.data);
-        out.close();
+        ASSERT_TRUE(WriteBytes(path, c.data)) << c.name;
         CAnyAudioDec dec;
         EXPECT_EQ(dec.OpenFile(path), 0) << c.name;
         int n = 100;
@@ -237,13 +258,8 @@ TEST(AudioDecoders, AbsurdSampleRatesAreRefused)
         QFile::remove(path);
     }
     for (const char* name : {"wav-gsm-5mhz", "wav-gsm-1500mhz", "wav-amrnb-2ghz"}) {
-        QFile corpus(testsupport::SourceDir() + QStringLiteral("/fuzz/corpus/audio_decoder/") + QLatin1String(name));
-        ASSERT_TRUE(corpus.open(QIODevice::ReadOnly)) << name;
         const QString path = dir + QLatin1String(name) + QStringLiteral(".wav");
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(corpus.readAll().mid(1)); // the first byte picks the extension
-        out.close();
+        ASSERT_TRUE(CopyCorpusSample(name, path)) << name;
         CAnyAudioDec dec;
         EXPECT_EQ(dec.OpenFile(path), 0) << name;
         QFile::remove(path);
@@ -266,24 +282,12 @@ TEST(AudioDecoders, LengthsBeyondWhatTheFileHoldsAreMeasured)
     const QString dir = TempPath(QStringLiteral("claims-%1-").arg(QCoreApplication::applicationPid()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile corpus(testsupport::SourceDir() + QStringLiteral("/fuzz/corpus/audio_decoder/") + QLatin1String(c.name));
-        ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
         const QString path = dir + QLatin1String(c.name) + QLatin1String(c.extension);
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(corpus.readAll().mid(1)); // the first byte picks the extension
-        out.close();
+        ASSERT_TRUE(CopyCorpusSample(c.name, path));
         CAnyAudioDec dec;
         ASSERT_EQ(dec.OpenFile(path), 1);
         EXPECT_NEAR(double(dec.GetLength()), double(c.frames), double(c.within));
-        int64_t total = 0;
-        for (;;) {
-            int n = 4096;
-            if (!dec.Read(&n) || n <= 0)
-                break;
-            total += n;
-        }
-        EXPECT_NEAR(double(total), double(c.frames), double(c.within));
+        EXPECT_NEAR(double(FramesToEnd(dec, 4096)), double(c.frames), double(c.within));
         QFile::remove(path);
     }
 }
@@ -313,20 +317,11 @@ TEST(AudioDecoders, OggLengthIsWhatItsPagesHold)
             const QByteArray lying = WithLastGranule(ogg, granule);
             ASSERT_FALSE(lying.isEmpty());
             const QString path = TempPath(QStringLiteral("lying-%1.ogg").arg(QLatin1String(codec.codec)));
-            QFile out(path);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(lying);
-            out.close();
+            ASSERT_TRUE(WriteBytes(path, lying));
             CAnyAudioDec dec;
             ASSERT_EQ(dec.OpenFile(path), 1);
             const int64_t length = dec.GetLength();
-            int64_t total = 0;
-            for (;;) {
-                int n = 8192;
-                if (!dec.Read(&n) || n <= 0)
-                    break;
-                total += n;
-            }
+            const int64_t total = FramesToEnd(dec, 8192);
             // Within a packet of the sound made and of the sound read.
             EXPECT_NEAR(double(length), double(frames), 4096.0);
             EXPECT_NEAR(double(total), double(length), 4096.0);
@@ -365,20 +360,11 @@ TEST(AudioDecoders, LengthsTheStatedBitRateCannotCarryAreMeasured)
                 lying[durations + 8 * d + i] = char(value >> (8 * i));
         }
         const QString path = TempPath(QStringLiteral("lying.wma"));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(lying);
-        out.close();
+        ASSERT_TRUE(WriteBytes(path, lying));
         CAnyAudioDec dec;
         ASSERT_EQ(dec.OpenFile(path), 1);
         const int64_t length = dec.GetLength();
-        int64_t total = 0;
-        for (;;) {
-            int n = 8192;
-            if (!dec.Read(&n) || n <= 0)
-                break;
-            total += n;
-        }
+        const int64_t total = FramesToEnd(dec, 8192);
         EXPECT_NEAR(double(length), 88200.0, 4096.0);
         EXPECT_NEAR(double(total), double(length), 4096.0);
     }
@@ -391,21 +377,11 @@ TEST(AudioDecoders, TruncatedFileReadsWhatIsThere)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray cut = f.readAll().left(44 + 4 * 1000);
     const QString path = TempPath(QStringLiteral("cut.wav"));
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(cut);
-    out.close();
+    ASSERT_TRUE(WriteBytes(path, cut));
     CAnyAudioDec dec;
     if (!dec.OpenFile(path))
         return; // refusing it is as good
-    int64_t total = 0;
-    for (int i = 0; i < 100; ++i) {
-        int n = 4410;
-        if (!dec.Read(&n) || n <= 0)
-            break;
-        total += n;
-    }
-    EXPECT_LE(total, 1000);
+    EXPECT_LE(FramesToEnd(dec, 4410, 100), 1000);
 }
 
 TEST(AudioDecoders, MpegWithoutSoundFallsBackAndFails)

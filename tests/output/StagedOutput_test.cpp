@@ -4,6 +4,7 @@
 
 #include "output/BufStream.h"
 #include "output/EncodeEngine.h"
+#include "tests/support/ChosenNames.h"
 #include "util/UiText.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -138,14 +140,11 @@ TEST(StagedOutput, LinksStayLinksAndRightsAreKept)
 
 namespace {
 
+using testsupport::Repeat;
+
 int Bytes(const QString& name)
 {
     return int(QFile::encodeName(name).size());
-}
-
-QString Repeat(const char16_t* piece, int times)
-{
-    return QString::fromUtf16(piece).repeated(times);
 }
 
 } // namespace
@@ -160,22 +159,19 @@ TEST(StagedOutput, EveryNameTheFileSystemTakesBecomesTheTarget)
         QString name;
         int parts;
     };
-    const Case cases[] = {
-        // A folder "x" is there: a '\' read as a separator would write into it.
-        {"a backslash", QStringLiteral("x\\y.mpg"), 2},
-        {"a leading dash", QStringLiteral("-movie.mpg"), 2},
-        {"quotes", QStringLiteral("our \"best\" 'trip'.mpg"), 2},
-        {"a line break", QStringLiteral("two\nlines.mpg"), 2},
-        {"243 bytes", Repeat(u"a", 239) + QStringLiteral(".mpg"), 1},
-        {"244 bytes", Repeat(u"b", 240) + QStringLiteral(".mpg"), 1},
-        {"252 bytes, in parts", Repeat(u"c", 248) + QStringLiteral(".mpg"), 3},
-        {"255 bytes", Repeat(u"d", 251) + QStringLiteral(".mpg"), 1},
-        {"255 bytes of two-byte letters", Repeat(u"\u00e9", 125) + QStringLiteral("x.mpg"), 1},
-        {"255 bytes without extension", Repeat(u"e", 255), 1},
-        {"255 bytes, nearly all extension", QStringLiteral("f.") + Repeat(u"g", 253), 1},
-    };
+    // Each name a person may choose whole, and in two parts where it leaves room for the digits
+    // of the parts' names; then names only this output meets.
+    std::vector<Case> cases;
+    for (const auto& chosen : testsupport::HardVideoNames()) {
+        cases.push_back({chosen.what, chosen.name, 1});
+        if (Bytes(chosen.name) <= 252)
+            cases.push_back({chosen.what, chosen.name, 2});
+    }
+    cases.push_back({"252 bytes, in parts", Repeat(u"c", 248) + QStringLiteral(".mpg"), 3});
+    cases.push_back({"255 bytes without extension", Repeat(u"e", 255), 1});
+    cases.push_back({"255 bytes, nearly all extension", QStringLiteral("f.") + Repeat(u"g", 253), 1});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(testing::Message() << c.what << ", in " << c.parts << " part(s)");
         ASSERT_LE(Bytes(c.name), 255);
         QTemporaryDir dir;
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
