@@ -4,6 +4,7 @@
 // window keeps its command states up to date as it does at every change of the focus. Each
 // click shows on its button and on the text it edits, and the document keeps the result.
 #include "AppTestSupport.h"
+#include "SheetPages.h"
 #include "app/PanelMain.h"
 #include "app/PanelMainThumb.h"
 #include "app/PanelMenu.h"
@@ -95,13 +96,6 @@ QAction* FindMenuItem(QMenu* menu, int command)
     return nullptr;
 }
 
-void ClickTab(CCtrlTabPanel& tabs, int page)
-{
-    const CCtrlTabBtm::Item* tab = tabs.Strip()->GetItem(tabs.PageToTab(page));
-    ASSERT_NE(tab, nullptr);
-    QTest::mouseClick(tabs.Strip(), Qt::LeftButton, {}, tab->tabRect.ToQRect().center());
-    ASSERT_EQ(tabs.GetActivePage(), page);
-}
 
 void Click(QAbstractButton* button)
 {
@@ -116,17 +110,6 @@ QToolButton* ButtonOf(CCtrlTxtEdit& editor, int command)
     return action ? qobject_cast<QToolButton*>(editor.ToolBar()->widgetForAction(action)) : nullptr;
 }
 
-template <class T>
-T* PageOf(CDlgPicConfPage& main, int* index)
-{
-    const auto& pages = main.GetSubPages();
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        if (auto* page = dynamic_cast<T*>(pages[i])) {
-            *index = int(i);
-            return page;
-        }
-    return nullptr;
-}
 
 class DialogToolBars : public apptest::ProgramTest {
 protected:
@@ -202,6 +185,56 @@ protected:
         QTest::mouseDClick(&canvas, Qt::LeftButton, {}, at);
     }
 
+    // Runs `run` in every caption editor a person reaches: a new caption "Sunset" on the
+    // captions tab of the slide settings (chosen from the Slide menu; then `onCaption`, on
+    // that tab), the subtitle tab, and the button dialog of the DVD menu's title, which
+    // `title` is set to.
+    void RunInEveryEditor(const std::function<void(Road, CCtrlTxtEdit&)>& run,
+                          const std::function<void(CDlgPicConfPage_Txt&, CCtrlTxtEdit&)>& onCaption,
+                          CPanelMenuObj** title)
+    {
+        thumbs->setFocus();
+        thumbs->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+        bool sheetSeen = false;
+        {
+            dlgtest::ModalAnswer<CDlgPicConf> answer([&](CDlgPicConf& sheet) {
+                sheetSeen = true;
+                CDlgPicConfPage& main = *sheet.GetMainPage();
+                int tab = -1;
+                CDlgPicConfPage_Txt* captions = apptest::SubPageOf<CDlgPicConfPage_Txt>(main, &tab);
+                ASSERT_NE(captions, nullptr);
+                apptest::ClickTab(*main.GetTabPanel(), tab);
+                CCtrlTxtEdit& editor = *captions->Editor();
+                Click(captions->AddButton());
+                Click(captions->EditButton());
+                ASSERT_TRUE(editor.isVisible());
+                QTest::keyClicks(editor.Edit(), QStringLiteral("Sunset"));
+                run(kCaptions, editor);
+                if (onCaption)
+                    onCaption(*captions, editor);
+
+                CDlgPicConfPage_Subp* subtitle = apptest::SubPageOf<CDlgPicConfPage_Subp>(main, &tab);
+                ASSERT_NE(subtitle, nullptr);
+                apptest::ClickTab(*main.GetTabPanel(), tab);
+                run(kSubtitle, *subtitle->Editor());
+                QTest::keyClick(&sheet, Qt::Key_Escape);
+            });
+            Choose(32855);
+        }
+        ASSERT_TRUE(sheetSeen);
+
+        // The DVD menu: its pages turned on with the structure button, the title's dialog
+        // opened with a double click.
+        bool buttonDialogSeen = false;
+        OpenMenuTitleDialog(title, [&](CPanelMenuObjEdit& dialog) {
+            buttonDialogSeen = true;
+            apptest::ClickTab(*dialog.TabPanel(), 0);
+            run(kMenuButton, *dialog.TextTab()->Editor());
+            dialog.accept();
+        });
+        ASSERT_TRUE(buttonDialogSeen);
+    }
+
     QTemporaryDir dir;
     CPanelMainThumb* thumbs = nullptr;
 };
@@ -266,51 +299,13 @@ TEST_F(DialogToolBars, CaptionEditorButtonsChangeTheTextTheyShowInEveryDialog)
         shown[road] = editor.GetStyledString()->GetStyleKey();
     };
 
-    // The slide settings from the Slide menu: a new caption on the captions tab, then the
-    // subtitle tab.
-    thumbs->setFocus();
-    thumbs->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
-    bool sheetSeen = false;
-    {
-        dlgtest::ModalAnswer<CDlgPicConf> answer([&](CDlgPicConf& sheet) {
-            sheetSeen = true;
-            CDlgPicConfPage& main = *sheet.GetMainPage();
-            int tab = -1;
-            CDlgPicConfPage_Txt* captions = PageOf<CDlgPicConfPage_Txt>(main, &tab);
-            ASSERT_NE(captions, nullptr);
-            ClickTab(*main.GetTabPanel(), tab);
-            Click(captions->AddButton());
-            Click(captions->EditButton());
-            ASSERT_TRUE(captions->Editor()->isVisible());
-            QTest::keyClicks(captions->Editor()->Edit(), QStringLiteral("Sunset"));
-            run(kCaptions, *captions->Editor());
-
-            CDlgPicConfPage_Subp* subtitle = PageOf<CDlgPicConfPage_Subp>(main, &tab);
-            ASSERT_NE(subtitle, nullptr);
-            ClickTab(*main.GetTabPanel(), tab);
-            run(kSubtitle, *subtitle->Editor());
-            QTest::keyClick(&sheet, Qt::Key_Escape);
-        });
-        Choose(32855);
-    }
-    ASSERT_TRUE(sheetSeen);
+    CPanelMenuObj* title = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RunInEveryEditor(run, {}, &title));
     CSlide* slide = thumbs->Slides().GetAlbum()->GetSlide(0);
     ASSERT_EQ(slide->GetCaptionCount(), 1);
     EXPECT_EQ(slide->GetCaption(0)->GetStyledText().GetText(), QStringLiteral("Sunset"));
     EXPECT_EQ(slide->GetCaption(0)->GetStyledText().GetStyleKey(), shown[kCaptions]);
     EXPECT_EQ(slide->GetSubtitle().GetStyleKey(), shown[kSubtitle]);
-
-    // The DVD menu: its pages turned on with the structure button, the title's dialog
-    // opened with a double click.
-    CPanelMenuObj* title = nullptr;
-    bool buttonDialogSeen = false;
-    OpenMenuTitleDialog(&title, [&](CPanelMenuObjEdit& dialog) {
-        buttonDialogSeen = true;
-        ClickTab(*dialog.TabPanel(), 0);
-        run(kMenuButton, *dialog.TextTab()->Editor());
-        dialog.accept();
-    });
-    ASSERT_TRUE(buttonDialogSeen);
     EXPECT_EQ(title->GetItem()->GetLabel().GetStyleKey(), shown[kMenuButton]);
 }
 
@@ -375,63 +370,30 @@ TEST_F(DialogToolBars, ColourButtonsShowTheColoursInForce)
         }
     };
 
-    thumbs->setFocus();
-    thumbs->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
-    bool sheetSeen = false;
-    {
-        dlgtest::ModalAnswer<CDlgPicConf> answer([&](CDlgPicConf& sheet) {
-            sheetSeen = true;
-            CDlgPicConfPage& main = *sheet.GetMainPage();
-            int tab = -1;
-            CDlgPicConfPage_Txt* captions = PageOf<CDlgPicConfPage_Txt>(main, &tab);
-            ASSERT_NE(captions, nullptr);
-            ClickTab(*main.GetTabPanel(), tab);
-            CCtrlTxtEdit& editor = *captions->Editor();
-            Click(captions->AddButton());
-            Click(captions->EditButton());
-            QTest::keyClicks(editor.Edit(), QStringLiteral("Sunset"));
-            run(kCaptions, editor);
-            review::Save(review::Grab(*editor.ToolBar()), QStringLiteral("caption-colour-buttons"), QStringLiteral("app"));
+    auto onCaption = [&](CDlgPicConfPage_Txt& captions, CCtrlTxtEdit& editor) {
+        review::Save(review::Grab(*editor.ToolBar()), QStringLiteral("caption-colour-buttons"), QStringLiteral("app"));
 
-            // A second caption made green, then the first again, chosen in the list.
-            Click(captions->EditButton());
-            Click(captions->AddButton());
-            EXPECT_EQ(captions->SelectedRow(), 1);
-            Click(captions->EditButton());
-            Use(editor, CCtrlTxtEdit::kCmdTextColour, "00C000");
-            EXPECT_EQ(editor.GetStyledString()->GetColor(), 0x0000C000u);
-            expectBars(editor, "second caption");
-            EXPECT_EQ(PixelsOf(ButtonOf(editor, CCtrlTxtEdit::kCmdTextColour), kStoredColour), 0);
-            Click(captions->EditButton());
-            QRect row;
-            if (captions->List()->GetItemRect(0, row))
-                QTest::mouseClick(captions->List()->viewport(), Qt::LeftButton, {}, row.center());
-            Settle();
-            EXPECT_EQ(captions->SelectedRow(), 0);
-            EXPECT_TRUE(TextColour()(*editor.GetStyledString()));
-            expectBars(editor, "first caption again");
-            EXPECT_EQ(PixelsOf(ButtonOf(editor, CCtrlTxtEdit::kCmdTextColour), 0x0000C000u), 0);
-
-            CDlgPicConfPage_Subp* subtitle = PageOf<CDlgPicConfPage_Subp>(main, &tab);
-            ASSERT_NE(subtitle, nullptr);
-            ClickTab(*main.GetTabPanel(), tab);
-            run(kSubtitle, *subtitle->Editor());
-            QTest::keyClick(&sheet, Qt::Key_Escape);
-        });
-        Choose(32855);
-    }
-    ASSERT_TRUE(sheetSeen);
-
-    // The DVD menu's title, in the menu button dialog.
+        // A second caption made green, then the first again, chosen in the list.
+        Click(captions.EditButton());
+        Click(captions.AddButton());
+        EXPECT_EQ(captions.SelectedRow(), 1);
+        Click(captions.EditButton());
+        Use(editor, CCtrlTxtEdit::kCmdTextColour, "00C000");
+        EXPECT_EQ(editor.GetStyledString()->GetColor(), 0x0000C000u);
+        expectBars(editor, "second caption");
+        EXPECT_EQ(PixelsOf(ButtonOf(editor, CCtrlTxtEdit::kCmdTextColour), kStoredColour), 0);
+        Click(captions.EditButton());
+        QRect row;
+        if (captions.List()->GetItemRect(0, row))
+            QTest::mouseClick(captions.List()->viewport(), Qt::LeftButton, {}, row.center());
+        Settle();
+        EXPECT_EQ(captions.SelectedRow(), 0);
+        EXPECT_TRUE(TextColour()(*editor.GetStyledString()));
+        expectBars(editor, "first caption again");
+        EXPECT_EQ(PixelsOf(ButtonOf(editor, CCtrlTxtEdit::kCmdTextColour), 0x0000C000u), 0);
+    };
     CPanelMenuObj* title = nullptr;
-    bool buttonDialogSeen = false;
-    OpenMenuTitleDialog(&title, [&](CPanelMenuObjEdit& dialog) {
-        buttonDialogSeen = true;
-        ClickTab(*dialog.TabPanel(), 0);
-        run(kMenuButton, *dialog.TextTab()->Editor());
-        dialog.accept();
-    });
-    ASSERT_TRUE(buttonDialogSeen);
+    ASSERT_NO_FATAL_FAILURE(RunInEveryEditor(run, onCaption, &title));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // stays on screen once the drag is over, whether it ended in a drop, with Escape or with a
 // release outside the window.
 #include "AppTestSupport.h"
+#include "SheetPages.h"
 #include "app/PanelMain.h"
 #include "app/PanelMainThumb.h"
 #include "app/PanelMgr.h"
@@ -149,34 +150,16 @@ void DragAndEnd(CListCtrl& list, int item, End end, const QString& review)
     QApplication::processEvents();
 }
 
-template <class T>
-T* SubPageOf(CDlgPicConfPage& main, int* index)
-{
-    const auto& pages = main.GetSubPages();
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        if (auto* page = dynamic_cast<T*>(pages[i])) {
-            *index = int(i);
-            return page;
-        }
-    return nullptr;
-}
 
-void ClickTab(CCtrlTabPanel& tabs, int page)
-{
-    const CCtrlTabBtm::Item* tab = tabs.Strip()->GetItem(tabs.PageToTab(page));
-    ASSERT_NE(tab, nullptr);
-    QTest::mouseClick(tabs.Strip(), Qt::LeftButton, {}, tab->tabRect.ToQRect().center());
-    ASSERT_EQ(tabs.GetActivePage(), page);
-}
 
 // The sub-page of type T of the page, shown by a click on its tab; null when there is none.
 template <class T>
 T* ShowSubPage(CDlgPicConfPage& main)
 {
     int tab = -1;
-    T* page = SubPageOf<T>(main, &tab);
+    T* page = apptest::SubPageOf<T>(main, &tab);
     if (page)
-        ClickTab(*main.GetTabPanel(), tab);
+        apptest::ClickTab(*main.GetTabPanel(), tab);
     return page;
 }
 
@@ -335,7 +318,7 @@ TEST_F(ListDrags, APlaceBeforeTheFirstTakesTheItemAndNoPictureOutlivesItsDrag)
                      CDlgTmplMainPic& pictures = *main.PicturePage();
                      for (int page = 0; page < main.Tabs()->GetPageCount(); ++page)
                          if (main.Tabs()->GetPage(page) == &pictures)
-                             ClickTab(*main.Tabs(), page);
+                             apptest::ClickTab(*main.Tabs(), page);
                      CCtrlPicList& list = *pictures.List();
                      ASSERT_TRUE(list.isVisible());
                      ASSERT_EQ(list.GetItemCount(), 3);
