@@ -16,17 +16,6 @@
 
 namespace {
 
-// A picture above the other children of the header's window that never takes the focus or
-// the mouse. Being no window of its own, a modal dialog cannot block it.
-void MakeOverlay(QWidget* widget, QWidget* header)
-{
-    widget->setParent(header->window());
-    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-    widget->setFocusPolicy(Qt::NoFocus);
-    widget->setObjectName(QStringLiteral("CDragImage"));
-    widget->hide();
-}
-
 // Places an overlay at a global point and shows it on top.
 void ShowOverlayAt(QWidget* widget, const QPoint& global)
 {
@@ -42,7 +31,7 @@ class CCtrlListHeader::DragWindowImpl : public QWidget {
 public:
     DragWindowImpl(CCtrlListHeader* header, int column) : m_header(header), m_column(column)
     {
-        MakeOverlay(this, header);
+        MakeDragOverlay(this, header); // no window of its own: a modal dialog cannot block it
         m_header->GetItem(column, m_item);
         QRect r;
         m_header->GetItemRect(column, r);
@@ -80,7 +69,7 @@ class CCtrlListHeader::DropMarkerImpl : public QWidget {
 public:
     DropMarkerImpl(const QColor& colour, QWidget* header) : m_colour(colour)
     {
-        MakeOverlay(this, header);
+        MakeDragOverlay(this, header);
         const int h = header->height() + 20;
         resize(12, h);
         const QPolygon top({QPoint(8, 0), QPoint(8, 4), QPoint(11, 4), QPoint(6, 9), QPoint(1, 4), QPoint(4, 4),
@@ -105,12 +94,6 @@ private:
     QColor m_colour;
     QRegion m_shape;
 };
-
-void CCtrlListHeader::HideAndDeleteLater::operator()(QWidget* widget) const
-{
-    widget->hide();
-    widget->deleteLater();
-}
 
 CCtrlListHeader::CCtrlListHeader(QWidget* parent) : CHeaderCtrl(parent)
 {

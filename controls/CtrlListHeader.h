@@ -7,6 +7,7 @@
 //
 // A column drag asks the owner first and tells it at the end through DragNotify (codes
 // kBeginDrag and kEndDrag); a nonzero reply stops the header's own handling.
+#include "controls/DragImage.h"
 #include "controls/HeaderCtrl.h"
 
 #include <QColor>
@@ -132,11 +133,6 @@ private:
     int m_limitHigh = 0;
     bool m_autoSizing = false;
 
-    // Hides a picture at once and deletes it once the event under way is done: a drag may
-    // end while the window is handing an event to each of its children.
-    struct HideAndDeleteLater {
-        void operator()(QWidget* widget) const;
-    };
     std::unique_ptr<DragWindowImpl, HideAndDeleteLater> m_dragWindow;
     std::unique_ptr<DropMarkerImpl, HideAndDeleteLater> m_dropMarker;
 

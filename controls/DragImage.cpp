@@ -7,14 +7,11 @@
 
 class CDragImage::Surface : public QWidget {
 public:
-    Surface(const QImage& image, QWidget* window) : QWidget(window), m_image(image)
+    Surface(const QImage& image, QWidget* draggedFrom) : m_image(image)
     {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
+        MakeDragOverlay(this, draggedFrom);
         setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-        setObjectName(QStringLiteral("CDragImage"));
         resize(image.size());
-        hide();
     }
 
 protected:
@@ -54,10 +51,19 @@ private:
     std::function<void()> m_cancel;
 };
 
-void CDragImage::HideAndDeleteLater::operator()(Surface* surface) const
+void MakeDragOverlay(QWidget* widget, QWidget* draggedFrom)
 {
-    surface->hide();
-    surface->deleteLater();
+    widget->setParent(draggedFrom->window());
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setFocusPolicy(Qt::NoFocus);
+    widget->setObjectName(QStringLiteral("CDragImage"));
+    widget->hide();
+}
+
+void HideAndDeleteLater::operator()(QWidget* widget) const
+{
+    widget->hide();
+    widget->deleteLater();
 }
 
 CDragImage::CDragImage() = default;
@@ -69,7 +75,7 @@ bool CDragImage::Begin(const QImage& image, const QPoint& hotSpot, QWidget* drag
     End();
     if (image.isNull() || !draggedFrom)
         return false;
-    m_surface.reset(new Surface(image, draggedFrom->window())); // deleted through its deleter
+    m_surface.reset(new Surface(image, draggedFrom)); // deleted through its deleter
     m_escape = std::make_unique<EscapeWatch>(std::move(cancel));
     m_hotSpot = hotSpot;
     return true;

@@ -13,6 +13,16 @@
 
 class QWidget;
 
+// Makes the widget a picture over a drag: a hidden child of the window of the widget dragged
+// from, which never takes the focus or the mouse.
+void MakeDragOverlay(QWidget* widget, QWidget* draggedFrom);
+
+// Deletes a drag picture: hidden at once, deleted once the event under way is done (a drag
+// may end while the window is handing an event to each of its children).
+struct HideAndDeleteLater {
+    void operator()(QWidget* widget) const;
+};
+
 class CDragImage {
 public:
     CDragImage();
@@ -40,11 +50,6 @@ public:
 private:
     class Surface;
     class EscapeWatch;
-    // Hides the picture at once and deletes it once the event under way is done: a drag may
-    // end while the window is handing an event to each of its children.
-    struct HideAndDeleteLater {
-        void operator()(Surface* surface) const;
-    };
     std::unique_ptr<Surface, HideAndDeleteLater> m_surface;
     std::unique_ptr<EscapeWatch> m_escape;
     QPoint m_hotSpot;

@@ -184,11 +184,9 @@ void CDlgRenderVidOut::OnBrowse()
         extensions << QStringLiteral("mpg") << QStringLiteral("avi");
         descriptions << LoadUiText(kTextMpegType) << LoadUiText(kTextAviType);
     }
-    // The file chosen before, else the album's name with the first type's extension. Its
-    // folder and name as the file system reads them: a '\' is a character of the name.
-    const qsizetype slash = m_outputPath.lastIndexOf(QLatin1Char('/'));
-    const QString folder = m_outputPath.left(slash + 1);
-    QString name = m_outputPath.mid(slash + 1);
+    // The file chosen before, else the album's name with the first type's extension.
+    const QString folder = GetFolderPart(m_outputPath);
+    QString name = GetFileNamePart(m_outputPath);
     const QString fit = FileNameOf(m_defaultName);
     if (name.isEmpty() && !fit.isEmpty())
         name = fit + (extensions.isEmpty() ? QString() : QLatin1Char('.') + extensions.front().section(QLatin1Char(';'), 0, 0));

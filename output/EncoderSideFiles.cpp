@@ -1,5 +1,7 @@
 #include "output/EncoderSideFiles.h"
 
+#include "util/PathUtil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,19 +68,11 @@ QString CEncoderSideFiles::Lead(const QString& output)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
         name.truncate(dot);
-    QString lead;
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < name.size();) {
-        const qsizetype width = name[i].isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
-        QString piece = name.mid(i, width);
-        if (piece.size() == 1 && (piece[0].unicode() < 0x20 || piece[0].unicode() == 0x7f))
-            piece = QStringLiteral("_");
-        bytes += piece.toUtf8().size();
-        if (bytes > kLeadBytes)
-            break;
-        lead += piece;
-        i += width;
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('_');
     }
+    const QString lead = FitFileNameBytes(name, kLeadBytes);
     return lead.isEmpty() ? QStringLiteral("video") : lead;
 }
 

@@ -56,25 +56,6 @@ constexpr int kTokenLength = 6;
 // Room kept in a passing name for the digits of its first part files ("001" to "999").
 constexpr int kPartDigits = 3;
 
-// The longest leading piece of the text whose UTF-8 form takes at most `bytes` bytes, cut
-// at a whole character.
-QString FitBytes(const QString& text, int bytes)
-{
-    QString out;
-    int used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString piece = text.mid(i, length);
-        const int size = int(QFile::encodeName(piece).size());
-        if (used + size > bytes)
-            break;
-        out += piece;
-        used += size;
-        i += length;
-    }
-    return out;
-}
-
 // "movie.mpg" -> "movie.part-Xy12ab.mpg", beside it; empty when no free name is found. A
 // name too long to take the mark keeps as much of its start as fits, and its extension.
 QString PassingName(const QString& target)
@@ -92,10 +73,10 @@ QString PassingName(const QString& target)
     if (markBytes + extensionBytes > budget) {
         // An extension that alone leaves no room: as much of it as fits, after one
         // character of the name.
-        stem = FitBytes(stem, 1);
-        extension = FitBytes(extension, budget - markBytes - int(QFile::encodeName(stem).size()));
+        stem = FitFileNameBytes(stem, 1);
+        extension = FitFileNameBytes(extension, budget - markBytes - int(QFile::encodeName(stem).size()));
     } else {
-        stem = FitBytes(stem, budget - markBytes - extensionBytes);
+        stem = FitFileNameBytes(stem, budget - markBytes - extensionBytes);
     }
     for (int i = 0; i < kNameTries; ++i) {
         const QString candidate = folder + stem + kPassingMark + RandomToken() + extension;

@@ -88,8 +88,8 @@ bool CanOpenFile(const QString& path)
 
 namespace {
 
-// A path without '/' that holds '\\' is in Windows form (as old project files and clip shows
-// store it): its separators are '\\'. In any other path '\\' is a character of a name.
+// A path without '/' that holds '\' is in Windows form (as old project files and clip shows
+// store it): its separators are '\'. In any other path '\' is a character of a name.
 bool IsWindowsForm(const QString& path)
 {
     return !path.contains(kSep) && path.contains(QLatin1Char('\\'));
@@ -333,4 +333,21 @@ bool IsFileNameTooLong(const QString& path)
     const QString name = path.mid(slash + 1);
     const QString folder = slash < 0 ? QString() : path.left(slash + 1);
     return QFile::encodeName(name).size() > MaxFileNameBytes(folder);
+}
+
+QString FitFileNameBytes(const QString& text, int bytes)
+{
+    QString out;
+    int used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString piece = text.mid(i, length);
+        const int size = int(QFile::encodeName(piece).size());
+        if (used + size > bytes)
+            break;
+        out += piece;
+        used += size;
+        i += length;
+    }
+    return out;
 }

@@ -92,3 +92,6 @@ int MaxFileNameBytes(const QString& folder);
 // The file-name part of the path (after its last '/', taken as it is) is longer than the file
 // system of its folder takes: no file can ever have that name there.
 bool IsFileNameTooLong(const QString& path);
+// The longest leading piece of the text whose file-name bytes take at most `bytes`, cut at a
+// whole character.
+QString FitFileNameBytes(const QString& text, int bytes);

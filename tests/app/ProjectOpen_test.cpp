@@ -383,8 +383,9 @@ TEST_F(ProjectOpen, ARecentProjectThatIsGoneIsNamedAndLeavesTheList)
         const QString expected = c.named ? FormatUiText(0xF104, path) : LoadUiText(kTextFailedToOpen);
         ASSERT_EQ(box.texts.size(), 1u);
         EXPECT_EQ(box.texts[0].toStdString(), expected.toStdString());
-        if (c.named)
+        if (c.named) {
             EXPECT_TRUE(expected.contains(path));
+        }
         EXPECT_EQ(app->GetRecentFileList().GetPaths().contains(path), !c.named);
         // The project that was open stays, whole.
         EXPECT_EQ(app->GetDocument()->GetPathName(), QFileInfo(current).absoluteFilePath());

@@ -216,8 +216,9 @@ TEST_F(UndoAlbum, UndoAndRedoStayInTheAlbumThePersonIsIn)
                 ASSERT_NO_FATAL_FAILURE(Click(step.album));
             const QString album = QString::fromLatin1(step.album);
             EXPECT_EQ(Now(), (Shown{album, album, album}));
-            if (*step.mirrored)
+            if (*step.mirrored) {
                 EXPECT_EQ(Mirrored(step.mirrored), step.mirror);
+            }
         }
     }
 }

@@ -454,8 +454,9 @@ TEST_F(TMpgEngineTest, AStoppedEncodeEndsTheEncoderWhereverItStandsAndLeavesNoth
             closer.join();
         EXPECT_EQ(job->result.load(), kEncodeCancelled);
         job.reset();
-        if (encoder > 0)
+        if (encoder > 0) {
             EXPECT_TRUE(testsupport::ProcessGone(encoder));
+        }
         EXPECT_EQ(SideFiles(), QStringList());
         EXPECT_FALSE(QFileInfo::exists(target));
         EXPECT_EQ(SharedObjectsOf(lead), QStringList());
