@@ -9,6 +9,7 @@ PACKAGES=(
   libjpeg-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev libminizip-dev libexif-dev
   libsdl2-dev
   dvdauthor
+  libisofs-dev libburn-dev libdvdnav-dev libdvdread-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
   python3 unzip
