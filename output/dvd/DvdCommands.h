@@ -30,8 +30,6 @@ Command IfGprmGoto(int reg, Cmp op, uint16_t value, uint8_t line);
 Command Goto(uint8_t line);
 // Jump to title (1-based, of the whole disc).
 Command JumpTt(uint8_t title);
-// if (GPRMn op value) JumpTT title.
-Command IfGprmJumpTt(int reg, Cmp op, uint16_t value, uint8_t title);
 // From a title or the first-play domain: jump to video manager menu PGC pgcn.
 Command JumpSsVmgmPgcn(uint16_t pgcn);
 // From a title: call video manager menu PGC pgcn; resume comes back to cell `resumeCell`
