@@ -1,0 +1,566 @@
+#include "output/dvd/DvdMaker.h"
+
+#include "core/Album.h"
+#include "core/BurnInfo.h"
+#include "core/MenuNavigation.h"
+#include "core/ProjMenu.h"
+#include "core/Project.h"
+#include "output/BufStream.h"
+#include "output/EncodeEngine.h"
+#include "output/McMpgEngine.h"
+#include "output/dvd/DiscImage.h"
+#include "output/dvd/DiscProgram.h"
+#include "output/dvd/IfoWriter.h"
+#include "output/dvd/MenuVob.h"
+#include "output/dvd/VobAssembler.h"
+#include "render/AlbumAudioSrc.h"
+#include "render/AlbumFrameSrc.h"
+#include "util/Progress.h"
+#include "util/Settings.h"
+#include "util/UiText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace dvd {
+
+namespace {
+
+constexpr unsigned kTextNoTitles = 10980;
+constexpr unsigned kTextMissingMedia = 10981;
+constexpr unsigned kTextTooBig = 10982;
+constexpr unsigned kTextCannotWrite = 10983;
+constexpr unsigned kTextAlbumFailed = 10984;
+constexpr unsigned kTextAlbumStatus = 10985;
+constexpr unsigned kTextMenuStatus = 10986;
+constexpr unsigned kTextAssembling = 10987;
+constexpr unsigned kTextImageStatus = 10988;
+constexpr unsigned kTextBurnStatus = 10989;
+constexpr unsigned kTextMenuFailed = 10990;
+constexpr unsigned kTextNoPlace = 10991;
+constexpr unsigned kTextFolderStatus = 10992;
+
+constexpr int kWidth = 720;
+constexpr int kDvdAudioRate = 48000;
+
+// Shares of the whole run: the albums take most of it, in proportion to their frames.
+constexpr double kTitlesEnd = 85.0;
+constexpr double kMenusEnd = 90.0;
+constexpr double kAssemblyEnd = 95.0;
+
+// A colour of the settings (0x00BBGGRR) as 0x00RRGGBB.
+uint32_t RgbOfSetting(const char* key, uint32_t fallback)
+{
+    const auto c = static_cast<uint32_t>(GetSettingInt(QString::fromLatin1(key), int(fallback)));
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// A part of the run's progress: 0..100 of the part maps into [from, to] of the whole.
+// The parts' own status texts give way to the maker's, which name the album or menu.
+class CStageProgress : public IProgress {
+public:
+    CStageProgress(IProgress* whole, double from, double to) : m_whole(whole), m_from(from), m_to(to) {}
+    int Progress(int percent) override
+    {
+        if (!m_whole)
+            return 1;
+        const double p = m_from + (m_to - m_from) * std::clamp(percent, 0, 100) / 100.0;
+        return m_whole->Progress(static_cast<int>(p));
+    }
+
+private:
+    IProgress* m_whole;
+    double m_from;
+    double m_to;
+};
+
+// Silence of a given length: every title carries one sound stream, music or not.
+class CSilence : public IAudioSrc {
+public:
+    explicit CSilence(double seconds) : m_seconds(seconds) {}
+    int Open() override
+    {
+        m_pos = 0;
+        return 1;
+    }
+    void Close() override {}
+    int64_t GetLength() override { return static_cast<int64_t>(m_seconds * GetRate() + 0.5); }
+    int64_t Seek(int64_t offset, int origin) override
+    {
+        const int64_t target = SeekTarget(offset, origin, m_pos, GetLength());
+        if (target < 0 || target > GetLength())
+            return -1;
+        m_pos = target;
+        return m_pos;
+    }
+    int64_t GetPosition() override { return m_pos; }
+    uint8_t* Read(int* frames) override
+    {
+        const int64_t n = std::min<int64_t>(*frames, GetLength() - m_pos);
+        if (n <= 0) {
+            *frames = 0;
+            return nullptr;
+        }
+        const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(GetBlockAlign());
+        if (m_block.size() < bytes)
+            m_block.assign(bytes, 0);
+        m_pos += n;
+        *frames = static_cast<int>(n);
+        return m_block.data();
+    }
+
+private:
+    double m_seconds;
+    int64_t m_pos = 0;
+    std::vector<uint8_t> m_block;
+};
+
+// Appends the files the engine continued in (it splits its output at 1 GiB) to the first
+// one: the assembler takes one program stream per title and places it in the disc's files.
+bool JoinParts(const QString& path, QString* error)
+{
+    const std::string base = QFile::encodeName(path).toStdString();
+    QFile out(path);
+    bool opened = false;
+    for (int index = 0;; ++index) {
+        const QString part = QFile::decodeName(QByteArray::fromStdString(PartFilePath(base, index)));
+        if (!QFileInfo::exists(part)) {
+            if (index == 0)
+                continue; // numbering may start at the second part
+            break;
+        }
+        if (!opened && !out.open(QIODevice::Append)) {
+            *error = out.errorString();
+            return false;
+        }
+        opened = true;
+        QFile in(part);
+        if (!in.open(QIODevice::ReadOnly)) {
+            *error = in.errorString();
+            return false;
+        }
+        QByteArray block;
+        while (!(block = in.read(4 << 20)).isEmpty())
+            if (out.write(block) != block.size()) {
+                *error = out.errorString();
+                return false;
+            }
+        in.close();
+        QFile::remove(part);
+    }
+    if (opened && !out.flush()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// One run of Make: the settings read once, the work folder and what has been made so far.
+class CDvdMaker::CRun {
+public:
+    CRun(const CProject& project, const MakerOptions& options, IProgress* progress)
+        : m_project(project), m_options(options), m_progress(progress), m_nav(project)
+    {
+        const bool pal = CBurnInfo::GetPAL() == 1;
+        m_titleAttr.pal = pal;
+        m_titleAttr.wide = GetSettingInt(QStringLiteral("AspRatio"), 0) == 1;
+        m_titleAttr.width = kWidth;
+        m_titleAttr.height = pal ? 576 : 480;
+        m_titleAttr.lpcm = GetSettingInt(QStringLiteral("DVDAudioMp2"), 1) == 0;
+        m_titleAttr.audioRate = kDvdAudioRate;
+        m_menuAttr = m_titleAttr;
+        m_menuAttr.subpicStreams = 1;
+        m_select = RgbOfSetting("MenuClrSel", 0x1212D4);
+        m_action = RgbOfSetting("MenuClrAct", 0x24E624);
+    }
+
+    bool Run(QString* error);
+
+private:
+    bool Status(const QString& text)
+    {
+        if (m_progress)
+            m_progress->SetStatusText(text.toUtf8().constData());
+        return true;
+    }
+    bool MakeWorkFolder(QString* error);
+    bool EncodeTitles(std::vector<TitleInput>& inputs, QString* error);
+    bool EncodeTitle(CAlbum* album, const QString& path, TitleInput& input, double from, double to, QString* error);
+    bool MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& loops, QString* error);
+    bool WriteTarget(QString* error);
+    bool MoveIntoFolder(QString* error);
+
+    const CProject& m_project;
+    const MakerOptions& m_options;
+    IProgress* m_progress;
+    CMenuNavigation m_nav;
+    StreamAttributes m_titleAttr;
+    StreamAttributes m_menuAttr;
+    uint32_t m_select = 0;
+    uint32_t m_action = 0;
+    std::unique_ptr<QTemporaryDir> m_work;
+    QString m_staging; // holds VIDEO_TS/ and AUDIO_TS/
+};
+
+bool CDvdMaker::CRun::MakeWorkFolder(QString* error)
+{
+    // Beside the target, so that the finished folders move in place by renaming; a disc's
+    // image is only on its way to the drive.
+    QString parent;
+    if (m_options.target == MakerOptions::Target::kDisc) {
+        parent = QDir::tempPath();
+    } else {
+        const QFileInfo out(m_options.output);
+        parent = out.absolutePath();
+    }
+    m_work = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/.quillary-dvd-XXXXXX"));
+    if (!m_work->isValid()) {
+        *error = FormatUiText(kTextCannotWrite, QDir::toNativeSeparators(parent));
+        return false;
+    }
+    m_staging = m_work->filePath(QStringLiteral("disc"));
+    const QDir work(m_work->path());
+    if (!work.mkpath(QStringLiteral("disc/VIDEO_TS")) || !work.mkpath(QStringLiteral("disc/AUDIO_TS")) ||
+        !work.mkpath(QStringLiteral("mpeg"))) {
+        *error = FormatUiText(kTextCannotWrite, QDir::toNativeSeparators(parent));
+        return false;
+    }
+    return true;
+}
+
+bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput& input, double from, double to,
+                                  QString* error)
+{
+    const QString name = album->GetDisplayName(false);
+    Status(FormatUiText(kTextAlbumStatus, name));
+    const double fps = m_titleAttr.pal ? 25.0 : 29.97;
+    const int size[2] = {m_titleAttr.width, m_titleAttr.height};
+    const double pixelAspect = (m_titleAttr.wide ? 16.0 / 9.0 : 4.0 / 3.0) * m_titleAttr.height / m_titleAttr.width;
+
+    // The video output wizard's sources and engine settings for a DVD.
+    CAlbumFrameSrc frames(true);
+    frames.SetAlbum(album, nullptr, 0, -1, true);
+    if (!frames.Open(size, pixelAspect, fps, 1, nullptr) || frames.GetFrameCount() <= 0) {
+        *error = FormatUiText(kTextAlbumFailed, name);
+        return false;
+    }
+    // A chapter where each slide begins (its transition in), as the frame source counts.
+    input.mpeg = path;
+    input.chapterStarts.clear();
+    if (const CAlbumDirector* director = frames.GetDirector())
+        for (const CAlbumSegment& segment : director->GetSegments())
+            if (segment.kind == CAlbumSegment::kDisplay && segment.slide)
+                input.chapterStarts.push_back(segment.slideStart / fps);
+    if (input.chapterStarts.empty() || input.chapterStarts.front() != 0.0)
+        input.chapterStarts.insert(input.chapterStarts.begin(), 0.0);
+    input.chapterStarts.erase(std::unique(input.chapterStarts.begin(), input.chapterStarts.end()),
+                              input.chapterStarts.end());
+
+    auto music = std::make_unique<CAlbumAudioSrc>(44100, 2, 16);
+    std::unique_ptr<IAudioSrc> sound;
+    if (music->BuildAlbumAudio(*album) && music->GetLength() > 0)
+        sound = std::move(music);
+    else
+        sound = std::make_unique<CSilence>(frames.GetFrameCount() / fps);
+    sound->SetFormat(kDvdAudioRate, 2, 16);
+    sound->Open();
+
+    CMcMpgEngine engine;
+    engine.SetFormat(CMpgEncodeEngine::kOutDvd, m_titleAttr.pal ? CMpgEncodeEngine::kPal : CMpgEncodeEngine::kNtsc,
+                     m_titleAttr.wide ? 1 : 0);
+    engine.SetAudioKind(m_titleAttr.lpcm ? CMpgEncodeEngine::kAudioLpcm : CMpgEncodeEngine::kAudioMpeg);
+    engine.SetAudioRate(kDvdAudioRate);
+    engine.SetQuality(CMpgEncodeEngine::kMaxQuality);
+    CStageProgress stage(m_progress, from, to);
+    const int result = engine.Encode(&frames, sound.get(), nullptr, QFile::encodeName(path).constData(), &stage);
+    sound->Close();
+    frames.Close();
+    if (result == kEncodeCancelled) {
+        error->clear();
+        return false;
+    }
+    if (result != kEncodeDone) {
+        const char* text = engine.GetErrorText();
+        *error = FormatUiText(kTextAlbumFailed, name);
+        if (text && *text)
+            *error += QLatin1Char(' ') + QString::fromUtf8(text);
+        return false;
+    }
+    QString joinError;
+    if (!JoinParts(path, &joinError)) {
+        *error = FormatUiText(kTextAlbumFailed, name) + QLatin1Char(' ') + joinError;
+        return false;
+    }
+    return true;
+}
+
+bool CDvdMaker::CRun::EncodeTitles(std::vector<TitleInput>& inputs, QString* error)
+{
+    const std::vector<CAlbum*>& titles = m_nav.GetTitles();
+    double total = 0;
+    for (const CAlbum* album : titles)
+        total += std::max(album->GetDuration(), 0.1);
+    double done = 0;
+    inputs.resize(titles.size());
+    for (size_t t = 0; t < titles.size(); ++t) {
+        const double share = std::max(titles[t]->GetDuration(), 0.1) / total * kTitlesEnd;
+        const QString path = m_work->filePath(QStringLiteral("mpeg/title-%1.mpg").arg(t + 1));
+        if (!EncodeTitle(titles[t], path, inputs[t], done, done + share, error))
+            return false;
+        done += share;
+    }
+    return true;
+}
+
+bool CDvdMaker::CRun::MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& loops, QString* error)
+{
+    const int pages = m_nav.GetPageCount();
+    for (int k = 0; k < pages; ++k) {
+        const CProjMenuPage* page = m_nav.GetPage(k);
+        if (!page) {
+            *error = FormatUiText(kTextMenuFailed, QString::number(k + 1));
+            return false;
+        }
+        Status(FormatUiText(kTextMenuStatus, QString::number(k + 1)));
+        const std::vector<CMenuNavigation::Button> buttons = m_nav.GetButtons(k);
+        std::vector<Command> commands;
+        commands.reserve(buttons.size());
+        for (const CMenuNavigation::Button& button : buttons)
+            commands.push_back(ButtonCommand(m_nav, k, button));
+        const MenuVobInput input = RenderMenuPage(*page, buttons, commands, m_menuAttr, m_select, m_action);
+        const QString path = m_work->filePath(QStringLiteral("mpeg/menu-%1.mpg").arg(k + 1));
+        CStageProgress stage(m_progress, kTitlesEnd + (kMenusEnd - kTitlesEnd) * k / pages,
+                             kTitlesEnd + (kMenusEnd - kTitlesEnd) * (k + 1) / pages);
+        QString partError;
+        if (!MakeMenuMpeg(input, path, &stage, &partError)) {
+            *error = partError.isEmpty() ? QString()
+                                         : FormatUiText(kTextMenuFailed, QString::number(k + 1)) + QLatin1Char(' ') +
+                                               partError;
+            return false;
+        }
+        mpegs.push_back(path);
+        loops.push_back(!input.musicPath.isEmpty());
+    }
+    return true;
+}
+
+bool CDvdMaker::CRun::MoveIntoFolder(QString* error)
+{
+    const QString target = QFileInfo(m_options.output).absoluteFilePath();
+    if (!QDir().mkpath(target)) {
+        *error = FormatUiText(kTextCannotWrite, QDir::toNativeSeparators(target));
+        return false;
+    }
+    // Older folders of the same names step aside first and go once the new ones are in.
+    const QDir out(target);
+    std::vector<std::pair<QString, QString>> replaced; // (in place, aside)
+    const auto undo = [&] {
+        for (const auto& [place, aside] : replaced) {
+            QDir(place).removeRecursively();
+            QDir().rename(aside, place);
+        }
+    };
+    for (const QString& name : {QStringLiteral("VIDEO_TS"), QStringLiteral("AUDIO_TS")}) {
+        const QString place = out.filePath(name);
+        const QString aside = m_work->filePath(QStringLiteral("old-") + name);
+        if (QFileInfo::exists(place) && !QDir().rename(place, aside)) {
+            undo();
+            *error = FormatUiText(kTextCannotWrite, QDir::toNativeSeparators(target));
+            return false;
+        }
+        if (!QDir().rename(QDir(m_staging).filePath(name), place)) {
+            if (QFileInfo::exists(aside))
+                QDir().rename(aside, place);
+            undo();
+            *error = FormatUiText(kTextCannotWrite, QDir::toNativeSeparators(target));
+            return false;
+        }
+        replaced.emplace_back(place, aside);
+    }
+    return true;
+}
+
+bool CDvdMaker::CRun::WriteTarget(QString* error)
+{
+    const QString volume = m_options.volumeId.isEmpty() ? VolumeIdFor(QFileInfo(m_options.output).completeBaseName())
+                                                        : VolumeIdFor(m_options.volumeId);
+    CStageProgress stage(m_progress, kAssemblyEnd, 100.0);
+    switch (m_options.target) {
+    case MakerOptions::Target::kFolder:
+        Status(FormatUiText(kTextFolderStatus, QDir::toNativeSeparators(m_options.output)));
+        if (m_progress && !m_progress->Progress(static_cast<int>(kAssemblyEnd))) {
+            error->clear();
+            return false;
+        }
+        return MoveIntoFolder(error);
+    case MakerOptions::Target::kImage:
+        Status(FormatUiText(kTextImageStatus, QDir::toNativeSeparators(m_options.output)));
+        return WriteImage(m_staging, QFileInfo(m_options.output).absoluteFilePath(), volume, &stage, error);
+    case MakerOptions::Target::kDisc: {
+        Status(FormatUiText(kTextImageStatus, QDir::toNativeSeparators(m_options.output)));
+        const QString iso = m_work->filePath(QStringLiteral("disc.iso"));
+        CStageProgress imageStage(m_progress, kAssemblyEnd, kAssemblyEnd + 1);
+        if (!WriteImage(m_staging, iso, volume, &imageStage, error))
+            return false;
+        QDir(m_staging).removeRecursively();
+        Status(FormatUiText(kTextBurnStatus, m_options.output));
+        CStageProgress burnStage(m_progress, kAssemblyEnd + 1, 100.0);
+        return BurnImage(m_options.output, iso, &burnStage, error);
+    }
+    }
+    return false;
+}
+
+bool CDvdMaker::CRun::Run(QString* error)
+{
+    if (!MakeWorkFolder(error))
+        return false;
+    if (m_progress && !m_progress->Progress(0)) {
+        error->clear();
+        return false;
+    }
+    std::vector<TitleInput> inputs;
+    if (!EncodeTitles(inputs, error))
+        return false;
+    std::vector<QString> menuMpegs;
+    std::vector<bool> pageLoops;
+    if (!MakeMenus(menuMpegs, pageLoops, error))
+        return false;
+
+    Status(LoadUiText(kTextAssembling));
+    const QString videoTs = QDir(m_staging).filePath(QStringLiteral("VIDEO_TS"));
+    DiscLayout layout;
+    layout.titleAttributes = m_titleAttr;
+    layout.menuAttributes = m_menuAttr;
+    std::vector<std::pair<int, int>> titleCells;
+    CStageProgress titleStage(m_progress, kMenusEnd, (kMenusEnd + kAssemblyEnd) / 2);
+    if (!AssembleTitleVobs(inputs, videoTs, layout.titleVobs, titleCells, &titleStage, error))
+        return false;
+    // The program streams are in the VOB files now: their room goes back at once.
+    for (const TitleInput& input : inputs)
+        QFile::remove(input.mpeg);
+    if (!menuMpegs.empty()) {
+        CStageProgress menuStage(m_progress, (kMenusEnd + kAssemblyEnd) / 2, kAssemblyEnd);
+        if (!AssembleMenuVob(menuMpegs, videoTs, layout.menuVobs, &menuStage, error))
+            return false;
+        for (const QString& mpeg : menuMpegs)
+            QFile::remove(mpeg);
+    }
+    std::array<uint32_t, 16> titlePalette{};
+    titlePalette[1] = 0x00EB8080; // white
+    layout.program = BuildDiscProgram(m_nav, pageLoops, titleCells, MenuPalette(m_select, m_action), titlePalette);
+    if (!WriteIfoFiles(layout, videoTs, error))
+        return false;
+    if (m_progress && !m_progress->Progress(static_cast<int>(kAssemblyEnd))) {
+        error->clear();
+        return false;
+    }
+    return WriteTarget(error);
+}
+
+// ---- CDvdMaker ----
+
+CDvdMaker::CDvdMaker(const CProject& project, MakerOptions options) : m_project(project), m_options(std::move(options))
+{
+}
+
+CDvdMaker::~CDvdMaker() = default;
+
+QStringList CDvdMaker::FindMissingMedia() const
+{
+    const CMenuNavigation nav(m_project);
+    QMap<QString, int> paths;
+    for (const CAlbum* album : nav.GetTitles())
+        album->CollectPaths(paths);
+    for (int k = 0; k < nav.GetPageCount(); ++k)
+        if (const CProjMenuPage* page = nav.GetPage(k)) {
+            QMap<QString, QString> files;
+            page->CollectFiles(files);
+            for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+                paths.insert(it.key(), 0);
+        }
+    QStringList missing;
+    for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
+        const QFileInfo info(it.key());
+        if (it.key().isEmpty())
+            continue;
+        if (!info.isFile() || !info.isReadable())
+            missing.push_back(it.key());
+    }
+    return missing;
+}
+
+int CDvdMaker::EstimateUnits() const
+{
+    // A DVD-Video holds the encoded streams only, never the media files.
+    return m_project.EstimateDiscUsage(0);
+}
+
+QString CDvdMaker::VolumeIdFor(const QString& name)
+{
+    QString id;
+    for (const QChar c : name.toUpper()) {
+        if (id.size() >= 32)
+            break;
+        const char16_t u = c.unicode();
+        id += (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ? c : QLatin1Char('_');
+    }
+    while (id.startsWith(QLatin1Char('_')))
+        id.remove(0, 1);
+    while (id.endsWith(QLatin1Char('_')))
+        id.chop(1);
+    return id.isEmpty() ? QStringLiteral("DVD") : id;
+}
+
+bool CDvdMaker::Make(IProgress* progress)
+{
+    m_error.clear();
+    m_stopped = false;
+    const CMenuNavigation nav(m_project);
+    if (nav.GetTitles().empty()) {
+        m_error = LoadUiText(kTextNoTitles);
+        return false;
+    }
+    const QStringList missing = FindMissingMedia();
+    if (!missing.isEmpty()) {
+        QStringList shown;
+        for (const QString& path : missing)
+            shown.push_back(QDir::toNativeSeparators(path));
+        m_error = FormatUiText(kTextMissingMedia, shown.join(QStringLiteral(", ")));
+        return false;
+    }
+    if (!m_options.force && !FitsDisc()) {
+        m_error = LoadUiText(kTextTooBig)
+                      .arg(QString::number(double(EstimateUnits()) * kSectorBytes / 1e9, 'f', 2),
+                           QString::number(double(m_options.discUnits) * kSectorBytes / 1e9, 'f', 2));
+        return false;
+    }
+    if (m_options.output.isEmpty()) {
+        m_error = LoadUiText(kTextNoPlace);
+        return false;
+    }
+    QString error;
+    bool made = false;
+    {
+        // The run's work folder goes with it, whatever the outcome.
+        CRun run(m_project, m_options, progress);
+        made = run.Run(&error);
+    }
+    if (!made) {
+        m_stopped = error.isEmpty();
+        m_error = error;
+    }
+    return made;
+}
+
+} // namespace dvd

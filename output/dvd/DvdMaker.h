@@ -1,0 +1,68 @@
+#pragma once
+// The whole making of a DVD-Video from a project: every album with slides encoded as one
+// title (a chapter at each slide) by the DVD pipeline the video output wizard uses, every
+// menu page made a menu, the VOB and information files assembled, then the folder, the
+// image or the disc written.
+//
+// Everything is built in a work folder beside the target (a temporary folder for a disc)
+// that goes at the end, whatever the outcome: a folder target receives VIDEO_TS/ and
+// AUDIO_TS/ only once they are whole, an image replaces an older one of its name only once
+// it is whole, and a stopped or failed run leaves nothing behind.
+#include <QString>
+#include <QStringList>
+
+class CProject;
+class IProgress;
+
+namespace dvd {
+
+struct MakerOptions {
+    enum class Target { kFolder, kImage, kDisc };
+    Target target = Target::kFolder;
+    // The folder that receives VIDEO_TS/ and AUDIO_TS/, the image file, or the drive.
+    QString output;
+    // The disc's name (A-Z 0-9 _, at most 32); empty: from the output's name.
+    QString volumeId;
+    // The room the disc has, in 2048-byte units (a single-layer DVD by default).
+    int discUnits = 2441600;
+    // Make the disc even when the project's estimate is larger than discUnits.
+    bool force = false;
+};
+
+class CDvdMaker {
+public:
+    // The project is read while Make runs and must not change meanwhile.
+    CDvdMaker(const CProject& project, MakerOptions options);
+    ~CDvdMaker();
+    CDvdMaker(const CDvdMaker&) = delete;
+    CDvdMaker& operator=(const CDvdMaker&) = delete;
+
+    // The media files the disc is made of that cannot be read, each once, in project order.
+    QStringList FindMissingMedia() const;
+    // The project's estimate of the disc's size, in 2048-byte units.
+    int EstimateUnits() const;
+    bool FitsDisc() const { return EstimateUnits() <= m_options.discUnits; }
+
+    // Makes the disc, reporting percent and a status text naming the album or menu being
+    // made. False when it was stopped (Progress returned 0: GetError is empty) or failed
+    // (GetError says why). Refuses, before anything is written, a project without albums
+    // with slides, one with missing media, and one that does not fit without force.
+    bool Make(IProgress* progress);
+
+    const QString& GetError() const { return m_error; }
+    bool WasStopped() const { return m_stopped; }
+
+    // The volume name made from a file or folder name: upper case, A-Z 0-9 _ only, at most
+    // 32 characters, "DVD" when nothing is left.
+    static QString VolumeIdFor(const QString& name);
+
+private:
+    class CRun;
+
+    const CProject& m_project;
+    MakerOptions m_options;
+    QString m_error;
+    bool m_stopped = false;
+};
+
+} // namespace dvd
