@@ -105,6 +105,7 @@ CCommandLineInfo2 CCommandLineInfo2::Parse(const QStringList& arguments)
 {
     CCommandLineInfo2 info;
     bool flags = true;
+    bool wantOutput = false;
     for (const QString& argument : arguments) {
         if (flags && argument == QLatin1String("--")) {
             flags = false;
@@ -113,8 +114,18 @@ CCommandLineInfo2 CCommandLineInfo2::Parse(const QStringList& arguments)
         if (flags && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
             if (argument.mid(1) == QLatin1String("burn"))
                 info.burn = true;
+            else if (argument == QLatin1String("--make-dvd"))
+                info.makeDvd = wantOutput = true;
+            else if (argument == QLatin1String("--force"))
+                info.force = true;
             else
                 info.unknownFlags.push_back(argument);
+            continue;
+        }
+        // The first name after --make-dvd is where the DVD goes, the next one the project.
+        if (wantOutput) {
+            info.makeDvdOutput = argument;
+            wantOutput = false;
             continue;
         }
         if (info.fileName.isEmpty() && !argument.isEmpty()) {

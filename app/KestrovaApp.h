@@ -29,6 +29,10 @@ struct CCommandLineInfo2 {
     QString fileName;
     bool burn = false;
     QString burnFolder;
+    // --make-dvd OUT PROJECT [--force]: the DVD of the project made without a window.
+    bool makeDvd = false;
+    QString makeDvdOutput;
+    bool force = false;
     QStringList unknownFlags;
 
     static CCommandLineInfo2 Parse(const QStringList& arguments);

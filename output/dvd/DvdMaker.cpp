@@ -526,6 +526,7 @@ bool CDvdMaker::Make(IProgress* progress)
 {
     m_error.clear();
     m_stopped = false;
+    m_tooBig = false;
     const CMenuNavigation nav(m_project);
     if (nav.GetTitles().empty()) {
         m_error = LoadUiText(kTextNoTitles);
@@ -540,6 +541,7 @@ bool CDvdMaker::Make(IProgress* progress)
         return false;
     }
     if (!m_options.force && !FitsDisc()) {
+        m_tooBig = true;
         m_error = LoadUiText(kTextTooBig)
                       .arg(QString::number(double(EstimateUnits()) * kSectorBytes / 1e9, 'f', 2),
                            QString::number(double(m_options.discUnits) * kSectorBytes / 1e9, 'f', 2));

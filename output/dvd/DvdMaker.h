@@ -51,6 +51,8 @@ public:
 
     const QString& GetError() const { return m_error; }
     bool WasStopped() const { return m_stopped; }
+    // The last Make refused a project larger than the disc (force would have made it).
+    bool WasTooBig() const { return m_tooBig; }
 
     // The volume name made from a file or folder name: upper case, A-Z 0-9 _ only, at most
     // 32 characters, "DVD" when nothing is left.
@@ -63,6 +65,7 @@ private:
     MakerOptions m_options;
     QString m_error;
     bool m_stopped = false;
+    bool m_tooBig = false;
 };
 
 } // namespace dvd
