@@ -116,6 +116,7 @@ public:
     void LoadSubtitleColors();
 
     CProjMenu* GetMenu() { return &m_menu; }
+    const CProjMenu* GetMenu() const { return &m_menu; }
     CBurnInfo* GetBurnInfo() { return &m_burnInfo; }
 
     CAlbumGrp* GetGroup(int index) const;

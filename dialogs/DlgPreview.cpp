@@ -5,6 +5,7 @@
 #include "controls/DefaultButton.h"
 #include "controls/OwnerDrawButton.h"
 #include "core/Album.h"
+#include "core/MenuNavigation.h"
 #include "core/ProjMenu.h"
 #include "core/Project.h"
 #include "editors/CtrlPreviewAlbum.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -167,7 +169,7 @@ CDlgPreview::~CDlgPreview()
 
 CProjMenuPage* CDlgPreview::CurrentPage() const
 {
-    return m_project ? m_project->GetMenu()->GetPageAt(m_page) : nullptr;
+    return m_project ? const_cast<CProjMenuPage*>(CMenuNavigation(*m_project).GetPage(m_page)) : nullptr;
 }
 
 void CDlgPreview::LoadPage()
@@ -180,10 +182,14 @@ void CDlgPreview::LoadPage()
             m_canvas->LoadPicture(page->GetBackground());
         else
             m_canvas->ClearPicture();
-        // A background that cannot be read leaves the canvas black; the buttons work.
+        // A background that cannot be read leaves the canvas black; the buttons work. Items
+        // that are no button on the disc (hidden, or without a link) lead nowhere here either.
+        const std::vector<CMenuNavigation::Button> buttons = CMenuNavigation(*m_project).GetButtons(m_page);
         for (const auto& item : page->GetItems()) {
             const MenuRect r = item->GetRect();
-            auto object = std::make_unique<CMenuObj>(m_canvas, item.get(), this, kMsgNavigate);
+            const bool button = std::any_of(buttons.begin(), buttons.end(),
+                                            [&](const CMenuNavigation::Button& b) { return b.item == item.get(); });
+            auto object = std::make_unique<CMenuObj>(m_canvas, item.get(), button ? this : nullptr, kMsgNavigate);
             object->SetRect({r.left, r.top, r.right, r.bottom});
             m_canvas->AddObject(std::move(object));
         }
@@ -217,44 +223,21 @@ void CDlgPreview::Navigate(int action, int target)
 {
     m_queue.clear();
     m_next = 0;
-    switch (action) {
-    case kPlayAlbum: {
-        CAlbum* album = m_project ? m_project->GetAlbum(target) : nullptr;
-        if (!album || album->GetSlideCount() == 0)
-            return; // a link to an album that is gone or empty
-        m_queue.push_back(album);
-        if (CAlbumGrp* group = album->GetGroup()) {
-            m_loop = group->GetLoop() != 0;
-            for (CAlbum* next = group->GetNextNonEmptyAlbum(album, m_loop); next && next != album;
-                 next = group->GetNextNonEmptyAlbum(next, m_loop))
-                m_queue.push_back(next);
-        } else {
-            m_loop = false;
-        }
+    if (!m_project)
+        return;
+    // The disc is written from the same navigation: what a button does here, it does there.
+    CMenuNavigation::Step step = CMenuNavigation(*m_project).Follow(action, target);
+    switch (step.kind) {
+    case CMenuNavigation::Step::kPlayAlbums:
+        m_queue.assign(step.queue.begin(), step.queue.end());
+        m_loop = step.loop;
         StartAlbums();
         break;
-    }
-    case kMainPage:
-    case kChapterPage:
-        if (!m_project)
-            return;
-        m_page = m_project->GetMenu()->ToGlobalPageIndex(action == kMainPage ? CProjMenuPage::MainPage
-                                                                                : CProjMenuPage::ChapterPage,
-                                                         target);
+    case CMenuNavigation::Step::kShowPage:
+        m_page = step.page;
         LoadPage();
         break;
-    case kPlayAll:
-        if (!m_project)
-            return;
-        for (CAlbum* album = m_project->GetNextNonEmptyAlbum(nullptr); album;
-             album = m_project->GetNextNonEmptyAlbum(album))
-            m_queue.push_back(album);
-        if (!m_queue.empty()) {
-            m_loop = false;
-            StartAlbums();
-        }
-        break;
-    default: break;
+    case CMenuNavigation::Step::kNothing: break;
     }
 }
 

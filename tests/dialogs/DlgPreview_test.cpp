@@ -205,6 +205,31 @@ TEST_F(PreviewTest, HoverLightsAButtonAndAClickFollowsIt)
     EXPECT_FALSE(canvas->Objects().empty());
 }
 
+// A hidden button is no button on the disc, so a click on its place leads nowhere here.
+TEST_F(PreviewTest, AHiddenButtonLeadsNowhere)
+{
+    CProjMenuPage* main = menu().GetPage(CProjMenuPage::MainPage, 0);
+    CProjMenuPageItem* link = nullptr;
+    for (const auto& item : main->GetItems()) {
+        int action = 0;
+        item->GetAction(&action);
+        if (action == MenuActionPlayAlbum && !link)
+            link = item.get();
+    }
+    ASSERT_NE(link, nullptr);
+    link->SetHidden(true);
+    Open();
+    const MenuRect r = link->GetRect();
+    CCtrlCanvas* canvas = dialog->Canvas();
+    const QPoint centre(int((r.left + r.right) / 2 * canvas->GetScale(true)),
+                        int((r.top + r.bottom) / 2 * canvas->GetScale(false)));
+    QTest::mouseMove(canvas, centre);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->IsPlayingAlbums());
+    EXPECT_EQ(dialog->GetCurrentPage(), 0);
+}
+
 TEST_F(PreviewTest, WithoutMenuPagesAnyClickPlaysEverything)
 {
     menu().SetFlags(0);
