@@ -85,7 +85,8 @@ Pgc TitlePgc(const CMenuNavigation& nav, int title, int titles, std::pair<int, i
     for (int p = 0; p < chapters; ++p)
         pgc.programs.push_back(int(int64_t(p) * cells.second / chapters));
     const Command back = menus ? cmd::CallSsVmgmPgcn(ReturnPgcNumber(nav), 1) : cmd::Exit();
-    const auto next = [&](int t) { return t >= 0 && t < titles ? cmd::JumpTt(uint8_t(t + 1)) : back; };
+    // Every title is in title set 1, as its title t + 1.
+    const auto next = [&](int t) { return t >= 0 && t < titles ? cmd::JumpVtsTt(uint8_t(t + 1)) : back; };
     pgc.post.push_back(cmd::IfGprmGoto(kRegPlayAll, Cmp::kNe, 1, 3));
     pgc.post.push_back(next(nav.NextAfterPlayAll(title)));
     pgc.post.push_back(next(nav.NextAfterGroupAlbum(title)));

@@ -18,6 +18,7 @@ constexpr uint8_t kGotoLine = 0x01;
 constexpr uint8_t kLinkPgcn = 0x04;
 constexpr uint8_t kExit = 0x01;
 constexpr uint8_t kJumpTt = 0x02;
+constexpr uint8_t kJumpVtsTt = 0x03;
 constexpr uint8_t kJumpSs = 0x06;
 constexpr uint8_t kCallSs = 0x08;
 constexpr uint8_t kToVmgmPgcn = 0xC0; // jump/call target: a video manager menu PGC
@@ -67,6 +68,11 @@ Command IfGprmGoto(int reg, Cmp op, uint16_t value, uint8_t line)
 Command Goto(uint8_t line) { return Command{kSpecial, kGotoLine, 0, 0, 0, 0, 0, line}; }
 
 Command JumpTt(uint8_t title) { return Command{kJump, kJumpTt, 0, 0, 0, uint8_t(title & 0x7F), 0, 0}; }
+
+Command JumpVtsTt(uint8_t titleInSet)
+{
+    return Command{kJump, kJumpVtsTt, 0, 0, 0, uint8_t(titleInSet & 0x7F), 0, 0};
+}
 
 Command JumpSsVmgmPgcn(uint16_t pgcn)
 {

@@ -28,8 +28,10 @@ Command IfGprmLinkPgcn(int reg, Cmp op, uint16_t value, uint16_t pgcn);
 Command IfGprmGoto(int reg, Cmp op, uint16_t value, uint8_t line);
 // GoTo line.
 Command Goto(uint8_t line);
-// Jump to title (1-based, of the whole disc).
+// Jump to title (1-based, of the whole disc); from the menus or first play.
 Command JumpTt(uint8_t title);
+// From a title: jump to another title of the same title set (1-based in the set).
+Command JumpVtsTt(uint8_t titleInSet);
 // From a title or the first-play domain: jump to video manager menu PGC pgcn.
 Command JumpSsVmgmPgcn(uint16_t pgcn);
 // From a title: call video manager menu PGC pgcn; resume comes back to cell `resumeCell`

@@ -1,0 +1,110 @@
+#pragma once
+// A project of groups and albums with a DVD menu, and the disc folder written from it: the
+// albums' cells in VTS_01_1.VOB, one menu cell per page in VIDEO_TS.VOB, the program from
+// the menu's navigation and the information files.
+
+#include "core/Album.h"
+#include "core/AlbumItem.h"
+#include "core/AppModelHooks.h"
+#include "core/MainDoc.h"
+#include "core/MenuNavigation.h"
+#include "core/ProjMenu.h"
+#include "core/Project.h"
+#include "core/Slide.h"
+#include "output/dvd/DiscProgram.h"
+#include "output/dvd/IfoWriter.h"
+
+#include "tests/output/dvd/DiscFolder.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace discfolder {
+
+struct Shape {
+    std::vector<std::vector<int>> slides; // per group, per album
+    std::vector<bool> loops;              // per group
+    int menuFlags = 3;
+};
+
+// A new document's project holding these groups and albums; every slide shows a picture.
+class ProjectMaker {
+public:
+    CProject& Make(const Shape& shape)
+    {
+        InstallAppModelHooks();
+        m_doc = std::make_unique<CMainDoc>(true);
+        EXPECT_TRUE(m_doc->OnNewDocument());
+        CProject& project = m_doc->GetProject();
+        const QString picture = m_dir.filePath(QStringLiteral("p.png"));
+        QImage(16, 16, QImage::Format_RGB32).save(picture);
+        for (size_t g = 0; g < shape.slides.size(); ++g) {
+            CAlbumGrp* group = g == 0 ? project.GetGroup(0) : project.AddNewGroup(QStringLiteral("G%1").arg(g));
+            group->SetLoop(g < shape.loops.size() && shape.loops[g]);
+            for (size_t a = 0; a < shape.slides[g].size(); ++a) {
+                CAlbum* album = a == 0 ? group->GetAlbum(0) : group->AddNewAlbum(QStringLiteral("A%1.%2").arg(g).arg(a));
+                for (int s = 0; s < shape.slides[g][a]; ++s) {
+                    CSlide slide;
+                    slide.AddItem(CAlbumItem(picture));
+                    album->AddSlide(slide);
+                }
+            }
+        }
+        project.GetMenu()->SetFlags(shape.menuFlags);
+        project.GetMenu()->RebuildMenuPages(3);
+        project.GetMenu()->RebindMenuItems(3);
+        return project;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainDoc> m_doc;
+};
+
+inline std::array<uint32_t, 16> Palette()
+{
+    std::array<uint32_t, 16> p{};
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = uint32_t(0x108080 + 0x0E0000 * i);
+    return p;
+}
+
+// The folder of a disc: VIDEO_TS/ in a temporary folder.
+class DiscDir {
+public:
+    DiscDir() : videoTs(dir.filePath(QStringLiteral("VIDEO_TS"))) { QDir().mkpath(videoTs); }
+
+    // Writes VOBs and information files; false with `error` set when the writer refuses.
+    bool Write(const CMenuNavigation& nav, const std::vector<bool>& pageLoops)
+    {
+        layout = dvd::DiscLayout();
+        std::vector<std::pair<int, int>> titleCells;
+        VobWriter titles(layout.titleVobs);
+        for (size_t t = 0; t < nav.GetTitles().size(); ++t) {
+            const int chapters = nav.GetTitles()[t]->GetSlideCount();
+            titleCells.push_back({int(layout.titleVobs.cells.size()), chapters});
+            for (int c = 0; c < chapters; ++c)
+                titles.AddCell(uint16_t(t + 1), uint8_t(c + 1));
+        }
+        EXPECT_TRUE(titles.Write(videoTs + QStringLiteral("/VTS_01_1.VOB")));
+        if (nav.GetPageCount() > 0) {
+            VobWriter menus(layout.menuVobs);
+            for (int k = 0; k < nav.GetPageCount(); ++k)
+                menus.AddCell(uint16_t(k + 1), 1);
+            EXPECT_TRUE(menus.Write(videoTs + QStringLiteral("/VIDEO_TS.VOB")));
+            layout.menuAttributes.subpicStreams = 1;
+        }
+        layout.program = dvd::BuildDiscProgram(nav, pageLoops, titleCells, Palette(), Palette());
+        return dvd::WriteIfoFiles(layout, videoTs, &error);
+    }
+
+    QTemporaryDir dir;
+    QString videoTs;
+    dvd::DiscLayout layout;
+    QString error;
+};
+
+} // namespace discfolder
