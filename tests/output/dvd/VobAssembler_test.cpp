@@ -3,10 +3,13 @@
 #include "output/dvd/VobAssembler.h"
 
 #include "output/McMpgEngine.h"
+#include "output/dvd/DvdCommands.h"
+#include "output/dvd/IfoWriter.h"
 #include "util/Progress.h"
 
 #include "tests/output/SyntheticSources.h"
 
+#include <dvdnav/dvdnav.h>
 extern "C" {
 #include <dvdread/nav_read.h>
 }
@@ -19,6 +22,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <cstring>
 #include <memory>
@@ -486,6 +491,131 @@ TEST_F(VobAssembler, MenusGetAVobEachAndKeepTheirHighlight)
         EXPECT_EQ(cell.lastSector + 1, at);
     }
     EXPECT_EQ(at, set.sectorCount);
+}
+
+struct DvdnavCloser {
+    void operator()(dvdnav_t* n) const { dvdnav_close(n); }
+};
+
+// What libdvdnav and libdvdread complain about.
+std::vector<std::string>* g_complaints = nullptr;
+void Complain(void*, dvdnav_logger_level_t level, const char* fmt, va_list args)
+{
+    if (level == DVDNAV_LOGGER_LEVEL_DEBUG || level == DVDNAV_LOGGER_LEVEL_INFO || !g_complaints)
+        return;
+    char text[1024];
+    vsnprintf(text, sizeof text, fmt, args);
+    // Notices of the machine, not of the disc: no decryption library, a folder is no device and has no volume name.
+    const std::string line = text;
+    for (const char* notice : {"Encrypted DVD support", "css", "Couldn't find device name", "name block",
+                               "dvd_read_name"})
+        if (line.find(notice) != std::string::npos)
+            return;
+    if (line.find_first_not_of("* \n") == std::string::npos || line.rfind("**", 0) == 0)
+        return;
+    g_complaints->emplace_back(line);
+}
+
+// One VOBU as a player reached it: its sector and the title and chapter playing.
+struct Reached {
+    uint32_t sector;
+    int title, chapter;
+    bool newCell;
+};
+
+// Plays the disc folder from its first-play program to its end, noting every VOBU.
+std::vector<Reached> Play(const QString& root, std::vector<std::string>& complaints, std::string& ending)
+{
+    g_complaints = &complaints;
+    static const dvdnav_logger_cb cb{&Complain};
+    dvdnav_t* raw = nullptr;
+    std::vector<Reached> reached;
+    if (dvdnav_open2(&raw, nullptr, &cb, QFile::encodeName(root).constData()) != DVDNAV_STATUS_OK) {
+        ending = "not opened";
+        return reached;
+    }
+    std::unique_ptr<dvdnav_t, DvdnavCloser> nav(raw);
+    uint8_t block[DVD_VIDEO_LB_LEN];
+    bool newCell = false;
+    ending = "too long";
+    for (int n = 0; n < 100000; ++n) {
+        int32_t event = 0, len = 0;
+        if (dvdnav_get_next_block(nav.get(), block, &event, &len) != DVDNAV_STATUS_OK) {
+            ending = std::string("error: ") + dvdnav_err_to_string(nav.get());
+            break;
+        }
+        if (event == DVDNAV_CELL_CHANGE) {
+            newCell = true;
+        } else if (event == DVDNAV_NAV_PACKET) {
+            int32_t title = 0, part = 0;
+            dvdnav_current_title_info(nav.get(), &title, &part);
+            reached.push_back({dvdnav_get_current_nav_dsi(nav.get())->dsi_gi.nv_pck_lbn, title, part, newCell});
+            newCell = false;
+        } else if (event == DVDNAV_STILL_FRAME) {
+            dvdnav_still_skip(nav.get());
+        } else if (event == DVDNAV_WAIT) {
+            dvdnav_wait_skip(nav.get());
+        } else if (event == DVDNAV_STOP) {
+            ending = "stop";
+            break;
+        }
+    }
+    g_complaints = nullptr;
+    return reached;
+}
+
+TEST_F(VobAssembler, ChaptersPlayInOrderAndEachCellEndsWhereTheNextBegins)
+{
+    dvd::DiscLayout layout;
+    std::vector<std::pair<int, int>> titleCells;
+    QString error;
+    const auto titles = Titles();
+    ASSERT_TRUE(dvd::AssembleTitleVobs(titles, m_folder, layout.titleVobs, titleCells, nullptr, &error,
+                                       s_titleBytes / 3))
+        << error.toStdString();
+    ASSERT_GT(layout.titleVobs.files.size(), 1u);
+    // No menus: the first title plays, then the second, then the disc ends.
+    dvd::DiscProgram& program = layout.program;
+    program.firstPlay.pre = {dvd::cmd::JumpTt(1)};
+    for (size_t t = 0; t < titleCells.size(); ++t) {
+        dvd::Pgc pgc;
+        for (int c = 0; c < titleCells[t].second; ++c) {
+            pgc.cells.push_back(titleCells[t].first + c);
+            pgc.programs.push_back(c);
+        }
+        // From a title, the next title of the same set: JumpVTS_TT.
+        const dvd::Command next = {0x30, 0x03, 0, 0, 0, static_cast<uint8_t>(t + 2), 0, 0};
+        pgc.post = {t + 1 < titleCells.size() ? next : dvd::cmd::Exit()};
+        program.titles.push_back(pgc);
+    }
+    ASSERT_TRUE(dvd::WriteIfoFiles(layout, m_folder, &error)) << error.toStdString();
+
+    std::vector<std::string> complaints;
+    std::string ending;
+    const std::vector<Reached> reached = Play(m_out.path(), complaints, ending);
+    EXPECT_EQ(ending, "stop");
+    for (const std::string& c : complaints)
+        ADD_FAILURE() << c;
+
+    // Every VOBU once, in order: no cell cuts one short or plays into the next.
+    std::vector<uint32_t> sectors;
+    for (const Reached& r : reached)
+        sectors.push_back(r.sector);
+    EXPECT_EQ(sectors, layout.titleVobs.vobuSectors);
+    // Each chapter begins with its cell's first VOBU, chapters one after another.
+    std::vector<std::pair<int, int>> chapters;
+    std::vector<uint32_t> chapterSectors;
+    for (const Reached& r : reached) {
+        if (!r.newCell)
+            continue;
+        chapters.emplace_back(r.title, r.chapter);
+        chapterSectors.push_back(r.sector);
+    }
+    EXPECT_EQ(chapters, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}, {2, 2}}));
+    std::vector<uint32_t> cellStarts;
+    for (const dvd::CellInfo& c : layout.titleVobs.cells)
+        cellStarts.push_back(c.firstSector);
+    EXPECT_EQ(chapterSectors, cellStarts);
 }
 
 } // namespace
