@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MainView.h"
+#include "app/MakeDvdWindow.h"
 #include "app/ShellServices.h"
 #include "app/StartupSteps.h"
 #include "app/UpdateCheck.h"
@@ -93,6 +94,7 @@ public:
             if (app.m_document)
                 app.m_document->OnSavePackage();
         });
+        OnCommand(kCmdMakeDvd, [&app] { MakeDvdInWindow(app.m_frame.get()); });
         // Both need windows of other layers: the file browser and the album choice, the
         // save dialog.
         OnUpdateCommand(kCmdImportAlbums,

@@ -2,6 +2,7 @@
 
 #include "app/PanelMain.h"
 #include "app/PanelMainList.h"
+#include "app/MakeDvdWindow.h"
 #include "app/PanelMgr.h"
 #include "app/ShellServices.h"
 #include "bars/BarMgr.h"
@@ -140,6 +141,8 @@ public:
         GetAppContext().RunModalPaused(preview);
         return true;
     }
+
+    bool MakeDvd(QWidget* parent) override { return MakeDvdInWindow(parent); }
 
 private:
     CMusicSlides m_music;

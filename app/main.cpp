@@ -1,4 +1,5 @@
 #include "app/KestrovaApp.h"
+#include "app/MakeDvdCommand.h"
 #include "app/ProgramWindows.h"
 #include "dialogs/CodecChooserDlg.h"
 #include "platform/EndSignals.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QIcon>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +30,15 @@ int main(int argc, char** argv)
             break;
         }
     const std::vector<std::string> names(argv + qtArgc, argv + argc);
+    // Making a DVD from the command line needs no display.
+    bool makeDvd = false;
+    for (int i = 1; i < qtArgc; ++i)
+        makeDvd = makeDvd || std::strcmp(argv[i], "--make-dvd") == 0;
+    if (makeDvd && std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A file grown past the process's size limit fails its write, which is reported, instead
+    // of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<char*> qtArgv(argv, argv + qtArgc);
     qtArgv.push_back(nullptr);
     // An error no window caught is written to the log instead of ending the program.
@@ -40,6 +52,17 @@ int main(int argc, char** argv)
     GetQuickTimeEnvironment();
     // Remembered upload passwords live in the desktop keyring.
     platform::SetCurrentSecretStore(std::make_shared<platform::KeyringSecretStore>(QStringLiteral("Quillary")));
+    QStringList arguments = QApplication::arguments().mid(1);
+    for (const std::string& name : names)
+        arguments.push_back(QFile::decodeName(QByteArray::fromStdString(name)));
+    const CCommandLineInfo2 commandLine = CCommandLineInfo2::Parse(arguments);
+    if (commandLine.makeDvd) {
+        // No window: a signal stops the run, which watches for it.
+        platform::EndSignals endSignals([](int) {});
+        const int result = make_dvd::RunCommand(commandLine);
+        GetFontMgr().Clear();
+        return result;
+    }
     // What the lower layers call of the windows above them.
     InstallProgramWindows();
     CCodecChooser codecChooser;
@@ -50,9 +73,6 @@ int main(int argc, char** argv)
         CKestrovaApp app;
         // SIGTERM and SIGINT end the program as a closed window does, without questions.
         platform::EndSignals endSignals([&app](int signal) { app.EndOnSignal(signal); });
-        QStringList arguments = QApplication::arguments().mid(1);
-        for (const std::string& name : names)
-            arguments.push_back(QFile::decodeName(QByteArray::fromStdString(name)));
         result = app.Run(arguments);
     }
     GetFontMgr().Clear();

@@ -26,6 +26,7 @@ constexpr unsigned kTextLayout = 10207;
 constexpr unsigned kTextApplyLayout = 10234;
 constexpr unsigned kTextBackground = 10172;
 constexpr unsigned kTextTemplate = 10095;
+constexpr unsigned kTextMakeDvd = 11009;
 constexpr int kTemplatePicture = 212;
 constexpr int kCacheCapacity = 2000;
 constexpr int kThumbWidth = 56;
@@ -112,6 +113,13 @@ CBarMenu::CBarMenu(QWidget* parent)
 
     m_music = new CCtrlAudioSel(this, kMusicChanged);
     m_music->SetOwner(this);
+    m_makeDvdButton = new CCtrlBtnMac(LoadUiText(kTextMakeDvd, UiTextEllipsis), this);
+    m_makeDvdButton->SetDlgCtrlID(kIdMakeDvd);
+    m_makeDvdButton->setFont(GetFontMgr().GetFont(0, 8, false, false));
+    connect(m_makeDvdButton, &CCtrlBtnMac::BnClicked, this, [this] {
+        if (m_makeDvd)
+            m_makeDvd();
+    });
     Refresh();
 }
 
@@ -264,7 +272,8 @@ void CBarMenu::resizeEvent(QResizeEvent* event)
     m_edit->setGeometry(150, 124, cx - 240, 24);
     m_browse->setGeometry(cx - 84, 124, 24, 24);
     m_template->setGeometry(cx - 54, 124, 24, 24);
-    m_music->setGeometry(68, 159, cx - 98, 32);
+    m_music->setGeometry(68, 159, cx - 98 - 130, 32);
+    m_makeDvdButton->setGeometry(cx - 150, 163, 120, 24);
 }
 
 void CBarMenu::paintEvent(QPaintEvent*)

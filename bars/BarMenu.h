@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class CBarMenu;
@@ -34,6 +35,7 @@ public:
         kIdLayouts = 4102,
         kIdApplyLayout = 4103,
         kIdMusic = 4104,
+        kIdMakeDvd = 4105,
     };
     static constexpr unsigned kMusicChanged = 0x0400;
     static constexpr int kHintMenuPage = 8454;
@@ -51,6 +53,8 @@ public:
     void BrowseBackground();
     void UseSelectedTemplate();
     void ApplyLayout();
+    // What the "Make DVD..." button runs (the side-bar manager hands the shell's command).
+    void SetMakeDvd(std::function<void()> makeDvd) { m_makeDvd = std::move(makeDvd); }
 
     CCtrlPicList* Backgrounds() const { return m_backgrounds; }
     CCtrlComboBox* Layouts() const { return m_layouts; }
@@ -59,6 +63,7 @@ public:
     CCtrlBtnMac* BrowseButton() const { return m_browse; }
     CCtrlBtnMac* ApplyLayoutButton() const { return m_apply; }
     CCtrlAudioSel* MusicSelector() const { return m_music; }
+    CCtrlBtnMac* MakeDvdButton() const { return m_makeDvdButton; }
     const CImageList& LayoutPictures() const { return m_layoutImages; }
 
     // Wide enough for the layout row and the background row's buttons.
@@ -85,5 +90,7 @@ private:
     CCtrlBtnMac* m_template = nullptr;
     CCtrlBtnMac* m_browse = nullptr;
     CCtrlAudioSel* m_music = nullptr;
+    CCtrlBtnMac* m_makeDvdButton = nullptr;
+    std::function<void()> m_makeDvd;
     bool m_refreshing = false;
 };

@@ -101,6 +101,7 @@ CBarMgr::CBarMgr(std::unique_ptr<ISideBarHost> host, QWidget* parent)
     m_music->hide();
     m_menu = new CBarMenu(this);
     m_menu->setProperty("controlId", int(kIdMenu));
+    m_menu->SetMakeDvd([this] { m_host.MakeDvd(window()); });
     m_menu->hide();
     m_web = new CBarWeb(this);
     m_web->setProperty("controlId", int(kIdWeb));

@@ -26,4 +26,10 @@ public:
     // its own); false when there is neither.
     virtual bool CanPreviewAlbum() const = 0;
     virtual bool PreviewAlbum(QWidget* parent) = 0;
+    // The "Make DVD" dialog on the project; false when there is none to run.
+    virtual bool MakeDvd(QWidget* parent)
+    {
+        (void)parent;
+        return false;
+    }
 };
