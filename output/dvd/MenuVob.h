@@ -37,19 +37,22 @@ struct MenuVobInput {
     QImage frame;     // the video frame, attributes.width x attributes.height
     QImage highlight; // same size, Format_Indexed8 with the indices above
     std::vector<MenuButtonSpec> buttons;
-    QString musicPath;
-    double musicSeconds = 0;
-    uint32_t selectColour = 0, actionColour = 0; // 0x00RRGGBB
+    QString musicPath;      // empty: silence
+    double musicSeconds = 0; // how long the menu plays; 0 with music: to the music's end
+    double musicStart = 0;   // where in the file the music starts
+    double musicFadeIn = 0, musicFadeOut = 0;
+    uint32_t selectColour = 0, actionColour = 0; // 0x00BBGGRR
     StreamAttributes attributes;
 };
 
 // The 16-entry 0x00YYCrCb palette the menu's sub-picture and highlight information use:
 // index 0 black, kMenuButtonIndex white, kMenuSelectIndex the select colour,
-// kMenuActionIndex the action colour (colours 0x00RRGGBB).
+// kMenuActionIndex the action colour (colours 0x00BBGGRR), the rest black.
 std::array<uint32_t, 16> MenuPalette(uint32_t selectColour, uint32_t actionColour);
 
 // Draws the page as the menu preview draws it into the frame size of `attributes`, and its
-// buttons' shapes into the highlight. `commands` holds one command per button.
+// buttons' shapes into the highlight. `commands` holds one command per button. The music
+// is the page's music as the preview plays it.
 MenuVobInput RenderMenuPage(const CProjMenuPage& page,
                             const std::vector<CMenuNavigation::Button>& buttons,
                             const std::vector<Command>& commands,
