@@ -1,0 +1,448 @@
+// Disc images as a player and the ISO 9660 tools read them, their temporary file, failures
+// of the disc or folder they go to, and writing an image through a disc writer.
+#include "output/dvd/DiscImage.h"
+
+#include "output/dvd/UdfBridge.h"
+#include "platform/EndSignals.h"
+#include "tests/support/FilePermissions.h"
+#include "util/Progress.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <dvdread/dvd_reader.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSector = 2048;
+
+// Bytes that differ from file to file and from sector to sector.
+QByteArray Pattern(const QString& name, qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    uint32_t state = qHash(name) | 1u;
+    for (qint64 i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = char(state >> 24);
+    }
+    return bytes;
+}
+
+struct FakeFile {
+    const char* name;
+    qint64 bytes;
+};
+
+// A DVD-Video folder as the disc work leaves it: whole sectors (a player reads no part of
+// one), one title set over two title VOBs, one of a few MB.
+const FakeFile kDvdFiles[] = {
+    {"VIDEO_TS.IFO", 12 * kSector},
+    {"VIDEO_TS.VOB", 40 * kSector},
+    {"VIDEO_TS.BUP", 12 * kSector},
+    {"VTS_01_0.IFO", 7 * kSector},
+    {"VTS_01_1.VOB", 1800 * kSector},
+    {"VTS_01_2.VOB", 150 * kSector},
+    {"VTS_01_0.BUP", 7 * kSector},
+};
+
+class Staging {
+public:
+    Staging()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("DVD/VIDEO_TS"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("DVD/AUDIO_TS"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("out"));
+        for (const FakeFile& f : kDvdFiles)
+            Put(f.name, Pattern(QLatin1String(f.name), f.bytes));
+    }
+
+    void Put(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(VideoTs() + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    QByteArray Bytes(const QString& name) const { return ReadAll(VideoTs() + QLatin1Char('/') + name); }
+
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString Root() const { return m_dir.filePath(QStringLiteral("DVD")); }
+    QString VideoTs() const { return Root() + QStringLiteral("/VIDEO_TS"); }
+    QString Out() const { return m_dir.filePath(QStringLiteral("out")); }
+    QString Iso() const { return Out() + QStringLiteral("/My Disc.iso"); }
+    QStringList OutEntries() const { return QDir(Out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+class CallbackProgress : public IProgress {
+public:
+    explicit CallbackProgress(std::function<int(int)> f) : m_f(std::move(f)) {}
+    int Progress(int percent) override
+    {
+        m_last = percent;
+        return m_f(percent);
+    }
+    int m_last = -1;
+
+private:
+    std::function<int(int)> m_f;
+};
+
+struct DvdCloser {
+    void operator()(dvd_reader_t* d) const { DVDClose(d); }
+};
+struct FileCloser {
+    void operator()(dvd_file_t* f) const { DVDCloseFile(f); }
+};
+
+// What libdvdread reads from the image, as a player opens its files.
+QByteArray ReadThroughPlayer(const QString& iso, int title, dvd_read_domain_t domain, qint64 expectedBytes)
+{
+    std::unique_ptr<dvd_reader_t, DvdCloser> dvd(DVDOpen(QFile::encodeName(iso).constData()));
+    if (!dvd)
+        return "no disc";
+    std::unique_ptr<dvd_file_t, FileCloser> file(DVDOpenFile(dvd.get(), title, domain));
+    if (!file)
+        return "no file";
+    if (domain == DVD_READ_INFO_FILE || domain == DVD_READ_INFO_BACKUP_FILE) {
+        QByteArray bytes(expectedBytes, '\0');
+        const ssize_t got = DVDReadBytes(file.get(), bytes.data(), size_t(expectedBytes));
+        return got == expectedBytes ? bytes : QByteArray("short read");
+    }
+    const ssize_t blocks = DVDFileSize(file.get());
+    if (blocks * kSector != expectedBytes)
+        return QByteArray("size ") + QByteArray::number(qint64(blocks) * kSector);
+    QByteArray bytes(expectedBytes, '\0');
+    const ssize_t got = DVDReadBlocks(file.get(), 0, size_t(blocks), reinterpret_cast<unsigned char*>(bytes.data()));
+    return got == blocks ? bytes : QByteArray("short read");
+}
+
+QString RunXorriso(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xorriso"), args);
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("xorriso hung");
+    return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+TEST(DiscImage, PlayerReaderOpensEveryFileOfTheImage)
+{
+    Staging s;
+    QString error;
+    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("My holiday"), nullptr, &error)) << error.toStdString();
+    EXPECT_EQ(s.OutEntries(), QStringList{QStringLiteral("My Disc.iso")});
+
+    struct Case {
+        int title;
+        dvd_read_domain_t domain;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {0, DVD_READ_INFO_FILE, {"VIDEO_TS.IFO"}},
+        {0, DVD_READ_INFO_BACKUP_FILE, {"VIDEO_TS.BUP"}},
+        {0, DVD_READ_MENU_VOBS, {"VIDEO_TS.VOB"}},
+        {1, DVD_READ_INFO_FILE, {"VTS_01_0.IFO"}},
+        {1, DVD_READ_INFO_BACKUP_FILE, {"VTS_01_0.BUP"}},
+        {1, DVD_READ_TITLE_VOBS, {"VTS_01_1.VOB", "VTS_01_2.VOB"}},
+    };
+    for (const Case& c : cases) {
+        QByteArray expected;
+        for (const QString& f : c.files)
+            expected += s.Bytes(f);
+        const QByteArray read = ReadThroughPlayer(s.Iso(), c.title, c.domain, expected.size());
+        EXPECT_TRUE(read == expected) << c.files.join(QLatin1Char('+')).toStdString() << ": "
+                                      << read.left(40).toStdString();
+    }
+}
+
+// The ISO 9660 side: level-1 names, both folders, the files in the order a player reads them,
+// one after the other, and the same bytes as the UDF side gives.
+TEST(DiscImage, IsoSideHoldsTheFilesInDvdOrder)
+{
+    Staging s;
+    QString error;
+    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << error.toStdString();
+
+    const QString listing = RunXorriso({"-indev", s.Iso(), "-find", "/", "-exec", "report_lba"});
+    // File data lba:  0 ,    293 ,     12 ,    24576 , '/VIDEO_TS/VIDEO_TS.IFO'
+    static const QRegularExpression kLine(
+        QStringLiteral("File data lba:\\s*\\d+\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*'([^']+)'"));
+    std::map<qint64, std::pair<qint64, QString>> byLba; // xorriso lists by name
+    for (auto it = kLine.globalMatch(listing); it.hasNext();) {
+        const auto m = it.next();
+        byLba[m.captured(1).toLongLong()] = {m.captured(2).toLongLong(), m.captured(4)};
+    }
+    QStringList order;
+    qint64 next = -1;
+    for (const auto& [lba, file] : byLba) {
+        if (next >= 0)
+            EXPECT_EQ(lba, next) << "gap before " << file.second.toStdString();
+        next = lba + file.first;
+        order << file.second;
+    }
+    QStringList expected;
+    for (const FakeFile& f : kDvdFiles)
+        expected << QStringLiteral("/VIDEO_TS/") + QLatin1String(f.name);
+    EXPECT_EQ(order.join(QLatin1Char(' ')), expected.join(QLatin1Char(' '))) << listing.toStdString();
+
+    const QString dirs = RunXorriso({"-indev", s.Iso(), "-ls", "/"});
+    EXPECT_TRUE(dirs.contains(QLatin1String("'AUDIO_TS'")) && dirs.contains(QLatin1String("'VIDEO_TS'"))) << dirs.toStdString();
+
+    const QString extracted = QFileInfo(s.Out()).absolutePath() + QStringLiteral("/extracted");
+    RunXorriso({"-osirrox", "on", "-indev", s.Iso(), "-extract", "/VIDEO_TS", extracted});
+    for (const FakeFile& f : kDvdFiles)
+        EXPECT_TRUE(Staging::ReadAll(extracted + QLatin1Char('/') + QLatin1String(f.name)) == s.Bytes(QLatin1String(f.name)))
+            << f.name;
+}
+
+TEST(DiscImage, UdfTagCrcIsTheCcittOne)
+{
+    const QByteArray check("123456789");
+    EXPECT_EQ(dvd::udf::Crc(reinterpret_cast<const uint8_t*>(check.constData()), size_t(check.size())), 0x31C3);
+}
+
+// A stop halfway, asked through the progress, leaves the earlier image as it was and no
+// temporary file; a whole new image then replaces it.
+TEST(DiscImage, ExistingImageIsReplacedOnlyByAWholeOne)
+{
+    Staging s;
+    const QByteArray old("the image of last week");
+    {
+        QFile f(s.Iso());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    CallbackProgress stopHalfway([](int percent) { return percent >= 50 ? 0 : 1; });
+    QString error = QStringLiteral("unset");
+    EXPECT_FALSE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), &stopHalfway, &error));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_GE(stopHalfway.m_last, 50);
+    EXPECT_EQ(Staging::ReadAll(s.Iso()), old);
+    EXPECT_EQ(s.OutEntries(), QStringList{QStringLiteral("My Disc.iso")});
+
+    CallbackProgress goOn([](int) { return 1; });
+    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), &goOn, &error)) << error.toStdString();
+    EXPECT_EQ(goOn.m_last, 100);
+    EXPECT_EQ(s.OutEntries(), QStringList{QStringLiteral("My Disc.iso")});
+    EXPECT_TRUE(ReadThroughPlayer(s.Iso(), 1, DVD_READ_TITLE_VOBS, s.Bytes("VTS_01_1.VOB").size() + s.Bytes("VTS_01_2.VOB").size())
+                == s.Bytes("VTS_01_1.VOB") + s.Bytes("VTS_01_2.VOB"));
+}
+
+// Folders that cannot become a disc image: a clear error naming what is wrong, nothing written.
+TEST(DiscImage, UnfitStagingFolderIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Staging&)> spoil;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"no VIDEO_TS", [](Staging& s) { QDir(s.VideoTs()).removeRecursively(); }, "VIDEO_TS"},
+        {"lower-case name", [](Staging& s) { s.Put("vts_02_0.ifo", "x"); }, "vts_02_0.ifo"},
+        {"long name", [](Staging& s) { s.Put("-VERY_LONG_NAME.IFO", "x"); }, "-VERY_LONG_NAME.IFO"},
+        {"folder inside", [](Staging& s) { QDir(s.VideoTs()).mkdir("EXTRA"); }, "EXTRA"},
+    };
+    for (const Case& c : cases) {
+        Staging s;
+        c.spoil(s);
+        QString error;
+        EXPECT_FALSE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << c.what;
+        EXPECT_TRUE(error.contains(QLatin1String(c.named))) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(s.OutEntries().isEmpty()) << c.what;
+    }
+}
+
+// The child half of the tests below: runs the writer in its own process, as told by the
+// environment, and prints the outcome.
+TEST(DiscImageChild, Write)
+{
+    const QByteArray mode = qgetenv("QUILLARY_IMAGE_CHILD");
+    if (mode.isEmpty())
+        GTEST_SKIP() << "only run as a child process";
+    const QString root = qEnvironmentVariable("QUILLARY_IMAGE_ROOT");
+    const QString iso = qEnvironmentVariable("QUILLARY_IMAGE_ISO");
+    std::unique_ptr<platform::EndSignals> endSignals;
+    if (mode == "signal")
+        endSignals = std::make_unique<platform::EndSignals>([](int) {});
+    if (mode == "permissions")
+        ASSERT_TRUE(testsupport::HoldFilePermissions());
+    bool told = false;
+    CallbackProgress progress([&](int percent) {
+        if (mode == "signal" && percent >= 30 && !told) {
+            told = true;
+            std::fputs("HALFWAY\n", stdout);
+            std::fflush(stdout);
+            // Waits for the parent's signal and goes on: the writer must stop on its own.
+            for (int i = 0; i < 2000 && platform::EndSignals::Caught() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 1;
+    });
+    QString error;
+    const bool ok = dvd::WriteImage(root, iso, QStringLiteral("DISC"), &progress, &error);
+    std::printf("RESULT %d %s\n", ok ? 1 : 0, error.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+struct ChildResult {
+    int exitCode = -1;
+    QString output;
+};
+
+ChildResult RunChild(const QByteArray& mode, const Staging& s, const QString& iso, rlim_t sizeLimit = RLIM_INFINITY,
+                     std::function<void(QProcess&)> whileRunning = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLARY_IMAGE_CHILD"), QString::fromLatin1(mode));
+    env.insert(QStringLiteral("QUILLARY_IMAGE_ROOT"), s.Root());
+    env.insert(QStringLiteral("QUILLARY_IMAGE_ISO"), iso);
+    p.setProcessEnvironment(env);
+    p.setChildProcessModifier([sizeLimit] {
+        if (sizeLimit != RLIM_INFINITY) {
+            const rlimit limit{sizeLimit, sizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+        }
+    });
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DiscImageChild.Write")});
+    if (!p.waitForStarted())
+        return {};
+    if (whileRunning)
+        whileRunning(p);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+QString ResultLine(const QString& output)
+{
+    const qsizetype at = output.indexOf(QLatin1String("RESULT "));
+    return at < 0 ? QString() : output.mid(at, output.indexOf(QLatin1Char('\n'), at) - at);
+}
+
+// A full disc (the child may write no file larger than 1 MB): the error says so and names the
+// image; no temporary is left and the earlier image is untouched.
+TEST(DiscImage, FullDiscLeavesNothingBehind)
+{
+    Staging s;
+    {
+        QFile f(s.Iso());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("older image");
+    }
+    const ChildResult r = RunChild("plain", s, s.Iso(), 1 << 20);
+    const QString result = ResultLine(r.output);
+    EXPECT_TRUE(result.startsWith(QLatin1String("RESULT 0 "))) << r.output.toStdString();
+    EXPECT_TRUE(result.contains(QLatin1String("full"))) << result.toStdString();
+    EXPECT_TRUE(result.contains(s.Iso())) << result.toStdString();
+    EXPECT_EQ(Staging::ReadAll(s.Iso()), QByteArray("older image"));
+    EXPECT_EQ(s.OutEntries(), QStringList{QStringLiteral("My Disc.iso")});
+}
+
+// A folder the writer may not write in, or that is not there.
+TEST(DiscImage, UnwritableFolderIsNamedInTheError)
+{
+    struct Case {
+        const char* what;
+        std::function<QString(const Staging&)> target; // the image path
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"read-only folder",
+         [](const Staging& s) {
+             QFile::setPermissions(s.Out(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             return s.Iso();
+         },
+         "permissions"},
+        {"missing folder", [](const Staging& s) { return s.Out() + QStringLiteral("/gone/disc.iso"); }, "plain"},
+        {"folder of the name", [](const Staging& s) { QDir(s.Out()).mkdir("disc.iso"); return s.Out() + QStringLiteral("/disc.iso"); }, "plain"},
+    };
+    for (const Case& c : cases) {
+        Staging s;
+        const QString iso = c.target(s);
+        const QStringList before = s.OutEntries();
+        const ChildResult r = RunChild(c.mode, s, iso);
+        const QString result = ResultLine(r.output);
+        EXPECT_TRUE(result.startsWith(QLatin1String("RESULT 0 "))) << c.what << ": " << r.output.toStdString();
+        EXPECT_TRUE(result.contains(iso)) << c.what << ": " << result.toStdString();
+        QFile::setPermissions(s.Out(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(s.OutEntries(), before) << c.what;
+    }
+}
+
+// SIGTERM halfway, caught by the program's end-signal handling: the writer stops, removes
+// its temporary and leaves the earlier image.
+TEST(DiscImage, EndSignalStopsTheWriter)
+{
+    Staging s;
+    {
+        QFile f(s.Iso());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("older image");
+    }
+    const ChildResult r = RunChild("signal", s, s.Iso(), RLIM_INFINITY, [](QProcess& p) {
+        QByteArray seen;
+        while (!seen.contains("HALFWAY") && p.waitForReadyRead(60000))
+            seen += p.peek(p.bytesAvailable());
+        ::kill(pid_t(p.processId()), SIGTERM);
+    });
+    const QString result = ResultLine(r.output);
+    EXPECT_EQ(result.trimmed(), QStringLiteral("RESULT 0")) << r.output.toStdString();
+    EXPECT_EQ(Staging::ReadAll(s.Iso()), QByteArray("older image"));
+    EXPECT_EQ(s.OutEntries(), QStringList{QStringLiteral("My Disc.iso")});
+}
+
+// A pseudo-drive on a file takes the image as a disc would.
+TEST(DiscImage, BurnOntoFileDriveWritesTheImage)
+{
+    Staging s;
+    QString error;
+    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << error.toStdString();
+    const QString target = s.Out() + QStringLiteral("/burnt.img");
+    CallbackProgress progress([](int) { return 1; });
+    ASSERT_TRUE(dvd::BurnImage(QStringLiteral("stdio:") + target, s.Iso(), &progress, &error)) << error.toStdString();
+    EXPECT_EQ(progress.m_last, 100);
+    const QByteArray image = Staging::ReadAll(s.Iso());
+    const QByteArray burnt = Staging::ReadAll(target);
+    ASSERT_GE(burnt.size(), image.size());
+    EXPECT_TRUE(burnt.left(image.size()) == image);
+    EXPECT_EQ(burnt.mid(image.size()).count('\0'), burnt.size() - image.size()) << "only padding after the image";
+}
+
+TEST(DiscImage, BurnRefusesWhatIsNoImage)
+{
+    Staging s;
+    QString error;
+    EXPECT_FALSE(dvd::BurnImage(QStringLiteral("stdio:") + s.Out() + QStringLiteral("/x.img"), s.Iso(), nullptr, &error));
+    EXPECT_TRUE(error.contains(s.Iso())) << error.toStdString();
+}
+
+TEST(DiscImage, DiscWritersAreDriveAddresses)
+{
+    for (const QString& drive : dvd::FindDiscWriters())
+        EXPECT_FALSE(drive.isEmpty());
+}
+
+} // namespace
