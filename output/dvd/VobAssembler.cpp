@@ -465,6 +465,19 @@ bool AssembleSet(const SetJob& job, const QString& folder, VobSet& out, std::vec
         return false;
     }
 
+    // Writing over an input would destroy it before it is read.
+    for (int k = 0; k < job.maxFiles; ++k) {
+        const QString target = QFileInfo(job.namer(folder, k)).canonicalFilePath();
+        if (target.isEmpty())
+            continue;
+        for (const QString& path : job.inputs) {
+            if (QFileInfo(path).canonicalFilePath() == target) {
+                *why = QStringLiteral("\"%1\" would be written over while it is read.").arg(path);
+                return false;
+            }
+        }
+    }
+
     int64_t totalSectors = 0;
     for (const QString& path : job.inputs)
         totalSectors += QFileInfo(path).size() / kSectorBytes;
