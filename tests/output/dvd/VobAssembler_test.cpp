@@ -572,6 +572,9 @@ struct Reached {
     uint32_t sector;
     int title, chapter;
     bool newCell;
+    bool menu;
+    int vobId;
+    int buttons;
 };
 
 // Plays the disc folder from its first-play program to its end, noting every VOBU.
@@ -600,7 +603,9 @@ std::vector<Reached> Play(const QString& root, std::vector<std::string>& complai
         } else if (event == DVDNAV_NAV_PACKET) {
             int32_t title = 0, part = 0;
             dvdnav_current_title_info(nav.get(), &title, &part);
-            reached.push_back({dvdnav_get_current_nav_dsi(nav.get())->dsi_gi.nv_pck_lbn, title, part, newCell});
+            const dsi_t* dsi = dvdnav_get_current_nav_dsi(nav.get());
+            reached.push_back({dsi->dsi_gi.nv_pck_lbn, title, part, newCell, dvdnav_is_domain_vmgm(nav.get()) != 0,
+                               dsi->dsi_gi.vobu_vob_idn, dvdnav_get_current_nav_pci(nav.get())->hli.hl_gi.btn_ns});
             newCell = false;
         } else if (event == DVDNAV_STILL_FRAME) {
             dvdnav_still_skip(nav.get());
@@ -667,6 +672,58 @@ TEST_F(VobAssembler, ChaptersPlayInOrderAndEachCellEndsWhereTheNextBegins)
     for (const dvd::CellInfo& c : layout.titleVobs.cells)
         cellStarts.push_back(c.firstSector);
     EXPECT_EQ(chapterSectors, cellStarts);
+}
+
+TEST_F(VobAssembler, MenusPlayFromTheirVobThenTheTitle)
+{
+    QTemporaryDir dir;
+    const std::vector<QString> menus = {WithHighlight(s_menuA, QDir(dir.path()).filePath("a.mpg")),
+                                        WithHighlight(s_menuB, QDir(dir.path()).filePath("b.mpg"))};
+    dvd::DiscLayout layout;
+    std::vector<std::pair<int, int>> titleCells;
+    QString error;
+    ASSERT_TRUE(dvd::AssembleMenuVob(menus, m_folder, layout.menuVobs, nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(dvd::AssembleTitleVobs({{s_short, {0.0}}}, m_folder, layout.titleVobs, titleCells, nullptr, &error))
+        << error.toStdString();
+    // First play opens page 1, which leads to page 2, which starts the title.
+    dvd::DiscProgram& program = layout.program;
+    program.firstPlay.pre = {dvd::cmd::JumpSsVmgmPgcn(1)};
+    for (int k = 0; k < 2; ++k) {
+        dvd::Pgc page;
+        page.cells = {k};
+        page.programs = {0};
+        page.post = {k == 0 ? dvd::cmd::LinkPgcn(2) : dvd::cmd::JumpTt(1)};
+        page.titleMenuEntry = k == 0;
+        program.menus.push_back(page);
+    }
+    dvd::Pgc title;
+    title.cells = {0};
+    title.programs = {0};
+    title.post = {dvd::cmd::Exit()};
+    program.titles.push_back(title);
+    ASSERT_TRUE(dvd::WriteIfoFiles(layout, m_folder, &error)) << error.toStdString();
+
+    std::vector<std::string> complaints;
+    std::string ending;
+    const std::vector<Reached> reached = Play(m_out.path(), complaints, ending);
+    EXPECT_EQ(ending, "stop");
+    for (const std::string& c : complaints)
+        ADD_FAILURE() << c;
+    std::vector<uint32_t> menuSectors, titleSectors;
+    std::vector<int> menuVobs;
+    for (const Reached& r : reached) {
+        if (r.menu) {
+            menuSectors.push_back(r.sector);
+            if (menuVobs.empty() || menuVobs.back() != r.vobId)
+                menuVobs.push_back(r.vobId);
+            EXPECT_EQ(r.buttons, 2) << r.sector;
+        } else {
+            titleSectors.push_back(r.sector);
+        }
+    }
+    EXPECT_EQ(menuSectors, layout.menuVobs.vobuSectors);
+    EXPECT_EQ(menuVobs, (std::vector<int>{1, 2}));
+    EXPECT_EQ(titleSectors, layout.titleVobs.vobuSectors);
 }
 
 } // namespace
