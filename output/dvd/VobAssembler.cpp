@@ -258,25 +258,22 @@ public:
     VobFiles(const VobFiles&) = delete;
     VobFiles& operator=(const VobFiles&) = delete;
 
-    bool Write(const uint8_t* sector, QString* error)
+    // Writes whole sectors, starting the next file where one is full.
+    bool Write(const uint8_t* data, int64_t sectors, QString* error)
     {
-        if (!m_file || m_inFile == m_sectorsPerFile) {
-            if (m_file && !Close(error))
+        while (sectors > 0) {
+            if ((!m_file || m_inFile == m_sectorsPerFile) && !NextFile(error))
                 return false;
-            const QString name = m_namer(m_folder, static_cast<int>(m_names.size()));
-            m_file = std::make_unique<QFile>(name);
-            m_names.push_back(name);
-            if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                *error = QStringLiteral("Could not create \"%1\": %2").arg(name, m_file->errorString());
+            const int64_t take = std::min(sectors, m_sectorsPerFile - m_inFile);
+            const qint64 bytes = take * kSectorBytes;
+            if (m_file->write(reinterpret_cast<const char*>(data), bytes) != bytes) {
+                *error = QStringLiteral("Could not write \"%1\": %2").arg(m_file->fileName(), m_file->errorString());
                 return false;
             }
-            m_inFile = 0;
+            m_inFile += take;
+            data += bytes;
+            sectors -= take;
         }
-        if (m_file->write(reinterpret_cast<const char*>(sector), kSectorBytes) != kSectorBytes) {
-            *error = QStringLiteral("Could not write \"%1\": %2").arg(m_file->fileName(), m_file->errorString());
-            return false;
-        }
-        ++m_inFile;
         return true;
     }
     bool Finish(QString* error) { return !m_file || Close(error); }
@@ -284,6 +281,22 @@ public:
     const std::vector<QString>& Names() const { return m_names; }
 
 private:
+    bool NextFile(QString* error)
+    {
+        if (m_file && !Close(error))
+            return false;
+        const QString name = m_namer(m_folder, static_cast<int>(m_names.size()));
+        m_file = std::make_unique<QFile>(name);
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *error = QStringLiteral("Could not create \"%1\": %2").arg(name, m_file->errorString());
+            m_file.reset();
+            return false;
+        }
+        m_names.push_back(name);
+        m_inFile = 0;
+        return true;
+    }
+
     bool Close(QString* error)
     {
         const bool flushed = m_file->flush();
@@ -399,19 +412,19 @@ bool CopyInput(const ScannedInput& in, const Placement& place, int64_t firstSect
             *error = QStringLiteral("\"%1\" changed while it was being copied.").arg(in.path);
             return false;
         }
-        for (int k = 0; k < n && sector < in.sectors; ++k, ++sector) {
-            uint8_t* s = reader.Sector(k);
-            if (next < in.vobus.size() && in.vobus[next].inputSector == sector) {
-                if (!IsNavPack(s)) {
-                    *error = QStringLiteral("\"%1\" changed while it was being copied.").arg(in.path);
-                    return false;
-                }
-                rewriter.Rewrite(s, static_cast<int>(next));
-                ++next;
-            }
-            if (!files.Write(s, error))
+        const int take = static_cast<int>(std::min<int64_t>(n, in.sectors - sector));
+        while (next < in.vobus.size() && in.vobus[next].inputSector < sector + take) {
+            uint8_t* pack = reader.Sector(static_cast<int>(in.vobus[next].inputSector - sector));
+            if (!IsNavPack(pack)) {
+                *error = QStringLiteral("\"%1\" changed while it was being copied.").arg(in.path);
                 return false;
+            }
+            rewriter.Rewrite(pack, static_cast<int>(next));
+            ++next;
         }
+        if (!files.Write(reader.Sector(0), take, error))
+            return false;
+        sector += take;
         if (!meter.Advance(n)) {
             *stopped = true;
             return false;
@@ -463,6 +476,19 @@ bool AssembleSet(const SetJob& job, const QString& folder, VobSet& out, std::vec
     if (!QFileInfo(folder).isDir()) {
         *why = QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder));
         return false;
+    }
+
+    // Writing over an input would destroy it before it is read.
+    for (int k = 0; k < job.maxFiles; ++k) {
+        const QString target = QFileInfo(job.namer(folder, k)).canonicalFilePath();
+        if (target.isEmpty())
+            continue;
+        for (const QString& path : job.inputs) {
+            if (QFileInfo(path).canonicalFilePath() == target) {
+                *why = QStringLiteral("\"%1\" would be written over while it is read.").arg(path);
+                return false;
+            }
+        }
     }
 
     int64_t totalSectors = 0;

@@ -16,6 +16,7 @@
 
 #include "tests/output/dvd/DiscFolder.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -81,6 +82,8 @@ public:
     bool Write(const CMenuNavigation& nav, const std::vector<bool>& pageLoops)
     {
         layout = dvd::DiscLayout();
+        layout.titleAttributes = titleAttributes;
+        layout.menuAttributes = menuAttributes;
         std::vector<std::pair<int, int>> titleCells;
         VobWriter titles(layout.titleVobs);
         for (size_t t = 0; t < nav.GetTitles().size(); ++t) {
@@ -95,14 +98,25 @@ public:
             for (int k = 0; k < nav.GetPageCount(); ++k)
                 menus.AddCell(uint16_t(k + 1), 1);
             EXPECT_TRUE(menus.Write(videoTs + QStringLiteral("/VIDEO_TS.VOB")));
-            layout.menuAttributes.subpicStreams = 1;
         }
         layout.program = dvd::BuildDiscProgram(nav, pageLoops, titleCells, Palette(), Palette());
         return dvd::WriteIfoFiles(layout, videoTs, &error);
     }
 
+    // Sectors of a file of the folder.
+    uint32_t Sectors(const char* name) const
+    {
+        return uint32_t(QFileInfo(videoTs + QLatin1Char('/') + QLatin1String(name)).size() / dvd::kSectorBytes);
+    }
+
     QTemporaryDir dir;
     QString videoTs;
+    dvd::StreamAttributes titleAttributes;
+    dvd::StreamAttributes menuAttributes = [] {
+        dvd::StreamAttributes a;
+        a.subpicStreams = 1;
+        return a;
+    }();
     dvd::DiscLayout layout;
     QString error;
 };

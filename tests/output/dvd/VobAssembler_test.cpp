@@ -93,13 +93,13 @@ std::vector<Nav> ReadNavs(QByteArray& set)
     return navs;
 }
 
-std::string Encode(const QString& folder, const char* name, int frames, double seconds)
+std::string Encode(const QString& folder, const char* name, int frames, double seconds, bool ntsc = false)
 {
     const std::string out = QFile::encodeName(QDir(folder).filePath(name)).toStdString();
-    synth::FrameSource video(720, 576, 25.0, frames);
+    synth::FrameSource video(720, ntsc ? 480 : 576, ntsc ? 29.97 : 25.0, frames);
     synth::ToneSource audio(seconds);
     CMcMpgEngine engine;
-    engine.SetFormat(0, 1, 0);
+    engine.SetFormat(0, ntsc ? 0 : 1, 0);
     const int result = engine.Encode(&video, &audio, nullptr, out.c_str(), nullptr);
     EXPECT_EQ(result, kEncodeDone) << engine.GetErrorText();
     return out;
@@ -131,6 +131,7 @@ protected:
         s_short = QString::fromStdString(Encode(dir, "short.mpg", 75, 3.0));    // 3 s
         s_menuA = QString::fromStdString(Encode(dir, "menu-a.mpg", 25, 1.0));
         s_menuB = QString::fromStdString(Encode(dir, "menu-b.mpg", 38, 1.5));
+        s_ntsc = QString::fromStdString(Encode(dir, "ntsc.mpg", 150, 5.0, true));
         s_titleBytes = QFileInfo(s_long).size() + QFileInfo(s_short).size();
     }
     static void TearDownTestSuite() { s_inputs.reset(); }
@@ -149,14 +150,15 @@ protected:
     }
 
     static std::unique_ptr<QTemporaryDir> s_inputs;
-    static QString s_long, s_short, s_menuA, s_menuB;
+    static QString s_long, s_short, s_menuA, s_menuB, s_ntsc;
     static int64_t s_titleBytes;
     QTemporaryDir m_out;
     QString m_folder;
 };
 
 std::unique_ptr<QTemporaryDir> VobAssembler::s_inputs;
-QString VobAssembler::s_long, VobAssembler::s_short, VobAssembler::s_menuA, VobAssembler::s_menuB;
+QString VobAssembler::s_long, VobAssembler::s_short, VobAssembler::s_menuA, VobAssembler::s_menuB,
+    VobAssembler::s_ntsc;
 int64_t VobAssembler::s_titleBytes = 0;
 
 // The VOBU start times of an input as the multiplexer wrote them.
@@ -213,12 +215,13 @@ TEST_F(VobAssembler, CellsStartAtTheVobuNearestEachChapter)
     }
 }
 
-TEST_F(VobAssembler, EveryNavigationPackAgreesWithItsPlace)
+// Every navigation pack of the set, as a player reads it, agrees with its place: own
+// sector, VOBU end, VOB and cell, time in the cell, the VOB's video times, neighbours and
+// jumps inside the cell, the audio pointer on an audio pack.
+void ExpectNavPacksAgree(const dvd::VobSet& set, bool ntsc)
 {
-    dvd::VobSet set;
-    std::vector<std::pair<int, int>> titleCells;
-    QString error;
-    ASSERT_TRUE(dvd::AssembleTitleVobs(Titles(), m_folder, set, titleCells, nullptr, &error)) << error.toStdString();
+    const int fps = ntsc ? 30 : 25;
+    const uint32_t period = ntsc ? 3003 : 3600;
     QByteArray data = Concatenate(set.files);
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     const std::vector<Nav> navs = ReadNavs(data);
@@ -248,8 +251,8 @@ TEST_F(VobAssembler, EveryNavigationPackAgreesWithItsPlace)
         EXPECT_EQ(n.dsi.dsi_gi.vobu_vob_idn, cell.vobId);
         EXPECT_EQ(n.dsi.dsi_gi.vobu_c_idn, cell.cellId);
         for (const dvd_time_t& t : {n.pci.pci_gi.e_eltm, n.dsi.dsi_gi.c_eltm}) {
-            EXPECT_EQ(t.frame_u >> 6, 1); // 25 frames per second
-            EXPECT_EQ(ElapsedFrames(t, 25), static_cast<int>((n.pci.pci_gi.vobu_s_ptm - cell.startPts) / 3600));
+            EXPECT_EQ(t.frame_u >> 6, ntsc ? 3 : 1);
+            EXPECT_EQ(ElapsedFrames(t, fps), static_cast<int>((n.pci.pci_gi.vobu_s_ptm - cell.startPts) / period));
         }
         EXPECT_EQ(n.dsi.sml_pbi.vob_v_s_s_ptm, vobTimes[cell.vobId].first);
         EXPECT_EQ(n.dsi.sml_pbi.vob_v_e_e_ptm, vobTimes[cell.vobId].second);
@@ -277,6 +280,34 @@ TEST_F(VobAssembler, EveryNavigationPackAgreesWithItsPlace)
         ASSERT_GE(audio, 0);
         ASSERT_LT(audio, set.sectorCount);
         EXPECT_EQ(PackStream(bytes + audio * kSector), 0xC0);
+    }
+}
+
+TEST_F(VobAssembler, EveryNavigationPackAgreesWithItsPlace)
+{
+    struct Case {
+        const char* name;
+        std::vector<dvd::TitleInput> titles;
+        bool ntsc;
+    };
+    const Case cases[] = {
+        {"PAL, two titles", Titles(), false},
+        {"NTSC", {{s_ntsc, {0.0, 1.0, 2.5, 4.0}}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dvd::VobSet set;
+        std::vector<std::pair<int, int>> titleCells;
+        QString error;
+        ASSERT_TRUE(dvd::AssembleTitleVobs(c.titles, m_folder, set, titleCells, nullptr, &error))
+            << error.toStdString();
+        ASSERT_EQ(set.cells.size(), [&] {
+            size_t n = 0;
+            for (const auto& t : c.titles)
+                n += t.chapterStarts.size();
+            return n;
+        }());
+        ExpectNavPacksAgree(set, c.ntsc);
     }
 }
 
@@ -347,31 +378,51 @@ TEST_F(VobAssembler, RefusalsNameTheCauseAndLeaveNoFile)
         f.write(QByteArray(3 * kSector, 'x'));
     }
     const QString missing = QDir(dir.path()).filePath("gone.mpg");
+    const QString noFolder = QDir(dir.path()).filePath("absent/VIDEO_TS");
     struct Case {
         const char* name;
         std::vector<dvd::TitleInput> titles;
         int64_t limit;
         QString expected; // part of the message
+        QString folder;   // empty: the test's folder
     };
     const Case cases[] = {
-        {"missing input", {{s_short, {0.0}}, {missing, {0.0}}}, dvd::kVobFileLimit, missing},
-        {"not a program stream", {{text, {0.0}}}, dvd::kVobFileLimit, text},
+        {"missing input", {{s_short, {0.0}}, {missing, {0.0}}}, dvd::kVobFileLimit, missing, {}},
+        {"not a program stream", {{text, {0.0}}}, dvd::kVobFileLimit, text, {}},
         {"more chapters than VOBUs", {{s_menuA, {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}}}, dvd::kVobFileLimit,
-         s_menuA},
-        {"chapters out of order", {{s_long, {0.0, 4.0, 2.0}}}, dvd::kVobFileLimit, s_long},
-        {"more than nine files", Titles(), s_titleBytes / 12, "at most 9"},
+         s_menuA, {}},
+        {"chapters out of order", {{s_long, {0.0, 4.0, 2.0}}}, dvd::kVobFileLimit, s_long, {}},
+        {"more than nine files", Titles(), s_titleBytes / 12, "at most 9", {}},
+        {"no such folder", Titles(), dvd::kVobFileLimit, noFolder, noFolder},
+        {"folder is a file", Titles(), dvd::kVobFileLimit, text, text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dvd::VobSet set;
         std::vector<std::pair<int, int>> cells;
         QString error;
-        EXPECT_FALSE(dvd::AssembleTitleVobs(c.titles, m_folder, set, cells, nullptr, &error, c.limit));
+        const QString folder = c.folder.isEmpty() ? m_folder : c.folder;
+        EXPECT_FALSE(dvd::AssembleTitleVobs(c.titles, folder, set, cells, nullptr, &error, c.limit));
         EXPECT_TRUE(error.contains(c.expected)) << error.toStdString();
         EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
         EXPECT_TRUE(set.cells.empty());
         EXPECT_TRUE(cells.empty());
     }
+}
+
+TEST_F(VobAssembler, AnInputWhereAVobGoesIsNotWrittenOver)
+{
+    const QString inTheWay = QDir(m_folder).filePath("VTS_01_2.VOB");
+    ASSERT_TRUE(QFile::copy(s_short, inTheWay));
+    const QByteArray before = ReadAll(inTheWay);
+    dvd::VobSet set;
+    std::vector<std::pair<int, int>> cells;
+    QString error;
+    EXPECT_FALSE(dvd::AssembleTitleVobs({{s_long, {0.0}}, {inTheWay, {0.0}}}, m_folder, set, cells, nullptr, &error,
+                                        s_titleBytes / 3));
+    EXPECT_TRUE(error.contains(inTheWay)) << error.toStdString();
+    EXPECT_TRUE(ReadAll(inTheWay) == before);
+    EXPECT_EQ(Written(), QStringList{"VTS_01_2.VOB"});
 }
 
 TEST_F(VobAssembler, StopLeavesNoFileAndNoError)
@@ -521,6 +572,9 @@ struct Reached {
     uint32_t sector;
     int title, chapter;
     bool newCell;
+    bool menu;
+    int vobId;
+    int buttons;
 };
 
 // Plays the disc folder from its first-play program to its end, noting every VOBU.
@@ -549,7 +603,9 @@ std::vector<Reached> Play(const QString& root, std::vector<std::string>& complai
         } else if (event == DVDNAV_NAV_PACKET) {
             int32_t title = 0, part = 0;
             dvdnav_current_title_info(nav.get(), &title, &part);
-            reached.push_back({dvdnav_get_current_nav_dsi(nav.get())->dsi_gi.nv_pck_lbn, title, part, newCell});
+            const dsi_t* dsi = dvdnav_get_current_nav_dsi(nav.get());
+            reached.push_back({dsi->dsi_gi.nv_pck_lbn, title, part, newCell, dvdnav_is_domain_vmgm(nav.get()) != 0,
+                               dsi->dsi_gi.vobu_vob_idn, dvdnav_get_current_nav_pci(nav.get())->hli.hl_gi.btn_ns});
             newCell = false;
         } else if (event == DVDNAV_STILL_FRAME) {
             dvdnav_still_skip(nav.get());
@@ -616,6 +672,58 @@ TEST_F(VobAssembler, ChaptersPlayInOrderAndEachCellEndsWhereTheNextBegins)
     for (const dvd::CellInfo& c : layout.titleVobs.cells)
         cellStarts.push_back(c.firstSector);
     EXPECT_EQ(chapterSectors, cellStarts);
+}
+
+TEST_F(VobAssembler, MenusPlayFromTheirVobThenTheTitle)
+{
+    QTemporaryDir dir;
+    const std::vector<QString> menus = {WithHighlight(s_menuA, QDir(dir.path()).filePath("a.mpg")),
+                                        WithHighlight(s_menuB, QDir(dir.path()).filePath("b.mpg"))};
+    dvd::DiscLayout layout;
+    std::vector<std::pair<int, int>> titleCells;
+    QString error;
+    ASSERT_TRUE(dvd::AssembleMenuVob(menus, m_folder, layout.menuVobs, nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(dvd::AssembleTitleVobs({{s_short, {0.0}}}, m_folder, layout.titleVobs, titleCells, nullptr, &error))
+        << error.toStdString();
+    // First play opens page 1, which leads to page 2, which starts the title.
+    dvd::DiscProgram& program = layout.program;
+    program.firstPlay.pre = {dvd::cmd::JumpSsVmgmPgcn(1)};
+    for (int k = 0; k < 2; ++k) {
+        dvd::Pgc page;
+        page.cells = {k};
+        page.programs = {0};
+        page.post = {k == 0 ? dvd::cmd::LinkPgcn(2) : dvd::cmd::JumpTt(1)};
+        page.titleMenuEntry = k == 0;
+        program.menus.push_back(page);
+    }
+    dvd::Pgc title;
+    title.cells = {0};
+    title.programs = {0};
+    title.post = {dvd::cmd::Exit()};
+    program.titles.push_back(title);
+    ASSERT_TRUE(dvd::WriteIfoFiles(layout, m_folder, &error)) << error.toStdString();
+
+    std::vector<std::string> complaints;
+    std::string ending;
+    const std::vector<Reached> reached = Play(m_out.path(), complaints, ending);
+    EXPECT_EQ(ending, "stop");
+    for (const std::string& c : complaints)
+        ADD_FAILURE() << c;
+    std::vector<uint32_t> menuSectors, titleSectors;
+    std::vector<int> menuVobs;
+    for (const Reached& r : reached) {
+        if (r.menu) {
+            menuSectors.push_back(r.sector);
+            if (menuVobs.empty() || menuVobs.back() != r.vobId)
+                menuVobs.push_back(r.vobId);
+            EXPECT_EQ(r.buttons, 2) << r.sector;
+        } else {
+            titleSectors.push_back(r.sector);
+        }
+    }
+    EXPECT_EQ(menuSectors, layout.menuVobs.vobuSectors);
+    EXPECT_EQ(menuVobs, (std::vector<int>{1, 2}));
+    EXPECT_EQ(titleSectors, layout.titleVobs.vobuSectors);
 }
 
 } // namespace
