@@ -45,7 +45,7 @@ constexpr unsigned kTextNoProject = 10980;
 
 QString Gigabytes(int units)
 {
-    return QString::number(double(units) * 2048 / 1e9, 'f', 2);
+    return QString::number(double(units) * 2048 / (1 << 30), 'f', 2);
 }
 
 } // namespace

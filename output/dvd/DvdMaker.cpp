@@ -543,8 +543,8 @@ bool CDvdMaker::Make(IProgress* progress)
     if (!m_options.force && !FitsDisc()) {
         m_tooBig = true;
         m_error = LoadUiText(kTextTooBig)
-                      .arg(QString::number(double(EstimateUnits()) * kSectorBytes / 1e9, 'f', 2),
-                           QString::number(double(m_options.discUnits) * kSectorBytes / 1e9, 'f', 2));
+                      .arg(QString::number(double(EstimateUnits()) * kSectorBytes / (1 << 30), 'f', 2),
+                           QString::number(double(m_options.discUnits) * kSectorBytes / (1 << 30), 'f', 2));
         return false;
     }
     if (m_options.output.isEmpty()) {
