@@ -46,9 +46,12 @@ public:
     CCtrlProgMac* ProgressBar() const { return m_progress; }
     QLabel* StatusLabel() const { return m_status; }
 
+    // Escape, the close box and Cancel: while running, the job is asked to stop (the dialog
+    // stays until it has), else the dialog closes.
+    void reject() override;
+
 protected:
     bool event(QEvent* event) override;
-    void reject() override;
 
 private:
     class CJob;

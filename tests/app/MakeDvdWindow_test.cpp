@@ -1,0 +1,194 @@
+// "Make DVD..." as a person uses it in the running program: chosen from the File menu or
+// the menu side bar of the real main window, the dialog takes the image's name, shows the
+// album or menu being made on its one bar, offers the folder at the end, and the image
+// plays through libdvdnav as the command line's does. Cancel stops a run and leaves nothing.
+#include "tests/app/AppTestSupport.h"
+
+#include "app/MainView.h"
+#include "app/MakeDvdWindow.h"
+#include "bars/BarMenu.h"
+#include "bars/BarMgr.h"
+#include "controls/CtrlBtnHover.h"
+#include "controls/CtrlProgress.h"
+#include "controls/OwnerDrawButton.h"
+#include "dialogs/DlgMakeDvd.h"
+#include "dialogs/DlgSelectSet.h"
+#include "tests/controls/ReviewPictures.h"
+#include "tests/output/dvd/DiscFolder.h"
+#include "tests/output/dvd/MakerProject.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+using apptest::BoxAnswerer;
+using apptest::WaitFor;
+
+namespace {
+
+class MakeDvdWindow : public apptest::ProgramTest {
+protected:
+    void SetUp() override { InstallWindows(); }
+
+    // Starts the program on a project of the shape.
+    void StartOn(const makertest::Shape& shape)
+    {
+        project = dir.filePath(QStringLiteral("trip.ovt"));
+        ASSERT_NO_FATAL_FAILURE(makertest::WriteProject(project, shape));
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        fileDialog->answers.push_back(project);
+        // A project of several albums asks which one to show first: the first.
+        QTimer chooser;
+        chooser.setInterval(50);
+        QObject::connect(&chooser, &QTimer::timeout, [] {
+            if (auto* choice = qobject_cast<CDlgSelectSet*>(QApplication::activeModalWidget()))
+                choice->accept();
+        });
+        chooser.start();
+        ASSERT_NO_FATAL_FAILURE(Choose(ID_FILE_OPEN));
+        ASSERT_EQ(app->GetDocument()->GetPathName(), project);
+    }
+
+    // Runs `use` on the dialog once it is up; `open` opens it (and returns when it closed).
+    bool WithDialog(const std::function<void()>& open, const std::function<void(CDlgMakeDvd&)>& use)
+    {
+        bool seen = false;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<CDlgMakeDvd*>(QApplication::activeModalWidget());
+            if (!dialog || seen)
+                return;
+            seen = true;
+            watch.stop();
+            use(*dialog);
+            // A test that failed on the way leaves no dialog behind.
+            if (dialog->isVisible() && !dialog->IsRunning())
+                dialog->reject();
+        });
+        watch.start();
+        open();
+        return seen;
+    }
+
+    // Types the target as a person does.
+    static void TypePath(CDlgMakeDvd& dialog, const QString& path)
+    {
+        dialog.PathField()->selectAll();
+        QTest::keyClick(dialog.PathField(), Qt::Key_Delete);
+        QTest::keyClicks(dialog.PathField(), path);
+    }
+
+    QTemporaryDir dir;
+    QString project;
+};
+
+TEST_F(MakeDvdWindow, FileMenuMakesAnImageThatPlays)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn(makertest::Shape{{{2, 3}, {2}}}));
+    const QString iso = dir.filePath(QStringLiteral("from the window.iso"));
+    BoxAnswerer answerer(IDNO); // the offer to open the folder
+    std::set<QString> statuses;
+    int highest = 0;
+    int atTheEnd = -1;
+    CDlgMakeDvd* shown = nullptr;
+    answerer.onBox = [&](const QString&) {
+        if (shown)
+            atTheEnd = shown->ProgressBar()->GetPos();
+    };
+    const bool seen = WithDialog([&] { Choose(QStringLiteral("File"), kCmdMakeDvd); },
+                                 [&](CDlgMakeDvd& dialog) {
+                                     shown = &dialog;
+                                     EXPECT_TRUE(dialog.ImageChoice()->isChecked());
+                                     TypePath(dialog, iso);
+                                     review::Save(review::Grab(dialog), "make_dvd_ready", "app");
+                                     QTest::mouseClick(dialog.MakeButton(), Qt::LeftButton);
+                                     EXPECT_TRUE(dialog.IsRunning());
+                                     bool shot = false;
+                                     WaitFor([&] {
+                                         QApplication::processEvents();
+                                         if (!dialog.isVisible())
+                                             return true;
+                                         statuses.insert(dialog.StatusLabel()->text());
+                                         highest = std::max(highest, dialog.ProgressBar()->GetPos());
+                                         if (!shot && dialog.ProgressBar()->GetPos() > 20) {
+                                             shot = review::Save(review::Grab(dialog), "make_dvd_running", "app");
+                                             EXPECT_FALSE(dialog.MakeButton()->isEnabled());
+                                         }
+                                         return false;
+                                     }, 300000);
+                                 });
+    ASSERT_TRUE(seen);
+    EXPECT_GT(highest, 50);
+    EXPECT_EQ(atTheEnd, 100);
+    // The bar named each album and menu page as it was made.
+    const auto named = [&](const QString& text) {
+        return std::any_of(statuses.begin(), statuses.end(), [&](const QString& s) { return s.contains(text); });
+    };
+    EXPECT_TRUE(named(QStringLiteral("Group 1:Album 1.2"))) << "statuses seen: " << statuses.size();
+    EXPECT_TRUE(named(QStringLiteral("menu page 1")));
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_TRUE(answerer.texts[0].contains(QFileInfo(iso).fileName())) << answerer.texts[0].toStdString();
+
+    discfolder::Viewer viewer(iso);
+    ASSERT_NE(viewer.Nav(), nullptr);
+    EXPECT_EQ(viewer.Play(), discfolder::Viewer::Ending::kStill);
+    EXPECT_EQ(viewer.trace, std::vector<std::string>{"page 0"});
+    int32_t titles = 0;
+    ASSERT_EQ(dvdnav_get_number_of_titles(viewer.Nav(), &titles), DVDNAV_STATUS_OK);
+    EXPECT_EQ(titles, 3);
+    const int slides[] = {2, 3, 2};
+    for (int t = 0; t < std::min(titles, 3); ++t) {
+        int32_t parts = 0;
+        ASSERT_EQ(dvdnav_get_number_of_parts(viewer.Nav(), t + 1, &parts), DVDNAV_STATUS_OK);
+        EXPECT_EQ(parts, slides[t]) << "title " << t + 1;
+    }
+}
+
+TEST_F(MakeDvdWindow, SideBarButtonOpensItAndCancelStopsTheRunLeavingNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn(makertest::Shape{{{12, 12}}, 2.0, 1.0}));
+    auto* band = dynamic_cast<CBarMgr*>(app->GetMainView()->GetBarMgr());
+    ASSERT_NE(band, nullptr);
+    band->Button(CBarMgr::kCmdMenu).click();
+    auto* menuBar = qobject_cast<CBarMenu*>(band->CurrentBar());
+    ASSERT_NE(menuBar, nullptr);
+    ASSERT_TRUE(menuBar->MakeDvdButton()->isVisible());
+    review::Save(review::Grab(*menuBar), "make_dvd_menu_bar", "app");
+    QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("disc"));
+    BoxAnswerer answerer(IDOK); // that it was stopped
+    const bool seen = WithDialog([&] { QTest::mouseClick(menuBar->MakeDvdButton(), Qt::LeftButton); },
+                                 [&](CDlgMakeDvd& dialog) {
+                                     QTest::mouseClick(dialog.FolderChoice(), Qt::LeftButton);
+                                     ASSERT_TRUE(dialog.FolderChoice()->isChecked());
+                                     TypePath(dialog, folder);
+                                     QTest::mouseClick(dialog.MakeButton(), Qt::LeftButton);
+                                     ASSERT_TRUE(dialog.IsRunning());
+                                     EXPECT_TRUE(WaitFor([&] {
+                                         QApplication::processEvents();
+                                         return dialog.ProgressBar()->GetPos() > 2;
+                                     }, 120000));
+                                     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+                                     EXPECT_TRUE(WaitFor([&] {
+                                         QApplication::processEvents();
+                                         return !dialog.IsRunning();
+                                     }, 10000));
+                                     EXPECT_TRUE(dialog.isVisible());
+                                     EXPECT_TRUE(dialog.MakeButton()->isEnabled());
+                                     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+                                 });
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_TRUE(answerer.texts[0].contains(QStringLiteral("stopped"))) << answerer.texts[0].toStdString();
+    EXPECT_EQ(makertest::Entries(out.path()), QStringList());
+}
+
+} // namespace
