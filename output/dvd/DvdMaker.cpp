@@ -184,9 +184,25 @@ public:
         m_action = RgbOfSetting("MenuClrAct", 0x24E624);
     }
 
-    bool Run(QString* error);
+    ~CRun()
+    {
+        // The work folder goes first; then the folders made for a target that was not made.
+        m_work.reset();
+        if (!m_made)
+            for (const QString& folder : m_createdFolders)
+                QDir().rmdir(folder);
+    }
+
+    bool Run(QString* error)
+    {
+        m_made = RunSteps(error);
+        return m_made;
+    }
 
 private:
+    bool RunSteps(QString* error);
+    // Makes the folder and its missing parents, noting them (innermost first).
+    bool MakeFolders(const QString& folder);
     bool Status(const QString& text)
     {
         if (m_progress)
@@ -210,7 +226,28 @@ private:
     uint32_t m_action = 0;
     std::unique_ptr<QTemporaryDir> m_work;
     QString m_staging; // holds VIDEO_TS/ and AUDIO_TS/
+    QStringList m_createdFolders;
+    bool m_made = false;
 };
+
+bool CDvdMaker::CRun::MakeFolders(const QString& folder)
+{
+    QStringList missing;
+    for (QString f = QDir::cleanPath(folder); !f.isEmpty() && !QFileInfo::exists(f);) {
+        missing.push_back(f);
+        const QString up = QFileInfo(f).absolutePath();
+        if (up == f)
+            break;
+        f = up;
+    }
+    const bool made = QDir().mkpath(folder);
+    QStringList created;
+    for (const QString& f : missing)
+        if (QFileInfo(f).isDir())
+            created.push_back(f);
+    m_createdFolders = created + m_createdFolders;
+    return made && QFileInfo(folder).isDir();
+}
 
 bool CDvdMaker::CRun::MakeWorkFolder(QString* error)
 {
@@ -222,6 +259,11 @@ bool CDvdMaker::CRun::MakeWorkFolder(QString* error)
     } else {
         const QFileInfo out(m_options.output);
         parent = out.absolutePath();
+        // A new output folder, such as the project's own, is made.
+        if (!MakeFolders(parent)) {
+            *error = FormatUiText(kTextCannotWrite, QDir::toNativeSeparators(parent));
+            return false;
+        }
     }
     m_work = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/.quillary-dvd-XXXXXX"));
     if (!m_work->isValid()) {
@@ -357,7 +399,7 @@ bool CDvdMaker::CRun::MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& 
 bool CDvdMaker::CRun::MoveIntoFolder(QString* error)
 {
     const QString target = QFileInfo(m_options.output).absoluteFilePath();
-    if (!QDir().mkpath(target)) {
+    if (!MakeFolders(target)) {
         *error = FormatUiText(kTextCannotWrite, QDir::toNativeSeparators(target));
         return false;
     }
@@ -421,7 +463,7 @@ bool CDvdMaker::CRun::WriteTarget(QString* error)
     return false;
 }
 
-bool CDvdMaker::CRun::Run(QString* error)
+bool CDvdMaker::CRun::RunSteps(QString* error)
 {
     if (!MakeWorkFolder(error))
         return false;

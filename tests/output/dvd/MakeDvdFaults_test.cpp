@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(MakeDvd, MakeDvdSignals, ::testing::ValuesIn(kSignalCas
 // What the run is refused for, before or while it writes.
 struct RefusalCase {
     const char* name;
-    enum Kind { kMissingMedia, kTooBig, kReadOnlyFolder, kBelowAFile, kFullDisc } kind;
+    enum Kind { kMissingMedia, kTooBig, kReadOnlyFolder, kBelowAFile, kFullDisc, kFullDiscInNewFolders } kind;
 };
 
 const RefusalCase kRefusalCases[] = {
@@ -139,6 +139,7 @@ const RefusalCase kRefusalCases[] = {
     {"ReadOnlyFolder", RefusalCase::kReadOnlyFolder},
     {"FolderThatIsAFile", RefusalCase::kBelowAFile},
     {"FullDisc", RefusalCase::kFullDisc},
+    {"FullDiscTakesBackTheFoldersItMade", RefusalCase::kFullDiscInNewFolders},
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -178,6 +179,10 @@ TEST_P(MakeDvdRefusals, OneLineNonZeroAndNothingLeft)
         break;
     }
     case RefusalCase::kFullDisc: fileLimit = 256 << 10; break;
+    case RefusalCase::kFullDiscInNewFolders:
+        fileLimit = 256 << 10;
+        target = out.filePath(QStringLiteral("new/deeper/show.iso"));
+        break;
     }
     const QStringList outBefore = Entries(out.path());
     const std::string errors = Native(logs.filePath("err.txt"));
@@ -239,13 +244,15 @@ TEST_F(MakeDvdFaults, AWholeNewDiscReplacesTheEarlierOne)
     ASSERT_NO_FATAL_FAILURE(Write(Shape{{{1}}}));
     const QString image = out.filePath(QStringLiteral("show.iso"));
     const QString folder = out.filePath(QStringLiteral("disc"));
+    // The folders of a target that are not there yet are made.
+    const QString elsewhere = out.filePath(QStringLiteral("disc/new/deeper/show.iso"));
     for (const QString& file : {image, folder + QStringLiteral("/VIDEO_TS/VTS_09_1.VOB")}) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    for (const QString& target : {image, folder}) {
+    for (const QString& target : {image, folder, elsewhere}) {
         SCOPED_TRACE(target.toStdString());
         makertest::Run run({"--make-dvd", Native(target), Native(project)}, logs.filePath("err.txt"));
         EXPECT_EQ(run.Wait(), 0) << run.Errors().toStdString();
@@ -256,7 +263,7 @@ TEST_F(MakeDvdFaults, AWholeNewDiscReplacesTheEarlierOne)
     const QStringList entries = Entries(out.path());
     EXPECT_FALSE(entries.contains(QStringLiteral("disc/VIDEO_TS/VTS_09_1.VOB")));
     for (const char* name : {"disc/VIDEO_TS/VIDEO_TS.IFO", "disc/VIDEO_TS/VTS_01_0.IFO", "disc/VIDEO_TS/VTS_01_1.VOB",
-                             "disc/AUDIO_TS"})
+                             "disc/AUDIO_TS", "disc/new/deeper/show.iso"})
         EXPECT_TRUE(entries.contains(QString::fromLatin1(name))) << name;
     for (const QString& entry : entries)
         EXPECT_TRUE(entry == QLatin1String("show.iso") || entry.startsWith(QLatin1String("disc")))
