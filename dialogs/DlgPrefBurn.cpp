@@ -21,7 +21,6 @@ namespace {
 
 constexpr unsigned kTextTitle = 10014;
 constexpr unsigned kLabelTexts[4] = {10396, 10397, 10220, 10535};
-constexpr unsigned kTextNoDriver = 10214;
 constexpr unsigned kTextMpegOff = 10533;
 constexpr unsigned kTextMpegOn = 10534;
 constexpr int kFamilyVerdana = 0;
@@ -99,25 +98,24 @@ void CDlgPrefBurn::Load(const QString& driver, const QString& label, const QStri
 {
     m_driver->clear();
     CBurnMgr& drivers = m_drivers;
-    if (drivers.GetCount() > 0) {
-        m_driver->setEnabled(true);
-        const QString wanted = driver.isEmpty() ? kNativeDriver : driver;
-        for (int i = 0; i < drivers.GetCount(); ++i)
-            m_driver->addItem(drivers.GetDriverName(i), i + 1);
-        // The first match, else the first driver.
-        int selected = 0;
-        for (int i = 0; i < m_driver->count(); ++i) {
-            if (m_driver->itemText(i).compare(wanted, Qt::CaseInsensitive) == 0) {
-                selected = i;
-                break;
-            }
-        }
-        m_driver->setCurrentIndex(selected);
-    } else {
-        m_driver->setEnabled(false);
-        m_driver->addItem(LoadUiText(kTextNoDriver));
-        m_driver->setCurrentIndex(0);
+    // The program's own driver comes first, then the plug-ins' (one named like it is the same).
+    m_driver->setEnabled(true);
+    m_driver->addItem(kNativeDriver, 0);
+    for (int i = 0; i < drivers.GetCount(); ++i) {
+        const QString name = drivers.GetDriverName(i);
+        if (name.compare(kNativeDriver, Qt::CaseInsensitive) != 0)
+            m_driver->addItem(name, i + 1);
     }
+    // The first match, else the built-in driver.
+    const QString wanted = driver.isEmpty() ? kNativeDriver : driver;
+    int selected = 0;
+    for (int i = 0; i < m_driver->count(); ++i) {
+        if (m_driver->itemText(i).compare(wanted, Qt::CaseInsensitive) == 0) {
+            selected = i;
+            break;
+        }
+    }
+    m_driver->setCurrentIndex(selected);
     // A hand-edited label loses the characters the field refuses.
     QString clean;
     const QString forbidden = ForbiddenLabelCharacters();

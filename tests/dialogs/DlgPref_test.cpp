@@ -272,14 +272,15 @@ TEST_F(PrefTest, EveryCaptionShowsWhole)
             EXPECT_FALSE(label->geometry().intersects(field->geometry())) << label->GetText().toStdString();
 }
 
-TEST_F(PrefTest, BurnDriversComeFromTheLoaderAndNoneWritesNothing)
+TEST_F(PrefTest, BurnDriversAreTheBuiltInOneAndTheLoadersAndTheDefaultWritesNothing)
 {
     QTemporaryDir empty;
     CBurnMgr none(empty.path());
     {
         CDlgPrefBurn page(nullptr, &none);
-        EXPECT_FALSE(page.GetDriverList()->isEnabled());
-        EXPECT_EQ(page.GetDriverList()->count(), 1);
+        EXPECT_TRUE(page.GetDriverList()->isEnabled());
+        ASSERT_EQ(page.GetDriverList()->count(), 1);
+        EXPECT_EQ(page.GetDriverList()->itemText(0), QStringLiteral("Native"));
         page.Save();
     }
     EXPECT_FALSE(Keys().contains(QStringLiteral("BurnDriver")));
@@ -296,15 +297,18 @@ TEST_F(PrefTest, BurnDriversComeFromTheLoaderAndNoneWritesNothing)
     {
         CDlgPrefBurn page(nullptr, &drivers);
         EXPECT_TRUE(page.GetDriverList()->isEnabled());
+        ASSERT_EQ(page.GetDriverList()->count(), 2);
+        EXPECT_EQ(page.GetDriverList()->itemText(0), QStringLiteral("Native"));
         EXPECT_EQ(page.GetDriverList()->currentText(), name);
         page.Save(); // the same driver, ignoring case
     }
     EXPECT_EQ(view.hints, (Hints{kHintPrefSettings}));
+    // A driver that has gone gives way to the built-in one.
     WriteSettingString(QStringLiteral("BurnDriver"), QStringLiteral("Gone"));
     view.hints.clear();
     CDlgPrefBurn page(nullptr, &drivers);
     page.Save();
-    EXPECT_EQ(GetSettingString(QStringLiteral("BurnDriver")), name);
+    EXPECT_EQ(GetSettingString(QStringLiteral("BurnDriver")), QStringLiteral("Native"));
     EXPECT_EQ(view.hints, (Hints{kHintPrefBurnDriver, kHintPrefSettings}));
 }
 
