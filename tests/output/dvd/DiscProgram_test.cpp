@@ -20,7 +20,7 @@ Shape TwoGroups(bool loopFirst = false) { return Shape{{{2, 1, 0, 3}, {1}}, {loo
 
 class DiscProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(Clip().isEmpty()) << "the DVD encoder made no clip"; }
+    void SetUp() override { ASSERT_FALSE(Clip(kTitleSeconds).isEmpty()) << "the DVD encoder made no clip"; }
 
     void Make(const Shape& shape, std::vector<bool> pageLoops = {})
     {

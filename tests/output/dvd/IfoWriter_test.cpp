@@ -14,6 +14,13 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+int Bcd(uint8_t b) { return (b >> 4) * 10 + (b & 15); }
+
+int Frames(const dvd_time_t& t, int fps)
+{
+    return ((Bcd(t.hour) * 60 + Bcd(t.minute)) * 60 + Bcd(t.second)) * fps + Bcd(t.frame_u & 0x3F);
+}
+
 struct Reader {
     explicit Reader(const QString& folder)
     {
@@ -51,7 +58,7 @@ const StreamCase kStreamCases[] = {
 
 class IfoStreams : public ::testing::TestWithParam<StreamCase> {
 protected:
-    void SetUp() override { ASSERT_FALSE(Clip().isEmpty()) << "the DVD encoder made no clip"; }
+    void SetUp() override { ASSERT_FALSE(Clip(kTitleSeconds).isEmpty()) << "the DVD encoder made no clip"; }
     ProjectMaker maker;
     DiscDir disc;
 };
@@ -143,20 +150,24 @@ TEST_P(IfoStreams, LibdvdreadReadsWhatWasWritten)
             EXPECT_EQ(r.vmg->pgci_ut, nullptr);
         }
 
-        // Playing times: whole clips of one second, the frame-rate bits of the system.
+        // Playing times: the three-second clip in its cells, the frame-rate bits of the system.
         const pgc_t* pgc = r.vts->vts_pgcit->pgci_srp[2].pgc;
         ASSERT_EQ(pgc->nr_of_cells, 3);
         ASSERT_EQ(pgc->nr_of_programs, 3);
         const int rateBits = c.pal ? 1 : 3;
+        const int fps = c.pal ? 25 : 30;
         EXPECT_EQ(pgc->playback_time.frame_u >> 6, rateBits);
-        EXPECT_EQ(pgc->playback_time.second, 0x03);
+        const int total = Frames(pgc->playback_time, fps);
+        EXPECT_NEAR(total, 3 * fps, 1);
+        int cells = 0;
         for (int i = 0; i < pgc->nr_of_cells; ++i) {
             EXPECT_EQ(pgc->cell_playback[i].playback_time.frame_u >> 6, rateBits);
-            EXPECT_EQ(pgc->cell_playback[i].playback_time.second, 0x01);
+            cells += Frames(pgc->cell_playback[i].playback_time, fps);
             EXPECT_EQ(pgc->cell_position[i].vob_id_nr, 3);
             EXPECT_EQ(pgc->cell_position[i].cell_nr, i + 1);
             EXPECT_EQ(pgc->program_map[i], i + 1);
         }
+        EXPECT_NEAR(cells, total, 2);
         EXPECT_EQ(pgc->palette[3], Palette()[3]);
         EXPECT_EQ(r.vts->vts_vobu_admap->last_byte + 1, 4 + 4 * disc.layout.titleVobs.vobuSectors.size());
     }

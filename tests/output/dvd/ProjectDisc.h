@@ -1,7 +1,7 @@
 #pragma once
 // A project of groups and albums with a DVD menu, and the disc folder written from it: the
 // albums' cells in VTS_01_1.VOB, one menu cell per page in VIDEO_TS.VOB, the program from
-// the menu's navigation and the information files.
+// the menu's navigation and the information files. Titles have at most three chapters.
 
 #include "core/Album.h"
 #include "core/AlbumItem.h"
@@ -13,6 +13,7 @@
 #include "core/Slide.h"
 #include "output/dvd/DiscProgram.h"
 #include "output/dvd/IfoWriter.h"
+#include "output/dvd/VobAssembler.h"
 
 #include "tests/output/dvd/DiscFolder.h"
 
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -85,19 +87,19 @@ public:
         layout.titleAttributes = titleAttributes;
         layout.menuAttributes = menuAttributes;
         std::vector<std::pair<int, int>> titleCells;
-        VobWriter titles(layout.titleVobs);
-        for (size_t t = 0; t < nav.GetTitles().size(); ++t) {
-            const int chapters = nav.GetTitles()[t]->GetSlideCount();
-            titleCells.push_back({int(layout.titleVobs.cells.size()), chapters});
-            for (int c = 0; c < chapters; ++c)
-                titles.AddCell(uint16_t(t + 1), uint8_t(c + 1));
+        std::vector<dvd::TitleInput> titles;
+        for (const CAlbum* album : nav.GetTitles()) {
+            dvd::TitleInput in{Clip(kTitleSeconds), {}};
+            for (int c = 0; c < std::min(album->GetSlideCount(), kTitleSeconds); ++c)
+                in.chapterStarts.push_back(c);
+            titles.push_back(in);
         }
-        EXPECT_TRUE(titles.Write(videoTs + QStringLiteral("/VTS_01_1.VOB")));
+        if (!dvd::AssembleTitleVobs(titles, videoTs, layout.titleVobs, titleCells, nullptr, &error))
+            return false;
         if (nav.GetPageCount() > 0) {
-            VobWriter menus(layout.menuVobs);
-            for (int k = 0; k < nav.GetPageCount(); ++k)
-                menus.AddCell(uint16_t(k + 1), 1);
-            EXPECT_TRUE(menus.Write(videoTs + QStringLiteral("/VIDEO_TS.VOB")));
+            const std::vector<QString> menus(size_t(nav.GetPageCount()), Clip(1));
+            if (!dvd::AssembleMenuVob(menus, videoTs, layout.menuVobs, nullptr, &error))
+                return false;
         }
         layout.program = dvd::BuildDiscProgram(nav, pageLoops, titleCells, Palette(), Palette());
         return dvd::WriteIfoFiles(layout, videoTs, &error);
