@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,46 @@ TEST_F(DiscProgramTest, AButtonThatLeadsNowhereDoesNothing)
     button.action = MenuActionChapterPage;
     button.target = 99;
     EXPECT_EQ(dvd::ButtonCommand(*nav, 0, button), dvd::cmd::Nop());
+}
+
+} // namespace
+
+namespace {
+
+// More titles than one dispatch PGC tells apart: the request still reaches its title.
+TEST_F(DiscProgramTest, AlbumsBeyondTheFirstSixtyTitlesAreReached)
+{
+    Make(Shape{{std::vector<int>(64, 1)}, {false}, 3});
+    ASSERT_EQ(nav->GetTitles().size(), 64u);
+    for (int album : {0, 59, 60, 62}) {
+        SCOPED_TRACE("album " + std::to_string(album));
+        int page = -1;
+        CMenuNavigation::Button button;
+        ASSERT_TRUE(FindButton(MenuActionPlayAlbum, album, &page, &button));
+        viewer = std::make_unique<Viewer>(disc.videoTs);
+        ShowPage(page);
+        viewer->trace.clear();
+        ASSERT_TRUE(viewer->Press(dvd::ButtonCommand(*nav, page, button)));
+        const Strings rest = album == 62 ? Strings{"title 63.1", "title 64.1", "page " + std::to_string(page)}
+                                         : Strings{"title " + std::to_string(album + 1) + ".1"};
+        viewer->Play(rest.size());
+        EXPECT_EQ(viewer->trace, rest);
+    }
+}
+
+// A title holds at most 99 chapters: past that they spread over its cells.
+TEST_F(DiscProgramTest, ChaptersBeyondWhatATitleHoldsSpreadOverItsCells)
+{
+    Make(TwoGroups());
+    const dvd::DiscProgram program =
+        dvd::BuildDiscProgram(*nav, {}, {{0, 150}, {150, 99}, {249, 1}, {250, 2}}, Palette(), Palette());
+    const std::vector<int>& spread = program.titles[0].programs;
+    ASSERT_EQ(spread.size(), 99u);
+    EXPECT_EQ(spread.front(), 0);
+    EXPECT_TRUE(std::is_sorted(spread.begin(), spread.end()));
+    EXPECT_EQ(std::adjacent_find(spread.begin(), spread.end()), spread.end());
+    EXPECT_LE(spread.back(), 148);
+    EXPECT_EQ(program.titles[1].programs.back(), 98);
 }
 
 } // namespace

@@ -186,6 +186,10 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 const RefusalCase kRefusals[] = {
     {"NoTitle", [](dvd::DiscLayout& l, QString&) { l.program.titles.clear(); }, "VTS_01_0.IFO"},
+    {"MoreTitlesThanADiscHolds", [](dvd::DiscLayout& l, QString&) { l.program.titles.resize(100, l.program.titles[0]); },
+     "VTS_01_0.IFO"},
+    {"ChaptersOutOfOrder", [](dvd::DiscLayout& l, QString&) { std::swap(l.program.titles[0].programs[0], l.program.titles[0].programs[1]); },
+     "VTS_01_0.IFO"},
     {"CellBeyondItsVobs", [](dvd::DiscLayout& l, QString&) { l.program.titles[0].cells.push_back(99); }, "VTS_01_0.IFO"},
     {"MenuCellBeyondItsFile", [](dvd::DiscLayout& l, QString&) { l.menuVobs.cells[0].lastSector = l.menuVobs.sectorCount; },
      "VIDEO_TS.IFO"},
