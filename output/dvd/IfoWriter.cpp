@@ -1,5 +1,7 @@
 #include "output/dvd/IfoWriter.h"
 
+#include "output/dvd/TimeMap.h"
+
 #include <QDir>
 #include <QSaveFile>
 
@@ -260,6 +262,22 @@ Bytes VobuMap(const VobSet& vobs)
     return t;
 }
 
+Bytes TimeMapTable(const std::vector<TimeMap>& maps)
+{
+    Bytes t(8 + 4 * maps.size());
+    t.U16(0, uint32_t(maps.size()));
+    for (size_t i = 0; i < maps.size(); ++i) {
+        const size_t at = t.Size();
+        t.U32(8 + 4 * i, uint32_t(at));
+        t.U8(at, maps[i].unitSeconds);
+        t.U16(at + 2, uint32_t(maps[i].entries.size()));
+        for (size_t e = 0; e < maps[i].entries.size(); ++e)
+            t.U32(at + 4 + 4 * e, maps[i].entries[e]);
+    }
+    t.U32(4, uint32_t(t.Size() - 1));
+    return t;
+}
+
 std::optional<QString> CheckVobSet(const VobSet& vobs, const char* name)
 {
     std::map<std::pair<int, int>, int> seen;
@@ -435,6 +453,10 @@ std::optional<Bytes> TitleSet(const DiscLayout& layout, QString* error)
     if (!pgcit)
         return std::nullopt;
     m.U32(0xCC, ifo.AddTable(*pgcit));
+    const auto maps = BuildTimeMaps(prog.titles, layout.titleVobs, error);
+    if (!maps)
+        return std::nullopt;
+    m.U32(0xD4, ifo.AddTable(TimeMapTable(*maps)));
     m.U32(0xE0, ifo.AddTable(CellAddresses(layout.titleVobs)));
     m.U32(0xE4, ifo.AddTable(VobuMap(layout.titleVobs)));
     const uint32_t sectors = ifo.Finish();

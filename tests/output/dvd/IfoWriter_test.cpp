@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,22 @@ TEST_P(IfoStreams, LibdvdreadReadsWhatWasWritten)
             EXPECT_EQ(pgc->program_map[i], i + 1);
         }
         EXPECT_NEAR(cells, total, 2);
+        // The time map: a VOBU of the title for each whole second inside it, in order.
+        ASSERT_TRUE(r.vts->vts_tmapt);
+        ASSERT_EQ(r.vts->vts_tmapt->nr_of_tmaps, 3);
+        const vts_tmap_t& map = r.vts->vts_tmapt->tmap[2];
+        EXPECT_EQ(map.tmu, 1);
+        ASSERT_EQ(map.nr_of_entries, 2);
+        const auto& vobus = disc.layout.titleVobs.vobuSectors;
+        for (int e = 0; e < map.nr_of_entries; ++e) {
+            const uint32_t sector = map.map_ent[e] & 0x7FFFFFFF;
+            EXPECT_TRUE(std::binary_search(vobus.begin(), vobus.end(), sector)) << sector;
+            EXPECT_GE(sector, pgc->cell_playback[0].first_sector);
+            EXPECT_LE(sector, pgc->cell_playback[2].last_vobu_start_sector);
+            if (e > 0) {
+                EXPECT_GT(map.map_ent[e], map.map_ent[e - 1]);
+            }
+        }
         EXPECT_EQ(pgc->palette[3], Palette()[3]);
         EXPECT_EQ(r.vts->vts_vobu_admap->last_byte + 1, 4 + 4 * disc.layout.titleVobs.vobuSectors.size());
     }
@@ -175,6 +192,29 @@ TEST_P(IfoStreams, LibdvdreadReadsWhatWasWritten)
 
 INSTANTIATE_TEST_SUITE_P(IfoWriter, IfoStreams, ::testing::ValuesIn(kStreamCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A viewer's time search lands in the chapter that plays at that time.
+TEST(IfoWriter, TimeSearchLandsInTheChapterPlayingThen)
+{
+    ASSERT_FALSE(Clip(kTitleSeconds).isEmpty());
+    ProjectMaker maker;
+    DiscDir disc;
+    const CMenuNavigation nav(maker.Make(Shape{{{1, 3}}, {}, 0}));
+    ASSERT_TRUE(disc.Write(nav, {})) << disc.error.toStdString();
+    Viewer viewer(disc.videoTs);
+    ASSERT_NE(viewer.Nav(), nullptr);
+    ASSERT_EQ(dvdnav_set_PGC_positioning_flag(viewer.Nav(), 1), DVDNAV_STATUS_OK); // times from the title's start
+    ASSERT_EQ(viewer.Play(2), Viewer::Ending::kEnough);
+    ASSERT_EQ(viewer.trace, (Strings{"title 1.1", "title 2.1"}));
+    for (const auto& [seconds, place] : {std::pair{2.5, "title 2.3"}, std::pair{0.2, "title 2.1"}, std::pair{1.5, "title 2.2"}}) {
+        SCOPED_TRACE(seconds);
+        viewer.trace.clear();
+        ASSERT_EQ(dvdnav_time_search(viewer.Nav(), uint64_t(seconds * 90000)), DVDNAV_STATUS_OK)
+            << dvdnav_err_to_string(viewer.Nav());
+        viewer.Play(1);
+        EXPECT_EQ(viewer.trace, Strings{place});
+    }
+}
 
 struct RefusalCase {
     const char* name;
