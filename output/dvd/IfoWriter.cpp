@@ -230,6 +230,23 @@ std::optional<Bytes> PgcTable(const std::vector<std::pair<uint8_t, const Pgc*>>&
     return t;
 }
 
+// Menu PGCs in one language unit; `exists` tells which menus it has.
+std::optional<Bytes> MenuTable(const std::vector<std::pair<uint8_t, const Pgc*>>& pgcs, uint8_t exists,
+                               const VobSet& vobs, const StreamAttributes& attr, QString* error)
+{
+    auto pgcit = PgcTable(pgcs, vobs, attr, error);
+    if (!pgcit)
+        return std::nullopt;
+    Bytes ut(16);
+    ut.U16(0, 1);      // one language unit
+    ut.U16(8, 0x656E); // "en"
+    ut.U8(11, exists);
+    ut.U32(12, 16);
+    ut.Append(*pgcit);
+    ut.U32(4, uint32_t(ut.Size() - 1));
+    return ut;
+}
+
 Bytes CellAddresses(const VobSet& vobs)
 {
     std::vector<const CellInfo*> cells;
@@ -386,17 +403,10 @@ std::optional<Bytes> VideoManager(const DiscLayout& layout, uint32_t titleSetSec
         std::vector<std::pair<uint8_t, const Pgc*>> list;
         for (const Pgc& p : prog.menus)
             list.push_back({uint8_t(p.titleMenuEntry ? 0x82 : 0x00), &p});
-        auto pgcit = PgcTable(list, layout.menuVobs, ma, error);
-        if (!pgcit)
+        auto ut = MenuTable(list, 0x80, layout.menuVobs, ma, error); // holds the title menu
+        if (!ut)
             return std::nullopt;
-        Bytes ut(16);
-        ut.U16(0, 1);                  // one language unit
-        ut.U16(8, 0x656E);             // "en"
-        ut.U8(11, 0x80);               // holds the title menu
-        ut.U32(12, 16);
-        ut.Append(*pgcit);
-        ut.U32(4, uint32_t(ut.Size() - 1));
-        m.U32(0xC8, ifo.AddTable(ut));
+        m.U32(0xC8, ifo.AddTable(*ut));
     }
 
     // Attributes of title set 1.
@@ -453,6 +463,23 @@ std::optional<Bytes> TitleSet(const DiscLayout& layout, QString* error)
     if (!pgcit)
         return std::nullopt;
     m.U32(0xCC, ifo.AddTable(*pgcit));
+    if (!prog.titleSetMenus.empty()) {
+        // Commands only: the first PGC is the root menu, the rest are no menu's entry.
+        std::vector<std::pair<uint8_t, const Pgc*>> menus;
+        for (const Pgc& p : prog.titleSetMenus) {
+            if (!p.cells.empty()) {
+                *error = QStringLiteral("a title set menu has cells but the set has no menu VOBs");
+                return std::nullopt;
+            }
+            menus.push_back({uint8_t(menus.empty() ? 0x83 : 0x00), &p});
+        }
+        StreamAttributes none;
+        none.audioStreams = 0;
+        auto ut = MenuTable(menus, 0x80, VobSet(), none, error); // holds the root menu
+        if (!ut)
+            return std::nullopt;
+        m.U32(0xD0, ifo.AddTable(*ut));
+    }
     const auto maps = BuildTimeMaps(prog.titles, layout.titleVobs, error);
     if (!maps)
         return std::nullopt;

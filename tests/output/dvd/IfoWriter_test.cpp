@@ -147,8 +147,12 @@ TEST_P(IfoStreams, LibdvdreadReadsWhatWasWritten)
             const pgcit_t* menuPgcs = r.vmg->pgci_ut->lu[0].pgcit;
             EXPECT_EQ(menuPgcs->pgci_srp[0].entry_id, 0x82); // the title menu
             EXPECT_EQ(r.vmg->menu_c_adt->nr_of_vobs, disc.layout.menuVobs.cells.size());
+            ASSERT_TRUE(r.vts->pgci_ut); // the Menu key's way back, commands only
+            EXPECT_EQ(r.vts->pgci_ut->lu[0].pgcit->pgci_srp[0].entry_id, 0x83);
+            EXPECT_EQ(tm->vtsm_vobs, 0u);
         } else {
             EXPECT_EQ(r.vmg->pgci_ut, nullptr);
+            EXPECT_EQ(r.vts->pgci_ut, nullptr);
         }
 
         // Playing times: the three-second clip in its cells, the frame-rate bits of the system.
