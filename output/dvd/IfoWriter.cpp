@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -538,8 +539,19 @@ bool WriteIfoFiles(const DiscLayout& layout, const QString& videoTsFolder, QStri
     if (!vmg)
         return fail(vmgIfo, why);
 
-    return WriteFile(vmgIfo, *vmg, &err) && WriteFile(dir.filePath(QStringLiteral("VIDEO_TS.BUP")), *vmg, &err) &&
-           WriteFile(vtsIfo, *vts, &err) && WriteFile(dir.filePath(QStringLiteral("VTS_01_0.BUP")), *vts, &err);
+    // Four files that belong together: when one cannot be written, none stays.
+    const std::pair<QString, const Bytes*> files[] = {{vmgIfo, &*vmg},
+                                                      {dir.filePath(QStringLiteral("VIDEO_TS.BUP")), &*vmg},
+                                                      {vtsIfo, &*vts},
+                                                      {dir.filePath(QStringLiteral("VTS_01_0.BUP")), &*vts}};
+    for (size_t i = 0; i < std::size(files); ++i) {
+        if (!WriteFile(files[i].first, *files[i].second, &err)) {
+            for (size_t j = 0; j < i; ++j)
+                QFile::remove(files[j].first);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace dvd

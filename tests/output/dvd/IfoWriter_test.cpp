@@ -197,6 +197,29 @@ TEST_P(IfoStreams, LibdvdreadReadsWhatWasWritten)
 INSTANTIATE_TEST_SUITE_P(IfoWriter, IfoStreams, ::testing::ValuesIn(kStreamCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Folders of any name a file system takes: the disc is written and plays.
+TEST(IfoWriter, FoldersOfAwkwardNames)
+{
+    ASSERT_FALSE(Clip(kTitleSeconds).isEmpty());
+    const QString names[] = {QStringLiteral("-starts with a dash"), QStringLiteral("quotes \"double\" 'single' and back\\slash"),
+                             QStringLiteral("line\nbreak"), QString(255, QLatin1Char('n'))};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ProjectMaker maker;
+        DiscDir disc(name);
+        ASSERT_TRUE(QFileInfo(disc.videoTs).isDir());
+        const CMenuNavigation nav(maker.Make(Shape{{{1}}, {}, 3}));
+        ASSERT_TRUE(disc.Write(nav, {})) << disc.error.toStdString();
+        Reader r(disc.videoTs);
+        EXPECT_TRUE(r.vmg);
+        EXPECT_TRUE(r.vts);
+        Viewer viewer(disc.videoTs);
+        ASSERT_NE(viewer.Nav(), nullptr);
+        EXPECT_EQ(viewer.Play(), Viewer::Ending::kStill);
+        EXPECT_EQ(viewer.trace, Strings{"page 0"});
+    }
+}
+
 // A viewer's time search lands in the chapter that plays at that time.
 TEST(IfoWriter, TimeSearchLandsInTheChapterPlayingThen)
 {
@@ -240,6 +263,11 @@ const RefusalCase kRefusals[] = {
     {"TooManyCommands", [](dvd::DiscLayout& l, QString&) { l.program.menus[0].pre.resize(129); }, "VIDEO_TS.IFO"},
     {"SoundNotAt48kHz", [](dvd::DiscLayout& l, QString&) { l.titleAttributes.audioRate = 44100; }, "VTS_01_0.IFO"},
     {"FolderMissing", [](dvd::DiscLayout&, QString& folder) { folder += QStringLiteral("/gone"); }, "VIDEO_TS.IFO"},
+    {"TitleVobMissing", [](dvd::DiscLayout&, QString& folder) { QFile::remove(folder + QStringLiteral("/VTS_01_1.VOB")); },
+     "VTS_01_1.VOB"},
+    // The last file cannot be written: the three before it go too.
+    {"BackupInTheWay", [](dvd::DiscLayout&, QString& folder) { QDir(folder).mkdir(QStringLiteral("VTS_01_0.BUP")); },
+     "VTS_01_0.BUP"},
 };
 
 class IfoRefusals : public ::testing::TestWithParam<RefusalCase> {};
@@ -258,7 +286,8 @@ TEST_P(IfoRefusals, NothingWrittenAndTheErrorNamesTheFile)
     QString error;
     EXPECT_FALSE(dvd::WriteIfoFiles(layout, folder, &error));
     EXPECT_TRUE(error.contains(QLatin1String(GetParam().file))) << error.toStdString();
-    EXPECT_EQ(QDir(disc.videoTs).entryList({QStringLiteral("*.IFO"), QStringLiteral("*.BUP")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(disc.videoTs).entryList({QStringLiteral("*.IFO"), QStringLiteral("*.BUP")}, QDir::Files),
+              QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(IfoWriter, IfoRefusals, ::testing::ValuesIn(kRefusals),
