@@ -156,8 +156,9 @@ std::optional<Bytes> PgcBytes(const Pgc& pgc, const VobSet& vobs, const StreamAt
     int64_t totalFrames = 0;
     for (int a = 0; a < std::min(attr.audioStreams, 8); ++a)
         b.U16(0x0C + 2 * size_t(a), 0x8000u | uint32_t(a) << 8);
+    // Sub-picture stream s is stream s for 4:3, wide, letterbox and pan-scan alike.
     for (int s = 0; s < std::min(attr.subpicStreams, 32); ++s)
-        b.U32(0x1C + 4 * size_t(s), 0x80000000u | uint32_t(s) << 16 | uint32_t(s) << 8 | uint32_t(s) | uint32_t(s) << 24);
+        b.U32(0x1C + 4 * size_t(s), 0x80000000u | uint32_t(s) * 0x01010101u);
     for (size_t i = 0; i < 16; ++i)
         b.U32(0xA4 + 4 * i, pgc.palette[i] & 0x00FFFFFFu);
 
@@ -257,16 +258,16 @@ Bytes CellAddresses(const VobSet& vobs)
         return std::pair(a->vobId, a->cellId) < std::pair(b->vobId, b->cellId);
     });
     Bytes t(8);
-    uint16_t vobs_ = 0;
+    uint16_t vobCount = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
         const size_t e = 8 + 12 * i;
         t.U16(e, cells[i]->vobId);
         t.U8(e + 2, cells[i]->cellId);
         t.U32(e + 4, cells[i]->firstSector);
         t.U32(e + 8, cells[i]->lastSector);
-        vobs_ = std::max(vobs_, cells[i]->vobId);
+        vobCount = std::max(vobCount, cells[i]->vobId);
     }
-    t.U16(0, vobs_);
+    t.U16(0, vobCount);
     t.U32(4, uint32_t(std::max<size_t>(t.Size(), 8) - 1));
     return t;
 }
