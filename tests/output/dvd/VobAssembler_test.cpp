@@ -8,8 +8,8 @@
 #include "util/Progress.h"
 
 #include "tests/output/SyntheticSources.h"
+#include "tests/output/dvd/DiscFolder.h"
 
-#include <dvdnav/dvdnav.h>
 extern "C" {
 #include <dvdread/nav_read.h>
 }
@@ -22,8 +22,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <cstring>
 #include <memory>
@@ -544,29 +542,6 @@ TEST_F(VobAssembler, MenusGetAVobEachAndKeepTheirHighlight)
     EXPECT_EQ(at, set.sectorCount);
 }
 
-struct DvdnavCloser {
-    void operator()(dvdnav_t* n) const { dvdnav_close(n); }
-};
-
-// What libdvdnav and libdvdread complain about.
-std::vector<std::string>* g_complaints = nullptr;
-void Complain(void*, dvdnav_logger_level_t level, const char* fmt, va_list args)
-{
-    if (level == DVDNAV_LOGGER_LEVEL_DEBUG || level == DVDNAV_LOGGER_LEVEL_INFO || !g_complaints)
-        return;
-    char text[1024];
-    vsnprintf(text, sizeof text, fmt, args);
-    // Notices of the machine, not of the disc: no decryption library, a folder is no device and has no volume name.
-    const std::string line = text;
-    for (const char* notice : {"Encrypted DVD support", "css", "Couldn't find device name", "name block",
-                               "dvd_read_name"})
-        if (line.find(notice) != std::string::npos)
-            return;
-    if (line.find_first_not_of("* \n") == std::string::npos || line.rfind("**", 0) == 0)
-        return;
-    g_complaints->emplace_back(line);
-}
-
 // One VOBU as a player reached it: its sector and the title and chapter playing.
 struct Reached {
     uint32_t sector;
@@ -578,17 +553,16 @@ struct Reached {
 };
 
 // Plays the disc folder from its first-play program to its end, noting every VOBU.
-std::vector<Reached> Play(const QString& root, std::vector<std::string>& complaints, std::string& ending)
+std::vector<Reached> Play(const QString& root, discfolder::LogSink& log, std::string& ending)
 {
-    g_complaints = &complaints;
-    static const dvdnav_logger_cb cb{&Complain};
+    static const dvdnav_logger_cb cb{&discfolder::LogSink::NavLog};
     dvdnav_t* raw = nullptr;
     std::vector<Reached> reached;
-    if (dvdnav_open2(&raw, nullptr, &cb, QFile::encodeName(root).constData()) != DVDNAV_STATUS_OK) {
+    if (dvdnav_open2(&raw, &log, &cb, QFile::encodeName(root).constData()) != DVDNAV_STATUS_OK) {
         ending = "not opened";
         return reached;
     }
-    std::unique_ptr<dvdnav_t, DvdnavCloser> nav(raw);
+    std::unique_ptr<dvdnav_t, discfolder::DvdnavCloser> nav(raw);
     uint8_t block[DVD_VIDEO_LB_LEN];
     bool newCell = false;
     ending = "too long";
@@ -616,7 +590,6 @@ std::vector<Reached> Play(const QString& root, std::vector<std::string>& complai
             break;
         }
     }
-    g_complaints = nullptr;
     return reached;
 }
 
@@ -639,19 +612,16 @@ TEST_F(VobAssembler, ChaptersPlayInOrderAndEachCellEndsWhereTheNextBegins)
             pgc.cells.push_back(titleCells[t].first + c);
             pgc.programs.push_back(c);
         }
-        // From a title, the next title of the same set: JumpVTS_TT.
-        const dvd::Command next = {0x30, 0x03, 0, 0, 0, static_cast<uint8_t>(t + 2), 0, 0};
-        pgc.post = {t + 1 < titleCells.size() ? next : dvd::cmd::Exit()};
+        pgc.post = {t + 1 < titleCells.size() ? dvd::cmd::JumpVtsTt(static_cast<uint8_t>(t + 2)) : dvd::cmd::Exit()};
         program.titles.push_back(pgc);
     }
     ASSERT_TRUE(dvd::WriteIfoFiles(layout, m_folder, &error)) << error.toStdString();
 
-    std::vector<std::string> complaints;
+    discfolder::LogSink log;
     std::string ending;
-    const std::vector<Reached> reached = Play(m_out.path(), complaints, ending);
+    const std::vector<Reached> reached = Play(m_out.path(), log, ending);
     EXPECT_EQ(ending, "stop");
-    for (const std::string& c : complaints)
-        ADD_FAILURE() << c;
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
 
     // Every VOBU once, in order: no cell cuts one short or plays into the next.
     std::vector<uint32_t> sectors;
@@ -703,12 +673,11 @@ TEST_F(VobAssembler, MenusPlayFromTheirVobThenTheTitle)
     program.titles.push_back(title);
     ASSERT_TRUE(dvd::WriteIfoFiles(layout, m_folder, &error)) << error.toStdString();
 
-    std::vector<std::string> complaints;
+    discfolder::LogSink log;
     std::string ending;
-    const std::vector<Reached> reached = Play(m_out.path(), complaints, ending);
+    const std::vector<Reached> reached = Play(m_out.path(), log, ending);
     EXPECT_EQ(ending, "stop");
-    for (const std::string& c : complaints)
-        ADD_FAILURE() << c;
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
     std::vector<uint32_t> menuSectors, titleSectors;
     std::vector<int> menuVobs;
     for (const Reached& r : reached) {
