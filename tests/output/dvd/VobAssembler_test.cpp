@@ -20,8 +20,11 @@ extern "C" {
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <map>
 #include <cstring>
 #include <memory>
@@ -421,6 +424,50 @@ TEST_F(VobAssembler, AnInputWhereAVobGoesIsNotWrittenOver)
     EXPECT_TRUE(error.contains(inTheWay)) << error.toStdString();
     EXPECT_TRUE(ReadAll(inTheWay) == before);
     EXPECT_EQ(Written(), QStringList{"VTS_01_2.VOB"});
+}
+
+// Files may grow no further than `bytes` while it lives; a write past that fails (EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = nullptr;
+    bool m_set = false;
+};
+
+TEST_F(VobAssembler, AFailedWriteNamesTheFileAndLeavesNone)
+{
+    dvd::VobSet set;
+    std::vector<std::pair<int, int>> cells;
+    QString error;
+    bool ok = true;
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(s_titleBytes / 2));
+        ASSERT_TRUE(limit.IsSet());
+        ok = dvd::AssembleTitleVobs(Titles(), m_folder, set, cells, nullptr, &error);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(QDir(m_folder).filePath("VTS_01_1.VOB"))) << error.toStdString();
+    EXPECT_TRUE(error.contains("File too large")) << error.toStdString();
+    EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
+    EXPECT_TRUE(set.files.empty());
 }
 
 TEST_F(VobAssembler, StopLeavesNoFileAndNoError)
