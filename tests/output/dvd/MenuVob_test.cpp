@@ -3,7 +3,13 @@
 #include "output/dvd/MenuHighlight.h"
 #include "output/dvd/MenuVob.h"
 
+#include "core/Album.h"
+#include "core/AlbumItem.h"
+#include "core/AppModelHooks.h"
+#include "core/MainDoc.h"
 #include "core/ProjMenu.h"
+#include "core/Project.h"
+#include "core/Slide.h"
 #include "output/McMpgEngine.h"
 #include "util/Progress.h"
 
@@ -76,6 +82,7 @@ struct Subpic {
     int x = 0, y = 0, w = 0, h = 0;
     std::vector<uint8_t> pixels; // values 0..3
     bool menu = false;           // shown at once, without waiting for a start time
+    int maxAlpha = 0;            // of the colours the unit itself gives its pixel values
     int at(int px, int py) const { return pixels[static_cast<size_t>(py - y) * w + (px - x)]; }
 };
 
@@ -103,6 +110,8 @@ std::vector<Subpic> DecodeSubpics(const QString& path)
                     s.w = rect->w;
                     s.h = rect->h;
                     s.menu = sub.end_display_time == UINT32_MAX || sub.end_display_time == 0;
+                    for (int c = 0; c < std::min(rect->nb_colors, 4); ++c)
+                        s.maxAlpha = std::max<int>(s.maxAlpha, reinterpret_cast<const uint32_t*>(rect->data[1])[c] >> 24);
                     for (int y = 0; y < rect->h; ++y)
                         s.pixels.insert(s.pixels.end(), rect->data[0] + y * rect->linesize[0],
                                         rect->data[0] + y * rect->linesize[0] + rect->w);
@@ -431,6 +440,8 @@ TEST_F(MenuVobTest, MenuMpegCarriesButtonsSubpictureAndSilence)
     ASSERT_EQ(subs.size(), 1u);
     const Subpic& s = subs[0];
     EXPECT_TRUE(s.menu);
+    // Unseen until the highlight information lights a button.
+    EXPECT_EQ(s.maxAlpha, 0);
     ASSERT_LE(s.x, 0);
     ASSERT_LE(s.y, 2);
     ASSERT_GE(s.x + s.w, 720);
@@ -496,6 +507,38 @@ TEST_F(MenuVobTest, MenuMpegWithMusicLastsAsLongAsTheMusic)
     }
 }
 
+TEST_F(MenuVobTest, WideMenuIsWideVideoWithWideButtons)
+{
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        dvd::MenuVobInput in = Render(true);
+        in.attributes.wide = wide;
+        const QString path = dir.filePath(QStringLiteral("aspect.mpg"));
+        QString error;
+        ASSERT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
+        EXPECT_EQ(probe::SequenceAspect(probe::ReadFile(path.toStdString())), wide ? 3 : 2);
+        const std::vector<pci_t> pcis = ReadPcis(path);
+        ASSERT_FALSE(pcis.empty());
+        EXPECT_EQ(pcis.front().hli.hl_gi.btngr1_dsp_ty, wide ? 1u : 0u);
+    }
+}
+
+// A page whose every item is hidden still makes a menu: no buttons, no highlight.
+TEST_F(MenuVobTest, PageWithoutButtonsHasNoHighlightInformation)
+{
+    const dvd::MenuVobInput in = dvd::RenderMenuPage(page, {}, {}, Attributes(true), kSelect, kAction);
+    EXPECT_TRUE(in.buttons.empty());
+    const QString path = dir.filePath(QStringLiteral("plain.mpg"));
+    QString error;
+    ASSERT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
+    const std::vector<pci_t> pcis = ReadPcis(path);
+    ASSERT_FALSE(pcis.empty());
+    for (const pci_t& pci : pcis) {
+        EXPECT_EQ(pci.hli.hl_gi.hli_ss, 0);
+        EXPECT_EQ(pci.hli.hl_gi.btn_ns, 0);
+    }
+}
+
 TEST_F(MenuVobTest, StopAndFailureLeaveNoFile)
 {
     struct Case {
@@ -531,4 +574,46 @@ TEST_F(MenuVobTest, StopAndFailureLeaveNoFile)
         const QStringList left = QDir(dir.path()).entryList({QStringLiteral("out*")}, QDir::Files);
         EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
     }
+}
+
+// A new project's first main page, with the look and buttons the menu editor gives it.
+TEST(MenuVobProject, NewProjectsMainPageDrawsWithEveryButton)
+{
+    InstallAppModelHooks();
+    QTemporaryDir dir;
+    CMainDoc doc(true);
+    ASSERT_TRUE(doc.OnNewDocument());
+    CProject& project = doc.GetProject();
+    project.GetGroup(0)->AddNewAlbum();
+    const QString picture = dir.filePath(QStringLiteral("slide.png"));
+    QImage slidePicture(64, 48, QImage::Format_RGB32);
+    slidePicture.fill(QColor(0x3060A0));
+    ASSERT_TRUE(slidePicture.save(picture));
+    for (int a = 0; a < project.GetAlbumCount(); ++a) {
+        CSlide slide;
+        slide.AddItem(CAlbumItem(picture));
+        project.GetAlbum(a)->AddSlide(slide);
+    }
+    project.GetMenu()->SetFlags(3);
+    project.GetMenu()->RebindMenuItems(3);
+    const CMenuNavigation nav(project);
+    ASSERT_GT(nav.GetPageCount(), 0);
+    const std::vector<CMenuNavigation::Button> buttons = nav.GetButtons(0);
+    ASSERT_FALSE(buttons.empty());
+    dvd::StreamAttributes attributes;
+    const dvd::MenuVobInput in = dvd::RenderMenuPage(*nav.GetPage(0), buttons,
+                                                     std::vector<Command>(buttons.size(), CommandFor(1)), attributes,
+                                                     kSelect, kAction);
+    EXPECT_TRUE(review::Save(in.frame, QStringLiteral("menu_new_project"), QStringLiteral("dvd")));
+    EXPECT_TRUE(review::Save(Visible(in.highlight), QStringLiteral("menu_new_project_highlight"), QStringLiteral("dvd")));
+    ASSERT_EQ(in.buttons.size(), buttons.size());
+    for (const MenuButtonSpec& b : in.buttons) {
+        EXPECT_FALSE(b.rect.isEmpty());
+        EXPECT_TRUE(QRect(0, 0, 720, 576).contains(b.rect));
+        EXPECT_EQ(in.highlight.pixelIndex(b.rect.left(), b.rect.center().y()), dvd::kMenuButtonIndex);
+    }
+    const QString path = dir.filePath(QStringLiteral("page.mpg"));
+    QString error;
+    ASSERT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
+    EXPECT_EQ(size_t(ReadPcis(path).front().hli.hl_gi.btn_ns), buttons.size());
 }
