@@ -5,6 +5,7 @@
 #include "output/McMpgEngine.h"
 #include "output/dvd/DvdCommands.h"
 #include "output/dvd/IfoWriter.h"
+#include "output/dvd/MenuVob.h"
 #include "util/Progress.h"
 
 #include "tests/output/SyntheticSources.h"
@@ -691,11 +692,44 @@ TEST_F(VobAssembler, ChaptersPlayInOrderAndEachCellEndsWhereTheNextBegins)
     EXPECT_EQ(chapterSectors, cellStarts);
 }
 
+// A menu MPEG as the menus are made: a still page, two buttons in the sub-picture and in
+// the highlight information, a second of silence.
+QString MakeMenu(const QString& path, QRgb background)
+{
+    dvd::MenuVobInput in;
+    in.attributes.subpicStreams = 1;
+    in.frame = QImage(720, 576, QImage::Format_RGB32);
+    in.frame.fill(background);
+    in.highlight = QImage(720, 576, QImage::Format_Indexed8);
+    in.highlight.setColorCount(16);
+    in.highlight.fill(dvd::kMenuBackgroundIndex);
+    for (int b = 0; b < 2; ++b) {
+        const QRect r(100, 100 + 150 * b, 300, 80);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (y < r.top() + 4 || y > r.bottom() - 4 || x < r.left() + 4 || x > r.right() - 4)
+                    in.highlight.setPixel(x, y, dvd::kMenuButtonIndex);
+        in.buttons.push_back({r, dvd::cmd::LinkPgcn(static_cast<uint16_t>(b + 1))});
+    }
+    in.selectColour = 0x0000FF;
+    in.actionColour = 0x00FF00;
+    QString error;
+    EXPECT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
+    return path;
+}
+
 TEST_F(VobAssembler, MenusPlayFromTheirVobThenTheTitle)
 {
     QTemporaryDir dir;
-    const std::vector<QString> menus = {WithHighlight(s_menuA, QDir(dir.path()).filePath("a.mpg")),
-                                        WithHighlight(s_menuB, QDir(dir.path()).filePath("b.mpg"))};
+    const std::vector<QString> menus = {MakeMenu(QDir(dir.path()).filePath("a.mpg"), 0x204080),
+                                        MakeMenu(QDir(dir.path()).filePath("b.mpg"), 0x804020)};
+    // The sub-picture pointers of the menus, relative, as the menus were made.
+    std::vector<uint32_t> subpicSync;
+    for (const QString& m : menus) {
+        QByteArray in = ReadAll(m);
+        for (const Nav& n : ReadNavs(in))
+            subpicSync.push_back(n.dsi.synci.sp_synca[0]);
+    }
     dvd::DiscLayout layout;
     std::vector<std::pair<int, int>> titleCells;
     QString error;
@@ -738,6 +772,11 @@ TEST_F(VobAssembler, MenusPlayFromTheirVobThenTheTitle)
         }
     }
     EXPECT_EQ(menuSectors, layout.menuVobs.vobuSectors);
+    QByteArray menuVob = ReadAll(layout.menuVobs.files.at(0));
+    std::vector<uint32_t> subpicSyncAfter;
+    for (const Nav& n : ReadNavs(menuVob))
+        subpicSyncAfter.push_back(n.dsi.synci.sp_synca[0]);
+    EXPECT_EQ(subpicSyncAfter, subpicSync);
     EXPECT_EQ(menuVobs, (std::vector<int>{1, 2}));
     EXPECT_EQ(titleSectors, layout.titleVobs.vobuSectors);
 }
