@@ -113,6 +113,8 @@ public:
     explicit StopAt(int call) : m_call(call) {}
     int Progress(int percent) override
     {
+        if (percent < last || percent < 0 || percent > 100)
+            ADD_FAILURE() << "progress " << last << " then " << percent;
         last = percent;
         return ++calls < m_call ? 1 : 0;
     }
