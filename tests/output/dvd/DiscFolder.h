@@ -157,6 +157,13 @@ public:
         return dvdnav_button_activate_cmd(m_nav.get(), 1, &cmd) == DVDNAV_STATUS_OK;
     }
 
+    // Selects and activates button n (from 1) of the menu that shows.
+    bool PressButton(int n)
+    {
+        pci_t* pci = dvdnav_get_current_nav_pci(m_nav.get());
+        return pci && dvdnav_button_select_and_activate(m_nav.get(), pci, n) == DVDNAV_STATUS_OK;
+    }
+
     std::vector<std::string> trace;
     LogSink log;
 

@@ -23,8 +23,9 @@ class DiscProgramTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(Clip(kTitleSeconds).isEmpty()) << "the DVD encoder made no clip"; }
 
-    void Make(const Shape& shape, std::vector<bool> pageLoops = {})
+    void Make(const Shape& shape, std::vector<bool> pageLoops = {}, bool realMenus = false)
     {
+        disc.realMenus = realMenus;
         nav = std::make_unique<CMenuNavigation>(maker.Make(shape));
         ASSERT_TRUE(disc.Write(*nav, pageLoops)) << disc.error.toStdString();
         viewer = std::make_unique<Viewer>(disc.videoTs);
@@ -171,13 +172,19 @@ TEST_P(MenuKeyTest, DuringATitle)
 INSTANTIATE_TEST_SUITE_P(DiscProgram, MenuKeyTest, ::testing::ValuesIn(kMenuKeys),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every button of every page leads where the navigation says: its page, or its first title.
-TEST_F(DiscProgramTest, EveryButtonLeadsWhereTheNavigationSays)
+// Every button of every page leads where the navigation says: its page, or its first title;
+// pressed as a command, or as the button of the menu drawn from the page.
+class EveryButtonTest : public DiscProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EveryButtonTest, LeadsWhereTheNavigationSays)
 {
-    Make(TwoGroups());
+    const bool realMenus = GetParam();
+    Make(TwoGroups(), {}, realMenus);
     int buttons = 0;
     for (int k = 0; k < nav->GetPageCount(); ++k) {
-        for (const auto& b : nav->GetButtons(k)) {
+        const std::vector<CMenuNavigation::Button> pageButtons = nav->GetButtons(k);
+        for (size_t i = 0; i < pageButtons.size(); ++i) {
+            const CMenuNavigation::Button& b = pageButtons[i];
             const CMenuNavigation::Step step = nav->Follow(b.action, b.target);
             std::string expected;
             if (step.kind == CMenuNavigation::Step::kShowPage)
@@ -186,11 +193,15 @@ TEST_F(DiscProgramTest, EveryButtonLeadsWhereTheNavigationSays)
                 expected = "title " + std::to_string(nav->GetTitleIndex(step.queue.front()) + 1) + ".1";
             else
                 continue;
-            SCOPED_TRACE("page " + std::to_string(k) + " button " + std::to_string(buttons));
+            SCOPED_TRACE("page " + std::to_string(k) + " button " + std::to_string(i + 1));
             viewer = std::make_unique<Viewer>(disc.videoTs);
             ShowPage(k);
             viewer->trace.clear();
-            ASSERT_TRUE(viewer->Press(dvd::ButtonCommand(*nav, k, b)));
+            if (realMenus) {
+                ASSERT_TRUE(viewer->PressButton(int(i) + 1));
+            } else {
+                ASSERT_TRUE(viewer->Press(dvd::ButtonCommand(*nav, k, b)));
+            }
             viewer->Play(1);
             EXPECT_EQ(viewer->trace, Strings{expected});
             ++buttons;
@@ -198,6 +209,9 @@ TEST_F(DiscProgramTest, EveryButtonLeadsWhereTheNavigationSays)
     }
     EXPECT_GT(buttons, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(DiscProgram, EveryButtonTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "MenuButtons" : "Commands"); });
 
 TEST_F(DiscProgramTest, PageWithMusicLoopsAndStillPageWaits)
 {

@@ -2,6 +2,7 @@
 // A project of groups and albums with a DVD menu, and the disc folder written from it: the
 // albums' cells in VTS_01_1.VOB, one menu cell per page in VIDEO_TS.VOB, the program from
 // the menu's navigation and the information files. Titles have at most three chapters.
+// Menus are plain clips or, when asked, the pages drawn with their buttons.
 
 #include "core/Album.h"
 #include "core/AlbumItem.h"
@@ -13,6 +14,7 @@
 #include "core/Slide.h"
 #include "output/dvd/DiscProgram.h"
 #include "output/dvd/IfoWriter.h"
+#include "output/dvd/MenuVob.h"
 #include "output/dvd/VobAssembler.h"
 
 #include "tests/output/dvd/DiscFolder.h"
@@ -101,12 +103,27 @@ public:
         }
         if (!dvd::AssembleTitleVobs(titles, videoTs, layout.titleVobs, titleCells, nullptr, &error))
             return false;
+        std::array<uint32_t, 16> menuPalette = Palette();
         if (nav.GetPageCount() > 0) {
-            const std::vector<QString> menus(size_t(nav.GetPageCount()), Clip(1));
+            std::vector<QString> menus(size_t(nav.GetPageCount()), Clip(1));
+            if (realMenus) {
+                menuPalette = dvd::MenuPalette(kSelect, kAction);
+                for (int k = 0; k < nav.GetPageCount(); ++k) {
+                    const auto buttons = nav.GetButtons(k);
+                    std::vector<dvd::Command> commands;
+                    for (const auto& b : buttons)
+                        commands.push_back(dvd::ButtonCommand(nav, k, b));
+                    const dvd::MenuVobInput in =
+                        dvd::RenderMenuPage(*nav.GetPage(k), buttons, commands, menuAttributes, kSelect, kAction);
+                    menus[size_t(k)] = dir.filePath(QStringLiteral("menu%1.mpg").arg(k));
+                    if (!dvd::MakeMenuMpeg(in, menus[size_t(k)], nullptr, &error))
+                        return false;
+                }
+            }
             if (!dvd::AssembleMenuVob(menus, videoTs, layout.menuVobs, nullptr, &error))
                 return false;
         }
-        layout.program = dvd::BuildDiscProgram(nav, pageLoops, titleCells, Palette(), Palette());
+        layout.program = dvd::BuildDiscProgram(nav, pageLoops, titleCells, menuPalette, Palette());
         return dvd::WriteIfoFiles(layout, videoTs, &error);
     }
 
@@ -118,6 +135,9 @@ public:
 
     QTemporaryDir dir;
     QString videoTs;
+    // Menus drawn from the pages with their buttons, else a plain clip for each page.
+    bool realMenus = false;
+    static constexpr uint32_t kSelect = 0x0000FF, kAction = 0x00FF00;
     dvd::StreamAttributes titleAttributes;
     dvd::StreamAttributes menuAttributes = [] {
         dvd::StreamAttributes a;
