@@ -191,8 +191,8 @@ MenuVobInput RenderMenuPage(const CProjMenuPage& page, const std::vector<CMenuNa
     {
         QPainter painter(&in.frame);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!page.GetBackground().isEmpty())
-            DrawBackground(painter, page.GetBackground(), size);
+        if (!page.GetBackground().isEmpty() && !DrawBackground(painter, page.GetBackground(), size))
+            in.unreadFiles << page.GetBackground();
         // As the preview draws the page: every item that is not hidden, in the page's order.
         for (const auto& item : page.GetItems()) {
             if (item->IsHidden())

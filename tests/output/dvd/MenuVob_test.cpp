@@ -340,6 +340,24 @@ TEST_F(MenuVobTest, PageIsDrawnIntoTheVideoFrameWithItsButtonShapes)
         EXPECT_EQ(in.selectColour, kSelect);
         EXPECT_EQ(in.actionColour, kAction);
         EXPECT_TRUE(in.musicPath.isEmpty());
+        EXPECT_TRUE(in.unreadFiles.isEmpty());
+    }
+}
+
+TEST_F(MenuVobTest, UnreadableBackgroundIsNamedAndTheItemsStillDrawn)
+{
+    const QString broken = dir.filePath(QStringLiteral("broken \\ 'back'\nground.png"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    for (const QString& path : {broken, dir.filePath(QStringLiteral("missing.png"))}) {
+        page.SetBackground(path);
+        const dvd::MenuVobInput in = Render(true);
+        EXPECT_EQ(in.unreadFiles, QStringList{path});
+        EXPECT_EQ(Pixel(in.frame, 20, 20), 0u); // black where the background would be
+        const QRect& first = in.buttons[0].rect;
+        EXPECT_TRUE(Near(Pixel(in.frame, first.center().x(), first.center().y()), kPictureColour, 8));
     }
 }
 
