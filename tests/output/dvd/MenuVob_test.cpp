@@ -77,6 +77,29 @@ std::vector<pci_t> ReadPcis(const QString& path)
     return out;
 }
 
+// A decoded 4:2:0 picture.
+QImage YuvToImage(const AVFrame& f)
+{
+    QImage out(f.width, f.height, QImage::Format_RGB32);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const double Y = f.data[0][y * f.linesize[0] + x] - 16.0;
+            const double U = f.data[1][(y / 2) * f.linesize[1] + x / 2] - 128.0;
+            const double V = f.data[2][(y / 2) * f.linesize[2] + x / 2] - 128.0;
+            const auto c = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+            out.setPixel(x, y, qRgb(c(1.164 * Y + 1.596 * V), c(1.164 * Y - 0.392 * U - 0.813 * V), c(1.164 * Y + 2.017 * U)));
+        }
+    return out;
+}
+
+// A palette entry (0x00YYCrCb) as a colour.
+QRgb YCrCbToRgb(uint32_t e)
+{
+    const double Y = ((e >> 16) & 0xFF) - 16.0, V = ((e >> 8) & 0xFF) - 128.0, U = (e & 0xFF) - 128.0;
+    const auto c = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+    return qRgb(c(1.164 * Y + 1.596 * V), c(1.164 * Y - 0.392 * U - 0.813 * V), c(1.164 * Y + 2.017 * U));
+}
+
 // The sub-picture units of the file, decoded.
 struct Subpic {
     int x = 0, y = 0, w = 0, h = 0;
@@ -488,6 +511,20 @@ TEST_F(MenuVobTest, MenuMpegCarriesButtonsSubpictureAndSilence)
         if (!first)
             return;
         first = false;
+        // As a player shows it with the second button selected.
+        const std::array<uint32_t, 16> palette = dvd::MenuPalette(kSelect, kAction);
+        const pci_t& pci = pcis.front();
+        const btni_t& one = pci.hli.btnit[1];
+        const uint32_t select = pci.hli.btn_colit.btn_coli[0][0];
+        QImage shown = YuvToImage(f);
+        for (int y = int(one.y_start); y <= int(one.y_end); ++y)
+            for (int x = int(one.x_start); x <= int(one.x_end); ++x) {
+                const int value = s.at(x, y);
+                const uint32_t contrast = (select >> (4 * value)) & 0xF;
+                if (contrast)
+                    shown.setPixel(x, y, YCrCbToRgb(palette[(select >> (16 + 4 * value)) & 0xF]));
+            }
+        EXPECT_TRUE(review::Save(shown, QStringLiteral("menu_mpeg_second_selected"), QStringLiteral("dvd")));
         const QPoint points[] = {{20, 20}, {700, 20}, {20, 556}, {700, 556}, in.buttons[0].rect.center()};
         for (const QPoint& pt : points)
             EXPECT_NEAR(f.data[0][pt.y() * f.linesize[0] + pt.x()], Luma(Pixel(in.frame, pt.x(), pt.y())), 12)
