@@ -142,6 +142,12 @@ private:
     std::vector<uint32_t> m_pixels; // B, G, R, 0 in memory
 };
 
+// The end of a sentence that gives a reason when there is one.
+QString Reason(const QString& why)
+{
+    return why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why;
+}
+
 // Passes progress on within a part of the whole range.
 class CPartProgress : public IProgress {
 public:
@@ -267,7 +273,8 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
     const StreamAttributes& a = in.attributes;
     const QSize size(a.width, a.height);
     if (in.frame.size() != size || in.highlight.size() != size || in.highlight.format() != QImage::Format_Indexed8)
-        return fail(QStringLiteral("The menu %1 could not be made: its pictures are not of the video's size.").arg(path));
+        return fail(
+            QStringLiteral("The menu %1 could not be made: its pictures are not of the video's size.").arg(path));
     if (static_cast<int>(in.buttons.size()) > kMaxMenuButtons)
         return fail(QStringLiteral("The menu %1 could not be made: it has %2 buttons, a menu page takes at most %3.")
                         .arg(path)
@@ -285,7 +292,7 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
         music->SetPath(in.musicPath, true);
         if (!music->IsValid() || !QFile::exists(in.musicPath)) {
             const QString why = music->GetErrorText();
-            return fail(QStringLiteral("The menu music %1 could not be read%2").arg(in.musicPath, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
+            return fail(QStringLiteral("The menu music %1 could not be read%2").arg(in.musicPath, Reason(why)));
         }
         music->SetTrim(in.musicStart, in.musicSeconds > 0 ? in.musicSeconds : 0.0);
         music->SetFade(true, in.musicFadeIn);
@@ -325,7 +332,7 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
         if (result == kEncodeCancelled)
             return false;
         const QString why = QString::fromUtf8(engine.GetErrorText());
-        return fail(QStringLiteral("The menu %1 could not be encoded%2").arg(path, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
+        return fail(QStringLiteral("The menu %1 could not be encoded%2").arg(path, Reason(why)));
     }
     QString why;
     if (!WriteMenuHighlight(path, in.buttons, a.wide, &why)) {
