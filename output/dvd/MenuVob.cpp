@@ -272,6 +272,13 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
         error->clear();
     const StreamAttributes& a = in.attributes;
     const QSize size(a.width, a.height);
+    // The DVD encoder makes full-size pictures only.
+    if (size != QSize(720, a.pal ? 576 : 480))
+        return fail(QStringLiteral("The menu %1 could not be made: a menu is 720 x %2, not %3 x %4.")
+                        .arg(path)
+                        .arg(a.pal ? 576 : 480)
+                        .arg(a.width)
+                        .arg(a.height));
     if (in.frame.size() != size || in.highlight.size() != size || in.highlight.format() != QImage::Format_Indexed8)
         return fail(
             QStringLiteral("The menu %1 could not be made: its pictures are not of the video's size.").arg(path));
@@ -310,6 +317,10 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
         audio = silence.get();
     }
 
+    // The frame repeats for the whole menu rather than standing as one still picture: a
+    // still would make the menu one VOBU whose video ends after a frame, while repeated
+    // pictures give a VOBU, and so highlight information, every half second. Pictures
+    // that do not change cost the encoder little.
     const double fps = a.pal ? 25.0 : 30000.0 / 1001.0;
     const int frames = std::max(2, static_cast<int>(std::ceil(seconds * fps - 1e-6)));
     CMenuFrameSrc video(in.frame, fps, frames);

@@ -599,12 +599,14 @@ TEST_F(MenuVobTest, StopAndFailureLeaveNoFile)
         QString music;     // relative to the folder
         int extraButtons;  // beyond the page's three
         bool errorNamesFile;
+        int height = 576;
     };
     const Case cases[] = {
         {"stopped at once", 1, {}, 0, false},
         {"stopped on the way", 4, QStringLiteral("tune.wav"), 0, false},
         {"music missing", 0, QStringLiteral("gone.wav"), 0, true},
         {"too many buttons", 0, {}, 34, false},
+        {"PAL menu of NTSC height", 0, {}, 0, false, 480},
     };
     WriteTone(dir.filePath(QStringLiteral("tune.wav")), 4.0, 48000);
     for (const Case& c : cases) {
@@ -612,6 +614,7 @@ TEST_F(MenuVobTest, StopAndFailureLeaveNoFile)
         dvd::MenuVobInput in = Render(true);
         if (!c.music.isEmpty())
             in.musicPath = dir.filePath(c.music);
+        in.attributes.height = c.height;
         for (int i = 0; i < c.extraButtons; ++i)
             in.buttons.push_back({QRect(10 * i, 500, 8, 10), CommandFor(i)});
         const QString path = dir.filePath(QStringLiteral("out.mpg"));
