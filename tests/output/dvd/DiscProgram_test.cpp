@@ -135,6 +135,42 @@ TEST_P(ButtonTest, TitlesChainAndComeBackToTheButtonsPage)
 INSTANTIATE_TEST_SUITE_P(DiscProgram, ButtonTest, ::testing::ValuesIn(kButtonCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct MenuKeyCase {
+    const char* name;
+    DVDMenuID_t menu;
+    bool toButtonsPage; // else the first page
+};
+
+void PrintTo(const MenuKeyCase& c, std::ostream* os) { *os << c.name; }
+
+const MenuKeyCase kMenuKeys[] = {
+    {"MenuKeyReturnsToTheButtonsPage", DVD_MENU_Root, true},
+    {"TitleKeyShowsTheFirstPage", DVD_MENU_Title, false},
+};
+
+class MenuKeyTest : public DiscProgramTest, public ::testing::WithParamInterface<MenuKeyCase> {};
+
+TEST_P(MenuKeyTest, DuringATitle)
+{
+    Make(TwoGroups());
+    int page = -1;
+    CMenuNavigation::Button button;
+    ASSERT_TRUE(FindButton(MenuActionPlayAlbum, 3, &page, &button));
+    ASSERT_NE(page, 0);
+    ShowPage(page);
+    viewer->trace.clear();
+    ASSERT_TRUE(viewer->Press(dvd::ButtonCommand(*nav, page, button)));
+    ASSERT_EQ(viewer->Play(1), Viewer::Ending::kEnough);
+    ASSERT_EQ(viewer->trace, Strings{"title 3.1"});
+    ASSERT_EQ(dvdnav_menu_call(viewer->Nav(), GetParam().menu), DVDNAV_STATUS_OK) << dvdnav_err_to_string(viewer->Nav());
+    EXPECT_EQ(viewer->Play(), Viewer::Ending::kStill);
+    EXPECT_EQ(viewer->trace.back(), "page " + std::to_string(GetParam().toButtonsPage ? page : 0));
+    EXPECT_EQ(viewer->log.lines, Strings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(DiscProgram, MenuKeyTest, ::testing::ValuesIn(kMenuKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Every button of every page leads where the navigation says: its page, or its first title.
 TEST_F(DiscProgramTest, EveryButtonLeadsWhereTheNavigationSays)
 {

@@ -78,7 +78,12 @@ inline std::array<uint32_t, 16> Palette()
 // The folder of a disc: VIDEO_TS/ in a temporary folder.
 class DiscDir {
 public:
-    DiscDir() : videoTs(dir.filePath(QStringLiteral("VIDEO_TS"))) { QDir().mkpath(videoTs); }
+    // VIDEO_TS/ in the temporary folder, or in a folder of that name inside it.
+    explicit DiscDir(const QString& parent = QString())
+        : videoTs(dir.filePath(parent.isEmpty() ? QStringLiteral("VIDEO_TS") : parent + QStringLiteral("/VIDEO_TS")))
+    {
+        QDir().mkpath(videoTs);
+    }
 
     // Writes VOBs and information files; false with `error` set when the writer refuses.
     bool Write(const CMenuNavigation& nav, const std::vector<bool>& pageLoops)
