@@ -66,12 +66,16 @@ bool DrawBackground(QPainter& painter, const QString& path, const QSize& size)
 }
 
 // A rectangle on whole field pairs: top on an even line, an even number of lines, inside
-// the frame.
-QRect OnFieldPairs(QRect r, const QSize& frame)
+// the frame. One wholly outside becomes the smallest button at the nearest corner, so that
+// the buttons keep their numbers.
+QRect OnFieldPairs(const QRect& wanted, const QSize& frame)
 {
-    r = r.intersected(QRect(QPoint(0, 0), frame));
-    if (r.isEmpty())
-        return {};
+    const QRect r = wanted.intersected(QRect(QPoint(0, 0), frame));
+    if (r.isEmpty()) {
+        const int x = std::clamp(wanted.left(), 0, frame.width() - 2);
+        const int y = std::clamp(wanted.top(), 0, frame.height() - 2) & ~1;
+        return QRect(x, y, 2, 2);
+    }
     const int top = r.top() & ~1;
     const int lines = std::min((r.bottom() - top + 2) & ~1, frame.height() - top);
     return QRect(r.left(), top, r.width(), lines);

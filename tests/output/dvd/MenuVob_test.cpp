@@ -392,6 +392,18 @@ TEST_F(MenuVobTest, ButtonWithoutShapeLightsItsRectangle)
     EXPECT_EQ(in.highlight.pixelIndex(r.center()), dvd::kMenuButtonIndex);
 }
 
+TEST_F(MenuVobTest, ButtonOffThePageStaysAButtonInsideTheFrame)
+{
+    page.GetItem(MenuItemLink, 2)->SetRect({820, 640, 900, 700});
+    const dvd::MenuVobInput in = Render(true);
+    ASSERT_EQ(in.buttons.size(), 3u);
+    const QRect r = in.buttons[2].rect;
+    EXPECT_FALSE(r.isEmpty());
+    EXPECT_TRUE(QRect(0, 0, 720, 576).contains(r));
+    EXPECT_EQ(r.top() % 2, 0);
+    EXPECT_EQ(in.buttons[2].command, commands[2]);
+}
+
 TEST(MenuNeighbours, ArrowKeysLeadToTheNearestButtonThatWay)
 {
     struct Case {
