@@ -31,6 +31,9 @@ namespace {
 constexpr uint32_t kSector = udf::kSectorBytes;
 constexpr uint32_t kIsoHeadSectors = 32; // what libisofs hands back for the image's start
 constexpr size_t kChunkSectors = 256;
+// The largest file a player reads whole: players take a file's first UDF extent only, and an
+// extent holds less than 2^30 bytes.
+constexpr qint64 kMaxFileBytes = 0x3FFFF800;
 
 // libisofs, set up for as long as one image is made.
 class IsoLibrary {
@@ -154,6 +157,12 @@ bool ReadStaging(const QString& root, std::vector<StagedDir>& dirs, QString* err
                 *error = QStringLiteral("%1 cannot go on a DVD: a DVD folder holds only files with short "
                                         "upper-case names such as VTS_01_1.VOB.")
                              .arg(QDir::toNativeSeparators(e.filePath()));
+                return false;
+            }
+            if (e.size() > kMaxFileBytes) {
+                *error = QStringLiteral("%1 is too large for a DVD: a file there may hold at most %2 bytes.")
+                             .arg(QDir::toNativeSeparators(e.filePath()))
+                             .arg(kMaxFileBytes);
                 return false;
             }
             dir.files.push_back({e.filePath(), e.fileName().toStdString(), uint64_t(e.size())});

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr int kSector = 2048;
+constexpr qint64 kLargestFile = (qint64(1) << 30) - kSector;
 
 // Bytes that differ from file to file and from sector to sector.
 QByteArray Pattern(const QString& name, qint64 size)
@@ -175,6 +177,43 @@ TEST(DiscImage, PlayerReaderOpensEveryFileOfTheImage)
         EXPECT_TRUE(read == expected) << c.files.join(QLatin1Char('+')).toStdString() << ": "
                                       << read.left(40).toStdString();
     }
+
+    // The UDF tools' own reading of the volume.
+    QProcess udfinfo;
+    udfinfo.start(QStringLiteral("udfinfo"), {s.Iso()});
+    ASSERT_TRUE(udfinfo.waitForFinished(60000)) << "udfinfo (package udftools) is needed";
+    const QString info = QString::fromLocal8Bit(udfinfo.readAllStandardOutput() + udfinfo.readAllStandardError());
+    EXPECT_EQ(udfinfo.exitCode(), 0) << info.toStdString();
+    for (const char* line : {"udfrev=1.02", "integrity=closed", "numfiles=7", "numdirs=3", "lvid=MY_HOLIDAY",
+                             "start=256, blocks=1, type=ANCHOR"})
+        EXPECT_TRUE(info.contains(QLatin1String(line))) << line << "\n" << info.toStdString();
+}
+
+// The largest VOB a player reads whole (1 GiB less a sector): a player reads across its end
+// into the next VOB.
+TEST(DiscImage, LargestTitleVobReadsAcrossItsEnd)
+{
+    Staging s;
+    const QByteArray tail = Pattern(QStringLiteral("tail"), kSector);
+    {
+        QFile big(s.VideoTs() + QStringLiteral("/VTS_01_1.VOB"));
+        ASSERT_TRUE(big.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_TRUE(big.resize(kLargestFile)); // sparse, zeros but its last sector
+        ASSERT_TRUE(big.seek(kLargestFile - kSector));
+        ASSERT_EQ(big.write(tail), kSector);
+    }
+    QString error;
+    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << error.toStdString();
+
+    std::unique_ptr<dvd_reader_t, DvdCloser> dvd(DVDOpen(QFile::encodeName(s.Iso()).constData()));
+    ASSERT_TRUE(dvd);
+    std::unique_ptr<dvd_file_t, FileCloser> vobs(DVDOpenFile(dvd.get(), 1, DVD_READ_TITLE_VOBS));
+    ASSERT_TRUE(vobs);
+    const QByteArray second = s.Bytes(QStringLiteral("VTS_01_2.VOB"));
+    EXPECT_EQ(qint64(DVDFileSize(vobs.get())) * kSector, kLargestFile + second.size());
+    QByteArray read(3 * kSector, '\0');
+    ASSERT_EQ(DVDReadBlocks(vobs.get(), int(kLargestFile / kSector - 1), 3, reinterpret_cast<unsigned char*>(read.data())), 3);
+    EXPECT_TRUE(read == tail + second.left(2 * kSector));
 }
 
 // The ISO 9660 side: level-1 names, both folders, the files in the order a player reads them,
@@ -263,6 +302,9 @@ TEST(DiscImage, UnfitStagingFolderIsRefused)
         {"lower-case name", [](Staging& s) { s.Put("vts_02_0.ifo", "x"); }, "vts_02_0.ifo"},
         {"long name", [](Staging& s) { s.Put("-VERY_LONG_NAME.IFO", "x"); }, "-VERY_LONG_NAME.IFO"},
         {"folder inside", [](Staging& s) { QDir(s.VideoTs()).mkdir("EXTRA"); }, "EXTRA"},
+        {"file over 1 GiB less a sector",
+         [](Staging& s) { QFile(s.VideoTs() + QStringLiteral("/VTS_01_1.VOB")).resize(kLargestFile + kSector); },
+         "VTS_01_1.VOB"},
     };
     for (const Case& c : cases) {
         Staging s;
@@ -359,6 +401,82 @@ TEST(DiscImage, FullDiscLeavesNothingBehind)
     EXPECT_TRUE(result.contains(s.Iso())) << result.toStdString();
     EXPECT_EQ(Staging::ReadAll(s.Iso()), QByteArray("older image"));
     EXPECT_EQ(s.OutEntries(), QStringList{QStringLiteral("My Disc.iso")});
+}
+
+// A small file system mounted for the test (as root), unmounted at the end.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const QString& at, int megabytes) : m_at(at)
+    {
+        const QByteArray options = "size=" + QByteArray::number(megabytes) + "m";
+        m_mounted = ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    QString m_at;
+    bool m_mounted = false;
+};
+
+// Takes every free byte of the file system of the folder.
+void FillUp(const QString& folder)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(64 * 1024, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.write(block.left(512));
+    filler.flush();
+}
+
+// A disc that is full from the start, or fills up while the image is written.
+TEST(DiscImage, FullFileSystemLeavesNothingBehind)
+{
+    struct Case {
+        const char* what;
+        int megabytes;
+        bool fillHalfway;
+    };
+    const Case cases[] = {
+        {"too small from the start", 3, false},
+        {"filled while writing", 32, true},
+    };
+    for (const Case& c : cases) {
+        Staging s;
+        SmallFileSystem fs(s.Out(), c.megabytes);
+        if (!fs.Mounted())
+            GTEST_SKIP() << "mounting a small file system is not permitted here";
+        {
+            QFile f(s.Iso());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("older image");
+        }
+        bool filled = false;
+        CallbackProgress progress([&](int percent) {
+            if (c.fillHalfway && percent >= 30 && !filled) {
+                filled = true;
+                FillUp(s.Out());
+            }
+            return 1;
+        });
+        QString error;
+        EXPECT_FALSE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), &progress, &error)) << c.what;
+        EXPECT_TRUE(error.contains(QLatin1String("full")) && error.contains(s.Iso())) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(c.fillHalfway, filled) << c.what;
+        EXPECT_EQ(Staging::ReadAll(s.Iso()), QByteArray("older image")) << c.what;
+        QStringList left = s.OutEntries();
+        left.removeAll(QStringLiteral("filler"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("My Disc.iso")}) << c.what;
+    }
 }
 
 // A folder the writer may not write in, or that is not there.
