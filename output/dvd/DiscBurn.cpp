@@ -135,6 +135,15 @@ bool BurnImage(const QString& drive, const QString& isoPath, IProgress* progress
     const QFileInfo info(isoPath);
     if (!info.isFile() || info.size() <= 0 || info.size() % 2048 != 0)
         return Fail(error, QStringLiteral("%1 is not a disc image.").arg(image));
+    // A file taken as a drive counts as blank whatever it holds: only a new or empty one is
+    // written, as only a blank disc is.
+    if (drive.startsWith(QLatin1String("stdio:"))) {
+        const QFileInfo target(drive.mid(6));
+        if (target.isFile() && target.size() > 0)
+            return Fail(error, QStringLiteral("%1 holds data already: a disc image is written only into a new or "
+                                              "empty file.")
+                                   .arg(QDir::toNativeSeparators(target.filePath())));
+    }
     BurnLibrary library;
     if (!library.Ok())
         return Fail(error, QStringLiteral("The disc writing library could not be started."));

@@ -218,42 +218,49 @@ TEST(DiscImage, LargestTitleVobReadsAcrossItsEnd)
 
 // The ISO 9660 side: level-1 names, both folders, the files in the order a player reads them,
 // one after the other, and the same bytes as the UDF side gives.
+// AUDIO_TS is on the disc also when the folder lacks it.
 TEST(DiscImage, IsoSideHoldsTheFilesInDvdOrder)
 {
-    Staging s;
-    QString error;
-    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << error.toStdString();
+    for (const bool audioTs : {true, false}) {
+        SCOPED_TRACE(audioTs ? "with AUDIO_TS" : "without AUDIO_TS");
+        Staging s;
+        if (!audioTs)
+            ASSERT_TRUE(QDir(s.Root()).rmdir(QStringLiteral("AUDIO_TS")));
+        QString error;
+        ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("Dvd-1"), nullptr, &error)) << error.toStdString();
 
-    const QString listing = RunXorriso({"-indev", s.Iso(), "-find", "/", "-exec", "report_lba"});
-    // File data lba:  0 ,    293 ,     12 ,    24576 , '/VIDEO_TS/VIDEO_TS.IFO'
-    static const QRegularExpression kLine(
-        QStringLiteral("File data lba:\\s*\\d+\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*'([^']+)'"));
-    std::map<qint64, std::pair<qint64, QString>> byLba; // xorriso lists by name
-    for (auto it = kLine.globalMatch(listing); it.hasNext();) {
-        const auto m = it.next();
-        byLba[m.captured(1).toLongLong()] = {m.captured(2).toLongLong(), m.captured(4)};
+        const QString listing = RunXorriso({"-indev", s.Iso(), "-find", "/", "-exec", "report_lba"});
+        // File data lba:  0 ,    293 ,     12 ,    24576 , '/VIDEO_TS/VIDEO_TS.IFO'
+        static const QRegularExpression kLine(
+            QStringLiteral("File data lba:\\s*\\d+\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*'([^']+)'"));
+        std::map<qint64, std::pair<qint64, QString>> byLba; // xorriso lists by name
+        for (auto it = kLine.globalMatch(listing); it.hasNext();) {
+            const auto m = it.next();
+            byLba[m.captured(1).toLongLong()] = {m.captured(2).toLongLong(), m.captured(4)};
+        }
+        QStringList order;
+        qint64 next = -1;
+        for (const auto& [lba, file] : byLba) {
+            if (next >= 0)
+                EXPECT_EQ(lba, next) << "gap before " << file.second.toStdString();
+            next = lba + file.first;
+            order << file.second;
+        }
+        QStringList expected;
+        for (const FakeFile& f : kDvdFiles)
+            expected << QStringLiteral("/VIDEO_TS/") + QLatin1String(f.name);
+        EXPECT_EQ(order.join(QLatin1Char(' ')), expected.join(QLatin1Char(' '))) << listing.toStdString();
+
+        const QString dirs = RunXorriso({"-indev", s.Iso(), "-ls", "/"});
+        EXPECT_TRUE(dirs.contains(QLatin1String("'AUDIO_TS'")) && dirs.contains(QLatin1String("'VIDEO_TS'"))) << dirs.toStdString();
+
+        const QString extracted = QFileInfo(s.Out()).absolutePath() + QStringLiteral("/extracted");
+        RunXorriso({"-osirrox", "on", "-indev", s.Iso(), "-extract", "/VIDEO_TS", extracted});
+        for (const FakeFile& f : kDvdFiles)
+            EXPECT_TRUE(Staging::ReadAll(extracted + QLatin1Char('/') + QLatin1String(f.name)) == s.Bytes(QLatin1String(f.name)))
+                << f.name;
+        EXPECT_TRUE(listing.contains(QLatin1String("Volume id    : 'DVD_1'"))) << listing.toStdString();
     }
-    QStringList order;
-    qint64 next = -1;
-    for (const auto& [lba, file] : byLba) {
-        if (next >= 0)
-            EXPECT_EQ(lba, next) << "gap before " << file.second.toStdString();
-        next = lba + file.first;
-        order << file.second;
-    }
-    QStringList expected;
-    for (const FakeFile& f : kDvdFiles)
-        expected << QStringLiteral("/VIDEO_TS/") + QLatin1String(f.name);
-    EXPECT_EQ(order.join(QLatin1Char(' ')), expected.join(QLatin1Char(' '))) << listing.toStdString();
-
-    const QString dirs = RunXorriso({"-indev", s.Iso(), "-ls", "/"});
-    EXPECT_TRUE(dirs.contains(QLatin1String("'AUDIO_TS'")) && dirs.contains(QLatin1String("'VIDEO_TS'"))) << dirs.toStdString();
-
-    const QString extracted = QFileInfo(s.Out()).absolutePath() + QStringLiteral("/extracted");
-    RunXorriso({"-osirrox", "on", "-indev", s.Iso(), "-extract", "/VIDEO_TS", extracted});
-    for (const FakeFile& f : kDvdFiles)
-        EXPECT_TRUE(Staging::ReadAll(extracted + QLatin1Char('/') + QLatin1String(f.name)) == s.Bytes(QLatin1String(f.name)))
-            << f.name;
 }
 
 TEST(DiscImage, UdfTagCrcIsTheCcittOne)
@@ -549,12 +556,35 @@ TEST(DiscImage, BurnOntoFileDriveWritesTheImage)
     EXPECT_EQ(burnt.mid(image.size()).count('\0'), burnt.size() - image.size()) << "only padding after the image";
 }
 
-TEST(DiscImage, BurnRefusesWhatIsNoImage)
+// What is no image, and a pseudo-drive whose file holds data already (as a written disc would).
+TEST(DiscImage, BurnRefusesWhatItCannotWrite)
 {
     Staging s;
     QString error;
-    EXPECT_FALSE(dvd::BurnImage(QStringLiteral("stdio:") + s.Out() + QStringLiteral("/x.img"), s.Iso(), nullptr, &error));
-    EXPECT_TRUE(error.contains(s.Iso())) << error.toStdString();
+    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << error.toStdString();
+    const QString used = s.Out() + QStringLiteral("/used.img");
+    const QByteArray usedBytes = Pattern(QStringLiteral("used"), 64 * kSector);
+    {
+        QFile f(used);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(usedBytes);
+    }
+    struct Case {
+        const char* what;
+        QString drive, image, named;
+    };
+    const Case cases[] = {
+        {"missing image", QStringLiteral("stdio:") + s.Out() + QStringLiteral("/x.img"), s.Out() + QStringLiteral("/none.iso"),
+         s.Out() + QStringLiteral("/none.iso")},
+        {"used target", QStringLiteral("stdio:") + used, s.Iso(), used},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(dvd::BurnImage(c.drive, c.image, nullptr, &error)) << c.what;
+        EXPECT_TRUE(error.contains(c.named)) << c.what << ": " << error.toStdString();
+    }
+    EXPECT_TRUE(Staging::ReadAll(used) == usedBytes);
+    EXPECT_FALSE(QFile::exists(s.Out() + QStringLiteral("/x.img")));
 }
 
 TEST(DiscImage, DiscWritersAreDriveAddresses)
