@@ -16,14 +16,6 @@ bool StartCode(const uint8_t* p, uint8_t id)
     return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == id;
 }
 
-// A navigation pack as the DVD multiplexer lays it out: pack header, system header, the
-// presentation control packet at 38 and the data search packet at 1024.
-bool IsNavPack(const uint8_t* s)
-{
-    return StartCode(s, 0xBA) && (s[13] & 7) == 0 && StartCode(s + 14, 0xBB) && StartCode(s + 38, 0xBF) &&
-           s[44] == 0 && StartCode(s + 1024, 0xBF) && s[1030] == 1;
-}
-
 // The 33-bit system clock reference base (90 kHz) of an MPEG-2 pack header.
 int64_t PackScr(const uint8_t* s)
 {
@@ -36,23 +28,6 @@ int64_t PesPts(const uint8_t* p)
 {
     return (int64_t((p[0] >> 1) & 7) << 30) | (int64_t(p[1]) << 22) | (int64_t(p[2] >> 1) << 15) |
            (int64_t(p[3]) << 7) | (p[4] >> 1);
-}
-
-uint8_t Bcd(int v)
-{
-    return static_cast<uint8_t>(((v / 10) << 4) | (v % 10));
-}
-
-// hh:mm:ss:ff in BCD; the top bits of the frame byte give the rate (01 = 25, 11 = 30).
-void PutElapsed(uint8_t* p, int64_t ticks, int64_t period, bool ntsc)
-{
-    const int fps = ntsc ? 30 : 25;
-    const int64_t frames = std::max<int64_t>(0, ticks) / period;
-    const int64_t seconds = frames / fps;
-    p[0] = Bcd(static_cast<int>(std::min<int64_t>(seconds / 3600, 99)));
-    p[1] = Bcd(static_cast<int>(seconds / 60 % 60));
-    p[2] = Bcd(static_cast<int>(seconds % 60));
-    p[3] = static_cast<uint8_t>((ntsc ? 0xC0 : 0x40) | Bcd(static_cast<int>(frames % fps)));
 }
 
 struct Picture {

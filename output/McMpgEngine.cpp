@@ -259,7 +259,9 @@ int CMcMpgEngine::MuxStreams(CVidMuxSrc* video, IAudioSrc* audio, ISubpicSrc* su
     const bool still = video && video->IsStill();
     if (result == kEncodeDone && video && !still) {
         // 7. Moving video with its sound and sub-pictures.
-        const auto colour = static_cast<uint32_t>(GetSettingInt(QStringLiteral("SubtitleClrCon"), 0xF200F3));
+        const auto colour = m_subpicColours
+                                ? *m_subpicColours
+                                : static_cast<uint32_t>(GetSettingInt(QStringLiteral("SubtitleClrCon"), 0xF200F3));
         const int subCount = subpics ? subpics->GetCount() : 0;
         int nextSub = 0;
         const double fps = m_vendorPal == 1 ? 25.0 : 29.97;

@@ -6,6 +6,7 @@
 #include "output/EncodeEngine.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CVidMuxSrc;
@@ -24,6 +25,11 @@ public:
     // sound and sub-pictures into the output.
     int MuxExisting(const char* videoFile, IAudioSrc* audio, ISubpicSrc* subpics, const char* path, IProgress* progress);
 
+    // Colours and contrasts of the sub-pictures of moving video (the colour word of
+    // CSubEnc::EncodeSubpic) instead of the "SubtitleClrCon" setting; a menu gives 0, so
+    // that its buttons show only where the highlight information lights them.
+    void SetSubpicColours(uint32_t colourWord) { m_subpicColours = colourWord; }
+
     int GetVendorType() const { return m_vendorType; }
     int GetVendorPal() const { return m_vendorPal; }
 
@@ -35,6 +41,7 @@ private:
 
     int m_vendorType = 4;
     int m_vendorPal = 0;
+    std::optional<uint32_t> m_subpicColours;
     std::string m_error;
 };
 

@@ -215,6 +215,11 @@ private:
 
 } // namespace
 
+void FillSearchPointers(uint8_t* pack, const NavRecording& nav, int vobu, int cellFirst, int cellLast)
+{
+    FillPointers(pack, nav, vobu, cellFirst, cellLast);
+}
+
 void CompletePartNavPacks(const NavPartRecord& part, const NavRecording& nav)
 {
     const int first = part.firstVobu;

@@ -71,7 +71,39 @@ inline uint16_t Get16(const uint8_t* p)
 {
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
+
+// A navigation pack as the DVD multiplexer lays it out: pack header, system header, the
+// presentation control packet at 38 and the data search packet at 1024.
+inline bool IsNavPack(const uint8_t* s)
+{
+    const auto code = [s](int at, uint8_t id) { return s[at] == 0 && s[at + 1] == 0 && s[at + 2] == 1 && s[at + 3] == id; };
+    return code(0, 0xBA) && (s[13] & 7) == 0 && code(14, 0xBB) && code(38, 0xBF) && s[44] == 0 && code(1024, 0xBF) &&
+           s[1030] == 1;
+}
+
+inline uint8_t Bcd(int v)
+{
+    return static_cast<uint8_t>(((v / 10) << 4) | (v % 10));
+}
+
+// A cell elapsed time: hh:mm:ss:ff in BCD; the top bits of the frame byte give the rate
+// (01 = 25, 11 = 30). period is the length of one picture in 90 kHz ticks.
+inline void PutElapsed(uint8_t* p, int64_t ticks, int64_t period, bool ntsc)
+{
+    const int fps = ntsc ? 30 : 25;
+    const int64_t frames = (ticks > 0 ? ticks : 0) / period;
+    const int64_t seconds = frames / fps;
+    p[0] = Bcd(static_cast<int>(seconds / 3600 < 99 ? seconds / 3600 : 99));
+    p[1] = Bcd(static_cast<int>(seconds / 60 % 60));
+    p[2] = Bcd(static_cast<int>(seconds % 60));
+    p[3] = static_cast<uint8_t>((ntsc ? 0xC0 : 0x40) | Bcd(static_cast<int>(frames % fps)));
+}
 } // namespace navpack
+
+// Fills the VOBU search information of the pack of VOBU `vobu` (next and previous VOBU,
+// with video, and the forward and backward jumps), none reaching outside the cell
+// [cellFirst, cellLast] of VOBU indices. Only nav.sector, duration and flags are used.
+void FillSearchPointers(uint8_t* pack, const NavRecording& nav, int vobu, int cellFirst, int cellLast);
 
 // Rewrites the navigation pack of every VOBU of the part in its file. A file that cannot
 // be opened is skipped; a failed read, seek or write ends the pass for that part.

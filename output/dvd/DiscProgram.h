@@ -1,0 +1,41 @@
+#pragma once
+// The program of a disc: what each menu button does, which PGC plays each menu page and
+// title, and what comes after a title, built from the menu's navigation.
+//
+// Registers: GPRM0 holds the menu PGC to return to (each page's pre commands set it to
+// its own number); GPRM1 what a button asked (title number, or kPlayAllRequest); GPRM2 is
+// 1 while "play all" runs, else 0.
+
+#include "core/MenuNavigation.h"
+#include "output/dvd/DvdLayout.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace dvd {
+
+constexpr int kRegReturnPage = 0;
+constexpr int kRegRequest = 1;
+constexpr int kRegPlayAll = 2;
+constexpr uint16_t kPlayAllRequest = 0x8000;
+
+// The video manager menu PGC that reads a button's request and starts its title
+// (numbered from 1; it follows the page PGCs).
+inline uint16_t DispatchPgcNumber(const CMenuNavigation& nav) { return uint16_t(nav.GetPageCount() + 1); }
+// The video manager menu PGC that returns to the page in GPRM0.
+inline uint16_t ReturnPgcNumber(const CMenuNavigation& nav) { return uint16_t(nav.GetPageCount() + 2); }
+
+// What pressing the button does, as one command; a Nop for a button that leads nowhere.
+Command ButtonCommand(const CMenuNavigation& nav, int page, const CMenuNavigation::Button& b);
+
+// pageLoops[k]: page k has music and its menu loops, else its cell is a still until a
+// button. titleCells[t] = (first index into the title cells, count) of title t, one cell
+// per chapter. Menu page k is menu cell k and menu PGC k + 1.
+DiscProgram BuildDiscProgram(const CMenuNavigation& nav, const std::vector<bool>& pageLoops,
+                             const std::vector<std::pair<int, int>>& titleCells,
+                             const std::array<uint32_t, 16>& menuPalette,
+                             const std::array<uint32_t, 16>& titlePalette);
+
+} // namespace dvd
