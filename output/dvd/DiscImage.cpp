@@ -153,7 +153,7 @@ bool ReadStaging(const QString& root, std::vector<StagedDir>& dirs, QString* err
         const QFileInfoList entries =
             QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& e : entries) {
-            if (!e.isFile() || e.isSymLink() || !IsDiscName(e.fileName(), false)) {
+            if (!e.isFile() || !IsDiscName(e.fileName(), false)) {
                 *error = QStringLiteral("%1 cannot go on a DVD: a DVD folder holds only files with short "
                                         "upper-case names such as VTS_01_1.VOB.")
                              .arg(QDir::toNativeSeparators(e.filePath()));
@@ -165,7 +165,8 @@ bool ReadStaging(const QString& root, std::vector<StagedDir>& dirs, QString* err
                              .arg(kMaxFileBytes);
                 return false;
             }
-            dir.files.push_back({e.filePath(), e.fileName().toStdString(), uint64_t(e.size())});
+            // A link goes on the disc as the file it leads to.
+            dir.files.push_back({e.canonicalFilePath(), e.fileName().toStdString(), uint64_t(e.size())});
         }
         std::sort(dir.files.begin(), dir.files.end(), [](const StagedFile& a, const StagedFile& b) {
             return DvdOrderKey(a.name) < DvdOrderKey(b.name);

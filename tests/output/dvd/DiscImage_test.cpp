@@ -4,6 +4,7 @@
 
 #include "output/dvd/UdfBridge.h"
 #include "platform/EndSignals.h"
+#include "tests/output/dvd/ProjectDisc.h"
 #include "tests/support/FilePermissions.h"
 #include "util/Progress.h"
 
@@ -152,6 +153,10 @@ QString RunXorriso(const QStringList& args)
 TEST(DiscImage, PlayerReaderOpensEveryFileOfTheImage)
 {
     Staging s;
+    // A backup linked to a file elsewhere goes on the disc as that file.
+    const QString elsewhere = s.Out() + QStringLiteral("/../VTS_01_0.BUP");
+    ASSERT_TRUE(QFile::rename(s.VideoTs() + QStringLiteral("/VTS_01_0.BUP"), elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, s.VideoTs() + QStringLiteral("/VTS_01_0.BUP")));
     QString error;
     ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("My holiday"), nullptr, &error)) << error.toStdString();
     EXPECT_EQ(s.OutEntries(), QStringList{QStringLiteral("My Disc.iso")});
@@ -214,6 +219,39 @@ TEST(DiscImage, LargestTitleVobReadsAcrossItsEnd)
     QByteArray read(3 * kSector, '\0');
     ASSERT_EQ(DVDReadBlocks(vobs.get(), int(kLargestFile / kSector - 1), 3, reinterpret_cast<unsigned char*>(read.data())), 3);
     EXPECT_TRUE(read == tail + second.left(2 * kSector));
+}
+
+// A disc folder written from a project plays from its image as from the folder: the same
+// cells in the same order, the same ending, and nothing for the player to complain about.
+TEST(DiscImage, ImageOfAWrittenFolderPlaysAsTheFolder)
+{
+    ASSERT_FALSE(discfolder::Clip(discfolder::kTitleSeconds).isEmpty()) << "the DVD encoder made no clip";
+    struct Case {
+        const char* what;
+        discfolder::Shape shape;
+    };
+    const Case cases[] = {
+        {"menus", {{{2, 1}, {3}}, {false, false}, 3}},
+        {"no menus", {{{2, 1}, {3}}, {false, false}, 0}},
+    };
+    for (const Case& c : cases) {
+        discfolder::ProjectMaker maker;
+        const CMenuNavigation nav(maker.Make(c.shape));
+        discfolder::DiscDir disc;
+        ASSERT_TRUE(disc.Write(nav, {})) << c.what << ": " << disc.error.toStdString();
+        const QString iso = disc.dir.filePath(QStringLiteral("disc.iso"));
+        QString error;
+        ASSERT_TRUE(dvd::WriteImage(disc.dir.path(), iso, QStringLiteral("TRIP"), nullptr, &error)) << error.toStdString();
+
+        discfolder::Viewer fromFolder(disc.videoTs);
+        discfolder::Viewer fromImage(iso);
+        ASSERT_NE(fromImage.Nav(), nullptr) << c.what;
+        const auto folderEnding = fromFolder.Play();
+        EXPECT_EQ(fromImage.Play(), folderEnding) << c.what;
+        EXPECT_EQ(fromImage.trace, fromFolder.trace) << c.what;
+        EXPECT_GE(fromImage.trace.size(), c.shape.menuFlags == 0 ? 3u : 1u) << c.what;
+        EXPECT_TRUE(fromImage.log.lines.empty()) << c.what << ": " << fromImage.log.lines.front();
+    }
 }
 
 // The ISO 9660 side: level-1 names, both folders, the files in the order a player reads them,
