@@ -18,6 +18,7 @@
 
 #include <dvdread/dvd_reader.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -592,6 +594,37 @@ TEST(DiscImage, BurnOntoFileDriveWritesTheImage)
     ASSERT_GE(burnt.size(), image.size());
     EXPECT_TRUE(burnt.left(image.size()) == image);
     EXPECT_EQ(burnt.mid(image.size()).count('\0'), burnt.size() - image.size()) << "only padding after the image";
+}
+
+// A stop while the image is written: the drive is a pipe read slowly, so the writing is
+// still going when the progress asks to stop.
+TEST(DiscImage, BurnStopsWhenAsked)
+{
+    Staging s;
+    QString error;
+    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << error.toStdString();
+    const QString pipe = s.Out() + QStringLiteral("/drive.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::atomic<qint64> taken{0};
+    std::thread reader([&] {
+        QFile in(pipe);
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return;
+        char block[16 * 1024];
+        for (qint64 n; (n = in.read(block, sizeof block)) > 0;) {
+            taken += n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    int calls = 0;
+    CallbackProgress stop([&](int) { return ++calls >= 3 ? 0 : 1; });
+    error = QStringLiteral("unset");
+    const bool burnt = dvd::BurnImage(QStringLiteral("stdio:") + pipe, s.Iso(), &stop, &error);
+    reader.join();
+    EXPECT_FALSE(burnt);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(calls, 3);
+    EXPECT_LT(taken.load(), QFileInfo(s.Iso()).size());
 }
 
 // What is no image, and a pseudo-drive whose file holds data already (as a written disc would).
