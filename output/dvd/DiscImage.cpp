@@ -1,6 +1,5 @@
 #include "output/dvd/DiscImage.h"
 
-#include "output/dvd/DvdLayout.h"
 #include "output/dvd/ImageFile.h"
 #include "output/dvd/UdfBridge.h"
 #include "platform/EndSignals.h"
@@ -270,6 +269,14 @@ public:
 
     bool Run()
     {
+        // An image inside the folders it is made of would be read into itself.
+        const QString imageFolder = QFileInfo(QFileInfo(m_isoPath).absolutePath()).canonicalFilePath();
+        for (const char* folder : {"VIDEO_TS", "AUDIO_TS"}) {
+            const QString source = QFileInfo(QDir(m_root).filePath(QLatin1String(folder))).canonicalFilePath();
+            if (!source.isEmpty() && (imageFolder == source || imageFolder.startsWith(source + QLatin1Char('/'))))
+                return Fail(QStringLiteral("The disc image %1 cannot go inside the folder %2 it is made of.")
+                                .arg(QDir::toNativeSeparators(m_isoPath), QDir::toNativeSeparators(source)));
+        }
         std::vector<StagedDir> staged;
         if (!ReadStaging(m_root, staged, m_error))
             return false;

@@ -361,6 +361,15 @@ TEST(DiscImage, UnfitStagingFolderIsRefused)
         EXPECT_TRUE(error.contains(QLatin1String(c.named))) << c.what << ": " << error.toStdString();
         EXPECT_TRUE(s.OutEntries().isEmpty()) << c.what;
     }
+
+    // An image inside the folder it is made of, where an earlier one lies already.
+    Staging s;
+    const QString inside = s.VideoTs() + QStringLiteral("/DISC.ISO");
+    s.Put(QStringLiteral("DISC.ISO"), "earlier image");
+    QString error;
+    EXPECT_FALSE(dvd::WriteImage(s.Root(), inside, QStringLiteral("DISC"), nullptr, &error));
+    EXPECT_TRUE(error.contains(s.VideoTs())) << error.toStdString();
+    EXPECT_EQ(Staging::ReadAll(inside), QByteArray("earlier image"));
 }
 
 // The child half of the tests below: runs the writer in its own process, as told by the
