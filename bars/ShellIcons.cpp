@@ -156,6 +156,16 @@ QIcon CShellIcons::ForFolder(bool open, bool link)
                       : TypeIcon(kFolderType, QString());
     if (link)
         icon = WithLinkMark(icon);
+    if (open) {
+        // Shown only on the selected item: drawn as it is, not tinted with the selection.
+        QIcon untinted;
+        for (int size : kSizes) {
+            const QPixmap pixmap = icon.pixmap(size, size);
+            untinted.addPixmap(pixmap, QIcon::Normal);
+            untinted.addPixmap(pixmap, QIcon::Selected);
+        }
+        icon = untinted;
+    }
     m_icons.insert(key, icon);
     return icon;
 }

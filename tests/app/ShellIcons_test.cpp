@@ -41,9 +41,9 @@ const QString kText = QStringLiteral("-notes \"four\".txt");
 const QString kFolder = QStringLiteral("-sub folder 'five'");
 const QString kLink = QStringLiteral("-link to 'photo'.png");
 
-QImage Look(const QIcon& icon, int size)
+QImage Look(const QIcon& icon, int size, QIcon::Mode mode = QIcon::Normal)
 {
-    return icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return icon.pixmap(QSize(size, size), mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage Look(const QString& file, int size)
@@ -274,6 +274,8 @@ TEST_P(ShellIcons, SelectedTreeFolderShowsOpen)
     ASSERT_EQ(tree.currentItem(), last);
     EXPECT_EQ(Look(first->icon(0), kSmall), closed);
     EXPECT_EQ(Look(last->icon(0), kSmall), open);
+    // The tree draws it as it is, not tinted with the selection.
+    EXPECT_EQ(Look(last->icon(0), kSmall, QIcon::Selected), open);
     // Its sub-folders, filled on opening, are closed; those that are links carry the mark.
     last->setExpanded(true);
     ASSERT_GT(last->childCount(), 0);
