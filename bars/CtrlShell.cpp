@@ -1,7 +1,6 @@
 #include "bars/CtrlShell.h"
 
 #include "bars/ShellIcons.h"
-
 #include "controls/CtrlSplitter.h"
 #include "controls/CtrlToolBar.h"
 #include "controls/IconLabelDelegate.h"
