@@ -2,6 +2,7 @@
 
 #include "output/dvd/ImageFile.h"
 #include "output/dvd/UdfBridge.h"
+#include "output/dvd/VobAssembler.h"
 #include "platform/EndSignals.h"
 #include "util/Progress.h"
 
@@ -30,9 +31,7 @@ namespace {
 constexpr uint32_t kSector = udf::kSectorBytes;
 constexpr uint32_t kIsoHeadSectors = 32; // what libisofs hands back for the image's start
 constexpr size_t kChunkSectors = 256;
-// The largest file a player reads whole: players take a file's first UDF extent only, and an
-// extent holds less than 2^30 bytes.
-constexpr qint64 kMaxFileBytes = 0x3FFFF800;
+constexpr qint64 kMaxFileBytes = kVobFileLimit;
 
 // libisofs, set up for as long as one image is made.
 class IsoLibrary {
