@@ -464,13 +464,17 @@ void CPanelMain::OnRandomTransitions()
     list->GetSlides(slides, true);
     if (slides.empty())
         list->GetSlides(slides, false);
+    int changed = 0;
     for (CSlide* slide : slides)
-        slide->SetRandomEffect(GetAppContext().GetEffectMgr());
-    if (slides.empty())
+        if (slide->SetRandomEffect(GetAppContext().GetEffectMgr()))
+            ++changed;
+    // A slide that drew the transition it had is not counted; with none changed the album is
+    // as it was and no undo step is made.
+    if (changed == 0)
         return;
     list->Commit();
     list->UpdateItems(false);
-    Inform(kTextTransitionsChanged, int(slides.size()), kTextTitle);
+    Inform(kTextTransitionsChanged, changed, kTextTitle);
 }
 
 void CPanelMain::OnPanZoom(bool random)
