@@ -215,7 +215,7 @@ CPanelMain::CPanelMain(QWidget* parent) : QWidget(parent)
         ui.Enable(GetExporterMgr().GetExporter(ui.GetId() - kFirstExporterCommand) != nullptr);
     });
     OnCommand(kCmdRenderRun, [this] { OnRenderRun(); });
-    OnCommand(kCmdWebLink, [] { OpenLinkAddress(GetLinkAddress(kLinkPanel)); });
+    OnCommand(kCmdWebLink, [this] { OpenLinkAddress(this, GetLinkAddress(kLinkPanel)); });
     OnUpdateCommand(kCmdWebLink, [](CCmdUI& ui) { ui.Enable(!GetLinkAddress(kLinkPanel).isEmpty()); });
     for (int id : {int(ID_EDIT_COPY), int(ID_EDIT_CUT), int(ID_EDIT_PASTE), int(ID_EDIT_SELECT_ALL)}) {
         OnCommand(id, [this, id] { OnEditCommand(id); });

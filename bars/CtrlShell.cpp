@@ -1,5 +1,7 @@
 #include "bars/CtrlShell.h"
 
+#include "controls/DesktopOpen.h"
+
 #include "controls/CtrlSplitter.h"
 #include "controls/CtrlToolBar.h"
 #include "controls/IconLabelDelegate.h"
@@ -16,7 +18,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QHeaderView>
@@ -369,7 +370,7 @@ CCtrlShellFile::CCtrlShellFile(QWidget* parent)
         viewer.SetPicture(path);
         GetAppContext().RunModalPaused(viewer);
     };
-    m_openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_openFile = [this](const QString& path) { OpenFileOnDesktop(this, path); };
 }
 
 CCtrlShellFile::~CCtrlShellFile()
