@@ -29,7 +29,7 @@ void CDesktopOpen::Tell(QWidget* parent, unsigned text, const QString& shown, un
 
 bool CDesktopOpen::Open(QWidget* parent, const QUrl& target, Texts texts)
 {
-    const QString shown = target.toString(QUrl::FullyDecoded);
+    const QString shown = target.toString();
     if (!platform::CDesktopHandOver::IsAllowed(target)) {
         Tell(parent, kTextLinkKind, shown, texts.caption);
         return false;

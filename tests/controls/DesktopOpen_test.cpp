@@ -88,7 +88,7 @@ TEST_F(DesktopOpen, OnlyWebMailAndLocalFilesAreHandedOn)
             EXPECT_TRUE(box.texts.empty());
         } else {
             ASSERT_EQ(box.texts.size(), 1u);
-            EXPECT_EQ(box.texts[0], FormatUiText(kTextLinkKind, url.toString(QUrl::FullyDecoded)));
+            EXPECT_EQ(box.texts[0], FormatUiText(kTextLinkKind, url.toString()));
         }
     }
 }
@@ -115,7 +115,7 @@ TEST_F(DesktopOpen, RefusalNamesTheAddressOrPathSelectably)
         {"file with its own texts", [&] { return OpenFileOnDesktop(nullptr, awkward, {10761, 10253}); }, 10761,
          awkward},
         {"program web page", [] { return OpenWebPage(nullptr, QStringLiteral("codecs")); }, kTextAddressRefused,
-         MakeWebPageUrl(QStringLiteral("codecs")).toString(QUrl::FullyDecoded)},
+         MakeWebPageUrl(QStringLiteral("codecs")).toString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
