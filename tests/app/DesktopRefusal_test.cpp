@@ -4,6 +4,8 @@
 #include "AppTestSupport.h"
 #include "app/PanelMain.h"
 #include "app/PanelMgr.h"
+#include "app/PanelWeb.h"
+#include "bars/CtrlShell.h"
 #include "bars/BarMgr.h"
 #include "bars/BarWeb.h"
 #include "controls/OwnerDrawButton.h"
@@ -16,7 +18,9 @@
 #include "util/UiText.h"
 #include "util/WebLink.h"
 
+#include <QAbstractItemView>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -71,7 +75,12 @@ protected:
         programFolder = new QTemporaryDir;
         const QDir built(QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR")));
         for (const QString& name : built.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-            QFile::link(built.filePath(name), programFolder->filePath(name));
+            if (name != QLatin1String("upload"))
+                QFile::link(built.filePath(name), programFolder->filePath(name));
+        // An upload service whose web page the web panel links to.
+        QDir(programFolder->path()).mkpath(QStringLiteral("upload"));
+        ASSERT_TRUE(QFile::copy(built.filePath(QStringLiteral("../testplugins/test_uploader_first.so")),
+                                programFolder->filePath(QStringLiteral("upload/first.so"))));
         QDir(programFolder->path()).mkpath(QStringLiteral("help"));
         QFile help(programFolder->filePath(LoadUiText(10156)));
         ASSERT_TRUE(help.open(QIODevice::WriteOnly));
@@ -93,6 +102,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         band = dynamic_cast<CBarMgr*>(app->GetMainView()->GetBarMgr());
         ASSERT_NE(band, nullptr);
+        QFile video(media.filePath(kVideoName));
+        ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+        video.write("not much of a video");
     }
     void TearDown() override
     {
@@ -100,6 +112,11 @@ protected:
         platform::SetUrlOpener(previous);
     }
 
+    void ShowBar(int command)
+    {
+        QTest::mouseClick(&band->Button(command), Qt::LeftButton);
+        QApplication::processEvents();
+    }
     void ClickToolButton(QToolBar* bar, int command)
     {
         for (QAction* action : bar->actions())
@@ -166,8 +183,7 @@ protected:
              QUrl()},
             {"the web side bar's codecs page",
              [this] {
-                 QTest::mouseClick(&band->Button(CBarMgr::kCmdWeb), Qt::LeftButton);
-                 QApplication::processEvents();
+                 ShowBar(CBarMgr::kCmdWeb);
                  CCtrlBtnMac* codecs = nullptr;
                  for (CCtrlBtnMac* button : band->WebBar().findChildren<CCtrlBtnMac*>())
                      if (button->GetDlgCtrlID() == CBarWeb::kIdCodecs)
@@ -178,6 +194,38 @@ protected:
                  QApplication::processEvents();
              },
              MakeWebPageUrl(LoadUiText(10539))},
+            {"the web panel's service page",
+             [this] {
+                 ShowBar(CBarMgr::kCmdWeb);
+                 auto* web = qobject_cast<CPanelWeb*>(app->GetMainView()->GetPanelMgr()->GetCurrentPanel());
+                 ASSERT_NE(web, nullptr);
+                 ClickLabel(web->GetLinkLabel());
+             },
+             QUrl(QStringLiteral("https://photos.example/"))},
+            {"a video opened from the import bar's browser",
+             [this] {
+                 ShowBar(CBarMgr::kCmdImport);
+                 CCtrlShell& shell = band->ImportBar().Shell();
+                 shell.ShowFolder(media.path());
+                 CCtrlShellFile& files = shell.File();
+                 int row = -1;
+                 for (std::size_t i = 0; i < files.Entries().size(); ++i)
+                     if (files.Entries()[i].name == kVideoName)
+                         row = int(i);
+                 ASSERT_GE(row, 0);
+                 QAbstractItemView* view = nullptr;
+                 for (QAbstractItemView* candidate : files.findChildren<QAbstractItemView*>())
+                     if (candidate->isVisible() && !qobject_cast<QHeaderView*>(candidate))
+                         view = candidate;
+                 ASSERT_NE(view, nullptr);
+                 const QModelIndex item = view->model()->index(row, 0);
+                 view->scrollTo(item);
+                 const QPoint at = view->visualRect(item).center();
+                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                 QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+                 QApplication::processEvents();
+             },
+             QUrl::fromLocalFile(media.filePath(kVideoName))},
         };
     }
 
@@ -185,6 +233,9 @@ protected:
     bool desktopTakes = false;
     std::vector<QUrl> handed;
     QUrl aboutLink;
+    // A folder holding a video clip under a name with a space, a quote and a line break.
+    static inline const QString kVideoName = QStringLiteral("-holiday \"2\"\nclip.mpg");
+    QTemporaryDir media;
     CBarMgr* band = nullptr;
     platform::UrlOpener previous;
 };
