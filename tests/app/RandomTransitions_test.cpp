@@ -160,8 +160,9 @@ TEST_P(RandomTransitions, CountsOnlyTheSlidesThatChanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, RandomTransitions,
-    ::testing::Values(Case{"only Cross Fade, settings kept", false, 0, 2, 1, Case::kNoneChanged},
-                      Case{"only Cross Fade, random settings drawn as they were", false, 1, 2, 11, Case::kNoneChanged},
-                      Case{"only Cross Fade, random settings, one slide drawn anew", false, 1, 2, 7, Case::kSomeChanged},
-                      Case{"four transitions, settings kept", true, 0, 6, 4, Case::kSomeChanged},
-                      Case{"four transitions, random settings", true, 1, 6, 8, Case::kSomeChanged}));
+    ::testing::Values(
+        Case{"only Cross Fade, settings kept", false, 0, 2, 1, Case::kNoneChanged},
+        Case{"only Cross Fade, random settings drawn as they were", false, 1, 2, 11, Case::kNoneChanged},
+        Case{"only Cross Fade, random settings, one slide drawn anew", false, 1, 2, 7, Case::kSomeChanged},
+        Case{"four transitions, settings kept", true, 0, 6, 4, Case::kSomeChanged},
+        Case{"four transitions, random settings", true, 1, 6, 8, Case::kSomeChanged}));
