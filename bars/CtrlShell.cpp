@@ -3,6 +3,7 @@
 #include "bars/ShellIcons.h"
 #include "controls/CtrlSplitter.h"
 #include "controls/CtrlToolBar.h"
+#include "controls/DesktopOpen.h"
 #include "controls/IconLabelDelegate.h"
 #include "controls/MenuDefinition.h"
 #include "editors/DlgPicView.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -378,7 +378,7 @@ CCtrlShellFile::CCtrlShellFile(QWidget* parent)
         viewer.SetPicture(path);
         GetAppContext().RunModalPaused(viewer);
     };
-    m_openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_openFile = [this](const QString& path) { OpenFileOnDesktop(this, path); };
 }
 
 CCtrlShellFile::~CCtrlShellFile()
