@@ -68,7 +68,7 @@ namespace {
 // files only, each first frame being some megabytes.
 class CFfProbeCache : public CLruCache<CFfVideoProbe, CFileKey, CFileKeyHash> {
 public:
-    CFfProbeCache() : CLruCache<CFfVideoProbe, CFileKey, CFileKeyHash>(8) {}
+    CFfProbeCache() : CLruCache<CFfVideoProbe, CFileKey, CFileKeyHash>(4) {}
 
 protected:
     std::optional<CFileKey> MakeKey(const QString& path) override { return MakeFileKey(path); }
