@@ -16,12 +16,11 @@
 #include "output/Ipc.h"
 #include "platform/EndSignals.h"
 #include "platform/LangPack.h"
-#include "platform/Shell.h"
+#include "controls/DesktopOpen.h"
 #include "util/AppContext.h"
 #include "util/Folders.h"
 #include "util/PathUtil.h"
 #include "util/UiText.h"
-#include "util/WebLink.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -204,10 +203,10 @@ CKestrovaApp::CKestrovaApp(Options options)
     const std::pair<int, int> links[] = {{kCmdLinkHome, kLinkHome}, {kCmdLinkSupport, kLinkSupport}};
     for (const auto& [command, kind] : links) {
         const int k = kind;
-        OnCommand(command, [k] { OpenLinkAddress(GetLinkAddress(k)); });
+        OnCommand(command, [this, k] { OpenLinkAddress(m_frame.get(), GetLinkAddress(k)); });
         OnUpdateCommand(command, [k](CCmdUI& ui) { ui.Enable(!GetLinkAddress(k).isEmpty()); });
     }
-    OnCommand(kCmdLinkProduct, [] { OpenWebPage(GetLinkAddress(kLinkProduct)); });
+    OnCommand(kCmdLinkProduct, [this] { OpenWebPage(m_frame.get(), GetLinkAddress(kLinkProduct)); });
     OnUpdateCommand(kCmdLinkProduct, [](CCmdUI& ui) { ui.Enable(!GetLinkAddress(kLinkProduct).isEmpty()); });
 }
 
@@ -478,9 +477,7 @@ void CKestrovaApp::OnAbout()
 
 void CKestrovaApp::OnHelp()
 {
-    const QString path = HelpFilePath();
-    if (QFileInfo(path).isFile())
-        platform::OpenLocalFile(path);
+    OpenFileOnDesktop(m_frame.get(), HelpFilePath());
 }
 
 void CKestrovaApp::ReportError(const QString& text)

@@ -215,7 +215,7 @@ CPanelMain::CPanelMain(QWidget* parent) : QWidget(parent)
         ui.Enable(GetExporterMgr().GetExporter(ui.GetId() - kFirstExporterCommand) != nullptr);
     });
     OnCommand(kCmdRenderRun, [this] { OnRenderRun(); });
-    OnCommand(kCmdWebLink, [] { OpenLinkAddress(GetLinkAddress(kLinkPanel)); });
+    OnCommand(kCmdWebLink, [this] { OpenLinkAddress(this, GetLinkAddress(kLinkPanel)); });
     OnUpdateCommand(kCmdWebLink, [](CCmdUI& ui) { ui.Enable(!GetLinkAddress(kLinkPanel).isEmpty()); });
     for (int id : {int(ID_EDIT_COPY), int(ID_EDIT_CUT), int(ID_EDIT_PASTE), int(ID_EDIT_SELECT_ALL)}) {
         OnCommand(id, [this, id] { OnEditCommand(id); });
@@ -464,13 +464,17 @@ void CPanelMain::OnRandomTransitions()
     list->GetSlides(slides, true);
     if (slides.empty())
         list->GetSlides(slides, false);
+    int changed = 0;
     for (CSlide* slide : slides)
-        slide->SetRandomEffect(GetAppContext().GetEffectMgr());
-    if (slides.empty())
+        if (slide->SetRandomEffect(GetAppContext().GetEffectMgr()))
+            ++changed;
+    // A slide that drew the transition it had is not counted; with none changed the album is
+    // as it was and no undo step is made.
+    if (changed == 0)
         return;
     list->Commit();
     list->UpdateItems(false);
-    Inform(kTextTransitionsChanged, int(slides.size()), kTextTitle);
+    Inform(kTextTransitionsChanged, changed, kTextTitle);
 }
 
 void CPanelMain::OnPanZoom(bool random)

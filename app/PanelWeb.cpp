@@ -5,7 +5,7 @@
 #include "controls/MsgBox.h"
 #include "controls/OwnerDrawButton.h"
 #include "output/UploadMgr.h"
-#include "platform/Shell.h"
+#include "controls/DesktopOpen.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
 #include "util/ServiceLogin.h"
@@ -189,7 +189,7 @@ void CPanelWeb::OnLinkClicked()
     const QString scheme = url.scheme().toLower();
     // Only a web page is opened from what a plug-in gives.
     if (!address.isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        platform::OpenUrl(url);
+        OpenOnDesktop(this, url);
 }
 
 void CPanelWeb::resizeEvent(QResizeEvent* event)

@@ -50,7 +50,7 @@ void AskToOpenDownloadPage(const QString& text, const QString& caption, const QS
         app,
         [text, caption, page] {
             if (MsgBox(nullptr, text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES)
-                OpenLinkAddress(page);
+                OpenLinkAddress(nullptr, page);
         },
         Qt::QueuedConnection);
 }

@@ -1,6 +1,6 @@
 #include "app/WebLinks.h"
 
-#include "platform/Shell.h"
+#include "controls/DesktopOpen.h"
 #include "util/Folders.h"
 #include "util/UiText.h"
 
@@ -85,7 +85,7 @@ QString GetLinkAddress(int kind)
     return GetLinkAddress(kind, GetOem());
 }
 
-bool OpenLinkAddress(const QString& address)
+bool OpenLinkAddress(QWidget* parent, const QString& address)
 {
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
@@ -94,5 +94,5 @@ bool OpenLinkAddress(const QString& address)
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
         return false;
-    return platform::OpenUrl(url);
+    return OpenOnDesktop(parent, url);
 }

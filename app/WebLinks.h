@@ -15,6 +15,8 @@
 
 #include <memory>
 
+class QWidget;
+
 class COem {
 public:
     static constexpr const char* kLibraryName = "LibKaddo.so";
@@ -58,6 +60,7 @@ enum LinkKind {
 QString GetLinkAddress(int kind);
 QString GetLinkAddress(int kind, const COem* oem);
 
-// Hands an address to the desktop when it is a web or mail link (http, https, mailto);
-// false, opening nothing, for an empty address or any other kind of link.
-bool OpenLinkAddress(const QString& address);
+// Hands an address to the desktop when it is a web or mail link (http, https, mailto),
+// telling the person (over the parent) when the desktop refuses it; false, opening nothing,
+// for an empty address or any other kind of link.
+bool OpenLinkAddress(QWidget* parent, const QString& address);

@@ -17,13 +17,12 @@
 #include "output/UploadMgr.h"
 #include "output/WebEngine.h"
 #include "platform/LangPack.h"
-#include "platform/Shell.h"
+#include "controls/DesktopOpen.h"
 #include "util/AppContext.h"
 #include "util/FontMgr.h"
 #include "util/PathUtil.h"
 #include "util/Settings.h"
 #include "util/UiText.h"
-#include "util/WebLink.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -201,7 +200,7 @@ void CBarWeb::OnMode(int command)
 void CBarWeb::OnCodecsQuestion()
 {
     if (Ask(LoadUiText(kTextCodecsQuestion), LoadUiText(kTextCodecs), MB_YESNO | MB_ICONQUESTION) == IDYES)
-        OpenWebPageById(kTextCodecsPage);
+        OpenWebPageById(this, kTextCodecsPage);
     OnMode(kIdRenderOnly + m_mode);
 }
 
@@ -265,7 +264,7 @@ int CBarWeb::RunJobs(const std::vector<CAsyncThread*>& jobs)
 void CBarWeb::OpenPage(const QString& address)
 {
     if (IsWebAddress(address))
-        platform::OpenUrl(QUrl(address));
+        OpenOnDesktop(this, QUrl(address));
 }
 
 void CBarWeb::Warn(unsigned text, unsigned caption)
@@ -397,7 +396,7 @@ bool CBarWeb::PrepareOutput()
         if (GetSettingInt(QStringLiteral("UseMpegOnly"), 0) == 0 &&
             Ask(LoadUiText(kTextMpegOnlyQuestion), LoadUiText(kTextMpegOnlyCaption), MB_YESNO | MB_ICONQUESTION) ==
                 IDYES) {
-            OpenWebPageById(kTextCodecPage);
+            OpenWebPageById(this, kTextCodecPage);
             return false;
         }
     }

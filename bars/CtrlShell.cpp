@@ -1,7 +1,9 @@
 #include "bars/CtrlShell.h"
 
+#include "bars/ShellIcons.h"
 #include "controls/CtrlSplitter.h"
 #include "controls/CtrlToolBar.h"
+#include "controls/DesktopOpen.h"
 #include "controls/IconLabelDelegate.h"
 #include "controls/MenuDefinition.h"
 #include "editors/DlgPicView.h"
@@ -16,9 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileIconProvider>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -71,10 +71,17 @@ QImage TilePicture(int number)
 
 QIcon EntryIcon(const CShellEntry& entry)
 {
-    static QFileIconProvider provider;
-    if (entry.folder)
-        return provider.icon(QAbstractFileIconProvider::Folder);
-    return provider.icon(QAbstractFileIconProvider::File);
+    return CShellIcons::Instance().ForEntry(entry);
+}
+
+// A tree item's folder is a link.
+constexpr int kLinkRole = Qt::UserRole + 1;
+
+// The selected folder of the tree shows open, the others closed.
+void ShowFolderOpen(QTreeWidgetItem* item, bool open)
+{
+    if (item)
+        item->setIcon(0, CShellIcons::Instance().ForFolder(open, item->data(0, kLinkRole).toBool()));
 }
 
 bool IsPicture(const CShellEntry& entry)
@@ -187,7 +194,9 @@ CCtrlShellTree::CCtrlShellTree(QWidget* parent) : QTreeWidget(parent)
     setRootIsDecorated(true);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Fill(item); });
-    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+        ShowFolderOpen(previous, false);
+        ShowFolderOpen(item, true);
         if (!item)
             return;
         emit FolderSelected(PathOf(item));
@@ -223,8 +232,8 @@ QTreeWidgetItem* CCtrlShellTree::AddFolderItem(QTreeWidgetItem* parent, const QS
     item->setText(0, text);
     item->setData(0, Qt::UserRole, path);
     item->setToolTip(0, path);
-    static QFileIconProvider provider;
-    item->setIcon(0, provider.icon(QAbstractFileIconProvider::Folder));
+    item->setData(0, kLinkRole, QFileInfo(path).isSymLink());
+    ShowFolderOpen(item, false);
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     return item;
 }
@@ -369,7 +378,7 @@ CCtrlShellFile::CCtrlShellFile(QWidget* parent)
         viewer.SetPicture(path);
         GetAppContext().RunModalPaused(viewer);
     };
-    m_openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_openFile = [this](const QString& path) { OpenFileOnDesktop(this, path); };
 }
 
 CCtrlShellFile::~CCtrlShellFile()
@@ -483,7 +492,7 @@ void CCtrlShellFile::TilePass()
             pictures[entry.id] = QFileInfo(entry.path);
             continue;
         }
-        const QString key = entry.folder ? QStringLiteral("/") : entry.type;
+        const QString key = CShellIcons::KeyOf(entry);
         auto it = iconTiles.find(key);
         if (it == iconTiles.end()) {
             const QImage tile = IconTile(entry);

@@ -36,28 +36,28 @@ QString SizeText(qint64 bytes)
 
 namespace {
 
-// Type names by extension: the MIME database is slow to ask once per file.
+const QString kFolderType = QStringLiteral("inode/directory");
+
+// File types by name and content, and their names: the MIME database is slow to ask for a
+// type's name once per file.
 class TypeNames {
 public:
-    QString Folder()
+    QString MimeOf(const QFileInfo& info) { return m_db.mimeTypeForFile(info).name(); }
+    QString MimeByName(const QString& name)
     {
-        if (m_folder.isEmpty())
-            m_folder = m_db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
-        return m_folder;
+        return m_db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
     }
-    QString File(const QString& name)
+    QString Comment(const QString& mime)
     {
-        const QString suffix = QFileInfo(name).suffix().toLower();
-        auto it = m_bySuffix.find(suffix);
-        if (it == m_bySuffix.end())
-            it = m_bySuffix.insert(suffix, m_db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment());
+        auto it = m_comments.find(mime);
+        if (it == m_comments.end())
+            it = m_comments.insert(mime, m_db.mimeTypeForName(mime).comment());
         return *it;
     }
 
 private:
     QMimeDatabase m_db;
-    QString m_folder;
-    QHash<QString, QString> m_bySuffix;
+    QHash<QString, QString> m_comments;
 };
 
 QCollator& NameCollator()
@@ -98,9 +98,12 @@ CShellListing ListFolder(const QString& folder, const QString& filter)
         if (!entry.readable)
             listing.unreadable.push_back(entry.name);
         if (entry.folder || (entry.readable && info.isDir()))
-            entry.type = types.Folder();
+            entry.mime = kFolderType;
+        else if (entry.readable)
+            entry.mime = types.MimeOf(info); // a link's type is its target's
         else
-            entry.type = types.File(entry.name);
+            entry.mime = types.MimeByName(entry.name);
+        entry.type = types.Comment(entry.mime);
         if (entry.readable && !entry.folder && !entry.link && info.isFile())
             entry.size = info.size();
         entry.id = id++;
@@ -122,7 +125,8 @@ CShellListing ListFolder(const QString& folder, const QString& filter)
             entry.readable = false;
             if (!filter.isEmpty() && !ExtInList(entry.path, filter))
                 continue;
-            entry.type = types.File(decoded);
+            entry.mime = types.MimeByName(decoded);
+            entry.type = types.Comment(entry.mime);
             entry.id = id++;
             listing.unreadable.push_back(entry.name);
             listing.entries.push_back(std::move(entry));

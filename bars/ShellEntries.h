@@ -10,7 +10,8 @@
 struct CShellEntry {
     QString path; // absolute
     QString name;
-    QString type;
+    QString type; // the name of the file type
+    QString mime; // the file type, by name and content ("inode/directory" for folders)
     qint64 size = -1; // bytes; -1 for folders, links and unreadable files
     bool folder = false;
     bool link = false;

@@ -2,7 +2,7 @@
 
 #include "controls/Draw3d.h"
 #include "controls/SysColors.h"
-#include "platform/Shell.h"
+#include "controls/DesktopOpen.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -312,7 +312,7 @@ void CCtrlLabel::mousePressEvent(QMouseEvent* event)
         } else {
             const QUrl target(m_link.isEmpty() ? m_text : m_link, QUrl::StrictMode);
             if (IsOpenableLink(target))
-                platform::OpenUrl(target);
+                OpenOnDesktop(this, target);
         }
     }
     QWidget::mousePressEvent(event);

@@ -20,6 +20,9 @@
 #include <ctime>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 const CRuntimeClass CSlide::classCSlide = {"CSlide", kModelClassSchema, &CreateObjectOf<CSlide>, nullptr};
 
@@ -38,6 +41,38 @@ constexpr unsigned kTokenSlideCount = 32961;
 constexpr unsigned kTokenDescription = 33062;
 
 constexpr std::uint32_t kSubtitleSize = 24;
+
+// The values a transition plays with under these slide settings: each record's default,
+// then the slide's value of the same key, or the stored custom value when the slide keeps
+// none. Without the effect, the slide's own keys and values.
+std::vector<std::pair<std::string, std::int32_t>> AppliedValues(CEffect* effect, const CEffectMgr* manager,
+                                                                const CEffectSettingList& slideSettings)
+{
+    std::vector<std::pair<std::string, std::int32_t>> values;
+    int count = 0;
+    const CEffectSetting* records = effect ? effect->GetSettings(&count) : nullptr;
+    if (!records) {
+        for (const CEffectSetting& setting : slideSettings)
+            values.emplace_back(std::string(setting.KeyName()), setting.m_value);
+        return values;
+    }
+    std::shared_ptr<const CEffectSettingList> custom;
+    const CEffectSettingList* stored = &slideSettings;
+    if (slideSettings.empty()) {
+        custom = manager->GetCustomSettings(effect->GetName());
+        if (custom)
+            stored = custom.get();
+    }
+    for (int i = 0; i < count; ++i) {
+        CEffectSetting record(records[i]);
+        record.SetValue(record.m_default);
+        for (const CEffectSetting& setting : *stored)
+            if (setting.KeyName() == record.KeyName())
+                record.SetValue(setting.m_value);
+        values.emplace_back(std::string(record.KeyName()), record.m_value);
+    }
+    return values;
+}
 constexpr std::uint32_t kSubtitleStyle = 546;
 // Smallest stored item or caption (the null object's tag) and settings pair.
 constexpr std::int64_t kMinObjectBytes = 2;
@@ -255,31 +290,37 @@ bool CSlide::SetEffect(const QString& name)
     return true;
 }
 
-void CSlide::SetRandomEffect(CEffectMgr* manager)
+bool CSlide::SetRandomEffect(CEffectMgr* manager)
 {
     if (!manager)
         manager = GetAppContext().GetEffectMgr();
     if (!manager)
-        return;
+        return false;
     QStringList names;
     manager->GetTransitionNames(names);
     if (names.isEmpty())
-        return;
+        return false;
+    const QString oldName = m_effect;
+    const CEffectSettingList oldSettings = m_effectSettings;
     const QString name = names.at(platform::Rand() % names.size());
     SetEffect(name);
-    if (GetSettingInt(QStringLiteral("RndEffConf"), 1) == 0)
-        return;
-    RemoveAllEffectSettings();
-    CEffect* effect = manager->FindEffect(kEffectTransition, name, true);
-    if (!effect)
-        return;
-    int count = 0;
-    const CEffectSetting* records = effect->GetSettings(&count);
-    for (int i = 0; records && i < count; ++i) {
-        CEffectSetting setting(records[i]);
-        setting.Randomize();
-        m_effectSettings.push_back(std::move(setting));
+    CEffect* effect = nullptr;
+    if (GetSettingInt(QStringLiteral("RndEffConf"), 1) != 0) {
+        RemoveAllEffectSettings();
+        effect = manager->FindEffect(kEffectTransition, name, true);
+        int count = 0;
+        const CEffectSetting* records = effect ? effect->GetSettings(&count) : nullptr;
+        for (int i = 0; records && i < count; ++i) {
+            CEffectSetting setting(records[i]);
+            setting.Randomize();
+            m_effectSettings.push_back(std::move(setting));
+        }
     }
+    if (name != oldName)
+        return true;
+    if (!effect)
+        effect = manager->FindEffect(kEffectTransition, name, false);
+    return AppliedValues(effect, manager, oldSettings) != AppliedValues(effect, manager, m_effectSettings);
 }
 
 void CSlide::SetMultiEffect(const QString& name)

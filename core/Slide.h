@@ -106,8 +106,8 @@ public:
     // False (nothing changed) for the current name; else sets it and drops its settings.
     bool SetEffect(const QString& name);
     // A random transition of the manager (the program's when null), with random settings
-    // when "RndEffConf" is on.
-    void SetRandomEffect(CEffectMgr* manager = nullptr);
+    // when "RndEffConf" is on. Whether the transition or the values it plays with changed.
+    bool SetRandomEffect(CEffectMgr* manager = nullptr);
     const QString& GetMultiEffect() const { return m_multiEffect; }
     // Always drops the multi-picture settings.
     void SetMultiEffect(const QString& name);

@@ -12,7 +12,7 @@
 #include "output/EncodeEngine.h"
 #include "output/ExporterMgr.h"
 #include "platform/PostMessage.h"
-#include "platform/Shell.h"
+#include "controls/DesktopOpen.h"
 #include "util/FontMgr.h"
 #include "util/NameCheck.h"
 #include "util/PathUtil.h"
@@ -434,9 +434,5 @@ bool OfferToOpenVideo(QWidget* parent, const QString& path)
     if (MsgBox(parent, LoadUiText(kTextOpenVideo), LoadUiText(kTextOpenVideoCaption), MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
         return false;
-    if (platform::OpenLocalFile(path))
-        return true;
-    MsgBox(parent, FormatUiText(kTextNoPlayer, QDir::toNativeSeparators(info.absoluteFilePath())),
-           LoadUiText(kTextOpenVideoCaption), MB_OK | MB_ICONINFORMATION);
-    return false;
+    return OpenFileOnDesktop(parent, path, {kTextNoPlayer, kTextOpenVideoCaption});
 }

@@ -115,7 +115,7 @@ void PLAnyVidDecoder::GetImage(PLBmp& bmp)
     if (GetDuration() <= 0)
         throw PLTextException(PL_ERRBAD_INPUT, "NULL video");
     int stride = 0;
-    const uint8_t* frame = GetFrameAtTime(GetDuration() >= 1.0 ? 1.0 : 0.0, &stride);
+    const uint8_t* frame = GetStillFrame(&stride);
     if (!frame)
         throw PLTextException(PL_ERRDECODER, "GetVideoFrameAtTime failed.");
     CheckTarget(bmp);

@@ -35,7 +35,8 @@ public:
 
     void Open(PLDataSource& src) override;
     void Close() override;
-    // Still frame: the frame at 1 s (0 s for videos shorter than 1 s), colour bytes only.
+    // Still frame: the frame at 1 s (0 s for videos shorter than 1 s, or when the frame at 1 s
+    // cannot be decoded), colour bytes only.
     void GetImage(PLBmp& bmp) override;
 
     const uint8_t* GetFrameAtTime(double seconds, int* stride) override;

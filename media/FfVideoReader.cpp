@@ -3,6 +3,7 @@
 #include "media/PLBitmap.h"
 #include "media/VidDecoder.h"
 #include "media/VidInfo.h"
+#include "util/LruCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,83 @@ bool IsMpegDemuxer(const AVInputFormat* f)
 
 } // namespace
 
+// What the first open of a file of big pictures learned: the facts the reader reports, and the
+// first frame reduced to the largest size delivered, in memory of its own (it counts against
+// no decoder's budget).
+struct CFfVideoProbe {
+    FfFramePtr frame;
+    std::vector<uint8_t> firstPacket;
+    int stream = -1;
+    int width = 0;
+    int height = 0;
+    int codecId = 0;
+    double fps = 0.0;
+    double duration = 0.0;
+    double timeBase = 0.0;
+    int64_t statedFrames = 0;
+    int64_t countedFrames = 0;
+    int64_t startTs = 0;
+    bool hasAudio = false;
+    bool mpegFamily = false;
+    // The file's budget holds two of its pictures (one held, the next decoded): without that
+    // no frame after the first can come.
+    bool laterFrames = true;
+};
+
+namespace {
+
+// Probes by file key: a file changed on disk (size, times, inode) is probed again. A few
+// files only, each first frame being some megabytes.
+class CFfProbeCache : public CLruCache<CFfVideoProbe, CFileKey, CFileKeyHash> {
+public:
+    CFfProbeCache() : CLruCache<CFfVideoProbe, CFileKey, CFileKeyHash>(4) {}
+
+protected:
+    std::optional<CFileKey> MakeKey(const QString& path) override { return MakeFileKey(path); }
+    ValuePtr Create(const QString&) override { return nullptr; } // made by the readers
+};
+
+CFfProbeCache& TheProbes()
+{
+    static CFfProbeCache probes;
+    return probes;
+}
+
+// The frame reduced to fit in kMaxFramePixels, in its own pixel format where the scaler can
+// write it; null when it cannot be made.
+FfFramePtr ReducedCopy(const AVFrame* f)
+{
+    if (!f || f->width <= 0 || f->height <= 0)
+        return nullptr;
+    int dw = 0, dh = 0;
+    PLDeliveredSize(f->width, f->height, 0, 0, &dw, &dh);
+    const AVPixelFormat in = AVPixelFormat(f->format);
+    const AVPixelFormat out = sws_isSupportedOutput(in) ? in : AV_PIX_FMT_BGRA;
+    FfSwsPtr sws(sws_getContext(f->width, f->height, in, dw, dh, out, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    FfFramePtr copy = FfMakeFrame();
+    if (!sws || !copy)
+        return nullptr;
+    copy->format = out;
+    copy->width = dw;
+    copy->height = dh;
+    copy->color_range = f->color_range;
+    copy->colorspace = f->colorspace;
+    if (av_frame_get_buffer(copy.get(), 0) < 0
+        || sws_scale(sws.get(), f->data, f->linesize, 0, f->height, copy->data, copy->linesize) != dh)
+        return nullptr;
+    return copy;
+}
+
+} // namespace
+
+CFfVideoReader::Counts& CFfVideoReader::ProcessCounts()
+{
+    static Counts counts;
+    return counts;
+}
+
+void CFfVideoReader::ForgetProbes() { TheProbes().RemoveAll(); }
+
 CFfVideoReader::~CFfVideoReader() { Close(); }
 
 void CFfVideoReader::Close()
@@ -65,6 +143,10 @@ void CFfVideoReader::Close()
     m_flushSent = m_ended = m_hasPending = false;
     m_halfSize = false;
     m_firstPacket.clear();
+    m_path.clear();
+    m_probe.reset();
+    m_fromProbe = false;
+    m_codecId = 0;
     if (big)
         malloc_trim(0);
 }
@@ -78,9 +160,15 @@ void CFfVideoReader::SetRequestedSize(int width, int height)
 CFfVideoReader::OpenResult CFfVideoReader::Open(const QString& path)
 {
     Close();
+    m_path = path;
+    if (std::shared_ptr<const CFfVideoProbe> probe = TheProbes().Find(path)) {
+        TakeProbe(std::move(probe));
+        return OpenResult::Ok;
+    }
     m_fmt = FfOpenMediaFile(path);
     if (!m_fmt)
         return OpenResult::CannotOpen;
+    ++ProcessCounts().opens;
     AVFormatContext* fmt = m_fmt.get();
     m_mpegFamily = IsMpegDemuxer(fmt->iformat);
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
@@ -97,10 +185,22 @@ CFfVideoReader::OpenResult CFfVideoReader::Open(const QString& path)
     CFfPictureBudget::Turn turn;
     if (!OpenDecoder(stream, &turn))
         return OpenResult::NoFrames;
+    const bool mpegVideo = m_codecId == AV_CODEC_ID_MPEG1VIDEO || m_codecId == AV_CODEC_ID_MPEG2VIDEO;
+    const bool probed = !mpegVideo && int64_t(m_width) * m_height > kFfProbePixels;
+    // Another decoder of the file may have probed it while this one waited for its turn.
+    if (probed) {
+        if (std::shared_ptr<const CFfVideoProbe> probe = TheProbes().Find(path)) {
+            Close();
+            m_path = path;
+            TakeProbe(std::move(probe));
+            return OpenResult::Ok;
+        }
+    }
     if (m_statedFrames == 0)
         CountFrames(path);
 
     // The first frame fixes where index 0 starts.
+    ++ProcessCounts().firstFrames;
     if (!DecodeOne(m_work.get())) {
         m_codec.reset();
         return OpenResult::NoFrames;
@@ -111,7 +211,91 @@ CFfVideoReader::OpenResult CFfVideoReader::Open(const QString& path)
     av_frame_unref(m_frame.get());
     av_frame_move_ref(m_frame.get(), m_work.get());
     m_index = 0;
+    if (probed)
+        KeepProbe(path);
     return OpenResult::Ok;
+}
+
+void CFfVideoReader::KeepProbe(const QString& path)
+{
+    auto probe = std::make_shared<CFfVideoProbe>();
+    probe->frame = ReducedCopy(m_frame.get());
+    if (!probe->frame)
+        return; // the reader keeps its decoder
+    probe->firstPacket = m_firstPacket;
+    probe->stream = m_stream;
+    probe->width = m_width;
+    probe->height = m_height;
+    probe->codecId = m_codecId;
+    probe->fps = m_fps;
+    probe->duration = m_duration;
+    probe->timeBase = m_timeBase;
+    probe->statedFrames = m_statedFrames;
+    probe->countedFrames = m_countedFrames;
+    probe->startTs = m_startTs;
+    probe->hasAudio = m_hasAudio;
+    probe->mpegFamily = m_mpegFamily;
+    probe->laterFrames = m_budget
+        && 2 * CFfPictureBudget::PictureCost(m_frame->format, m_frame->width, m_frame->height) <= m_budget->Limit();
+    TheProbes().Insert(path, probe);
+    // The decoder's pictures and tables go; the first frame is the probe's.
+    const QString kept = m_path;
+    const int64_t counted = m_countedFrames;
+    const bool half = m_halfSize;
+    Close();
+    m_path = kept;
+    TakeProbe(std::move(probe));
+    m_countedFrames = counted;
+    m_halfSize = half;
+}
+
+void CFfVideoReader::TakeProbe(std::shared_ptr<const CFfVideoProbe> probe)
+{
+    m_frame = FfMakeFrame();
+    m_work = FfMakeFrame();
+    m_prev = FfMakeFrame();
+    m_packet = FfMakePacket();
+    if (!m_frame || av_frame_ref(m_frame.get(), probe->frame.get()) < 0)
+        return;
+    m_firstPacket = probe->firstPacket;
+    m_stream = probe->stream;
+    m_width = probe->width;
+    m_height = probe->height;
+    m_codecId = probe->codecId;
+    m_fps = probe->fps;
+    m_duration = probe->duration;
+    m_timeBase = probe->timeBase;
+    m_statedFrames = probe->statedFrames;
+    m_countedFrames = probe->countedFrames;
+    m_startTs = probe->startTs;
+    m_hasAudio = probe->hasAudio;
+    m_mpegFamily = probe->mpegFamily;
+    m_halfSize = m_requestedWidth >= 1 && m_requestedWidth <= m_width / 2 && m_requestedHeight >= 1
+        && m_requestedHeight <= m_height / 2;
+    m_index = 0;
+    m_fromProbe = true;
+    m_probe = std::move(probe);
+}
+
+bool CFfVideoReader::Reopen(CFfPictureBudget::Turn* turn)
+{
+    const std::shared_ptr<const CFfVideoProbe> probe = m_probe;
+    if (!probe)
+        return false;
+    m_fmt = FfOpenMediaFile(m_path);
+    if (!m_fmt)
+        return false;
+    ++ProcessCounts().opens;
+    if (probe->stream < 0 || unsigned(probe->stream) >= m_fmt->nb_streams || !OpenDecoder(probe->stream, turn)) {
+        m_codec.reset();
+        m_fmt.reset();
+        return false;
+    }
+    m_countedFrames = probe->countedFrames;
+    m_startTs = probe->startTs;
+    m_index = -1;
+    m_hasPending = m_flushSent = m_ended = false;
+    return true;
 }
 
 bool CFfVideoReader::OpenDecoder(int stream, CFfPictureBudget::Turn* turn)
@@ -170,6 +354,7 @@ bool CFfVideoReader::OpenDecoder(int stream, CFfPictureBudget::Turn* turn)
     m_fps = (rate.num > 0 && rate.den > 0) ? av_q2d(rate) : 25.0;
     m_timeBase = av_q2d(st->time_base);
     m_statedFrames = st->nb_frames > 0 ? st->nb_frames : 0;
+    m_codecId = par->codec_id;
     if (m_duration <= 0.0 && st->duration > 0)
         m_duration = double(st->duration) * m_timeBase;
     m_frame = FfMakeFrame();
@@ -214,7 +399,7 @@ void CFfVideoReader::CountFrames(const QString& path)
 
 int CFfVideoReader::FrameCount() const
 {
-    if (!m_codec)
+    if (!HasVideo())
         return 0;
     if (m_statedFrames > 0)
         return int(std::min<int64_t>(m_statedFrames, INT32_MAX));
@@ -241,12 +426,12 @@ int CFfVideoReader::DecodedHeight() const
 
 bool CFfVideoReader::IsMpeg2() const
 {
-    return m_codec && m_codec->codec_id == AV_CODEC_ID_MPEG2VIDEO;
+    return HasVideo() && m_codecId == AV_CODEC_ID_MPEG2VIDEO;
 }
 
 bool CFfVideoReader::IsMpeg1() const
 {
-    return m_codec && m_codec->codec_id == AV_CODEC_ID_MPEG1VIDEO;
+    return HasVideo() && m_codecId == AV_CODEC_ID_MPEG1VIDEO;
 }
 
 int64_t CFfVideoReader::TimestampOf(const AVFrame* f) const
@@ -335,8 +520,18 @@ bool CFfVideoReader::SeekToSeconds(double seconds)
 
 bool CFfVideoReader::SeekToIndex(int n)
 {
-    if (!m_codec || n < 0)
+    if (n < 0)
         return false;
+    // A probed file shows its first frame without a decoder; later ones need one, which has
+    // its turn until its first picture is made.
+    if (n == 0 && m_probe && ShowProbedFrame())
+        return true;
+    if (m_probe && !m_probe->laterFrames)
+        return false;
+    CFfPictureBudget::Turn turn;
+    if (!m_codec && !Reopen(&turn))
+        return false;
+    m_fromProbe = false;
     double backoff = m_mpegFamily ? 1.0 : 0.0;
     for (int attempt = 0; attempt < kSeekAttempts; ++attempt) {
         const double t = n / m_fps - backoff;
@@ -380,10 +575,32 @@ bool CFfVideoReader::SeekToIndex(int n)
     return false;
 }
 
+bool CFfVideoReader::ShowProbedFrame()
+{
+    if (!m_fromProbe || m_index != 0) {
+        av_frame_unref(m_frame.get());
+        if (av_frame_ref(m_frame.get(), m_probe->frame.get()) < 0)
+            return false;
+    }
+    m_index = 0;
+    m_fromProbe = true;
+    return true;
+}
+
 bool CFfVideoReader::Next()
 {
-    if (!m_codec)
+    // After the probe's frame the decoder (made now when there is none) is positioned anew.
+    if (m_fromProbe || !m_codec) {
+        if (!m_probe)
+            return false;
+        const int from = m_index;
+        if (SeekToIndex(from < 0 ? 0 : from + 1))
+            return true;
+        // As at the end of the stream, the frame held stays.
+        if (from == 0)
+            ShowProbedFrame();
         return false;
+    }
     if (m_index < 0)
         return SeekToIndex(0);
     if (m_hasPending)

@@ -7,13 +7,26 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+struct CFfVideoProbe;
+
 class CFfVideoReader {
 public:
     enum class OpenResult { Ok, CannotOpen, NoVideo, NoFrames };
+
+    // What the process's readers did so far: files opened, and first frames decoded on opening
+    // (the costly part of opening a video of big pictures).
+    struct Counts {
+        std::atomic<int64_t> opens{0};
+        std::atomic<int64_t> firstFrames{0};
+    };
+    static Counts& ProcessCounts();
+    // Lets go of every probed file's facts and first frame (the next open of each probes again).
+    static void ForgetProbes();
 
     CFfVideoReader() = default;
     ~CFfVideoReader();
@@ -26,6 +39,11 @@ public:
     // for its facts (NoVideo); a video stream of which no frame decodes gives NoFrames.
     // Streams that state no frame count are counted once per file: the count is kept with the
     // file's facts in the video-information cache.
+    // Pictures bigger than kFfProbePixels are probed once per file: what the first open
+    // learned (facts and the first frame, kept at the largest size delivered) serves every
+    // later open of the unchanged file, and the decoder itself is made only when a frame
+    // after the first is asked for. Their readers let go of the decoder after the first frame,
+    // so that one window holding the file leaves the others room to decode it.
     OpenResult Open(const QString& path);
     // A wanted output size for the next Open (0: no wish). When it fits in half the picture's
     // width and height, the reader works at half size: MPEG-1 and MPEG-2 video is decoded at
@@ -36,7 +54,7 @@ public:
     void SetRequestedSize(int width, int height);
     bool IsHalfSize() const { return m_halfSize; }
     void Close();
-    bool HasVideo() const { return m_codec != nullptr; }
+    bool HasVideo() const { return m_codec != nullptr || m_probe != nullptr; }
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -48,7 +66,8 @@ public:
     // Stated frames, else the frames counted on opening, else duration x rate.
     int FrameCount() const;
     bool HasAudio() const { return m_hasAudio; }
-    // Size of the frames the decoder delivers (half the picture's at half size).
+    // Size of the frames the decoder delivers (half the picture's at half size; a probed
+    // file's first frame at the size it is kept at).
     int DecodedWidth() const;
     int DecodedHeight() const;
     bool IsMpeg2() const;
@@ -91,6 +110,14 @@ private:
     int64_t TimestampOf(const AVFrame* f) const;
     int IndexOf(const AVFrame* f, int previous) const;
     void CountFrames(const QString& path);
+    // Takes the facts and first frame of the probe; no file is opened.
+    void TakeProbe(std::shared_ptr<const CFfVideoProbe> probe);
+    // Keeps what was learned of a big picture's file and lets go of the decoder.
+    void KeepProbe(const QString& path);
+    // Makes the decoder of a probed file (the file opened again); false when it cannot.
+    bool Reopen(CFfPictureBudget::Turn* turn);
+    // Holds the probe's first frame as frame 0; false when it cannot.
+    bool ShowProbedFrame();
 
     FfFormatPtr m_fmt;
     std::unique_ptr<CFfPictureBudget> m_budget; // outlives the codec that borrows it
@@ -120,4 +147,8 @@ private:
     int m_requestedHeight = 0;
     bool m_halfSize = false;
     std::vector<uint8_t> m_firstPacket;
+    QString m_path;
+    std::shared_ptr<const CFfVideoProbe> m_probe; // what the file's first open learned
+    bool m_fromProbe = false;                     // the held frame is the probe's
+    int m_codecId = 0;
 };

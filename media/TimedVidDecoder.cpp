@@ -18,7 +18,7 @@ void PLTimedVidDecoder::Reset()
     m_frameCount = 1;
     m_span = 1;
     m_width = m_height = 0;
-    m_loop = m_hold = m_bottomUp = false;
+    m_loop = m_hold = m_bottomUp = m_lastHeld = false;
     m_first = m_phase = 0;
     m_step = 0.0;
     m_k0 = m_k1 = 0;
@@ -64,8 +64,22 @@ void PLTimedVidDecoder::RefreshHolds()
     const std::array<Ipp8u, 4> clear{0, 0, 0, 0};
     if (!CopyFrame(m_first, m_firstHold.get(), m_holdStep))
         CVexa::ippiSet_8u_C4R(clear.data(), m_firstHold.get(), m_holdStep, {m_width, m_height});
+    m_lastHeld = false; // copied when first shown
+}
+
+bool PLTimedVidDecoder::HoldLast()
+{
+    if (m_lastHeld)
+        return true;
+    if (!m_lastHold)
+        return false;
+    // The span's last frame is decoded only when the output first goes past the span: a
+    // video that is only shown from its start is never decoded to its end.
     if (!CopyFrame(m_first + m_span - 1, m_lastHold.get(), m_holdStep))
-        CVexa::ippiSet_8u_C4R(clear.data(), m_lastHold.get(), m_holdStep, {m_width, m_height});
+        CVexa::ippiSet_8u_C4R(std::array<Ipp8u, 4>{0, 0, 0, 0}.data(), m_lastHold.get(), m_holdStep,
+                              {m_width, m_height});
+    m_lastHeld = true;
+    return true;
 }
 
 void PLTimedVidDecoder::ComputeTiming(double a, double b, double c, double d)
@@ -142,10 +156,11 @@ bool PLTimedVidDecoder::Prepare()
                               {m_width, m_height});
         CVexa::ippiSet_8u_C4R(std::array<Ipp8u, 4>{0, 0, 0, 0}.data(), m_lastHold.get(), m_holdStep,
                               {m_width, m_height});
+        m_lastHeld = true;
         return true;
     }
-    return CopyFrame(m_first, m_firstHold.get(), m_holdStep) &&
-           CopyFrame(m_first + m_span - 1, m_lastHold.get(), m_holdStep);
+    m_lastHeld = false;
+    return CopyFrame(m_first, m_firstHold.get(), m_holdStep);
 }
 
 CBmpView* PLTimedVidDecoder::GetOutputFrame(int* frame)
@@ -154,6 +169,8 @@ CBmpView* PLTimedVidDecoder::GetOutputFrame(int* frame)
         return nullptr;
     const int k = *frame;
     if (!m_loop && (k < m_k0 || k >= m_k1)) {
+        if (k >= m_k0 && m_hold && !HoldLast())
+            return nullptr;
         Ipp8u* hold = k < m_k0 ? m_firstHold.get() : m_lastHold.get();
         if (!hold)
             return nullptr;

@@ -39,8 +39,11 @@ public:
 
 private:
     void ComputeTiming(double sourceStart, double sourceEnd, double outputStart, double outputDuration);
-    // Copies the span's first and last frames into the hold buffers (cleared when one fails).
+    // Copies the span's first frame into its hold buffer, and lets the last one be copied
+    // again when next shown (each cleared when its frame fails).
     void RefreshHolds();
+    // The span's last frame in its hold buffer, copied on first use; false without buffer.
+    bool HoldLast();
     bool Prepare();
     bool CopyFrame(int index, Ipp8u* target, int targetStep);
 
@@ -57,6 +60,7 @@ private:
     bool m_loop = false;
     bool m_hold = false;
     bool m_bottomUp = false;
+    bool m_lastHeld = false; // the last hold buffer has its frame
     int m_first = 0;
     int m_span = 1;
     int m_phase = 0;

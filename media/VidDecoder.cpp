@@ -28,7 +28,7 @@ Registry& TheRegistry()
 void PLVidDecoder::GetImage(PLBmp& bmp)
 {
     int stride = 0;
-    const uint8_t* frame = GetFrameAtTime(GetDuration() >= 1.0 ? 1.0 : 0.0, &stride);
+    const uint8_t* frame = GetStillFrame(&stride);
     if (!frame)
         throw PLTextException(PL_ERRDECODER, "GetVideoFrameAtTime failed.");
     CheckTarget(bmp);
@@ -55,6 +55,14 @@ void DecodeSameSize(PLVidDecoder& dec, PLBmp& target)
 }
 
 } // namespace
+
+const uint8_t* PLVidDecoder::GetStillFrame(int* stride)
+{
+    const double still = GetDuration() >= 1.0 ? 1.0 : 0.0;
+    const uint8_t* frame = GetFrameAtTime(still, stride);
+    // A video whose later frames cannot be decoded shows its first one.
+    return frame || still == 0.0 ? frame : GetFrameAtTime(0.0, stride);
+}
 
 bool PLVidDecoder::OpenFile2(const QString& path)
 {
@@ -148,8 +156,11 @@ bool PLVidDecoder::GetScaledImage(PLBmp& target, bool keepAspect)
     const int w = fit.width, h = fit.height;
     const int rowBytes = w * 4;
     std::vector<uint8_t> scaled(size_t(rowBytes) * size_t(h));
-    if (!CopyFrameAtTime(GetDuration() < 1.0 ? 0.0 : 1.0, scaled.data(), area.IsBottomUp() ? -rowBytes : rowBytes,
-                         w, h))
+    const int stride = area.IsBottomUp() ? -rowBytes : rowBytes;
+    const double still = GetDuration() < 1.0 ? 0.0 : 1.0;
+    // A video whose later frames cannot be decoded shows its first one.
+    if (!CopyFrameAtTime(still, scaled.data(), stride, w, h)
+        && (still == 0.0 || !CopyFrameAtTime(0.0, scaled.data(), stride, w, h)))
         return false;
     CVexa::ippiCopy_8u_AC4R(scaled.data(), rowBytes, area.GetLowestRow(), std::abs(area.GetStride()), IppiSize{w, h});
     return true;

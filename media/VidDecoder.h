@@ -33,9 +33,12 @@ public:
     // Display aspect ratio as x:y; 0:0 when the file gives none.
     virtual void GetAspectRatio(int* x, int* y) = 0;
 
-    // The still frame: the frame at one second, or the first frame of a shorter video,
-    // copied top-down into a target of the video's size.
+    // The still frame: the frame at one second, or the first frame of a shorter video or of
+    // one whose frame at one second cannot be decoded, copied top-down into a target of the
+    // video's size.
     void GetImage(PLBmp& bmp) override;
+    // The still frame's pixels (see GetFrameAtTime), null when there is none.
+    const uint8_t* GetStillFrame(int* stride);
 
     // Scales the picture (or the still frame of a video) into the target, centred; with
     // keepAspect the uncovered parts of the target are left as they are. False when no frame.

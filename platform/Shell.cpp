@@ -14,7 +14,9 @@ namespace {
 std::mutex g_openerLock;
 UrlOpener g_opener;
 
-bool IsAllowed(const QUrl& url)
+} // namespace
+
+bool CDesktopHandOver::IsAllowed(const QUrl& url)
 {
     if (!url.isValid())
         return false;
@@ -28,9 +30,7 @@ bool IsAllowed(const QUrl& url)
     return false;
 }
 
-} // namespace
-
-bool OpenUrl(const QUrl& url)
+bool CDesktopHandOver::OpenUrl(const QUrl& url)
 {
     if (!IsAllowed(url))
         return false;
@@ -42,13 +42,6 @@ bool OpenUrl(const QUrl& url)
     if (opener)
         return opener(url);
     return QDesktopServices::openUrl(url);
-}
-
-bool OpenLocalFile(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    return OpenUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 UrlOpener SetUrlOpener(UrlOpener opener)

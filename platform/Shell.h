@@ -5,14 +5,21 @@
 
 #include <functional>
 
+class CDesktopOpen;
+
 namespace platform {
 
-// Hands a link to the desktop: web pages (http, https), mail (mailto) and local files.
-// Any other scheme is refused and nothing is launched. Returns whether the desktop took it.
-bool OpenUrl(const QUrl& url);
+// The hand-over of a link to the desktop. Only the program's open helper (CDesktopOpen)
+// reaches it, so that a refusal is always told to the person.
+class CDesktopHandOver {
+    friend class ::CDesktopOpen;
 
-// Opens a local file or folder with its default application.
-bool OpenLocalFile(const QString& path);
+    // Web pages (http, https), mail (mailto) and local files; any other scheme is refused
+    // and nothing is launched.
+    static bool IsAllowed(const QUrl& url);
+    // Whether the desktop took the link; false, launching nothing, for a refused one.
+    static bool OpenUrl(const QUrl& url);
+};
 
 // What actually launches a link. Tests install a recorder; an empty function restores
 // the desktop opener. Returns the opener that was installed before.

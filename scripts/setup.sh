@@ -8,7 +8,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libjpeg-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev libminizip-dev libexif-dev
   libsdl2-dev
-  dvdauthor
+  dvdauthor xorriso udftools
   libisofs-dev libburn-dev libdvdnav-dev libdvdread-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2

@@ -1,9 +1,7 @@
 #include "util/WebLink.h"
 
-#include "platform/Shell.h"
 #include "util/UiText.h"
 
-#include <QUrl>
 
 namespace {
 
@@ -77,20 +75,7 @@ QString MakeWebPageAddress(const QString& page)
     return FillTemplate(LoadUiText(kAddressTemplateText), {version, UrlEncode(page)});
 }
 
-bool OpenWebPage(const QString& page)
+QUrl MakeWebPageUrl(const QString& page)
 {
-    if (page.isEmpty())
-        return false;
-    const QUrl url(MakeWebPageAddress(page), QUrl::StrictMode);
-    if (!url.isValid()) {
-        qWarning("Web page address is not valid: %s", qPrintable(url.errorString()));
-        return false;
-    }
-    return platform::OpenUrl(url);
-}
-
-bool OpenWebPageById(unsigned textId)
-{
-    const QString page = LoadUiText(textId);
-    return page.isEmpty() ? false : OpenWebPage(page);
+    return QUrl(MakeWebPageAddress(page), QUrl::StrictMode);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // The text for a web address: ASCII letters and digits kept, white space as '+', every
 // other byte of its UTF-8 form as '%' and two upper-case hexadecimal digits.
@@ -10,9 +11,5 @@ QString UrlEncode(const QString& text);
 // its first "%s" receiving the program version ("3.1.7"), its second the encoded page.
 QString MakeWebPageAddress(const QString& page);
 
-// Opens the program's web page of that name in the browser; an empty page does nothing.
-// False when nothing was opened (only web and mail links are ever handed on).
-bool OpenWebPage(const QString& page);
-
-// OpenWebPage with the page named by that UI text; nothing when the text is missing.
-bool OpenWebPageById(unsigned textId);
+// MakeWebPageAddress as a link; an invalid one when the address does not parse strictly.
+QUrl MakeWebPageUrl(const QString& page);

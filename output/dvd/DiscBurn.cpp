@@ -10,8 +10,14 @@
 
 #include <libburn/libburn.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -91,6 +97,69 @@ struct OptsFree {
     void operator()(burn_write_opts* o) const { burn_write_opts_free(o); }
 };
 
+// The image as libburn reads it, sector by sector; once stopped, every read fails and the
+// drive ends the burn on its own. (libburn's own cancel reports the drive idle while its
+// writing thread still runs.)
+class StoppableImage {
+public:
+    static burn_source* Open(const QString& path, off_t size, std::atomic<bool>* stop)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        auto* source = static_cast<burn_source*>(std::calloc(1, sizeof(burn_source))); // freed by libburn
+        if (!source) {
+            ::close(fd);
+            return nullptr;
+        }
+        source->refcount = 1;
+        source->read = &Read;
+        source->get_size = &Size;
+        source->set_size = &SetSize;
+        source->free_data = &Free;
+        source->data = new StoppableImage{fd, size, stop};
+        return source;
+    }
+
+private:
+    StoppableImage(int fd, off_t size, std::atomic<bool>* stop) : m_fd(fd), m_size(size), m_stop(stop) {}
+
+    static StoppableImage* Self(burn_source* s) { return static_cast<StoppableImage*>(s->data); }
+    static int Read(burn_source* s, unsigned char* buffer, int size)
+    {
+        StoppableImage* self = Self(s);
+        int done = 0;
+        while (done < size) {
+            if (self->m_stop->load())
+                return -1;
+            const ssize_t n = ::read(self->m_fd, buffer + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                break;
+            done += int(n);
+        }
+        return done;
+    }
+    static off_t Size(burn_source* s) { return Self(s)->m_size; }
+    static int SetSize(burn_source* s, off_t size)
+    {
+        Self(s)->m_size = size;
+        return 1;
+    }
+    static void Free(burn_source* s)
+    {
+        ::close(Self(s)->m_fd);
+        delete Self(s);
+    }
+
+    int m_fd;
+    off_t m_size;
+    std::atomic<bool>* m_stop;
+};
+
 bool Fail(QString* error, const QString& text)
 {
     if (error)
@@ -135,6 +204,15 @@ bool BurnImage(const QString& drive, const QString& isoPath, IProgress* progress
     const QFileInfo info(isoPath);
     if (!info.isFile() || info.size() <= 0 || info.size() % 2048 != 0)
         return Fail(error, QStringLiteral("%1 is not a disc image.").arg(image));
+    // A file taken as a drive counts as blank whatever it holds: only a new or empty one is
+    // written, as only a blank disc is.
+    if (drive.startsWith(QLatin1String("stdio:"))) {
+        const QFileInfo target(drive.mid(6));
+        if (target.isFile() && target.size() > 0)
+            return Fail(error, QStringLiteral("%1 holds data already: a disc image is written only into a new or "
+                                              "empty file.")
+                                   .arg(QDir::toNativeSeparators(target.filePath())));
+    }
     BurnLibrary library;
     if (!library.Ok())
         return Fail(error, QStringLiteral("The disc writing library could not be started."));
@@ -163,12 +241,9 @@ bool BurnImage(const QString& drive, const QString& isoPath, IProgress* progress
         return Fail(error, QStringLiteral("The disc in the drive %1 (%2) is not a writable DVD.")
                                .arg(drive, QString::fromLocal8Bit(profileName)));
 
-    const QByteArray localImage = QFile::encodeName(isoPath);
-    std::unique_ptr<burn_source, SourceFree> file(burn_file_source_new(localImage.constData(), nullptr));
+    std::atomic<bool> stop{false};
+    std::unique_ptr<burn_source, SourceFree> file(StoppableImage::Open(isoPath, off_t(info.size()), &stop));
     if (!file)
-        return Fail(error, WithReason(QStringLiteral("The disc image %1 cannot be read").arg(image)));
-    std::unique_ptr<burn_source, SourceFree> fifo(burn_fifo_source_new(file.get(), 2048, 2048, 0));
-    if (!fifo)
         return Fail(error, WithReason(QStringLiteral("The disc image %1 cannot be read").arg(image)));
 
     std::unique_ptr<burn_disc, DiscFree> disc(burn_disc_create());
@@ -176,7 +251,7 @@ bool BurnImage(const QString& drive, const QString& isoPath, IProgress* progress
     std::unique_ptr<burn_track, TrackFree> track(burn_track_create());
     burn_disc_add_session(disc.get(), session.get(), BURN_POS_END);
     burn_track_define_data(track.get(), 0, 0, 1, BURN_MODE1);
-    if (burn_track_set_source(track.get(), fifo.get()) != BURN_SOURCE_OK)
+    if (burn_track_set_source(track.get(), file.get()) != BURN_SOURCE_OK)
         return Fail(error, WithReason(QStringLiteral("The disc image %1 cannot be read").arg(image)));
     burn_session_add_track(session.get(), track.get(), BURN_POS_END);
 
@@ -205,7 +280,7 @@ bool BurnImage(const QString& drive, const QString& isoPath, IProgress* progress
     while (burn_drive_get_status(d, &p) != BURN_DRIVE_IDLE) {
         const int percent = p.sectors > 0 ? int(int64_t(p.sector) * 99 / p.sectors) : 0;
         if (!stopped && (platform::EndSignals::Caught() != 0 || (progress && progress->Progress(percent) == 0))) {
-            burn_drive_cancel(d);
+            stop = true;
             stopped = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,8 +1,8 @@
 #include "output/dvd/DiscImage.h"
 
-#include "output/dvd/DvdLayout.h"
 #include "output/dvd/ImageFile.h"
 #include "output/dvd/UdfBridge.h"
+#include "output/dvd/VobAssembler.h"
 #include "platform/EndSignals.h"
 #include "util/Progress.h"
 
@@ -31,6 +31,7 @@ namespace {
 constexpr uint32_t kSector = udf::kSectorBytes;
 constexpr uint32_t kIsoHeadSectors = 32; // what libisofs hands back for the image's start
 constexpr size_t kChunkSectors = 256;
+constexpr qint64 kMaxFileBytes = kVobFileLimit;
 
 // libisofs, set up for as long as one image is made.
 class IsoLibrary {
@@ -150,13 +151,20 @@ bool ReadStaging(const QString& root, std::vector<StagedDir>& dirs, QString* err
         const QFileInfoList entries =
             QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& e : entries) {
-            if (!e.isFile() || e.isSymLink() || !IsDiscName(e.fileName(), false)) {
+            if (!e.isFile() || !IsDiscName(e.fileName(), false)) {
                 *error = QStringLiteral("%1 cannot go on a DVD: a DVD folder holds only files with short "
                                         "upper-case names such as VTS_01_1.VOB.")
                              .arg(QDir::toNativeSeparators(e.filePath()));
                 return false;
             }
-            dir.files.push_back({e.filePath(), e.fileName().toStdString(), uint64_t(e.size())});
+            if (e.size() > kMaxFileBytes) {
+                *error = QStringLiteral("%1 is too large for a DVD: a file there may hold at most %2 bytes.")
+                             .arg(QDir::toNativeSeparators(e.filePath()))
+                             .arg(kMaxFileBytes);
+                return false;
+            }
+            // A link goes on the disc as the file it leads to.
+            dir.files.push_back({e.canonicalFilePath(), e.fileName().toStdString(), uint64_t(e.size())});
         }
         std::sort(dir.files.begin(), dir.files.end(), [](const StagedFile& a, const StagedFile& b) {
             return DvdOrderKey(a.name) < DvdOrderKey(b.name);
@@ -260,6 +268,14 @@ public:
 
     bool Run()
     {
+        // An image inside the folders it is made of would be read into itself.
+        const QString imageFolder = QFileInfo(QFileInfo(m_isoPath).absolutePath()).canonicalFilePath();
+        for (const char* folder : {"VIDEO_TS", "AUDIO_TS"}) {
+            const QString source = QFileInfo(QDir(m_root).filePath(QLatin1String(folder))).canonicalFilePath();
+            if (!source.isEmpty() && (imageFolder == source || imageFolder.startsWith(source + QLatin1Char('/'))))
+                return Fail(QStringLiteral("The disc image %1 cannot go inside the folder %2 it is made of.")
+                                .arg(QDir::toNativeSeparators(m_isoPath), QDir::toNativeSeparators(source)));
+        }
         std::vector<StagedDir> staged;
         if (!ReadStaging(m_root, staged, m_error))
             return false;

@@ -131,6 +131,11 @@ DiscProgram BuildDiscProgram(const CMenuNavigation& nav, const std::vector<bool>
         program.menus.push_back(ReturnPgc(pages, menuPalette));
         for (int part = 1; part < DispatchParts(titles); ++part)
             program.menus.push_back(DispatchPgc(nav, part, titles, menuPalette));
+        // The Menu key during a title: back to the page it was chosen from.
+        Pgc root;
+        root.palette = menuPalette;
+        root.pre.push_back(cmd::JumpSsVmgmPgcn(ReturnPgcNumber(nav)));
+        program.titleSetMenus.push_back(root);
     } else if (titles > 0) {
         program.firstPlay.pre.push_back(cmd::SetGprm(kRegPlayAll, 1));
         program.firstPlay.pre.push_back(cmd::JumpTt(1));

@@ -4,7 +4,9 @@
 //
 // Registers: GPRM0 holds the menu PGC to return to (each page's pre commands set it to
 // its own number); GPRM1 what a button asked (title number, or kPlayAllRequest); GPRM2 is
-// 1 while "play all" runs, else 0.
+// 1 while "play all" runs, else 0. After a title comes the next one its group or "play
+// all" asks for, else the page in GPRM0; the Menu key during a title leads there too.
+// Without menu pages every title plays once in turn and the disc ends.
 
 #include "core/MenuNavigation.h"
 #include "output/dvd/DvdLayout.h"

@@ -8,7 +8,6 @@ namespace {
 constexpr uint8_t kSpecial = 0x00;
 constexpr uint8_t kLink = 0x20;
 constexpr uint8_t kJump = 0x30;     // link group with the jump form
-constexpr uint8_t kSetReg = 0x60;   // GPRM set, register source
 constexpr uint8_t kSetImm = 0x70;   // GPRM set, immediate source
 constexpr uint8_t kMov = 0x01;
 
@@ -43,11 +42,6 @@ Command SetGprm(int reg, uint16_t value)
     return Command{uint8_t(kSetImm | kMov), 0, 0, Reg(reg), Hi(value), Lo(value), 0, 0};
 }
 
-Command SetGprmReg(int reg, int fromReg)
-{
-    return Command{uint8_t(kSetReg | kMov), 0, 0, Reg(reg), 0, Reg(fromReg), 0, 0};
-}
-
 Command SetGprmLinkPgcn(int reg, uint16_t value, uint16_t pgcn)
 {
     return Command{uint8_t(kSetImm | kMov), kLinkPgcn, 0, Reg(reg), Hi(value), Lo(value), Hi(pgcn & 0x7FFF), Lo(pgcn)};
@@ -64,8 +58,6 @@ Command IfGprmGoto(int reg, Cmp op, uint16_t value, uint8_t line)
 {
     return Command{kSpecial, Compare(op, kGotoLine), 0, Reg(reg), Hi(value), Lo(value), 0, line};
 }
-
-Command Goto(uint8_t line) { return Command{kSpecial, kGotoLine, 0, 0, 0, 0, 0, line}; }
 
 Command JumpTt(uint8_t title) { return Command{kJump, kJumpTt, 0, 0, 0, uint8_t(title & 0x7F), 0, 0}; }
 

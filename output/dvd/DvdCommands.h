@@ -16,8 +16,6 @@ Command Nop();
 Command Exit();
 // GPRMn = value.
 Command SetGprm(int reg, uint16_t value);
-// GPRMn = GPRMm.
-Command SetGprmReg(int reg, int fromReg);
 // GPRMn = value; then LinkPGCN pgcn (one command).
 Command SetGprmLinkPgcn(int reg, uint16_t value, uint16_t pgcn);
 // LinkPGCN pgcn.
@@ -26,13 +24,11 @@ Command LinkPgcn(uint16_t pgcn);
 Command IfGprmLinkPgcn(int reg, Cmp op, uint16_t value, uint16_t pgcn);
 // if (GPRMn op value) GoTo line (1-based line of the same command list).
 Command IfGprmGoto(int reg, Cmp op, uint16_t value, uint8_t line);
-// GoTo line.
-Command Goto(uint8_t line);
 // Jump to title (1-based, of the whole disc); from the menus or first play.
 Command JumpTt(uint8_t title);
 // From a title: jump to another title of the same title set (1-based in the set).
 Command JumpVtsTt(uint8_t titleInSet);
-// From a title or the first-play domain: jump to video manager menu PGC pgcn.
+// From first play or a menu: jump to video manager menu PGC pgcn.
 Command JumpSsVmgmPgcn(uint16_t pgcn);
 // From a title: call video manager menu PGC pgcn; resume comes back to cell `resumeCell`
 // (0: the cell that was playing).

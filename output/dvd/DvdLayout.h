@@ -63,6 +63,9 @@ struct DiscProgram {
     Pgc firstPlay;            // commands only
     std::vector<Pgc> menus;   // video manager menu PGCs, numbered from 1
     std::vector<Pgc> titles;  // title set 1, title i+1 = titles[i]
+    // Title set 1's menu PGCs, commands only (the set has no menu VOBs); the first opens
+    // with the Menu key during a title.
+    std::vector<Pgc> titleSetMenus;
 };
 
 struct DiscLayout {

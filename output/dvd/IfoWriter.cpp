@@ -1,9 +1,12 @@
 #include "output/dvd/IfoWriter.h"
 
+#include "output/dvd/TimeMap.h"
+
 #include <QDir>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -153,8 +156,9 @@ std::optional<Bytes> PgcBytes(const Pgc& pgc, const VobSet& vobs, const StreamAt
     int64_t totalFrames = 0;
     for (int a = 0; a < std::min(attr.audioStreams, 8); ++a)
         b.U16(0x0C + 2 * size_t(a), 0x8000u | uint32_t(a) << 8);
+    // Sub-picture stream s is stream s for 4:3, wide, letterbox and pan-scan alike.
     for (int s = 0; s < std::min(attr.subpicStreams, 32); ++s)
-        b.U32(0x1C + 4 * size_t(s), 0x80000000u | uint32_t(s) << 16 | uint32_t(s) << 8 | uint32_t(s) | uint32_t(s) << 24);
+        b.U32(0x1C + 4 * size_t(s), 0x80000000u | uint32_t(s) * 0x01010101u);
     for (size_t i = 0; i < 16; ++i)
         b.U32(0xA4 + 4 * i, pgc.palette[i] & 0x00FFFFFFu);
 
@@ -228,6 +232,23 @@ std::optional<Bytes> PgcTable(const std::vector<std::pair<uint8_t, const Pgc*>>&
     return t;
 }
 
+// Menu PGCs in one language unit; `exists` tells which menus it has.
+std::optional<Bytes> MenuTable(const std::vector<std::pair<uint8_t, const Pgc*>>& pgcs, uint8_t exists,
+                               const VobSet& vobs, const StreamAttributes& attr, QString* error)
+{
+    auto pgcit = PgcTable(pgcs, vobs, attr, error);
+    if (!pgcit)
+        return std::nullopt;
+    Bytes ut(16);
+    ut.U16(0, 1);      // one language unit
+    ut.U16(8, 0x656E); // "en"
+    ut.U8(11, exists);
+    ut.U32(12, 16);
+    ut.Append(*pgcit);
+    ut.U32(4, uint32_t(ut.Size() - 1));
+    return ut;
+}
+
 Bytes CellAddresses(const VobSet& vobs)
 {
     std::vector<const CellInfo*> cells;
@@ -237,16 +258,16 @@ Bytes CellAddresses(const VobSet& vobs)
         return std::pair(a->vobId, a->cellId) < std::pair(b->vobId, b->cellId);
     });
     Bytes t(8);
-    uint16_t vobs_ = 0;
+    uint16_t vobCount = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
         const size_t e = 8 + 12 * i;
         t.U16(e, cells[i]->vobId);
         t.U8(e + 2, cells[i]->cellId);
         t.U32(e + 4, cells[i]->firstSector);
         t.U32(e + 8, cells[i]->lastSector);
-        vobs_ = std::max(vobs_, cells[i]->vobId);
+        vobCount = std::max(vobCount, cells[i]->vobId);
     }
-    t.U16(0, vobs_);
+    t.U16(0, vobCount);
     t.U32(4, uint32_t(std::max<size_t>(t.Size(), 8) - 1));
     return t;
 }
@@ -257,6 +278,22 @@ Bytes VobuMap(const VobSet& vobs)
     for (size_t i = 0; i < vobs.vobuSectors.size(); ++i)
         t.U32(4 + 4 * i, vobs.vobuSectors[i]);
     t.U32(0, uint32_t(t.Size() - 1));
+    return t;
+}
+
+Bytes TimeMapTable(const std::vector<TimeMap>& maps)
+{
+    Bytes t(8 + 4 * maps.size());
+    t.U16(0, uint32_t(maps.size()));
+    for (size_t i = 0; i < maps.size(); ++i) {
+        const size_t at = t.Size();
+        t.U32(8 + 4 * i, uint32_t(at));
+        t.U8(at, maps[i].unitSeconds);
+        t.U16(at + 2, uint32_t(maps[i].entries.size()));
+        for (size_t e = 0; e < maps[i].entries.size(); ++e)
+            t.U32(at + 4 + 4 * e, maps[i].entries[e]);
+    }
+    t.U32(4, uint32_t(t.Size() - 1));
     return t;
 }
 
@@ -368,17 +405,10 @@ std::optional<Bytes> VideoManager(const DiscLayout& layout, uint32_t titleSetSec
         std::vector<std::pair<uint8_t, const Pgc*>> list;
         for (const Pgc& p : prog.menus)
             list.push_back({uint8_t(p.titleMenuEntry ? 0x82 : 0x00), &p});
-        auto pgcit = PgcTable(list, layout.menuVobs, ma, error);
-        if (!pgcit)
+        auto ut = MenuTable(list, 0x80, layout.menuVobs, ma, error); // holds the title menu
+        if (!ut)
             return std::nullopt;
-        Bytes ut(16);
-        ut.U16(0, 1);                  // one language unit
-        ut.U16(8, 0x656E);             // "en"
-        ut.U8(11, 0x80);               // holds the title menu
-        ut.U32(12, 16);
-        ut.Append(*pgcit);
-        ut.U32(4, uint32_t(ut.Size() - 1));
-        m.U32(0xC8, ifo.AddTable(ut));
+        m.U32(0xC8, ifo.AddTable(*ut));
     }
 
     // Attributes of title set 1.
@@ -435,6 +465,27 @@ std::optional<Bytes> TitleSet(const DiscLayout& layout, QString* error)
     if (!pgcit)
         return std::nullopt;
     m.U32(0xCC, ifo.AddTable(*pgcit));
+    if (!prog.titleSetMenus.empty()) {
+        // Commands only: the first PGC is the root menu, the rest are no menu's entry.
+        std::vector<std::pair<uint8_t, const Pgc*>> menus;
+        for (const Pgc& p : prog.titleSetMenus) {
+            if (!p.cells.empty()) {
+                *error = QStringLiteral("a title set menu has cells but the set has no menu VOBs");
+                return std::nullopt;
+            }
+            menus.push_back({uint8_t(menus.empty() ? 0x83 : 0x00), &p});
+        }
+        StreamAttributes none;
+        none.audioStreams = 0;
+        auto ut = MenuTable(menus, 0x80, VobSet(), none, error); // holds the root menu
+        if (!ut)
+            return std::nullopt;
+        m.U32(0xD0, ifo.AddTable(*ut));
+    }
+    const auto maps = BuildTimeMaps(prog.titles, layout.titleVobs, error);
+    if (!maps)
+        return std::nullopt;
+    m.U32(0xD4, ifo.AddTable(TimeMapTable(*maps)));
     m.U32(0xE0, ifo.AddTable(CellAddresses(layout.titleVobs)));
     m.U32(0xE4, ifo.AddTable(VobuMap(layout.titleVobs)));
     const uint32_t sectors = ifo.Finish();
@@ -489,8 +540,19 @@ bool WriteIfoFiles(const DiscLayout& layout, const QString& videoTsFolder, QStri
     if (!vmg)
         return fail(vmgIfo, why);
 
-    return WriteFile(vmgIfo, *vmg, &err) && WriteFile(dir.filePath(QStringLiteral("VIDEO_TS.BUP")), *vmg, &err) &&
-           WriteFile(vtsIfo, *vts, &err) && WriteFile(dir.filePath(QStringLiteral("VTS_01_0.BUP")), *vts, &err);
+    // Four files that belong together: when one cannot be written, none stays.
+    const std::pair<QString, const Bytes*> files[] = {{vmgIfo, &*vmg},
+                                                      {dir.filePath(QStringLiteral("VIDEO_TS.BUP")), &*vmg},
+                                                      {vtsIfo, &*vts},
+                                                      {dir.filePath(QStringLiteral("VTS_01_0.BUP")), &*vts}};
+    for (size_t i = 0; i < std::size(files); ++i) {
+        if (!WriteFile(files[i].first, *files[i].second, &err)) {
+            for (size_t j = 0; j < i; ++j)
+                QFile::remove(files[j].first);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace dvd

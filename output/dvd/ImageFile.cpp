@@ -41,7 +41,7 @@ QString ImageFile::ErrorText(int error) const
     if (error == ENOSPC || error == EDQUOT)
         return QStringLiteral("There is not enough room for the disc image %1: the disc is full.").arg(Native(m_finalPath));
     if (error == EFBIG)
-        return QStringLiteral("The disc image %1 is larger than a file may be there: the disc is full for it.")
+        return QStringLiteral("The disc image %1 does not fit: the disc or folder is full for a file of that size.")
             .arg(Native(m_finalPath));
     return QStringLiteral("The disc image %1 could not be written: %2.")
         .arg(Native(m_finalPath), QString::fromLocal8Bit(std::strerror(error)));

@@ -66,12 +66,16 @@ bool DrawBackground(QPainter& painter, const QString& path, const QSize& size)
 }
 
 // A rectangle on whole field pairs: top on an even line, an even number of lines, inside
-// the frame.
-QRect OnFieldPairs(QRect r, const QSize& frame)
+// the frame. One wholly outside becomes the smallest button at the nearest corner, so that
+// the buttons keep their numbers.
+QRect OnFieldPairs(const QRect& wanted, const QSize& frame)
 {
-    r = r.intersected(QRect(QPoint(0, 0), frame));
-    if (r.isEmpty())
-        return {};
+    const QRect r = wanted.intersected(QRect(QPoint(0, 0), frame));
+    if (r.isEmpty()) {
+        const int x = std::clamp(wanted.left(), 0, frame.width() - 2);
+        const int y = std::clamp(wanted.top(), 0, frame.height() - 2) & ~1;
+        return QRect(x, y, 2, 2);
+    }
     const int top = r.top() & ~1;
     const int lines = std::min((r.bottom() - top + 2) & ~1, frame.height() - top);
     return QRect(r.left(), top, r.width(), lines);
@@ -142,6 +146,12 @@ private:
     std::vector<uint32_t> m_pixels; // B, G, R, 0 in memory
 };
 
+// The end of a sentence that gives a reason when there is one.
+QString Reason(const QString& why)
+{
+    return why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why;
+}
+
 // Passes progress on within a part of the whole range.
 class CPartProgress : public IProgress {
 public:
@@ -191,8 +201,8 @@ MenuVobInput RenderMenuPage(const CProjMenuPage& page, const std::vector<CMenuNa
     {
         QPainter painter(&in.frame);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!page.GetBackground().isEmpty())
-            DrawBackground(painter, page.GetBackground(), size);
+        if (!page.GetBackground().isEmpty() && !DrawBackground(painter, page.GetBackground(), size))
+            in.unreadFiles << page.GetBackground();
         // As the preview draws the page: every item that is not hidden, in the page's order.
         for (const auto& item : page.GetItems()) {
             if (item->IsHidden())
@@ -266,8 +276,16 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
         error->clear();
     const StreamAttributes& a = in.attributes;
     const QSize size(a.width, a.height);
+    // The DVD encoder makes full-size pictures only.
+    if (size != QSize(720, a.pal ? 576 : 480))
+        return fail(QStringLiteral("The menu %1 could not be made: a menu is 720 x %2, not %3 x %4.")
+                        .arg(path)
+                        .arg(a.pal ? 576 : 480)
+                        .arg(a.width)
+                        .arg(a.height));
     if (in.frame.size() != size || in.highlight.size() != size || in.highlight.format() != QImage::Format_Indexed8)
-        return fail(QStringLiteral("The menu %1 could not be made: its pictures are not of the video's size.").arg(path));
+        return fail(
+            QStringLiteral("The menu %1 could not be made: its pictures are not of the video's size.").arg(path));
     if (static_cast<int>(in.buttons.size()) > kMaxMenuButtons)
         return fail(QStringLiteral("The menu %1 could not be made: it has %2 buttons, a menu page takes at most %3.")
                         .arg(path)
@@ -285,7 +303,7 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
         music->SetPath(in.musicPath, true);
         if (!music->IsValid() || !QFile::exists(in.musicPath)) {
             const QString why = music->GetErrorText();
-            return fail(QStringLiteral("The menu music %1 could not be read%2").arg(in.musicPath, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
+            return fail(QStringLiteral("The menu music %1 could not be read%2").arg(in.musicPath, Reason(why)));
         }
         music->SetTrim(in.musicStart, in.musicSeconds > 0 ? in.musicSeconds : 0.0);
         music->SetFade(true, in.musicFadeIn);
@@ -303,6 +321,10 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
         audio = silence.get();
     }
 
+    // The frame repeats for the whole menu rather than standing as one still picture: a
+    // still would make the menu one VOBU whose video ends after a frame, while repeated
+    // pictures give a VOBU, and so highlight information, every half second. Pictures
+    // that do not change cost the encoder little.
     const double fps = a.pal ? 25.0 : 30000.0 / 1001.0;
     const int frames = std::max(2, static_cast<int>(std::ceil(seconds * fps - 1e-6)));
     CMenuFrameSrc video(in.frame, fps, frames);
@@ -325,7 +347,7 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
         if (result == kEncodeCancelled)
             return false;
         const QString why = QString::fromUtf8(engine.GetErrorText());
-        return fail(QStringLiteral("The menu %1 could not be encoded%2").arg(path, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
+        return fail(QStringLiteral("The menu %1 could not be encoded%2").arg(path, Reason(why)));
     }
     QString why;
     if (!WriteMenuHighlight(path, in.buttons, a.wide, &why)) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -43,6 +44,7 @@ struct MenuVobInput {
     double musicFadeIn = 0, musicFadeOut = 0;
     uint32_t selectColour = 0, actionColour = 0; // 0x00BBGGRR
     StreamAttributes attributes;
+    QStringList unreadFiles; // pictures of the page that could not be read (drawn without them)
 };
 
 // The 16-entry 0x00YYCrCb palette the menu's sub-picture and highlight information use:

@@ -1,6 +1,7 @@
 #include "output/dvd/UdfBridge.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -244,8 +245,12 @@ void WriteIdentifiers(Writer& w, uint32_t firstBlock, uint32_t bytes, uint32_t p
 
 void WriteVolumeSequence(Writer& w, uint32_t first, const Volume& v, uint32_t partitionBlocks)
 {
-    char setId[9];
-    std::snprintf(setId, sizeof setId, "%08X", uint32_t(v.recorded));
+    // Its first 16 characters make the volume set unique: the time and a hash, in hex.
+    uint32_t hash = 2166136261u;
+    for (const char c : v.id)
+        hash = (hash ^ uint8_t(c)) * 16777619u;
+    char setId[17];
+    std::snprintf(setId, sizeof setId, "%08X%08X", uint32_t(v.recorded), hash ^ uint32_t(v.totalSectors));
     uint32_t seq = 0;
 
     uint8_t* d = w.Sector(first);

@@ -266,9 +266,14 @@ public:
                 return false;
             const int64_t take = std::min(sectors, m_sectorsPerFile - m_inFile);
             const qint64 bytes = take * kSectorBytes;
-            if (m_file->write(reinterpret_cast<const char*>(data), bytes) != bytes) {
-                *error = QStringLiteral("Could not write \"%1\": %2").arg(m_file->fileName(), m_file->errorString());
-                return false;
+            // A short write is followed by one that tells why.
+            for (qint64 done = 0; done < bytes;) {
+                const qint64 n = m_file->write(reinterpret_cast<const char*>(data) + done, bytes - done);
+                if (n <= 0) {
+                    *error = QStringLiteral("Could not write \"%1\": %2").arg(m_file->fileName(), m_file->errorString());
+                    return false;
+                }
+                done += n;
             }
             m_inFile += take;
             data += bytes;
@@ -287,7 +292,7 @@ private:
             return false;
         const QString name = m_namer(m_folder, static_cast<int>(m_names.size()));
         m_file = std::make_unique<QFile>(name);
-        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             *error = QStringLiteral("Could not create \"%1\": %2").arg(name, m_file->errorString());
             m_file.reset();
             return false;

@@ -15,7 +15,9 @@ class IProgress;
 
 namespace dvd {
 
-constexpr int64_t kVobFileLimit = 1024LL * 1024 * 1024;
+// The largest VOB file a player reads whole: it takes a file's first UDF extent only, and an
+// extent holds less than 2^30 bytes.
+constexpr int64_t kVobFileLimit = 1024LL * 1024 * 1024 - 2048;
 
 struct TitleInput {
     QString mpeg;

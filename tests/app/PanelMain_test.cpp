@@ -285,15 +285,25 @@ TEST_F(PanelTest, RandomMotionFallsBackToEverySlide)
 TEST_F(PanelTest, RandomTransitionsForTheSelectionOrAll)
 {
     AddPictures(4);
+    // A transition that is not installed: every slide drawn gets another one.
+    const QString gone = QStringLiteral("Gone Transition");
+    const auto setAll = [&] {
+        for (int i = 0; i < Slides().GetCount(); ++i)
+            Slides().GetItemSlide(i, false)->SetEffect(gone);
+    };
+    setAll();
     Select({});
     BoxAnswerer box(IDOK);
     panel.OnCmdMsg(32874, nullptr);
     ASSERT_EQ(box.texts.size(), 1u);
     EXPECT_EQ(box.texts[0], FormatUiText(10463, "4"));
+    setAll();
     Select({0, 1});
     panel.OnCmdMsg(32874, nullptr);
     ASSERT_EQ(box.texts.size(), 2u);
     EXPECT_EQ(box.texts[1], FormatUiText(10463, "2"));
+    EXPECT_NE(Slides().GetItemSlide(1, false)->GetEffect(), gone);
+    EXPECT_EQ(Slides().GetItemSlide(2, false)->GetEffect(), gone);
 }
 
 TEST_F(PanelTest, ViewsSwitchAndShowTheirCheck)

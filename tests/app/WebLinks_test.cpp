@@ -84,11 +84,11 @@ TEST(WebLinks, LibraryLoadsOnlyFromTheGivenFolder)
 TEST(WebLinks, OnlyWebAndMailLinksAreOpened)
 {
     OpenerRecorder recorder;
-    EXPECT_TRUE(OpenLinkAddress(QStringLiteral("https://www.varnolt.example/quillary")));
-    EXPECT_TRUE(OpenLinkAddress(QStringLiteral("  http://a.example/x ")));
-    EXPECT_TRUE(OpenLinkAddress(QStringLiteral("mailto:help@varnolt.example")));
+    EXPECT_TRUE(OpenLinkAddress(nullptr, QStringLiteral("https://www.varnolt.example/quillary")));
+    EXPECT_TRUE(OpenLinkAddress(nullptr, QStringLiteral("  http://a.example/x ")));
+    EXPECT_TRUE(OpenLinkAddress(nullptr, QStringLiteral("mailto:help@varnolt.example")));
     for (const char* refused : {"", "   ", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)",
                                 "ftp://a.example/", "smb://host/share", "brand-product"})
-        EXPECT_FALSE(OpenLinkAddress(QString::fromLatin1(refused))) << refused;
+        EXPECT_FALSE(OpenLinkAddress(nullptr, QString::fromLatin1(refused))) << refused;
     EXPECT_EQ(recorder.opened.size(), 3u);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 using modeltest::FakeDocument;
 using modeltest::LoadObject;
@@ -547,6 +548,59 @@ TEST_F(SlideTest, RandomTransitionFromTheManager)
     plain.SetRandomEffect(&manager);
     EXPECT_TRUE(names.contains(plain.GetEffect()));
     EXPECT_TRUE(plain.GetEffectSettings().empty());
+}
+
+TEST_F(SlideTest, RandomTransitionSaysWhetherWhatPlaysChanged)
+{
+    const QString bin = QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR"));
+    ASSERT_TRUE(QFile::copy(bin + QStringLiteral("/plugins/quillary_fx.so"), Path("quillary_fx.so")));
+    CEffectMgr manager(m_dir.path());
+    QStringList names;
+    manager.GetTransitionNames(names);
+    ASSERT_EQ(names.size(), 1); // the cross fade, with one setting of two options, default 0
+    const QString fade = names.at(0);
+    const struct {
+        const char* name;
+        QString effect;
+        int storedValue; // -1: the slide keeps no settings
+        int randomSettings;
+    } cases[] = {
+        {"the same transition, settings kept", fade, -1, 0},
+        {"the same transition and its own settings kept", fade, 1, 0},
+        {"another transition", QStringLiteral("Gone Transition"), -1, 0},
+        {"another transition, random settings", QStringLiteral("Gone Transition"), -1, 1},
+        {"the same transition at its defaults, random settings", fade, -1, 1},
+        {"the same transition with its own value, random settings", fade, 1, 1},
+    };
+    for (const auto& c : cases) {
+        for (unsigned seed : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+            WriteSettingInt(QStringLiteral("RndEffConf"), c.randomSettings);
+            CSlide slide;
+            slide.SetEffect(c.effect);
+            if (c.storedValue >= 0) {
+                CEffectSetting kept;
+                kept.SetNames("Fading", "fade_curve");
+                kept.SetOptions({"Even", "Smooth"}, 0);
+                kept.SetValue(c.storedValue);
+                slide.GetEffectSettings().push_back(kept);
+            }
+            const int before = c.storedValue >= 0 ? c.storedValue : 0;
+            platform::SeedRand(seed);
+            const bool changed = slide.SetRandomEffect(&manager);
+            EXPECT_EQ(slide.GetEffect(), fade);
+            const int after = slide.GetEffectSettings().empty() ? 0 : slide.GetEffectSettings()[0].m_value;
+            EXPECT_EQ(changed, c.effect != fade || after != before) << "value " << before << " -> " << after;
+        }
+    }
+
+    // Without transitions nothing is drawn and nothing changes.
+    QTemporaryDir empty;
+    CEffectMgr none(empty.path());
+    CSlide slide;
+    slide.SetEffect(fade);
+    EXPECT_FALSE(slide.SetRandomEffect(&none));
+    EXPECT_EQ(slide.GetEffect(), fade);
 }
 
 TEST_F(SlideTest, InfoTextAndFileSizes)

@@ -842,33 +842,34 @@ TEST(VideoBigPictures, MeasuringMakesNoFrames)
     EXPECT_EQ(info->GetHeight(), 12320);
 }
 
-// Five 8192 x 8192 pictures in 198 KB: one decoder thread, and no more pictures at once than
-// a file of that size may hold, counted over every decoder of the file; the first one still
-// shows.
+// Five 8192 x 8192 pictures in 198 KB: the first one shows, and once it is made no decoder
+// of the file is left (no thread, no picture held). The file's budget cannot hold a second of
+// its pictures, so later frames are refused without a decoder being made again; another
+// window's decoder of the file shows the first frame without decoding it.
 TEST(VideoBigPictures, PicturesInFlightFollowThePictureAndFileSize)
 {
     const QString path = vidfix::Flat8192H264();
     if (path.isEmpty())
         GTEST_SKIP() << "no H.264 encoder";
+    CFfVideoReader::ForgetProbes();
     const int before = ThreadsOfThisProcess();
+    const CFfVideoReader::Counts& counts = CFfVideoReader::ProcessCounts();
     CFfVideoReader reader;
     ASSERT_EQ(reader.Open(path), CFfVideoReader::OpenResult::Ok);
-    EXPECT_EQ(reader.DecoderThreads(), 1);
-    EXPECT_LE(ThreadsOfThisProcess() - before, 1);
-    while (reader.Next()) {
-    }
-    const CFfPictureBudget* budget = reader.PictureBudget();
-    ASSERT_NE(budget, nullptr);
-    EXPECT_EQ(budget->Limit(), CFfPictureBudget::LimitForFile(QFile(path).size()));
-    EXPECT_LE(budget->Peak(), budget->Limit());
-    EXPECT_GT(budget->Refused(), 0);
-    // While the reader holds its picture, another window's decoder of the file gets none
-    // (it waits its turn in vain: the reader is not closed meanwhile).
+    EXPECT_EQ(reader.DecoderThreads(), 0);
+    EXPECT_EQ(reader.PictureBudget(), nullptr);
+    EXPECT_LE(ThreadsOfThisProcess() - before, 0);
+    const int64_t opens = counts.opens, firstFrames = counts.firstFrames;
+    EXPECT_FALSE(reader.Next());
+    EXPECT_EQ(reader.Index(), 0);
     PLQtVidDecoder movie;
     movie.SetRequestedSize(96, 96);
-    EXPECT_FALSE(movie.OpenFile2(path));
-    reader.Close();
     ASSERT_TRUE(movie.OpenFile2(path));
+    EXPECT_EQ(counts.opens, opens);
+    EXPECT_EQ(counts.firstFrames, firstFrames);
+    std::vector<uint8_t> held(96 * 96 * 4);
+    ASSERT_TRUE(reader.Convert(held.data(), 96 * 4, 96, 96));
+    EXPECT_NEAR(held[(48 * 96 + 48) * 4 + 1], 128, 12); // grey
     int stride = 0;
     const uint8_t* f = movie.GetFrame(0, &stride);
     ASSERT_NE(f, nullptr);
@@ -909,26 +910,32 @@ TEST(VideoBigPictures, DecodersOfOneFileShareItsBudget)
 
 // Decoders of one file opened at once, as the slide list's thumbnail and the check of a pasted
 // file are, take turns: the second waits until the first is done with its picture, instead of
-// failing for want of the room the first holds.
+// failing for want of the room the first holds, and then shows the first frame the first one
+// learned rather than decoding it again.
 TEST(VideoBigPictures, DecodersOfOneFileOpenedAtOnceTakeTurns)
 {
     const QString path = vidfix::Flat8192H264();
     if (path.isEmpty())
         GTEST_SKIP() << "no H.264 encoder";
-    auto first = std::make_unique<CFfVideoReader>();
-    ASSERT_EQ(first->Open(path), CFfVideoReader::OpenResult::Ok);
-    std::atomic<bool> done{false};
-    CFfVideoReader::OpenResult second = CFfVideoReader::OpenResult::CannotOpen;
-    std::thread other([&] {
-        CFfVideoReader reader;
-        second = reader.Open(path);
-        done = true;
-    });
-    while (!done && first->PictureBudget()->Waiting() == 0)
-        std::this_thread::yield();
-    first.reset(); // its thumbnail made
-    other.join();
-    EXPECT_EQ(second, CFfVideoReader::OpenResult::Ok);
+    CFfVideoReader::ForgetProbes();
+    const int64_t firstFrames = CFfVideoReader::ProcessCounts().firstFrames;
+    std::atomic<int> ready{0};
+    CFfVideoReader::OpenResult results[2] = {CFfVideoReader::OpenResult::CannotOpen,
+                                             CFfVideoReader::OpenResult::CannotOpen};
+    std::vector<std::thread> openers;
+    for (CFfVideoReader::OpenResult& result : results)
+        openers.emplace_back([&] {
+            CFfVideoReader reader;
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            result = reader.Open(path);
+        });
+    for (std::thread& t : openers)
+        t.join();
+    EXPECT_EQ(results[0], CFfVideoReader::OpenResult::Ok);
+    EXPECT_EQ(results[1], CFfVideoReader::OpenResult::Ok);
+    EXPECT_EQ(CFfVideoReader::ProcessCounts().firstFrames - firstFrames, 1);
 }
 
 // A real 4K clip under 1 MB plays every frame in order, at its own size and as a slide asks

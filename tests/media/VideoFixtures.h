@@ -201,4 +201,18 @@ inline QString Numbered4K(const QString& name, int frames)
                           "-crf", "8", "-pix_fmt", "yuv420p"});
 }
 
+// A numbered clip (see FrameNumber) of side x side pictures in few bytes.
+inline QString NumberedSquare(const QString& name, int side, int frames)
+{
+    if (!HasEncoder(QStringLiteral("libx264")))
+        return {};
+    const QString source =
+        QStringLiteral("color=c=black:s=32x32:r=25,format=yuv420p,"
+                       "geq=lum='if(lt(X,W/2),20+12*floor(N/16),20+12*mod(N,16))':cb=128:cr=128,"
+                       "scale=%1:%1:flags=neighbor")
+            .arg(side);
+    return MakeRaw(name, {"-f", "lavfi", "-i", source, "-frames:v", QString::number(frames), "-c:v", "libx264",
+                          "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
 } // namespace vidfix

@@ -9,56 +9,6 @@
 
 namespace {
 
-class ShellOpen : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        previous = platform::SetUrlOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
-    }
-    void TearDown() override { platform::SetUrlOpener(previous); }
-
-    std::vector<QUrl> opened;
-    platform::UrlOpener previous;
-};
-
-TEST_F(ShellOpen, OpensOnlyWebMailAndLocalFiles)
-{
-    const struct {
-        const char* url;
-        bool allowed;
-    } cases[] = {
-        {"http://example.org/help?v=3.1", true},
-        {"HTTPS://example.org/", true},
-        {"mailto:support@example.org", true},
-        {"file:///home/u/video.mpg", true},
-        {"file://server/share/x", false},
-        {"ftp://example.org/x", false},
-        {"javascript:alert(1)", false},
-        {"smb://server/share", false},
-        {"http://", false},
-        {"", false},
-        {"/home/u/video.mpg", false}, // a bare path is no link
-    };
-    for (const auto& c : cases) {
-        opened.clear();
-        const QUrl url(QString::fromUtf8(c.url));
-        EXPECT_EQ(platform::OpenUrl(url), c.allowed) << c.url;
-        EXPECT_EQ(opened.size(), c.allowed ? 1u : 0u) << c.url;
-    }
-}
-
-TEST_F(ShellOpen, LocalFileBecomesFileLink)
-{
-    EXPECT_TRUE(platform::OpenLocalFile(QStringLiteral("/tmp/a b#1.mpg")));
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].scheme(), QStringLiteral("file"));
-    EXPECT_EQ(opened[0].toLocalFile(), QStringLiteral("/tmp/a b#1.mpg"));
-    EXPECT_FALSE(platform::OpenLocalFile(QString()));
-}
-
 TEST(Shell, SpecialFoldersAreAbsolute)
 {
     using platform::SpecialFolder;

@@ -1,12 +1,8 @@
 #include "util/WebLink.h"
 
-#include "platform/Shell.h"
 #include "util/UiText.h"
 
-#include <QUrl>
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace {
 
@@ -31,62 +27,18 @@ TEST(WebLink, UrlEncode)
         EXPECT_EQ(UrlEncode(QString::fromUtf8(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
 
-// Records what would be opened instead of launching a browser.
-class WebLinkOpen : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_previous = platform::SetUrlOpener([this](const QUrl& url) {
-            m_opened.push_back(url);
-            return true;
-        });
-    }
-    void TearDown() override { platform::SetUrlOpener(m_previous); }
-
-    // The address template with its two places filled by hand.
-    static QString Expected(const QString& encodedPage)
-    {
-        QString t = LoadUiText(10476);
-        const qsizetype first = t.indexOf(QLatin1String("%s"));
-        t.replace(first, 2, QStringLiteral("3.1.7"));
-        const qsizetype second = t.indexOf(QLatin1String("%s"), first);
-        t.replace(second, 2, encodedPage);
-        return t;
-    }
-
-    std::vector<QUrl> m_opened;
-    platform::UrlOpener m_previous;
-};
-
-TEST_F(WebLinkOpen, AddressCarriesVersionAndEncodedPage)
+TEST(WebLink, WebPageAddressCarriesVersionAndEncodedPage)
 {
     const QString tmpl = LoadUiText(10476);
     ASSERT_EQ(tmpl.count(QLatin1String("%s")), 2) << qPrintable(tmpl);
-
-    EXPECT_TRUE(OpenWebPage(QStringLiteral("help/first steps & more")));
-    ASSERT_EQ(m_opened.size(), 1u);
-    const QString expected = Expected(QStringLiteral("help%2Ffirst+steps+%26+more"));
-    EXPECT_EQ(m_opened[0].toString(QUrl::FullyEncoded), expected);
+    QString expected = tmpl;
+    const qsizetype first = expected.indexOf(QLatin1String("%s"));
+    expected.replace(first, 2, QStringLiteral("3.1.7"));
+    expected.replace(expected.indexOf(QLatin1String("%s"), first), 2, QStringLiteral("help%2Ffirst+steps+%26+more"));
     EXPECT_EQ(MakeWebPageAddress(QStringLiteral("help/first steps & more")), expected);
-    EXPECT_TRUE(m_opened[0].scheme() == QLatin1String("https") || m_opened[0].scheme() == QLatin1String("http"));
-}
-
-TEST_F(WebLinkOpen, EmptyOrMissingPageOpensNothing)
-{
-    EXPECT_FALSE(OpenWebPage(QString()));
-    EXPECT_FALSE(OpenWebPageById(1)); // no text of that number
-    EXPECT_TRUE(m_opened.empty());
-}
-
-TEST_F(WebLinkOpen, PageByTextNumber)
-{
-    // Any text serves as a page name: here the template text itself.
-    EXPECT_TRUE(OpenWebPageById(10476));
-    ASSERT_EQ(m_opened.size(), 1u);
-    const QString expected = Expected(UrlEncode(LoadUiText(10476)));
-    EXPECT_EQ(MakeWebPageAddress(LoadUiText(10476)), expected);
-    // The opened link is the same address (QUrl writes "%2E" as the equivalent '.').
-    EXPECT_EQ(m_opened[0], QUrl(expected, QUrl::StrictMode)) << qPrintable(m_opened[0].toString());
+    const QUrl url = MakeWebPageUrl(QStringLiteral("help/first steps & more"));
+    EXPECT_EQ(url.toString(QUrl::FullyEncoded), expected);
+    EXPECT_TRUE(url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
 } // namespace

@@ -1,10 +1,8 @@
 #pragma once
-// Disc folders for the tests: short VOBs made with the program's own DVD encoder, laid out
-// as cells the way the VOB files of a disc hold them, and a viewer that plays the folder
-// with libdvdnav and notes every cell it enters.
+// Disc folders for the tests: short clips made with the program's own DVD encoder, and a
+// viewer that plays a folder with libdvdnav and notes every cell it enters.
 
 #include "output/McMpgEngine.h"
-#include "output/NavPack.h"
 #include "output/dvd/DvdLayout.h"
 
 #include "tests/output/SyntheticSources.h"
@@ -13,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
@@ -22,6 +21,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,84 +29,26 @@
 
 namespace discfolder {
 
-// A one-second PAL clip with sound, as the DVD encoder writes it; made once.
-inline const QByteArray& Clip()
+// PAL clips with sound as the DVD encoder writes them, made once per length and kept
+// while the tests run.
+inline QString Clip(int seconds)
 {
-    static const QByteArray clip = [] {
-        const QString dir = QDir::temp().filePath(QStringLiteral("quillary-discfolder-%1").arg(qint64(getpid())));
-        QDir().mkpath(dir);
-        const QString path = dir + QStringLiteral("/clip.mpg");
-        synth::FrameSource video(720, 576, 25.0, 25);
-        synth::ToneSource audio(1.0);
-        CMcMpgEngine engine;
-        engine.SetFormat(0, 1, 0);
-        QByteArray bytes;
-        if (engine.Encode(&video, &audio, nullptr, QFile::encodeName(path).constData(), nullptr) == kEncodeDone) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                bytes = f.readAll();
-        }
-        QDir(dir).removeRecursively();
-        return bytes;
-    }();
-    return clip;
+    static QTemporaryDir dir;
+    static std::map<int, QString> made;
+    auto it = made.find(seconds);
+    if (it != made.end())
+        return it->second;
+    const QString path = dir.filePath(QStringLiteral("clip%1.mpg").arg(seconds));
+    synth::FrameSource video(720, 576, 25.0, 25 * seconds);
+    synth::ToneSource audio(seconds);
+    CMcMpgEngine engine;
+    engine.SetFormat(0, 1, 0);
+    const bool done = engine.Encode(&video, &audio, nullptr, QFile::encodeName(path).constData(), nullptr) == kEncodeDone;
+    return made[seconds] = done ? path : QString();
 }
 
-inline bool IsNavPack(const uint8_t* p)
-{
-    return navpack::Get32(p) == 0x1BA && navpack::Get32(p + 14) == 0x1BB && navpack::Get32(p + 38) == 0x1BF &&
-           p[44] == 0 && navpack::Get32(p + 1024) == 0x1BF && p[1030] == 1;
-}
-
-// Writes cells (copies of the clip) into one VOB file, numbering their navigation packs
-// with their place in the set and their VOB and cell ids.
-class VobWriter {
-public:
-    explicit VobWriter(dvd::VobSet& set) : m_set(set) {}
-
-    void AddCell(uint16_t vobId, uint8_t cellId)
-    {
-        QByteArray cell = Clip();
-        auto* d = reinterpret_cast<uint8_t*>(cell.data());
-        const uint32_t first = m_set.sectorCount;
-        dvd::CellInfo info;
-        info.vobId = vobId;
-        info.cellId = cellId;
-        info.firstSector = first;
-        bool started = false;
-        for (int s = 0; s < cell.size() / dvd::kSectorBytes; ++s) {
-            uint8_t* p = d + size_t(s) * dvd::kSectorBytes;
-            if (!IsNavPack(p))
-                continue;
-            const uint32_t lbn = first + uint32_t(s);
-            navpack::Put32(p + navpack::kPciLbn, lbn);
-            navpack::Put32(p + navpack::kDsiLbn, lbn);
-            navpack::Put16(p + navpack::kDsiVobId, vobId);
-            p[navpack::kDsiCellId] = cellId;
-            m_set.vobuSectors.push_back(lbn);
-            info.lastVobuStart = lbn;
-            if (!started)
-                info.startPts = navpack::Get32(p + navpack::kPciVobuStartPtm);
-            started = true;
-            info.endPts = navpack::Get32(p + navpack::kPciVobuEndPtm);
-        }
-        m_set.sectorCount += uint32_t(cell.size() / dvd::kSectorBytes);
-        info.lastSector = m_set.sectorCount - 1;
-        m_set.cells.push_back(info);
-        m_bytes += cell;
-    }
-
-    bool Write(const QString& path)
-    {
-        QFile f(path);
-        m_set.files.push_back(path);
-        return f.open(QIODevice::WriteOnly) && f.write(m_bytes) == m_bytes.size();
-    }
-
-private:
-    dvd::VobSet& m_set;
-    QByteArray m_bytes;
-};
+// A title clip holds up to this many one-second chapters.
+constexpr int kTitleSeconds = 3;
 
 // What libdvdread and libdvdnav complain about, but for a folder not being a drive and
 // the missing decryption library.
@@ -213,6 +155,13 @@ public:
         vm_cmd_t cmd;
         std::copy(command.begin(), command.end(), cmd.bytes);
         return dvdnav_button_activate_cmd(m_nav.get(), 1, &cmd) == DVDNAV_STATUS_OK;
+    }
+
+    // Selects and activates button n (from 1) of the menu that shows.
+    bool PressButton(int n)
+    {
+        pci_t* pci = dvdnav_get_current_nav_pci(m_nav.get());
+        return pci && dvdnav_button_select_and_activate(m_nav.get(), pci, n) == DVDNAV_STATUS_OK;
     }
 
     std::vector<std::string> trace;

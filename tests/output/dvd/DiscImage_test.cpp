@@ -4,6 +4,7 @@
 
 #include "output/dvd/UdfBridge.h"
 #include "platform/EndSignals.h"
+#include "tests/output/dvd/ProjectDisc.h"
 #include "tests/support/FilePermissions.h"
 #include "util/Progress.h"
 
@@ -17,19 +18,23 @@
 
 #include <dvdread/dvd_reader.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kSector = 2048;
+constexpr qint64 kLargestFile = (qint64(1) << 30) - kSector;
 
 // Bytes that differ from file to file and from sector to sector.
 QByteArray Pattern(const QString& name, qint64 size)
@@ -150,6 +155,10 @@ QString RunXorriso(const QStringList& args)
 TEST(DiscImage, PlayerReaderOpensEveryFileOfTheImage)
 {
     Staging s;
+    // A backup linked to a file elsewhere goes on the disc as that file.
+    const QString elsewhere = s.Out() + QStringLiteral("/../VTS_01_0.BUP");
+    ASSERT_TRUE(QFile::rename(s.VideoTs() + QStringLiteral("/VTS_01_0.BUP"), elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, s.VideoTs() + QStringLiteral("/VTS_01_0.BUP")));
     QString error;
     ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("My holiday"), nullptr, &error)) << error.toStdString();
     EXPECT_EQ(s.OutEntries(), QStringList{QStringLiteral("My Disc.iso")});
@@ -175,46 +184,123 @@ TEST(DiscImage, PlayerReaderOpensEveryFileOfTheImage)
         EXPECT_TRUE(read == expected) << c.files.join(QLatin1Char('+')).toStdString() << ": "
                                       << read.left(40).toStdString();
     }
+
+    // The UDF tools' own reading of the volume.
+    QProcess udfinfo;
+    udfinfo.start(QStringLiteral("udfinfo"), {s.Iso()});
+    ASSERT_TRUE(udfinfo.waitForFinished(60000)) << "udfinfo (package udftools) is needed";
+    const QString info = QString::fromLocal8Bit(udfinfo.readAllStandardOutput() + udfinfo.readAllStandardError());
+    EXPECT_EQ(udfinfo.exitCode(), 0) << info.toStdString();
+    for (const char* line : {"udfrev=1.02", "integrity=closed", "numfiles=7", "numdirs=3", "lvid=MY_HOLIDAY",
+                             "start=256, blocks=1, type=ANCHOR"})
+        EXPECT_TRUE(info.contains(QLatin1String(line))) << line << "\n" << info.toStdString();
+}
+
+// The largest VOB a player reads whole (1 GiB less a sector): a player reads across its end
+// into the next VOB.
+TEST(DiscImage, LargestTitleVobReadsAcrossItsEnd)
+{
+    Staging s;
+    const QByteArray tail = Pattern(QStringLiteral("tail"), kSector);
+    {
+        QFile big(s.VideoTs() + QStringLiteral("/VTS_01_1.VOB"));
+        ASSERT_TRUE(big.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_TRUE(big.resize(kLargestFile)); // sparse, zeros but its last sector
+        ASSERT_TRUE(big.seek(kLargestFile - kSector));
+        ASSERT_EQ(big.write(tail), kSector);
+    }
+    QString error;
+    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << error.toStdString();
+
+    std::unique_ptr<dvd_reader_t, DvdCloser> dvd(DVDOpen(QFile::encodeName(s.Iso()).constData()));
+    ASSERT_TRUE(dvd);
+    std::unique_ptr<dvd_file_t, FileCloser> vobs(DVDOpenFile(dvd.get(), 1, DVD_READ_TITLE_VOBS));
+    ASSERT_TRUE(vobs);
+    const QByteArray second = s.Bytes(QStringLiteral("VTS_01_2.VOB"));
+    EXPECT_EQ(qint64(DVDFileSize(vobs.get())) * kSector, kLargestFile + second.size());
+    QByteArray read(3 * kSector, '\0');
+    ASSERT_EQ(DVDReadBlocks(vobs.get(), int(kLargestFile / kSector - 1), 3, reinterpret_cast<unsigned char*>(read.data())), 3);
+    EXPECT_TRUE(read == tail + second.left(2 * kSector));
+}
+
+// A disc folder written from a project plays from its image as from the folder: the same
+// cells in the same order, the same ending, and nothing for the player to complain about.
+TEST(DiscImage, ImageOfAWrittenFolderPlaysAsTheFolder)
+{
+    ASSERT_FALSE(discfolder::Clip(discfolder::kTitleSeconds).isEmpty()) << "the DVD encoder made no clip";
+    struct Case {
+        const char* what;
+        discfolder::Shape shape;
+    };
+    const Case cases[] = {
+        {"menus", {{{2, 1}, {3}}, {false, false}, 3}},
+        {"no menus", {{{2, 1}, {3}}, {false, false}, 0}},
+    };
+    for (const Case& c : cases) {
+        discfolder::ProjectMaker maker;
+        const CMenuNavigation nav(maker.Make(c.shape));
+        discfolder::DiscDir disc;
+        ASSERT_TRUE(disc.Write(nav, {})) << c.what << ": " << disc.error.toStdString();
+        const QString iso = disc.dir.filePath(QStringLiteral("disc.iso"));
+        QString error;
+        ASSERT_TRUE(dvd::WriteImage(disc.dir.path(), iso, QStringLiteral("TRIP"), nullptr, &error)) << error.toStdString();
+
+        discfolder::Viewer fromFolder(disc.videoTs);
+        discfolder::Viewer fromImage(iso);
+        ASSERT_NE(fromImage.Nav(), nullptr) << c.what;
+        const auto folderEnding = fromFolder.Play();
+        EXPECT_EQ(fromImage.Play(), folderEnding) << c.what;
+        EXPECT_EQ(fromImage.trace, fromFolder.trace) << c.what;
+        EXPECT_GE(fromImage.trace.size(), c.shape.menuFlags == 0 ? 3u : 1u) << c.what;
+        EXPECT_TRUE(fromImage.log.lines.empty()) << c.what << ": " << fromImage.log.lines.front();
+    }
 }
 
 // The ISO 9660 side: level-1 names, both folders, the files in the order a player reads them,
 // one after the other, and the same bytes as the UDF side gives.
+// AUDIO_TS is on the disc also when the folder lacks it.
 TEST(DiscImage, IsoSideHoldsTheFilesInDvdOrder)
 {
-    Staging s;
-    QString error;
-    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << error.toStdString();
+    for (const bool audioTs : {true, false}) {
+        SCOPED_TRACE(audioTs ? "with AUDIO_TS" : "without AUDIO_TS");
+        Staging s;
+        if (!audioTs)
+            ASSERT_TRUE(QDir(s.Root()).rmdir(QStringLiteral("AUDIO_TS")));
+        QString error;
+        ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("Dvd-1"), nullptr, &error)) << error.toStdString();
 
-    const QString listing = RunXorriso({"-indev", s.Iso(), "-find", "/", "-exec", "report_lba"});
-    // File data lba:  0 ,    293 ,     12 ,    24576 , '/VIDEO_TS/VIDEO_TS.IFO'
-    static const QRegularExpression kLine(
-        QStringLiteral("File data lba:\\s*\\d+\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*'([^']+)'"));
-    std::map<qint64, std::pair<qint64, QString>> byLba; // xorriso lists by name
-    for (auto it = kLine.globalMatch(listing); it.hasNext();) {
-        const auto m = it.next();
-        byLba[m.captured(1).toLongLong()] = {m.captured(2).toLongLong(), m.captured(4)};
+        const QString listing = RunXorriso({"-indev", s.Iso(), "-find", "/", "-exec", "report_lba"});
+        // File data lba:  0 ,    293 ,     12 ,    24576 , '/VIDEO_TS/VIDEO_TS.IFO'
+        static const QRegularExpression kLine(
+            QStringLiteral("File data lba:\\s*\\d+\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*'([^']+)'"));
+        std::map<qint64, std::pair<qint64, QString>> byLba; // xorriso lists by name
+        for (auto it = kLine.globalMatch(listing); it.hasNext();) {
+            const auto m = it.next();
+            byLba[m.captured(1).toLongLong()] = {m.captured(2).toLongLong(), m.captured(4)};
+        }
+        QStringList order;
+        qint64 next = -1;
+        for (const auto& [lba, file] : byLba) {
+            if (next >= 0)
+                EXPECT_EQ(lba, next) << "gap before " << file.second.toStdString();
+            next = lba + file.first;
+            order << file.second;
+        }
+        QStringList expected;
+        for (const FakeFile& f : kDvdFiles)
+            expected << QStringLiteral("/VIDEO_TS/") + QLatin1String(f.name);
+        EXPECT_EQ(order.join(QLatin1Char(' ')), expected.join(QLatin1Char(' '))) << listing.toStdString();
+
+        const QString dirs = RunXorriso({"-indev", s.Iso(), "-ls", "/"});
+        EXPECT_TRUE(dirs.contains(QLatin1String("'AUDIO_TS'")) && dirs.contains(QLatin1String("'VIDEO_TS'"))) << dirs.toStdString();
+
+        const QString extracted = QFileInfo(s.Out()).absolutePath() + QStringLiteral("/extracted");
+        RunXorriso({"-osirrox", "on", "-indev", s.Iso(), "-extract", "/VIDEO_TS", extracted});
+        for (const FakeFile& f : kDvdFiles)
+            EXPECT_TRUE(Staging::ReadAll(extracted + QLatin1Char('/') + QLatin1String(f.name)) == s.Bytes(QLatin1String(f.name)))
+                << f.name;
+        EXPECT_TRUE(listing.contains(QLatin1String("Volume id    : 'DVD_1'"))) << listing.toStdString();
     }
-    QStringList order;
-    qint64 next = -1;
-    for (const auto& [lba, file] : byLba) {
-        if (next >= 0)
-            EXPECT_EQ(lba, next) << "gap before " << file.second.toStdString();
-        next = lba + file.first;
-        order << file.second;
-    }
-    QStringList expected;
-    for (const FakeFile& f : kDvdFiles)
-        expected << QStringLiteral("/VIDEO_TS/") + QLatin1String(f.name);
-    EXPECT_EQ(order.join(QLatin1Char(' ')), expected.join(QLatin1Char(' '))) << listing.toStdString();
-
-    const QString dirs = RunXorriso({"-indev", s.Iso(), "-ls", "/"});
-    EXPECT_TRUE(dirs.contains(QLatin1String("'AUDIO_TS'")) && dirs.contains(QLatin1String("'VIDEO_TS'"))) << dirs.toStdString();
-
-    const QString extracted = QFileInfo(s.Out()).absolutePath() + QStringLiteral("/extracted");
-    RunXorriso({"-osirrox", "on", "-indev", s.Iso(), "-extract", "/VIDEO_TS", extracted});
-    for (const FakeFile& f : kDvdFiles)
-        EXPECT_TRUE(Staging::ReadAll(extracted + QLatin1Char('/') + QLatin1String(f.name)) == s.Bytes(QLatin1String(f.name)))
-            << f.name;
 }
 
 TEST(DiscImage, UdfTagCrcIsTheCcittOne)
@@ -263,6 +349,9 @@ TEST(DiscImage, UnfitStagingFolderIsRefused)
         {"lower-case name", [](Staging& s) { s.Put("vts_02_0.ifo", "x"); }, "vts_02_0.ifo"},
         {"long name", [](Staging& s) { s.Put("-VERY_LONG_NAME.IFO", "x"); }, "-VERY_LONG_NAME.IFO"},
         {"folder inside", [](Staging& s) { QDir(s.VideoTs()).mkdir("EXTRA"); }, "EXTRA"},
+        {"file over 1 GiB less a sector",
+         [](Staging& s) { QFile(s.VideoTs() + QStringLiteral("/VTS_01_1.VOB")).resize(kLargestFile + kSector); },
+         "VTS_01_1.VOB"},
     };
     for (const Case& c : cases) {
         Staging s;
@@ -272,6 +361,15 @@ TEST(DiscImage, UnfitStagingFolderIsRefused)
         EXPECT_TRUE(error.contains(QLatin1String(c.named))) << c.what << ": " << error.toStdString();
         EXPECT_TRUE(s.OutEntries().isEmpty()) << c.what;
     }
+
+    // An image inside the folder it is made of, where an earlier one lies already.
+    Staging s;
+    const QString inside = s.VideoTs() + QStringLiteral("/DISC.ISO");
+    s.Put(QStringLiteral("DISC.ISO"), "earlier image");
+    QString error;
+    EXPECT_FALSE(dvd::WriteImage(s.Root(), inside, QStringLiteral("DISC"), nullptr, &error));
+    EXPECT_TRUE(error.contains(s.VideoTs())) << error.toStdString();
+    EXPECT_EQ(Staging::ReadAll(inside), QByteArray("earlier image"));
 }
 
 // The child half of the tests below: runs the writer in its own process, as told by the
@@ -361,6 +459,82 @@ TEST(DiscImage, FullDiscLeavesNothingBehind)
     EXPECT_EQ(s.OutEntries(), QStringList{QStringLiteral("My Disc.iso")});
 }
 
+// A small file system mounted for the test (as root), unmounted at the end.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const QString& at, int megabytes) : m_at(at)
+    {
+        const QByteArray options = "size=" + QByteArray::number(megabytes) + "m";
+        m_mounted = ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    QString m_at;
+    bool m_mounted = false;
+};
+
+// Takes every free byte of the file system of the folder.
+void FillUp(const QString& folder)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(64 * 1024, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.write(block.left(512));
+    filler.flush();
+}
+
+// A disc that is full from the start, or fills up while the image is written.
+TEST(DiscImage, FullFileSystemLeavesNothingBehind)
+{
+    struct Case {
+        const char* what;
+        int megabytes;
+        bool fillHalfway;
+    };
+    const Case cases[] = {
+        {"too small from the start", 3, false},
+        {"filled while writing", 32, true},
+    };
+    for (const Case& c : cases) {
+        Staging s;
+        SmallFileSystem fs(s.Out(), c.megabytes);
+        if (!fs.Mounted())
+            GTEST_SKIP() << "mounting a small file system is not permitted here";
+        {
+            QFile f(s.Iso());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("older image");
+        }
+        bool filled = false;
+        CallbackProgress progress([&](int percent) {
+            if (c.fillHalfway && percent >= 30 && !filled) {
+                filled = true;
+                FillUp(s.Out());
+            }
+            return 1;
+        });
+        QString error;
+        EXPECT_FALSE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), &progress, &error)) << c.what;
+        EXPECT_TRUE(error.contains(QLatin1String("full")) && error.contains(s.Iso())) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(c.fillHalfway, filled) << c.what;
+        EXPECT_EQ(Staging::ReadAll(s.Iso()), QByteArray("older image")) << c.what;
+        QStringList left = s.OutEntries();
+        left.removeAll(QStringLiteral("filler"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("My Disc.iso")}) << c.what;
+    }
+}
+
 // A folder the writer may not write in, or that is not there.
 TEST(DiscImage, UnwritableFolderIsNamedInTheError)
 {
@@ -431,12 +605,66 @@ TEST(DiscImage, BurnOntoFileDriveWritesTheImage)
     EXPECT_EQ(burnt.mid(image.size()).count('\0'), burnt.size() - image.size()) << "only padding after the image";
 }
 
-TEST(DiscImage, BurnRefusesWhatIsNoImage)
+// A stop while the image is written: the drive is a pipe read slowly, so the writing is
+// still going when the progress asks to stop.
+TEST(DiscImage, BurnStopsWhenAsked)
 {
     Staging s;
     QString error;
-    EXPECT_FALSE(dvd::BurnImage(QStringLiteral("stdio:") + s.Out() + QStringLiteral("/x.img"), s.Iso(), nullptr, &error));
-    EXPECT_TRUE(error.contains(s.Iso())) << error.toStdString();
+    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << error.toStdString();
+    const QString pipe = s.Out() + QStringLiteral("/drive.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::atomic<qint64> taken{0};
+    std::thread reader([&] {
+        QFile in(pipe);
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return;
+        char block[16 * 1024];
+        for (qint64 n; (n = in.read(block, sizeof block)) > 0;) {
+            taken += n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    int calls = 0;
+    CallbackProgress stop([&](int) { return ++calls >= 3 ? 0 : 1; });
+    error = QStringLiteral("unset");
+    const bool burnt = dvd::BurnImage(QStringLiteral("stdio:") + pipe, s.Iso(), &stop, &error);
+    reader.join();
+    EXPECT_FALSE(burnt);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(calls, 3);
+    EXPECT_LT(taken.load(), QFileInfo(s.Iso()).size());
+}
+
+// What is no image, and a pseudo-drive whose file holds data already (as a written disc would).
+TEST(DiscImage, BurnRefusesWhatItCannotWrite)
+{
+    Staging s;
+    QString error;
+    ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("DISC"), nullptr, &error)) << error.toStdString();
+    const QString used = s.Out() + QStringLiteral("/used.img");
+    const QByteArray usedBytes = Pattern(QStringLiteral("used"), 64 * kSector);
+    {
+        QFile f(used);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(usedBytes);
+    }
+    struct Case {
+        const char* what;
+        QString drive, image, named;
+    };
+    const Case cases[] = {
+        {"missing image", QStringLiteral("stdio:") + s.Out() + QStringLiteral("/x.img"), s.Out() + QStringLiteral("/none.iso"),
+         s.Out() + QStringLiteral("/none.iso")},
+        {"used target", QStringLiteral("stdio:") + used, s.Iso(), used},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(dvd::BurnImage(c.drive, c.image, nullptr, &error)) << c.what;
+        EXPECT_TRUE(error.contains(c.named)) << c.what << ": " << error.toStdString();
+    }
+    EXPECT_TRUE(Staging::ReadAll(used) == usedBytes);
+    EXPECT_FALSE(QFile::exists(s.Out() + QStringLiteral("/x.img")));
 }
 
 TEST(DiscImage, DiscWritersAreDriveAddresses)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,11 @@ Shape TwoGroups(bool loopFirst = false) { return Shape{{{2, 1, 0, 3}, {1}}, {loo
 
 class DiscProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(Clip().isEmpty()) << "the DVD encoder made no clip"; }
+    void SetUp() override { ASSERT_FALSE(Clip(kTitleSeconds).isEmpty()) << "the DVD encoder made no clip"; }
 
-    void Make(const Shape& shape, std::vector<bool> pageLoops = {})
+    void Make(const Shape& shape, std::vector<bool> pageLoops = {}, bool realMenus = false)
     {
+        disc.realMenus = realMenus;
         nav = std::make_unique<CMenuNavigation>(maker.Make(shape));
         ASSERT_TRUE(disc.Write(*nav, pageLoops)) << disc.error.toStdString();
         viewer = std::make_unique<Viewer>(disc.videoTs);
@@ -134,13 +136,55 @@ TEST_P(ButtonTest, TitlesChainAndComeBackToTheButtonsPage)
 INSTANTIATE_TEST_SUITE_P(DiscProgram, ButtonTest, ::testing::ValuesIn(kButtonCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every button of every page leads where the navigation says: its page, or its first title.
-TEST_F(DiscProgramTest, EveryButtonLeadsWhereTheNavigationSays)
+struct MenuKeyCase {
+    const char* name;
+    DVDMenuID_t menu;
+    bool toButtonsPage; // else the first page
+};
+
+void PrintTo(const MenuKeyCase& c, std::ostream* os) { *os << c.name; }
+
+const MenuKeyCase kMenuKeys[] = {
+    {"MenuKeyReturnsToTheButtonsPage", DVD_MENU_Root, true},
+    {"TitleKeyShowsTheFirstPage", DVD_MENU_Title, false},
+};
+
+class MenuKeyTest : public DiscProgramTest, public ::testing::WithParamInterface<MenuKeyCase> {};
+
+TEST_P(MenuKeyTest, DuringATitle)
 {
     Make(TwoGroups());
+    int page = -1;
+    CMenuNavigation::Button button;
+    ASSERT_TRUE(FindButton(MenuActionPlayAlbum, 3, &page, &button));
+    ASSERT_NE(page, 0);
+    ShowPage(page);
+    viewer->trace.clear();
+    ASSERT_TRUE(viewer->Press(dvd::ButtonCommand(*nav, page, button)));
+    ASSERT_EQ(viewer->Play(1), Viewer::Ending::kEnough);
+    ASSERT_EQ(viewer->trace, Strings{"title 3.1"});
+    ASSERT_EQ(dvdnav_menu_call(viewer->Nav(), GetParam().menu), DVDNAV_STATUS_OK) << dvdnav_err_to_string(viewer->Nav());
+    EXPECT_EQ(viewer->Play(), Viewer::Ending::kStill);
+    EXPECT_EQ(viewer->trace.back(), "page " + std::to_string(GetParam().toButtonsPage ? page : 0));
+    EXPECT_EQ(viewer->log.lines, Strings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(DiscProgram, MenuKeyTest, ::testing::ValuesIn(kMenuKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every button of every page leads where the navigation says: its page, or its first title;
+// pressed as a command, or as the button of the menu drawn from the page.
+class EveryButtonTest : public DiscProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EveryButtonTest, LeadsWhereTheNavigationSays)
+{
+    const bool realMenus = GetParam();
+    Make(TwoGroups(), {}, realMenus);
     int buttons = 0;
     for (int k = 0; k < nav->GetPageCount(); ++k) {
-        for (const auto& b : nav->GetButtons(k)) {
+        const std::vector<CMenuNavigation::Button> pageButtons = nav->GetButtons(k);
+        for (size_t i = 0; i < pageButtons.size(); ++i) {
+            const CMenuNavigation::Button& b = pageButtons[i];
             const CMenuNavigation::Step step = nav->Follow(b.action, b.target);
             std::string expected;
             if (step.kind == CMenuNavigation::Step::kShowPage)
@@ -149,11 +193,15 @@ TEST_F(DiscProgramTest, EveryButtonLeadsWhereTheNavigationSays)
                 expected = "title " + std::to_string(nav->GetTitleIndex(step.queue.front()) + 1) + ".1";
             else
                 continue;
-            SCOPED_TRACE("page " + std::to_string(k) + " button " + std::to_string(buttons));
+            SCOPED_TRACE("page " + std::to_string(k) + " button " + std::to_string(i + 1));
             viewer = std::make_unique<Viewer>(disc.videoTs);
             ShowPage(k);
             viewer->trace.clear();
-            ASSERT_TRUE(viewer->Press(dvd::ButtonCommand(*nav, k, b)));
+            if (realMenus) {
+                ASSERT_TRUE(viewer->PressButton(int(i) + 1));
+            } else {
+                ASSERT_TRUE(viewer->Press(dvd::ButtonCommand(*nav, k, b)));
+            }
             viewer->Play(1);
             EXPECT_EQ(viewer->trace, Strings{expected});
             ++buttons;
@@ -161,6 +209,9 @@ TEST_F(DiscProgramTest, EveryButtonLeadsWhereTheNavigationSays)
     }
     EXPECT_GT(buttons, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(DiscProgram, EveryButtonTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "MenuButtons" : "Commands"); });
 
 TEST_F(DiscProgramTest, PageWithMusicLoopsAndStillPageWaits)
 {
@@ -193,6 +244,46 @@ TEST_F(DiscProgramTest, AButtonThatLeadsNowhereDoesNothing)
     button.action = MenuActionChapterPage;
     button.target = 99;
     EXPECT_EQ(dvd::ButtonCommand(*nav, 0, button), dvd::cmd::Nop());
+}
+
+} // namespace
+
+namespace {
+
+// More titles than one dispatch PGC tells apart: the request still reaches its title.
+TEST_F(DiscProgramTest, AlbumsBeyondTheFirstSixtyTitlesAreReached)
+{
+    Make(Shape{{std::vector<int>(64, 1)}, {false}, 3});
+    ASSERT_EQ(nav->GetTitles().size(), 64u);
+    for (int album : {0, 59, 60, 62}) {
+        SCOPED_TRACE("album " + std::to_string(album));
+        int page = -1;
+        CMenuNavigation::Button button;
+        ASSERT_TRUE(FindButton(MenuActionPlayAlbum, album, &page, &button));
+        viewer = std::make_unique<Viewer>(disc.videoTs);
+        ShowPage(page);
+        viewer->trace.clear();
+        ASSERT_TRUE(viewer->Press(dvd::ButtonCommand(*nav, page, button)));
+        const Strings rest = album == 62 ? Strings{"title 63.1", "title 64.1", "page " + std::to_string(page)}
+                                         : Strings{"title " + std::to_string(album + 1) + ".1"};
+        viewer->Play(rest.size());
+        EXPECT_EQ(viewer->trace, rest);
+    }
+}
+
+// A title holds at most 99 chapters: past that they spread over its cells.
+TEST_F(DiscProgramTest, ChaptersBeyondWhatATitleHoldsSpreadOverItsCells)
+{
+    Make(TwoGroups());
+    const dvd::DiscProgram program =
+        dvd::BuildDiscProgram(*nav, {}, {{0, 150}, {150, 99}, {249, 1}, {250, 2}}, Palette(), Palette());
+    const std::vector<int>& spread = program.titles[0].programs;
+    ASSERT_EQ(spread.size(), 99u);
+    EXPECT_EQ(spread.front(), 0);
+    EXPECT_TRUE(std::is_sorted(spread.begin(), spread.end()));
+    EXPECT_EQ(std::adjacent_find(spread.begin(), spread.end()), spread.end());
+    EXPECT_LE(spread.back(), 148);
+    EXPECT_EQ(program.titles[1].programs.back(), 98);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ using namespace discfolder;
 using Strings = std::vector<std::string>;
 
 namespace {
+
+int Bcd(uint8_t b) { return (b >> 4) * 10 + (b & 15); }
+
+int Frames(const dvd_time_t& t, int fps)
+{
+    return ((Bcd(t.hour) * 60 + Bcd(t.minute)) * 60 + Bcd(t.second)) * fps + Bcd(t.frame_u & 0x3F);
+}
 
 struct Reader {
     explicit Reader(const QString& folder)
@@ -51,7 +59,7 @@ const StreamCase kStreamCases[] = {
 
 class IfoStreams : public ::testing::TestWithParam<StreamCase> {
 protected:
-    void SetUp() override { ASSERT_FALSE(Clip().isEmpty()) << "the DVD encoder made no clip"; }
+    void SetUp() override { ASSERT_FALSE(Clip(kTitleSeconds).isEmpty()) << "the DVD encoder made no clip"; }
     ProjectMaker maker;
     DiscDir disc;
 };
@@ -139,23 +147,47 @@ TEST_P(IfoStreams, LibdvdreadReadsWhatWasWritten)
             const pgcit_t* menuPgcs = r.vmg->pgci_ut->lu[0].pgcit;
             EXPECT_EQ(menuPgcs->pgci_srp[0].entry_id, 0x82); // the title menu
             EXPECT_EQ(r.vmg->menu_c_adt->nr_of_vobs, disc.layout.menuVobs.cells.size());
+            ASSERT_TRUE(r.vts->pgci_ut); // the Menu key's way back, commands only
+            EXPECT_EQ(r.vts->pgci_ut->lu[0].pgcit->pgci_srp[0].entry_id, 0x83);
+            EXPECT_EQ(tm->vtsm_vobs, 0u);
         } else {
             EXPECT_EQ(r.vmg->pgci_ut, nullptr);
+            EXPECT_EQ(r.vts->pgci_ut, nullptr);
         }
 
-        // Playing times: whole clips of one second, the frame-rate bits of the system.
+        // Playing times: the three-second clip in its cells, the frame-rate bits of the system.
         const pgc_t* pgc = r.vts->vts_pgcit->pgci_srp[2].pgc;
         ASSERT_EQ(pgc->nr_of_cells, 3);
         ASSERT_EQ(pgc->nr_of_programs, 3);
         const int rateBits = c.pal ? 1 : 3;
+        const int fps = c.pal ? 25 : 30;
         EXPECT_EQ(pgc->playback_time.frame_u >> 6, rateBits);
-        EXPECT_EQ(pgc->playback_time.second, 0x03);
+        const int total = Frames(pgc->playback_time, fps);
+        EXPECT_NEAR(total, 3 * fps, 1);
+        int cells = 0;
         for (int i = 0; i < pgc->nr_of_cells; ++i) {
             EXPECT_EQ(pgc->cell_playback[i].playback_time.frame_u >> 6, rateBits);
-            EXPECT_EQ(pgc->cell_playback[i].playback_time.second, 0x01);
+            cells += Frames(pgc->cell_playback[i].playback_time, fps);
             EXPECT_EQ(pgc->cell_position[i].vob_id_nr, 3);
             EXPECT_EQ(pgc->cell_position[i].cell_nr, i + 1);
             EXPECT_EQ(pgc->program_map[i], i + 1);
+        }
+        EXPECT_NEAR(cells, total, 2);
+        // The time map: a VOBU of the title for each whole second inside it, in order.
+        ASSERT_TRUE(r.vts->vts_tmapt);
+        ASSERT_EQ(r.vts->vts_tmapt->nr_of_tmaps, 3);
+        const vts_tmap_t& map = r.vts->vts_tmapt->tmap[2];
+        EXPECT_EQ(map.tmu, 1);
+        ASSERT_EQ(map.nr_of_entries, 2);
+        const auto& vobus = disc.layout.titleVobs.vobuSectors;
+        for (int e = 0; e < map.nr_of_entries; ++e) {
+            const uint32_t sector = map.map_ent[e] & 0x7FFFFFFF;
+            EXPECT_TRUE(std::binary_search(vobus.begin(), vobus.end(), sector)) << sector;
+            EXPECT_GE(sector, pgc->cell_playback[0].first_sector);
+            EXPECT_LE(sector, pgc->cell_playback[2].last_vobu_start_sector);
+            if (e > 0) {
+                EXPECT_GT(map.map_ent[e], map.map_ent[e - 1]);
+            }
         }
         EXPECT_EQ(pgc->palette[3], Palette()[3]);
         EXPECT_EQ(r.vts->vts_vobu_admap->last_byte + 1, 4 + 4 * disc.layout.titleVobs.vobuSectors.size());
@@ -164,6 +196,52 @@ TEST_P(IfoStreams, LibdvdreadReadsWhatWasWritten)
 
 INSTANTIATE_TEST_SUITE_P(IfoWriter, IfoStreams, ::testing::ValuesIn(kStreamCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Folders of any name a file system takes: the disc is written and plays.
+TEST(IfoWriter, FoldersOfAwkwardNames)
+{
+    ASSERT_FALSE(Clip(kTitleSeconds).isEmpty());
+    const QString names[] = {QStringLiteral("-starts with a dash"), QStringLiteral("quotes \"double\" 'single' and back\\slash"),
+                             QStringLiteral("line\nbreak"), QString(255, QLatin1Char('n'))};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ProjectMaker maker;
+        DiscDir disc(name);
+        ASSERT_TRUE(QFileInfo(disc.videoTs).isDir());
+        const CMenuNavigation nav(maker.Make(Shape{{{1}}, {}, 3}));
+        ASSERT_TRUE(disc.Write(nav, {})) << disc.error.toStdString();
+        Reader r(disc.videoTs);
+        EXPECT_TRUE(r.vmg);
+        EXPECT_TRUE(r.vts);
+        Viewer viewer(disc.videoTs);
+        ASSERT_NE(viewer.Nav(), nullptr);
+        EXPECT_EQ(viewer.Play(), Viewer::Ending::kStill);
+        EXPECT_EQ(viewer.trace, Strings{"page 0"});
+    }
+}
+
+// A viewer's time search lands in the chapter that plays at that time.
+TEST(IfoWriter, TimeSearchLandsInTheChapterPlayingThen)
+{
+    ASSERT_FALSE(Clip(kTitleSeconds).isEmpty());
+    ProjectMaker maker;
+    DiscDir disc;
+    const CMenuNavigation nav(maker.Make(Shape{{{1, 3}}, {}, 0}));
+    ASSERT_TRUE(disc.Write(nav, {})) << disc.error.toStdString();
+    Viewer viewer(disc.videoTs);
+    ASSERT_NE(viewer.Nav(), nullptr);
+    ASSERT_EQ(dvdnav_set_PGC_positioning_flag(viewer.Nav(), 1), DVDNAV_STATUS_OK); // times from the title's start
+    ASSERT_EQ(viewer.Play(2), Viewer::Ending::kEnough);
+    ASSERT_EQ(viewer.trace, (Strings{"title 1.1", "title 2.1"}));
+    for (const auto& [seconds, place] : {std::pair{2.5, "title 2.3"}, std::pair{0.2, "title 2.1"}, std::pair{1.5, "title 2.2"}}) {
+        SCOPED_TRACE(seconds);
+        viewer.trace.clear();
+        ASSERT_EQ(dvdnav_time_search(viewer.Nav(), uint64_t(seconds * 90000)), DVDNAV_STATUS_OK)
+            << dvdnav_err_to_string(viewer.Nav());
+        viewer.Play(1);
+        EXPECT_EQ(viewer.trace, Strings{place});
+    }
+}
 
 struct RefusalCase {
     const char* name;
@@ -175,12 +253,21 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 const RefusalCase kRefusals[] = {
     {"NoTitle", [](dvd::DiscLayout& l, QString&) { l.program.titles.clear(); }, "VTS_01_0.IFO"},
+    {"MoreTitlesThanADiscHolds", [](dvd::DiscLayout& l, QString&) { l.program.titles.resize(100, l.program.titles[0]); },
+     "VTS_01_0.IFO"},
+    {"ChaptersOutOfOrder", [](dvd::DiscLayout& l, QString&) { std::swap(l.program.titles[0].programs[0], l.program.titles[0].programs[1]); },
+     "VTS_01_0.IFO"},
     {"CellBeyondItsVobs", [](dvd::DiscLayout& l, QString&) { l.program.titles[0].cells.push_back(99); }, "VTS_01_0.IFO"},
     {"MenuCellBeyondItsFile", [](dvd::DiscLayout& l, QString&) { l.menuVobs.cells[0].lastSector = l.menuVobs.sectorCount; },
      "VIDEO_TS.IFO"},
     {"TooManyCommands", [](dvd::DiscLayout& l, QString&) { l.program.menus[0].pre.resize(129); }, "VIDEO_TS.IFO"},
     {"SoundNotAt48kHz", [](dvd::DiscLayout& l, QString&) { l.titleAttributes.audioRate = 44100; }, "VTS_01_0.IFO"},
     {"FolderMissing", [](dvd::DiscLayout&, QString& folder) { folder += QStringLiteral("/gone"); }, "VIDEO_TS.IFO"},
+    {"TitleVobMissing", [](dvd::DiscLayout&, QString& folder) { QFile::remove(folder + QStringLiteral("/VTS_01_1.VOB")); },
+     "VTS_01_1.VOB"},
+    // The last file cannot be written: the three before it go too.
+    {"BackupInTheWay", [](dvd::DiscLayout&, QString& folder) { QDir(folder).mkdir(QStringLiteral("VTS_01_0.BUP")); },
+     "VTS_01_0.BUP"},
 };
 
 class IfoRefusals : public ::testing::TestWithParam<RefusalCase> {};
@@ -199,7 +286,8 @@ TEST_P(IfoRefusals, NothingWrittenAndTheErrorNamesTheFile)
     QString error;
     EXPECT_FALSE(dvd::WriteIfoFiles(layout, folder, &error));
     EXPECT_TRUE(error.contains(QLatin1String(GetParam().file))) << error.toStdString();
-    EXPECT_EQ(QDir(disc.videoTs).entryList({QStringLiteral("*.IFO"), QStringLiteral("*.BUP")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(disc.videoTs).entryList({QStringLiteral("*.IFO"), QStringLiteral("*.BUP")}, QDir::Files),
+              QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(IfoWriter, IfoRefusals, ::testing::ValuesIn(kRefusals),

@@ -3,7 +3,13 @@
 #include "output/dvd/MenuHighlight.h"
 #include "output/dvd/MenuVob.h"
 
+#include "core/Album.h"
+#include "core/AlbumItem.h"
+#include "core/AppModelHooks.h"
+#include "core/MainDoc.h"
 #include "core/ProjMenu.h"
+#include "core/Project.h"
+#include "core/Slide.h"
 #include "output/McMpgEngine.h"
 #include "util/Progress.h"
 
@@ -71,11 +77,34 @@ std::vector<pci_t> ReadPcis(const QString& path)
     return out;
 }
 
+// A palette entry (0x00YYCrCb) as a colour.
+QRgb YCrCbToRgb(uint32_t e)
+{
+    const double Y = ((e >> 16) & 0xFF) - 16.0, V = ((e >> 8) & 0xFF) - 128.0, U = (e & 0xFF) - 128.0;
+    const auto c = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+    return qRgb(c(1.164 * Y + 1.596 * V), c(1.164 * Y - 0.392 * U - 0.813 * V), c(1.164 * Y + 2.017 * U));
+}
+
+// A decoded 4:2:0 picture.
+QImage YuvToImage(const AVFrame& f)
+{
+    QImage out(f.width, f.height, QImage::Format_RGB32);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const uint32_t y8 = f.data[0][y * f.linesize[0] + x];
+            const uint32_t cb = f.data[1][(y / 2) * f.linesize[1] + x / 2];
+            const uint32_t cr = f.data[2][(y / 2) * f.linesize[2] + x / 2];
+            out.setPixel(x, y, YCrCbToRgb(y8 << 16 | cr << 8 | cb));
+        }
+    return out;
+}
+
 // The sub-picture units of the file, decoded.
 struct Subpic {
     int x = 0, y = 0, w = 0, h = 0;
     std::vector<uint8_t> pixels; // values 0..3
     bool menu = false;           // shown at once, without waiting for a start time
+    int maxAlpha = 0;            // of the colours the unit itself gives its pixel values
     int at(int px, int py) const { return pixels[static_cast<size_t>(py - y) * w + (px - x)]; }
 };
 
@@ -103,6 +132,9 @@ std::vector<Subpic> DecodeSubpics(const QString& path)
                     s.w = rect->w;
                     s.h = rect->h;
                     s.menu = sub.end_display_time == UINT32_MAX || sub.end_display_time == 0;
+                    for (int c = 0; c < std::min(rect->nb_colors, 4); ++c)
+                        s.maxAlpha =
+                            std::max<int>(s.maxAlpha, reinterpret_cast<const uint32_t*>(rect->data[1])[c] >> 24);
                     for (int y = 0; y < rect->h; ++y)
                         s.pixels.insert(s.pixels.end(), rect->data[0] + y * rect->linesize[0],
                                         rect->data[0] + y * rect->linesize[0] + rect->w);
@@ -211,8 +243,6 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         QImage background(400, 300, QImage::Format_RGB32);
-        for (int q = 0; q < 4; ++q)
-            background.fill(0); // filled below
         QPainter p(&background);
         for (int q = 0; q < 4; ++q)
             p.fillRect(QRect((q % 2) * 200, (q / 2) * 150, 200, 150), QColor(kQuarters[q]));
@@ -297,15 +327,13 @@ TEST_F(MenuVobTest, PageIsDrawnIntoTheVideoFrameWithItsButtonShapes)
         EXPECT_TRUE(Near(Pixel(in.frame, first.center().x(), first.center().y()), kPictureColour, 8));
         EXPECT_GE(first.left(), 90);
         EXPECT_LE(first.right(), 270);
-        // The labels are drawn: dark and light text pixels under the text buttons.
+        // The labels are drawn: black text by the text buttons.
         for (int b = 1; b < 3; ++b) {
             const QRect r = in.buttons[static_cast<size_t>(b)].rect;
             int differing = 0;
-            const QRgb plain = Pixel(in.frame, 710, r.top() < h / 2 ? 10 : h - 10);
             for (int y = r.top(); y <= std::min(h - 1, r.bottom() + r.height()); ++y)
                 for (int x = r.left(); x <= r.right(); ++x)
-                    differing += !Near(Pixel(in.frame, x, y), plain, 30) && !Near(Pixel(in.frame, x, y), kQuarters[0], 30) &&
-                                 !Near(Pixel(in.frame, x, y), kQuarters[2], 30) && !Near(Pixel(in.frame, x, y), kQuarters[3], 30);
+                    differing += Near(Pixel(in.frame, x, y), 0x000000, 60);
             EXPECT_GT(differing, 50) << "button " << b;
         }
 
@@ -331,6 +359,24 @@ TEST_F(MenuVobTest, PageIsDrawnIntoTheVideoFrameWithItsButtonShapes)
         EXPECT_EQ(in.selectColour, kSelect);
         EXPECT_EQ(in.actionColour, kAction);
         EXPECT_TRUE(in.musicPath.isEmpty());
+        EXPECT_TRUE(in.unreadFiles.isEmpty());
+    }
+}
+
+TEST_F(MenuVobTest, UnreadableBackgroundIsNamedAndTheItemsStillDrawn)
+{
+    const QString broken = dir.filePath(QStringLiteral("broken \\ 'back'\nground.png"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    for (const QString& path : {broken, dir.filePath(QStringLiteral("missing.png"))}) {
+        page.SetBackground(path);
+        const dvd::MenuVobInput in = Render(true);
+        EXPECT_EQ(in.unreadFiles, QStringList{path});
+        EXPECT_EQ(Pixel(in.frame, 20, 20), 0u); // black where the background would be
+        const QRect& first = in.buttons[0].rect;
+        EXPECT_TRUE(Near(Pixel(in.frame, first.center().x(), first.center().y()), kPictureColour, 8));
     }
 }
 
@@ -344,6 +390,18 @@ TEST_F(MenuVobTest, ButtonWithoutShapeLightsItsRectangle)
     ASSERT_FALSE(r.isEmpty());
     EXPECT_EQ(r.left(), 450);
     EXPECT_EQ(in.highlight.pixelIndex(r.center()), dvd::kMenuButtonIndex);
+}
+
+TEST_F(MenuVobTest, ButtonOffThePageStaysAButtonInsideTheFrame)
+{
+    page.GetItem(MenuItemLink, 2)->SetRect({820, 640, 900, 700});
+    const dvd::MenuVobInput in = Render(true);
+    ASSERT_EQ(in.buttons.size(), 3u);
+    const QRect r = in.buttons[2].rect;
+    EXPECT_FALSE(r.isEmpty());
+    EXPECT_TRUE(QRect(0, 0, 720, 576).contains(r));
+    EXPECT_EQ(r.top() % 2, 0);
+    EXPECT_EQ(in.buttons[2].command, commands[2]);
 }
 
 TEST(MenuNeighbours, ArrowKeysLeadToTheNearestButtonThatWay)
@@ -360,9 +418,10 @@ TEST(MenuNeighbours, ArrowKeysLeadToTheNearestButtonThatWay)
          {{1, 1, 1, 2}, {2, 2, 1, 3}, {3, 3, 2, 3}}},
         {"a column", {QRect(300, 100, 80, 30), QRect(300, 200, 80, 30), QRect(300, 300, 80, 30)},
          {{1, 2, 1, 1}, {1, 3, 2, 2}, {2, 3, 3, 3}}},
-        {"a grid of four", {QRect(100, 100, 80, 30), QRect(400, 100, 80, 30), QRect(100, 300, 80, 30), QRect(400, 300, 80, 30)},
+        {"a grid of four",
+         {QRect(100, 100, 80, 30), QRect(400, 100, 80, 30), QRect(100, 300, 80, 30), QRect(400, 300, 80, 30)},
          {{1, 3, 1, 2}, {2, 4, 1, 2}, {1, 3, 3, 4}, {2, 4, 3, 4}}},
-        // The nearer across wins over the nearer along.
+        // Straight above and further wins over nearer but off to the side.
         {"two above, one straight", {QRect(300, 400, 80, 30), QRect(300, 100, 80, 30), QRect(520, 330, 80, 30)},
          {{2, 1, 1, 3}, {2, 1, 2, 3}, {2, 1, 1, 3}}},
     };
@@ -431,6 +490,8 @@ TEST_F(MenuVobTest, MenuMpegCarriesButtonsSubpictureAndSilence)
     ASSERT_EQ(subs.size(), 1u);
     const Subpic& s = subs[0];
     EXPECT_TRUE(s.menu);
+    // Unseen until the highlight information lights a button.
+    EXPECT_EQ(s.maxAlpha, 0);
     ASSERT_LE(s.x, 0);
     ASSERT_LE(s.y, 2);
     ASSERT_GE(s.x + s.w, 720);
@@ -459,6 +520,20 @@ TEST_F(MenuVobTest, MenuMpegCarriesButtonsSubpictureAndSilence)
         if (!first)
             return;
         first = false;
+        // As a player shows it with the second button selected.
+        const std::array<uint32_t, 16> palette = dvd::MenuPalette(kSelect, kAction);
+        const pci_t& pci = pcis.front();
+        const btni_t& one = pci.hli.btnit[1];
+        const uint32_t select = pci.hli.btn_colit.btn_coli[0][0];
+        QImage shown = YuvToImage(f);
+        for (int y = int(one.y_start); y <= int(one.y_end); ++y)
+            for (int x = int(one.x_start); x <= int(one.x_end); ++x) {
+                const int value = s.at(x, y);
+                const uint32_t contrast = (select >> (4 * value)) & 0xF;
+                if (contrast)
+                    shown.setPixel(x, y, YCrCbToRgb(palette[(select >> (16 + 4 * value)) & 0xF]));
+            }
+        EXPECT_TRUE(review::Save(shown, QStringLiteral("menu_mpeg_second_selected"), QStringLiteral("dvd")));
         const QPoint points[] = {{20, 20}, {700, 20}, {20, 556}, {700, 556}, in.buttons[0].rect.center()};
         for (const QPoint& pt : points)
             EXPECT_NEAR(f.data[0][pt.y() * f.linesize[0] + pt.x()], Luma(Pixel(in.frame, pt.x(), pt.y())), 12)
@@ -496,6 +571,38 @@ TEST_F(MenuVobTest, MenuMpegWithMusicLastsAsLongAsTheMusic)
     }
 }
 
+TEST_F(MenuVobTest, WideMenuIsWideVideoWithWideButtons)
+{
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        dvd::MenuVobInput in = Render(true);
+        in.attributes.wide = wide;
+        const QString path = dir.filePath(QStringLiteral("aspect.mpg"));
+        QString error;
+        ASSERT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
+        EXPECT_EQ(probe::SequenceAspect(probe::ReadFile(path.toStdString())), wide ? 3 : 2);
+        const std::vector<pci_t> pcis = ReadPcis(path);
+        ASSERT_FALSE(pcis.empty());
+        EXPECT_EQ(pcis.front().hli.hl_gi.btngr1_dsp_ty, wide ? 1u : 0u);
+    }
+}
+
+// A page whose every item is hidden still makes a menu: no buttons, no highlight.
+TEST_F(MenuVobTest, PageWithoutButtonsHasNoHighlightInformation)
+{
+    const dvd::MenuVobInput in = dvd::RenderMenuPage(page, {}, {}, Attributes(true), kSelect, kAction);
+    EXPECT_TRUE(in.buttons.empty());
+    const QString path = dir.filePath(QStringLiteral("plain.mpg"));
+    QString error;
+    ASSERT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
+    const std::vector<pci_t> pcis = ReadPcis(path);
+    ASSERT_FALSE(pcis.empty());
+    for (const pci_t& pci : pcis) {
+        EXPECT_EQ(pci.hli.hl_gi.hli_ss, 0);
+        EXPECT_EQ(pci.hli.hl_gi.btn_ns, 0);
+    }
+}
+
 TEST_F(MenuVobTest, StopAndFailureLeaveNoFile)
 {
     struct Case {
@@ -504,12 +611,14 @@ TEST_F(MenuVobTest, StopAndFailureLeaveNoFile)
         QString music;     // relative to the folder
         int extraButtons;  // beyond the page's three
         bool errorNamesFile;
+        int height = 576;
     };
     const Case cases[] = {
         {"stopped at once", 1, {}, 0, false},
         {"stopped on the way", 4, QStringLiteral("tune.wav"), 0, false},
         {"music missing", 0, QStringLiteral("gone.wav"), 0, true},
         {"too many buttons", 0, {}, 34, false},
+        {"PAL menu of NTSC height", 0, {}, 0, false, 480},
     };
     WriteTone(dir.filePath(QStringLiteral("tune.wav")), 4.0, 48000);
     for (const Case& c : cases) {
@@ -517,6 +626,7 @@ TEST_F(MenuVobTest, StopAndFailureLeaveNoFile)
         dvd::MenuVobInput in = Render(true);
         if (!c.music.isEmpty())
             in.musicPath = dir.filePath(c.music);
+        in.attributes.height = c.height;
         for (int i = 0; i < c.extraButtons; ++i)
             in.buttons.push_back({QRect(10 * i, 500, 8, 10), CommandFor(i)});
         const QString path = dir.filePath(QStringLiteral("out.mpg"));
@@ -531,4 +641,47 @@ TEST_F(MenuVobTest, StopAndFailureLeaveNoFile)
         const QStringList left = QDir(dir.path()).entryList({QStringLiteral("out*")}, QDir::Files);
         EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
     }
+}
+
+// A new project's first main page, with the look and buttons the menu editor gives it.
+TEST(MenuVobProject, NewProjectsMainPageDrawsWithEveryButton)
+{
+    InstallAppModelHooks();
+    QTemporaryDir dir;
+    CMainDoc doc(true);
+    ASSERT_TRUE(doc.OnNewDocument());
+    CProject& project = doc.GetProject();
+    project.GetGroup(0)->AddNewAlbum();
+    const QString picture = dir.filePath(QStringLiteral("slide.png"));
+    QImage slidePicture(64, 48, QImage::Format_RGB32);
+    slidePicture.fill(QColor(0x3060A0));
+    ASSERT_TRUE(slidePicture.save(picture));
+    for (int a = 0; a < project.GetAlbumCount(); ++a) {
+        CSlide slide;
+        slide.AddItem(CAlbumItem(picture));
+        project.GetAlbum(a)->AddSlide(slide);
+    }
+    project.GetMenu()->SetFlags(3);
+    project.GetMenu()->RebindMenuItems(3);
+    const CMenuNavigation nav(project);
+    ASSERT_GT(nav.GetPageCount(), 0);
+    const std::vector<CMenuNavigation::Button> buttons = nav.GetButtons(0);
+    ASSERT_FALSE(buttons.empty());
+    dvd::StreamAttributes attributes;
+    const dvd::MenuVobInput in = dvd::RenderMenuPage(*nav.GetPage(0), buttons,
+                                                     std::vector<Command>(buttons.size(), CommandFor(1)), attributes,
+                                                     kSelect, kAction);
+    EXPECT_TRUE(review::Save(in.frame, QStringLiteral("menu_new_project"), QStringLiteral("dvd")));
+    EXPECT_TRUE(
+        review::Save(Visible(in.highlight), QStringLiteral("menu_new_project_highlight"), QStringLiteral("dvd")));
+    ASSERT_EQ(in.buttons.size(), buttons.size());
+    for (const MenuButtonSpec& b : in.buttons) {
+        EXPECT_FALSE(b.rect.isEmpty());
+        EXPECT_TRUE(QRect(0, 0, 720, 576).contains(b.rect));
+        EXPECT_EQ(in.highlight.pixelIndex(b.rect.left(), b.rect.center().y()), dvd::kMenuButtonIndex);
+    }
+    const QString path = dir.filePath(QStringLiteral("page.mpg"));
+    QString error;
+    ASSERT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
+    EXPECT_EQ(size_t(ReadPcis(path).front().hli.hl_gi.btn_ns), buttons.size());
 }

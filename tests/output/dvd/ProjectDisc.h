@@ -1,7 +1,8 @@
 #pragma once
 // A project of groups and albums with a DVD menu, and the disc folder written from it: the
 // albums' cells in VTS_01_1.VOB, one menu cell per page in VIDEO_TS.VOB, the program from
-// the menu's navigation and the information files.
+// the menu's navigation and the information files. Titles have at most three chapters.
+// Menus are plain clips or, when asked, the pages drawn with their buttons.
 
 #include "core/Album.h"
 #include "core/AlbumItem.h"
@@ -13,6 +14,8 @@
 #include "core/Slide.h"
 #include "output/dvd/DiscProgram.h"
 #include "output/dvd/IfoWriter.h"
+#include "output/dvd/MenuVob.h"
+#include "output/dvd/VobAssembler.h"
 
 #include "tests/output/dvd/DiscFolder.h"
 
@@ -20,6 +23,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -76,7 +80,12 @@ inline std::array<uint32_t, 16> Palette()
 // The folder of a disc: VIDEO_TS/ in a temporary folder.
 class DiscDir {
 public:
-    DiscDir() : videoTs(dir.filePath(QStringLiteral("VIDEO_TS"))) { QDir().mkpath(videoTs); }
+    // VIDEO_TS/ in the temporary folder, or in a folder of that name inside it.
+    explicit DiscDir(const QString& parent = QString())
+        : videoTs(dir.filePath(parent.isEmpty() ? QStringLiteral("VIDEO_TS") : parent + QStringLiteral("/VIDEO_TS")))
+    {
+        QDir().mkpath(videoTs);
+    }
 
     // Writes VOBs and information files; false with `error` set when the writer refuses.
     bool Write(const CMenuNavigation& nav, const std::vector<bool>& pageLoops)
@@ -85,21 +94,36 @@ public:
         layout.titleAttributes = titleAttributes;
         layout.menuAttributes = menuAttributes;
         std::vector<std::pair<int, int>> titleCells;
-        VobWriter titles(layout.titleVobs);
-        for (size_t t = 0; t < nav.GetTitles().size(); ++t) {
-            const int chapters = nav.GetTitles()[t]->GetSlideCount();
-            titleCells.push_back({int(layout.titleVobs.cells.size()), chapters});
-            for (int c = 0; c < chapters; ++c)
-                titles.AddCell(uint16_t(t + 1), uint8_t(c + 1));
+        std::vector<dvd::TitleInput> titles;
+        for (const CAlbum* album : nav.GetTitles()) {
+            dvd::TitleInput in{Clip(kTitleSeconds), {}};
+            for (int c = 0; c < std::min(album->GetSlideCount(), kTitleSeconds); ++c)
+                in.chapterStarts.push_back(c);
+            titles.push_back(in);
         }
-        EXPECT_TRUE(titles.Write(videoTs + QStringLiteral("/VTS_01_1.VOB")));
+        if (!dvd::AssembleTitleVobs(titles, videoTs, layout.titleVobs, titleCells, nullptr, &error))
+            return false;
+        std::array<uint32_t, 16> menuPalette = Palette();
         if (nav.GetPageCount() > 0) {
-            VobWriter menus(layout.menuVobs);
-            for (int k = 0; k < nav.GetPageCount(); ++k)
-                menus.AddCell(uint16_t(k + 1), 1);
-            EXPECT_TRUE(menus.Write(videoTs + QStringLiteral("/VIDEO_TS.VOB")));
+            std::vector<QString> menus(size_t(nav.GetPageCount()), Clip(1));
+            if (realMenus) {
+                menuPalette = dvd::MenuPalette(kSelect, kAction);
+                for (int k = 0; k < nav.GetPageCount(); ++k) {
+                    const auto buttons = nav.GetButtons(k);
+                    std::vector<dvd::Command> commands;
+                    for (const auto& b : buttons)
+                        commands.push_back(dvd::ButtonCommand(nav, k, b));
+                    const dvd::MenuVobInput in =
+                        dvd::RenderMenuPage(*nav.GetPage(k), buttons, commands, menuAttributes, kSelect, kAction);
+                    menus[size_t(k)] = dir.filePath(QStringLiteral("menu%1.mpg").arg(k));
+                    if (!dvd::MakeMenuMpeg(in, menus[size_t(k)], nullptr, &error))
+                        return false;
+                }
+            }
+            if (!dvd::AssembleMenuVob(menus, videoTs, layout.menuVobs, nullptr, &error))
+                return false;
         }
-        layout.program = dvd::BuildDiscProgram(nav, pageLoops, titleCells, Palette(), Palette());
+        layout.program = dvd::BuildDiscProgram(nav, pageLoops, titleCells, menuPalette, Palette());
         return dvd::WriteIfoFiles(layout, videoTs, &error);
     }
 
@@ -111,6 +135,9 @@ public:
 
     QTemporaryDir dir;
     QString videoTs;
+    // Menus drawn from the pages with their buttons, else a plain clip for each page.
+    bool realMenus = false;
+    static constexpr uint32_t kSelect = 0x0000FF, kAction = 0x00FF00;
     dvd::StreamAttributes titleAttributes;
     dvd::StreamAttributes menuAttributes = [] {
         dvd::StreamAttributes a;

@@ -5,11 +5,12 @@
 #include "output/McMpgEngine.h"
 #include "output/dvd/DvdCommands.h"
 #include "output/dvd/IfoWriter.h"
+#include "output/dvd/MenuVob.h"
 #include "util/Progress.h"
 
 #include "tests/output/SyntheticSources.h"
+#include "tests/output/dvd/DiscFolder.h"
 
-#include <dvdnav/dvdnav.h>
 extern "C" {
 #include <dvdread/nav_read.h>
 }
@@ -20,10 +21,11 @@ extern "C" {
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
+#include <csignal>
 #include <map>
 #include <cstring>
 #include <memory>
@@ -111,6 +113,8 @@ public:
     explicit StopAt(int call) : m_call(call) {}
     int Progress(int percent) override
     {
+        if (percent < last || percent < 0 || percent > 100)
+            ADD_FAILURE() << "progress " << last << " then " << percent;
         last = percent;
         return ++calls < m_call ? 1 : 0;
     }
@@ -425,6 +429,50 @@ TEST_F(VobAssembler, AnInputWhereAVobGoesIsNotWrittenOver)
     EXPECT_EQ(Written(), QStringList{"VTS_01_2.VOB"});
 }
 
+// Files may grow no further than `bytes` while it lives; a write past that fails (EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = nullptr;
+    bool m_set = false;
+};
+
+TEST_F(VobAssembler, AFailedWriteNamesTheFileAndLeavesNone)
+{
+    dvd::VobSet set;
+    std::vector<std::pair<int, int>> cells;
+    QString error;
+    bool ok = true;
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(s_titleBytes / 2));
+        ASSERT_TRUE(limit.IsSet());
+        ok = dvd::AssembleTitleVobs(Titles(), m_folder, set, cells, nullptr, &error);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(QDir(m_folder).filePath("VTS_01_1.VOB"))) << error.toStdString();
+    EXPECT_TRUE(error.contains("File too large")) << error.toStdString();
+    EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
+    EXPECT_TRUE(set.files.empty());
+}
+
 TEST_F(VobAssembler, StopLeavesNoFileAndNoError)
 {
     const int64_t limit = s_titleBytes / 4;
@@ -544,29 +592,6 @@ TEST_F(VobAssembler, MenusGetAVobEachAndKeepTheirHighlight)
     EXPECT_EQ(at, set.sectorCount);
 }
 
-struct DvdnavCloser {
-    void operator()(dvdnav_t* n) const { dvdnav_close(n); }
-};
-
-// What libdvdnav and libdvdread complain about.
-std::vector<std::string>* g_complaints = nullptr;
-void Complain(void*, dvdnav_logger_level_t level, const char* fmt, va_list args)
-{
-    if (level == DVDNAV_LOGGER_LEVEL_DEBUG || level == DVDNAV_LOGGER_LEVEL_INFO || !g_complaints)
-        return;
-    char text[1024];
-    vsnprintf(text, sizeof text, fmt, args);
-    // Notices of the machine, not of the disc: no decryption library, a folder is no device and has no volume name.
-    const std::string line = text;
-    for (const char* notice : {"Encrypted DVD support", "css", "Couldn't find device name", "name block",
-                               "dvd_read_name"})
-        if (line.find(notice) != std::string::npos)
-            return;
-    if (line.find_first_not_of("* \n") == std::string::npos || line.rfind("**", 0) == 0)
-        return;
-    g_complaints->emplace_back(line);
-}
-
 // One VOBU as a player reached it: its sector and the title and chapter playing.
 struct Reached {
     uint32_t sector;
@@ -578,17 +603,16 @@ struct Reached {
 };
 
 // Plays the disc folder from its first-play program to its end, noting every VOBU.
-std::vector<Reached> Play(const QString& root, std::vector<std::string>& complaints, std::string& ending)
+std::vector<Reached> Play(const QString& root, discfolder::LogSink& log, std::string& ending)
 {
-    g_complaints = &complaints;
-    static const dvdnav_logger_cb cb{&Complain};
+    static const dvdnav_logger_cb cb{&discfolder::LogSink::NavLog};
     dvdnav_t* raw = nullptr;
     std::vector<Reached> reached;
-    if (dvdnav_open2(&raw, nullptr, &cb, QFile::encodeName(root).constData()) != DVDNAV_STATUS_OK) {
+    if (dvdnav_open2(&raw, &log, &cb, QFile::encodeName(root).constData()) != DVDNAV_STATUS_OK) {
         ending = "not opened";
         return reached;
     }
-    std::unique_ptr<dvdnav_t, DvdnavCloser> nav(raw);
+    std::unique_ptr<dvdnav_t, discfolder::DvdnavCloser> nav(raw);
     uint8_t block[DVD_VIDEO_LB_LEN];
     bool newCell = false;
     ending = "too long";
@@ -616,7 +640,6 @@ std::vector<Reached> Play(const QString& root, std::vector<std::string>& complai
             break;
         }
     }
-    g_complaints = nullptr;
     return reached;
 }
 
@@ -639,19 +662,16 @@ TEST_F(VobAssembler, ChaptersPlayInOrderAndEachCellEndsWhereTheNextBegins)
             pgc.cells.push_back(titleCells[t].first + c);
             pgc.programs.push_back(c);
         }
-        // From a title, the next title of the same set: JumpVTS_TT.
-        const dvd::Command next = {0x30, 0x03, 0, 0, 0, static_cast<uint8_t>(t + 2), 0, 0};
-        pgc.post = {t + 1 < titleCells.size() ? next : dvd::cmd::Exit()};
+        pgc.post = {t + 1 < titleCells.size() ? dvd::cmd::JumpVtsTt(static_cast<uint8_t>(t + 2)) : dvd::cmd::Exit()};
         program.titles.push_back(pgc);
     }
     ASSERT_TRUE(dvd::WriteIfoFiles(layout, m_folder, &error)) << error.toStdString();
 
-    std::vector<std::string> complaints;
+    discfolder::LogSink log;
     std::string ending;
-    const std::vector<Reached> reached = Play(m_out.path(), complaints, ending);
+    const std::vector<Reached> reached = Play(m_out.path(), log, ending);
     EXPECT_EQ(ending, "stop");
-    for (const std::string& c : complaints)
-        ADD_FAILURE() << c;
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
 
     // Every VOBU once, in order: no cell cuts one short or plays into the next.
     std::vector<uint32_t> sectors;
@@ -674,11 +694,44 @@ TEST_F(VobAssembler, ChaptersPlayInOrderAndEachCellEndsWhereTheNextBegins)
     EXPECT_EQ(chapterSectors, cellStarts);
 }
 
+// A menu MPEG as the menus are made: a still page, two buttons in the sub-picture and in
+// the highlight information, a second of silence.
+QString MakeMenu(const QString& path, QRgb background)
+{
+    dvd::MenuVobInput in;
+    in.attributes.subpicStreams = 1;
+    in.frame = QImage(720, 576, QImage::Format_RGB32);
+    in.frame.fill(background);
+    in.highlight = QImage(720, 576, QImage::Format_Indexed8);
+    in.highlight.setColorCount(16);
+    in.highlight.fill(dvd::kMenuBackgroundIndex);
+    for (int b = 0; b < 2; ++b) {
+        const QRect r(100, 100 + 150 * b, 300, 80);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (y < r.top() + 4 || y > r.bottom() - 4 || x < r.left() + 4 || x > r.right() - 4)
+                    in.highlight.setPixel(x, y, dvd::kMenuButtonIndex);
+        in.buttons.push_back({r, dvd::cmd::LinkPgcn(static_cast<uint16_t>(b + 1))});
+    }
+    in.selectColour = 0x0000FF;
+    in.actionColour = 0x00FF00;
+    QString error;
+    EXPECT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
+    return path;
+}
+
 TEST_F(VobAssembler, MenusPlayFromTheirVobThenTheTitle)
 {
     QTemporaryDir dir;
-    const std::vector<QString> menus = {WithHighlight(s_menuA, QDir(dir.path()).filePath("a.mpg")),
-                                        WithHighlight(s_menuB, QDir(dir.path()).filePath("b.mpg"))};
+    const std::vector<QString> menus = {MakeMenu(QDir(dir.path()).filePath("a.mpg"), 0x204080),
+                                        MakeMenu(QDir(dir.path()).filePath("b.mpg"), 0x804020)};
+    // The sub-picture pointers of the menus, relative, as the menus were made.
+    std::vector<uint32_t> subpicSync;
+    for (const QString& m : menus) {
+        QByteArray in = ReadAll(m);
+        for (const Nav& n : ReadNavs(in))
+            subpicSync.push_back(n.dsi.synci.sp_synca[0]);
+    }
     dvd::DiscLayout layout;
     std::vector<std::pair<int, int>> titleCells;
     QString error;
@@ -703,12 +756,11 @@ TEST_F(VobAssembler, MenusPlayFromTheirVobThenTheTitle)
     program.titles.push_back(title);
     ASSERT_TRUE(dvd::WriteIfoFiles(layout, m_folder, &error)) << error.toStdString();
 
-    std::vector<std::string> complaints;
+    discfolder::LogSink log;
     std::string ending;
-    const std::vector<Reached> reached = Play(m_out.path(), complaints, ending);
+    const std::vector<Reached> reached = Play(m_out.path(), log, ending);
     EXPECT_EQ(ending, "stop");
-    for (const std::string& c : complaints)
-        ADD_FAILURE() << c;
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
     std::vector<uint32_t> menuSectors, titleSectors;
     std::vector<int> menuVobs;
     for (const Reached& r : reached) {
@@ -722,6 +774,11 @@ TEST_F(VobAssembler, MenusPlayFromTheirVobThenTheTitle)
         }
     }
     EXPECT_EQ(menuSectors, layout.menuVobs.vobuSectors);
+    QByteArray menuVob = ReadAll(layout.menuVobs.files.at(0));
+    std::vector<uint32_t> subpicSyncAfter;
+    for (const Nav& n : ReadNavs(menuVob))
+        subpicSyncAfter.push_back(n.dsi.synci.sp_synca[0]);
+    EXPECT_EQ(subpicSyncAfter, subpicSync);
     EXPECT_EQ(menuVobs, (std::vector<int>{1, 2}));
     EXPECT_EQ(titleSectors, layout.titleVobs.vobuSectors);
 }
