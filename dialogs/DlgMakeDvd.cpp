@@ -1,12 +1,12 @@
 #include "dialogs/DlgMakeDvd.h"
 
 #include "controls/CtrlProgress.h"
+#include "controls/DesktopOpen.h"
 #include "controls/FileDialogs.h"
 #include "controls/MsgBox.h"
 #include "core/Project.h"
 #include "output/dvd/DiscImage.h"
 #include "platform/PostMessage.h"
-#include "platform/Shell.h"
 #include "util/AppContext.h"
 #include "util/AsyncThread.h"
 #include "util/UiText.h"
@@ -306,6 +306,6 @@ void CDlgMakeDvd::OnDone()
         options.target == dvd::MakerOptions::Target::kFolder ? made.absoluteFilePath() : made.absolutePath();
     if (MsgBox(this, FormatUiText(kTextMadeOpen, QDir::toNativeSeparators(made.absoluteFilePath())),
                LoadUiText(kTextCaption), MB_YESNO | MB_ICONQUESTION) == IDYES)
-        platform::OpenLocalFile(folder);
+        OpenFileOnDesktop(this, folder);
     accept();
 }
