@@ -137,8 +137,13 @@ void CheckBurnDrivers(const QString& folder)
         if (name.contains(QChar(0)) || name.size() > CBurnMgr::kMaxNameBytes)
             Fail("driver name", name);
     }
+    // The built-in driver first, then every loaded one not named like it.
+    int listed = 1;
+    for (int i = 0; i < drivers.GetCount(); ++i)
+        if (drivers.GetDriverName(i).compare(QStringLiteral("Native"), Qt::CaseInsensitive) != 0)
+            ++listed;
     CDlgPrefBurn page(nullptr, &drivers);
-    if (drivers.GetCount() > 0 && page.GetDriverList()->count() != drivers.GetCount())
+    if (page.GetDriverList()->count() != listed)
         Fail("driver list");
 }
 

@@ -12,6 +12,7 @@
 #include "controls/CtrlProgress.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/DlgMakeDvd.h"
+#include "dialogs/DlgMissSearch.h"
 #include "dialogs/DlgSelectSet.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/output/dvd/DiscFolder.h"
@@ -189,6 +190,61 @@ TEST_F(MakeDvdWindow, SideBarButtonOpensItAndCancelStopsTheRunLeavingNothing)
     ASSERT_EQ(answerer.texts.size(), 1u);
     EXPECT_TRUE(answerer.texts[0].contains(QStringLiteral("stopped"))) << answerer.texts[0].toStdString();
     EXPECT_EQ(makertest::Entries(out.path()), QStringList());
+}
+
+// What the dialog says before it starts: the missing media by name (nothing starts), and
+// the question for a project larger than the disc (No starts nothing).
+TEST_F(MakeDvdWindow, MissingMediaAreNamedAndALargerProjectAsksFirst)
+{
+    const struct {
+        const char* name;
+        double seconds; // a slide's display time
+        bool removePicture;
+        int answer;
+        const char* said;
+    } cases[] = {
+        {"missing", 1.0, true, IDOK, "a0-s1.png"},
+        {"larger", 6 * 3600.0, false, IDNO, "Make the DVD anyway?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir own;
+        makertest::Shape shape{{{2}}, c.seconds};
+        const QString path = own.filePath(QStringLiteral("show.ovt"));
+        ASSERT_NO_FATAL_FAILURE(makertest::WriteProject(path, shape));
+        if (c.removePicture)
+            ASSERT_TRUE(QFile::remove(own.filePath(QStringLiteral("a0-s1.png"))));
+        if (!app)
+            ASSERT_NO_FATAL_FAILURE(StartProgram());
+        // The project before, opened with a missing picture, counts as changed: not saved.
+        app->GetDocument()->SetModifiedFlag(false);
+        fileDialog->answers.push_back(path);
+        // Opening, the missing picture is searched for: the person gives up the search.
+        QTimer search;
+        search.setInterval(50);
+        QObject::connect(&search, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<CDlgMissSearch*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        search.start();
+        ASSERT_NO_FATAL_FAILURE(Choose(ID_FILE_OPEN));
+        search.stop();
+        ASSERT_EQ(app->GetDocument()->GetPathName(), path);
+        QTemporaryDir out;
+        BoxAnswerer answerer(c.answer);
+        const bool seen = WithDialog([&] { Choose(QStringLiteral("File"), kCmdMakeDvd); },
+                                     [&](CDlgMakeDvd& dialog) {
+                                         TypePath(dialog, out.filePath(QStringLiteral("show.iso")));
+                                         QTest::mouseClick(dialog.MakeButton(), Qt::LeftButton);
+                                         EXPECT_FALSE(dialog.IsRunning());
+                                         EXPECT_TRUE(dialog.isVisible());
+                                         QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+                                     });
+        ASSERT_TRUE(seen);
+        ASSERT_EQ(answerer.texts.size(), 1u);
+        EXPECT_TRUE(answerer.texts[0].contains(QString::fromLatin1(c.said))) << answerer.texts[0].toStdString();
+        EXPECT_EQ(makertest::Entries(out.path()), QStringList());
+    }
 }
 
 } // namespace
