@@ -22,10 +22,8 @@
 #include "core/Slide.h"
 #include "media/FfVideoReader.h"
 #include "media/ThumbCache.h"
-#include "render/AlbumFrameSrc.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -107,23 +105,9 @@ void BM_OpenInTimelineAndRender(benchmark::State& state, const MakeMedia& make, 
         }
         const int64_t opensBefore = counts.opens, firstBefore = counts.firstFrames;
         state.ResumeTiming();
-        if (!app->OpenDocumentFile(project)) {
+        if (!benchwindows::OpenAndRenderThreeFrames(*app, *panel, thumbs, project, path, rendered)) {
             state.SkipWithError("the project did not open");
             break;
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (thumbs.Find(path).isNull() && waited.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        {
-            CAlbumFrameSrc frames;
-            frames.SetAlbum(panel->GetCurrentList()->GetAlbum(), nullptr);
-            const int size[2] = {720, 576};
-            rendered = frames.Open(size, 1.0, 25.0, 0, nullptr) == 1;
-            for (int f = 0; f < 3 && rendered; ++f) {
-                int stride = 0;
-                rendered = frames.GetFrame(f, &stride) != nullptr;
-            }
         }
         state.PauseTiming();
         opens = std::max(opens, counts.opens - opensBefore);

@@ -20,11 +20,9 @@
 #include "core/MainDoc.h"
 #include "core/Project.h"
 #include "media/ThumbCache.h"
-#include "render/AlbumFrameSrc.h"
 #include "tests/media/LargePictures.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -79,23 +77,9 @@ void BM_OpenInTimelineAndRender(benchmark::State& state, const std::function<Byt
         const int before = thumbs.GetDecodeCount();
         const double base = benchmemory::StartPeakFromNow();
         state.ResumeTiming();
-        if (!app->OpenDocumentFile(project)) {
+        if (!benchwindows::OpenAndRenderThreeFrames(*app, *panel, thumbs, project, path, rendered)) {
             state.SkipWithError("the project did not open");
             break;
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (thumbs.Find(path).isNull() && waited.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        {
-            CAlbumFrameSrc frames;
-            frames.SetAlbum(panel->GetCurrentList()->GetAlbum(), nullptr);
-            const int size[2] = {720, 576};
-            rendered = frames.Open(size, 1.0, 25.0, 0, nullptr) == 1;
-            for (int f = 0; f < 3 && rendered; ++f) {
-                int stride = 0;
-                rendered = frames.GetFrame(f, &stride) != nullptr;
-            }
         }
         state.PauseTiming();
         peak = std::max(peak, benchmemory::PeakMegabytes() - base);

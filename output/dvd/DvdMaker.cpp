@@ -5,6 +5,7 @@
 #include "core/MenuNavigation.h"
 #include "core/ProjMenu.h"
 #include "core/Project.h"
+#include "media/AudioDecoders.h"
 #include "output/BufStream.h"
 #include "output/EncodeEngine.h"
 #include "output/McMpgEngine.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -80,47 +82,6 @@ private:
     IProgress* m_whole;
     double m_from;
     double m_to;
-};
-
-// Silence of a given length: every title carries one sound stream, music or not.
-class CSilence : public IAudioSrc {
-public:
-    explicit CSilence(double seconds) : m_seconds(seconds) {}
-    int Open() override
-    {
-        m_pos = 0;
-        return 1;
-    }
-    void Close() override {}
-    int64_t GetLength() override { return static_cast<int64_t>(m_seconds * GetRate() + 0.5); }
-    int64_t Seek(int64_t offset, int origin) override
-    {
-        const int64_t target = SeekTarget(offset, origin, m_pos, GetLength());
-        if (target < 0 || target > GetLength())
-            return -1;
-        m_pos = target;
-        return m_pos;
-    }
-    int64_t GetPosition() override { return m_pos; }
-    uint8_t* Read(int* frames) override
-    {
-        const int64_t n = std::min<int64_t>(*frames, GetLength() - m_pos);
-        if (n <= 0) {
-            *frames = 0;
-            return nullptr;
-        }
-        const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(GetBlockAlign());
-        if (m_block.size() < bytes)
-            m_block.assign(bytes, 0);
-        m_pos += n;
-        *frames = static_cast<int>(n);
-        return m_block.data();
-    }
-
-private:
-    double m_seconds;
-    int64_t m_pos = 0;
-    std::vector<uint8_t> m_block;
 };
 
 // Appends the files the engine continued in (it splits its output at 1 GiB) to the first
@@ -313,7 +274,8 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
     if (music->BuildAlbumAudio(*album) && music->GetLength() > 0)
         sound = std::move(music);
     else
-        sound = std::make_unique<CSilence>(frames.GetFrameCount() / fps);
+        // every title carries one sound stream, music or not
+        sound = std::make_unique<CAudioSilence>(std::llround(frames.GetFrameCount() / fps * kDvdAudioRate));
     sound->SetFormat(kDvdAudioRate, 2, 16);
     sound->Open();
 

@@ -13,8 +13,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -185,29 +183,11 @@ TEST_P(MakeDvdRefusals, OneLineNonZeroAndNothingLeft)
         break;
     }
     const QStringList outBefore = Entries(out.path());
-    const std::string errors = Native(logs.filePath("err.txt"));
-    testsupport::ChildProcess run([&] {
-        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0)
-            return 126;
-        if (fileLimit > 0) {
-            const rlimit limit{fileLimit, fileLimit};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                return 125;
-        }
-        // The super-user passes over permissions: the program runs without that power.
-        if (dropPermissionOverride)
-            for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-                ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
-        const std::string exe = makertest::Program();
-        const std::string out = Native(target);
-        const std::string in = Native(project);
-        ::execl(exe.c_str(), exe.c_str(), "--make-dvd", out.c_str(), in.c_str(), nullptr);
-        return 127;
-    });
+    makertest::Run run({"--make-dvd", Native(target), Native(project)}, logs.filePath("err.txt"), fileLimit,
+                       dropPermissionOverride);
     const auto started = std::chrono::steady_clock::now();
     const int status = run.Wait(std::chrono::minutes(3));
-    const QString text = QString::fromUtf8(ReadAll(QString::fromStdString(errors)));
+    const QString text = run.Errors();
     EXPECT_NE(status, 0) << text.toStdString();
     EXPECT_NE(status, -1) << "ended by a signal or did not end";
     EXPECT_EQ(Lines(text), 1) << text.toStdString();

@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -89,10 +91,12 @@ inline std::string Program()
 }
 
 // The built program with these arguments, its stderr into a file; fileLimit (bytes, 0: none)
-// limits the size of every file it writes.
+// limits the size of every file it writes; withoutOverride runs it without the super-user's
+// power to pass over permissions.
 class Run {
 public:
-    Run(const std::vector<std::string>& arguments, const QString& errors, rlim_t fileLimit = 0)
+    Run(const std::vector<std::string>& arguments, const QString& errors, rlim_t fileLimit = 0,
+        bool withoutOverride = false)
         : m_errors(errors), m_child([&] {
               const std::string path = QFile::encodeName(errors).toStdString();
               const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -103,6 +107,9 @@ public:
                   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                       return 125;
               }
+              if (withoutOverride)
+                  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                      ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
               const std::string exe = Program();
               std::vector<char*> argv{const_cast<char*>(exe.c_str())};
               for (const std::string& argument : arguments)
