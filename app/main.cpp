@@ -4,6 +4,7 @@
 #include "dialogs/CodecChooserDlg.h"
 #include "platform/EndSignals.h"
 #include "platform/ExceptionGuard.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/ProgramDir.h"
 #include "platform/SecretStore.h"
 #include "util/FontMgr.h"
@@ -21,6 +22,9 @@
 
 int main(int argc, char** argv)
 {
+    // Frame buffers go back to the system once freed, so one album after another does not
+    // pile up resident memory.
+    platform::ReturnLargeBlocksToSystem();
     // Qt takes the options it knows out of the command line wherever they stand: the names
     // after "--" are kept from it.
     int qtArgc = argc;

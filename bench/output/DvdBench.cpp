@@ -13,6 +13,12 @@
 // whole disc's. Times count the work only (not the child's start or the project's reading):
 // "export_s" the albums one after another, "disc_s" the disc, "x_export" = disc_s / export_s
 // (the disc may take at most 1.10), "disc_peak_over_album" = disc_peak_MB / export_peak_MB.
+//
+// Measured (16 cores, shared, load 1-5; median of 3 per run): with the heap's default
+// growing threshold for mapped blocks, disc 436-466 MB against 326-333 MB for one album
+// (1.31-1.41), export 3.32-3.64 s, x_export 1.00-1.07. With the threshold fixed at program
+// start: disc 233-236 MB against 262-265 MB (0.89), export 3.88-4.36 s, x_export 1.02-1.09:
+// the export pays for fresh mappings of its frame buffers.
 #include "bench/support/BenchAlbum.h"
 
 #include "core/AppModelHooks.h"
@@ -22,6 +28,7 @@
 #include "media/AnyDecoder.h"
 #include "output/MpgEngine.h"
 #include "output/dvd/DvdMaker.h"
+#include "platform/MemoryPolicy.h"
 #include "render/AlbumAudioSrc.h"
 #include "render/AlbumFrameSrc.h"
 
@@ -222,6 +229,8 @@ BENCHMARK(BM_DiscAgainstExport)->Unit(benchmark::kSecond)->UseRealTime()->Iterat
 int main(int argc, char** argv)
 {
     if (argc >= 7 && std::strcmp(argv[1], "--child") == 0) {
+        // As the program does at its start: both sides run with the same heap settings.
+        platform::ReturnLargeBlocksToSystem();
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
