@@ -56,11 +56,7 @@ void BM_OpenInTimelineAndRender(benchmark::State& state, const std::function<Byt
     const std::unique_ptr<CKestrovaApp> app = benchwindows::StartMainWindow();
     if (!app)
         return state.SkipWithError("the main window did not come up");
-    app->GetMainFrame()->resize(1200, 800);
-    app->GetMainFrame()->show();
-    QApplication::processEvents();
-    CPanelMain* panel = app->GetMainView()->GetPanelMgr()->GetMainPanel();
-    panel->ShowTimeline();
+    CPanelMain* panel = benchwindows::ShowTimeline(*app);
     CExtThumbCache& thumbs = GetExtThumbCache();
     double peak = 0.0;
     int decodes = 0;

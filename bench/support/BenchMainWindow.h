@@ -2,9 +2,11 @@
 // The main window as the benchmarks of opening projects bring it up.
 
 #include "app/KestrovaApp.h"
+#include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/PanelMain.h"
 #include "app/PanelMainList.h"
+#include "app/PanelMgr.h"
 #include "app/SideBars.h"
 #include "media/ThumbCache.h"
 #include "render/AlbumFrameSrc.h"
@@ -31,6 +33,17 @@ inline std::unique_ptr<CKestrovaApp> StartMainWindow()
     if (!app->InitInstance({}))
         return nullptr;
     return app;
+}
+
+// The main window shown at 1200 x 800 with the timeline current; its main panel.
+inline CPanelMain* ShowTimeline(CKestrovaApp& app)
+{
+    app.GetMainFrame()->resize(1200, 800);
+    app.GetMainFrame()->show();
+    QApplication::processEvents();
+    CPanelMain* panel = app.GetMainView()->GetPanelMgr()->GetMainPanel();
+    panel->ShowTimeline();
+    return panel;
 }
 
 // Opens the project, waits (up to a minute) until the thumbnail of `picture` is made, then
