@@ -27,6 +27,9 @@ void* Touched(size_t bytes)
 // back to the system on free) instead of staying in the heap.
 TEST(MemoryPolicy, FrameSizedBlockAfterLargeFreeIsMapped)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's";
+#endif
     ASSERT_TRUE(platform::ReturnLargeBlocksToSystem());
     std::free(Touched(16 << 20));
     const size_t mappedBefore = mallinfo2().hblks;
