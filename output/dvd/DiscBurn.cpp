@@ -3,6 +3,7 @@
 
 #include "platform/EndSignals.h"
 #include "util/Progress.h"
+#include "util/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,8 @@
 
 #include <libburn/libburn.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -104,44 +101,31 @@ class StoppableImage {
 public:
     static burn_source* Open(const QString& path, off_t size, std::atomic<bool>* stop)
     {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        auto image = std::unique_ptr<StoppableImage>(new StoppableImage(size, stop));
+        if (!image->m_file.Open(path))
             return nullptr;
         auto* source = static_cast<burn_source*>(std::calloc(1, sizeof(burn_source))); // freed by libburn
-        if (!source) {
-            ::close(fd);
+        if (!source)
             return nullptr;
-        }
         source->refcount = 1;
         source->read = &Read;
         source->get_size = &Size;
         source->set_size = &SetSize;
         source->free_data = &Free;
-        source->data = new StoppableImage{fd, size, stop};
+        source->data = image.release(); // deleted in Free
         return source;
     }
 
 private:
-    StoppableImage(int fd, off_t size, std::atomic<bool>* stop) : m_fd(fd), m_size(size), m_stop(stop) {}
+    StoppableImage(off_t size, std::atomic<bool>* stop) : m_size(size), m_stop(stop) {}
 
     static StoppableImage* Self(burn_source* s) { return static_cast<StoppableImage*>(s->data); }
     static int Read(burn_source* s, unsigned char* buffer, int size)
     {
         StoppableImage* self = Self(s);
-        int done = 0;
-        while (done < size) {
-            if (self->m_stop->load())
-                return -1;
-            const ssize_t n = ::read(self->m_fd, buffer + done, size_t(size - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return -1;
-            if (n == 0)
-                break;
-            done += int(n);
-        }
-        return done;
+        if (self->m_stop->load())
+            return -1;
+        return int(self->m_file.Read(buffer, size_t(size)));
     }
     static off_t Size(burn_source* s) { return Self(s)->m_size; }
     static int SetSize(burn_source* s, off_t size)
@@ -149,13 +133,9 @@ private:
         Self(s)->m_size = size;
         return 1;
     }
-    static void Free(burn_source* s)
-    {
-        ::close(Self(s)->m_fd);
-        delete Self(s);
-    }
+    static void Free(burn_source* s) { delete Self(s); }
 
-    int m_fd;
+    CRegularFile m_file;
     off_t m_size;
     std::atomic<bool>* m_stop;
 };
