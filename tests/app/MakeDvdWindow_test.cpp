@@ -212,10 +212,12 @@ TEST_F(MakeDvdWindow, MissingMediaAreNamedAndALargerProjectAsksFirst)
         makertest::Shape shape{{{2}}, c.seconds};
         const QString path = own.filePath(QStringLiteral("show.ovt"));
         ASSERT_NO_FATAL_FAILURE(makertest::WriteProject(path, shape));
-        if (c.removePicture)
+        if (c.removePicture) {
             ASSERT_TRUE(QFile::remove(own.filePath(QStringLiteral("a0-s1.png"))));
-        if (!app)
+        }
+        if (!app) {
             ASSERT_NO_FATAL_FAILURE(StartProgram());
+        }
         // The project before, opened with a missing picture, counts as changed: not saved.
         app->GetDocument()->SetModifiedFlag(false);
         fileDialog->answers.push_back(path);

@@ -224,9 +224,10 @@ TEST_P(ShellIcons, EveryKindShowsItsOwnIcon)
     const QString kinds[] = {kPicture, kClip, kSound, kText, kFolder, kLink};
     for (const QString& a : kinds)
         for (const QString& b : kinds)
-            if (a < b)
+            if (a < b) {
                 EXPECT_NE(Look(Shown(a), kSmall), Look(Shown(b), kSmall))
                     << a.toStdString() << " / " << b.toStdString();
+            }
     // A picture is one by its content too.
     EXPECT_EQ(Look(Shown(kPictureByContent), kSmall), Look(Shown(kPicture), kSmall));
     for (const auto& [name, source] : GetParam().sources)
@@ -317,8 +318,9 @@ TEST_P(ShellIcons, TilesShowOtherItemsAsTheirIconOnWhite)
     const auto tileOf = [&](const QString& name) { return pane.TileImages().Image(pane.TileImage(Row(name))); };
     for (const QString& a : {kClip, kSound, kText, kFolder})
         for (const QString& b : {kClip, kSound, kText, kFolder})
-            if (a < b)
+            if (a < b) {
                 EXPECT_NE(tileOf(a), tileOf(b)) << a.toStdString() << " / " << b.toStdString();
+            }
     // Pictures, the linked one too, keep their thumbnails.
     for (const QString& name : {kPicture, kLink}) {
         SCOPED_TRACE(name.toStdString());

@@ -55,8 +55,9 @@ TEST_F(VideoDecodes, ABigClipIsOpenedAndDecodedToItsFirstFrameOnce)
     ASSERT_TRUE(app->OpenDocumentFile(project));
     CExtThumbCache& thumbs = GetExtThumbCache();
     EXPECT_TRUE(apptest::WaitFor([&] { return !thumbs.Find(clip).isNull(); }));
-    if (const QImage thumb = thumbs.Find(clip); !thumb.isNull())
+    if (const QImage thumb = thumbs.Find(clip); !thumb.isNull()) {
         EXPECT_NEAR(qGreen(thumb.pixel(thumb.width() / 2, thumb.height() / 2)), 128, 12); // the grey frame
+    }
 
     // Three frames as the show starts (faded in from black), then three in the slide's middle.
     CAlbum* album = panel->GetCurrentList()->GetAlbum();

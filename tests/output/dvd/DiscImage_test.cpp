@@ -264,8 +264,9 @@ TEST(DiscImage, IsoSideHoldsTheFilesInDvdOrder)
     for (const bool audioTs : {true, false}) {
         SCOPED_TRACE(audioTs ? "with AUDIO_TS" : "without AUDIO_TS");
         Staging s;
-        if (!audioTs)
+        if (!audioTs) {
             ASSERT_TRUE(QDir(s.Root()).rmdir(QStringLiteral("AUDIO_TS")));
+        }
         QString error;
         ASSERT_TRUE(dvd::WriteImage(s.Root(), s.Iso(), QStringLiteral("Dvd-1"), nullptr, &error)) << error.toStdString();
 
@@ -281,8 +282,9 @@ TEST(DiscImage, IsoSideHoldsTheFilesInDvdOrder)
         QStringList order;
         qint64 next = -1;
         for (const auto& [lba, file] : byLba) {
-            if (next >= 0)
+            if (next >= 0) {
                 EXPECT_EQ(lba, next) << "gap before " << file.second.toStdString();
+            }
             next = lba + file.first;
             order << file.second;
         }
@@ -384,8 +386,9 @@ TEST(DiscImageChild, Write)
     std::unique_ptr<platform::EndSignals> endSignals;
     if (mode == "signal")
         endSignals = std::make_unique<platform::EndSignals>([](int) {});
-    if (mode == "permissions")
+    if (mode == "permissions") {
         ASSERT_TRUE(testsupport::HoldFilePermissions());
+    }
     bool told = false;
     CallbackProgress progress([&](int percent) {
         if (mode == "signal" && percent >= 30 && !told) {

@@ -117,8 +117,9 @@ TEST_P(MakeDvdSignals, StopWithinSecondsAndLeaveNothing)
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s);
     EXPECT_EQ(Lines(run.Errors()), 1) << run.Errors().toStdString();
     EXPECT_EQ(Listing(Entries(out.path())), Listing(outBefore));
-    if (c.oldTarget)
+    if (c.oldTarget) {
         EXPECT_EQ(ReadAll(c.image ? target : target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")), old);
+    }
     EXPECT_EQ(Listing(Entries(projects.path())), Listing(before));
 }
 
@@ -194,8 +195,9 @@ TEST_P(MakeDvdRefusals, OneLineNonZeroAndNothingLeft)
     EXPECT_TRUE(text.contains(said)) << text.toStdString();
     EXPECT_EQ(Listing(Entries(out.path())), Listing(outBefore));
     EXPECT_EQ(Listing(Entries(projects.path())), Listing(before));
-    if (c.kind == RefusalCase::kMissingMedia || c.kind == RefusalCase::kTooBig)
+    if (c.kind == RefusalCase::kMissingMedia || c.kind == RefusalCase::kTooBig) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << "refused only after making";
+    }
     ::chmod(QFile::encodeName(out.path()).constData(), 0700);
 }
 

@@ -145,8 +145,9 @@ TEST_F(MenuDiscTest, ArrowKeysMoveBetweenTheButtonsOnTheDisc)
     // Go to the chapter page as its button on the main page does.
     const std::vector<CMenuNavigation::Button> mainButtons = nav->GetButtons(0);
     for (size_t b = 0; b < mainButtons.size(); ++b)
-        if (nav->Follow(mainButtons[b].action, mainButtons[b].target).page == chapterPage)
+        if (nav->Follow(mainButtons[b].action, mainButtons[b].target).page == chapterPage) {
             ASSERT_EQ(dvdnav_button_select_and_activate(viewer.Nav(), pci, int32_t(b + 1)), DVDNAV_STATUS_OK);
+        }
     ASSERT_EQ(viewer.Play(), discfolder::Viewer::Ending::kStill);
     ASSERT_EQ(viewer.trace.back(), "page " + std::to_string(chapterPage));
     pci = dvdnav_get_current_nav_pci(viewer.Nav());
