@@ -53,7 +53,11 @@ QString Gigabytes(int units)
 // The maker on a worker thread, reporting through the job protocol.
 class CDlgMakeDvd::CJob : public CAsyncThread {
 public:
-    CJob(const CProject& project, dvd::MakerOptions options) : CAsyncThread(kJobMessage), m_maker(project, options) {}
+    CJob(const CProject& project, dvd::MakerOptions options) : CAsyncThread(kJobMessage), m_maker(project, options)
+    {
+        // The menu items' pictures are shared with the windows: drawn here, on their thread.
+        m_maker.DrawMenus();
+    }
     ~CJob() override { StopAndWait(); }
 
 protected:

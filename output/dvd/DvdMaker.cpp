@@ -129,8 +129,9 @@ bool JoinParts(const QString& path, QString* error)
 // One run of Make: the settings read once, the work folder and what has been made so far.
 class CDvdMaker::CRun {
 public:
-    CRun(const CProject& project, const MakerOptions& options, IProgress* progress)
-        : m_project(project), m_options(options), m_progress(progress), m_nav(project)
+    CRun(const CProject& project, const MakerOptions& options, IProgress* progress,
+         const std::vector<MenuVobInput>* drawnMenus = nullptr)
+        : m_project(project), m_options(options), m_progress(progress), m_drawnMenus(drawnMenus), m_nav(project)
     {
         const bool pal = CBurnInfo::GetPAL() == 1;
         m_titleAttr.pal = pal;
@@ -160,6 +161,15 @@ public:
         return m_made;
     }
 
+    // Every page of the menu drawn, in page order (an empty input for a page that is gone).
+    std::vector<MenuVobInput> DrawMenus() const
+    {
+        std::vector<MenuVobInput> drawn;
+        for (int k = 0; k < m_nav.GetPageCount(); ++k)
+            drawn.push_back(m_nav.GetPage(k) ? DrawMenu(k) : MenuVobInput{});
+        return drawn;
+    }
+
 private:
     bool RunSteps(QString* error);
     // Makes the folder and its missing parents, noting them (innermost first).
@@ -174,12 +184,14 @@ private:
     bool EncodeTitles(std::vector<TitleInput>& inputs, QString* error);
     bool EncodeTitle(CAlbum* album, const QString& path, TitleInput& input, double from, double to, QString* error);
     bool MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& loops, QString* error);
+    MenuVobInput DrawMenu(int page) const;
     bool WriteTarget(QString* error);
     bool MoveIntoFolder(QString* error);
 
     const CProject& m_project;
     const MakerOptions& m_options;
     IProgress* m_progress;
+    const std::vector<MenuVobInput>* m_drawnMenus; // drawn beforehand, or null
     CMenuNavigation m_nav;
     StreamAttributes m_titleAttr;
     StreamAttributes m_menuAttr;
@@ -336,12 +348,8 @@ bool CDvdMaker::CRun::MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& 
             return false;
         }
         Status(FormatUiText(kTextMenuStatus, QString::number(k + 1)));
-        const std::vector<CMenuNavigation::Button> buttons = m_nav.GetButtons(k);
-        std::vector<Command> commands;
-        commands.reserve(buttons.size());
-        for (const CMenuNavigation::Button& button : buttons)
-            commands.push_back(ButtonCommand(m_nav, k, button));
-        const MenuVobInput input = RenderMenuPage(*page, buttons, commands, m_menuAttr, m_select, m_action);
+        const bool drawn = m_drawnMenus && size_t(k) < m_drawnMenus->size();
+        const MenuVobInput input = drawn ? (*m_drawnMenus)[size_t(k)] : DrawMenu(k);
         const QString path = m_work->filePath(QStringLiteral("mpeg/menu-%1.mpg").arg(k + 1));
         CStageProgress stage(m_progress, kTitlesEnd + (kMenusEnd - kTitlesEnd) * k / pages,
                              kTitlesEnd + (kMenusEnd - kTitlesEnd) * (k + 1) / pages);
@@ -356,6 +364,16 @@ bool CDvdMaker::CRun::MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& 
         loops.push_back(!input.musicPath.isEmpty());
     }
     return true;
+}
+
+MenuVobInput CDvdMaker::CRun::DrawMenu(int k) const
+{
+    const std::vector<CMenuNavigation::Button> buttons = m_nav.GetButtons(k);
+    std::vector<Command> commands;
+    commands.reserve(buttons.size());
+    for (const CMenuNavigation::Button& button : buttons)
+        commands.push_back(ButtonCommand(m_nav, k, button));
+    return RenderMenuPage(*m_nav.GetPage(k), buttons, commands, m_menuAttr, m_select, m_action);
 }
 
 bool CDvdMaker::CRun::MoveIntoFolder(QString* error)
@@ -526,6 +544,11 @@ QString CDvdMaker::VolumeIdFor(const QString& name)
     return id.isEmpty() ? QStringLiteral("DVD") : id;
 }
 
+void CDvdMaker::DrawMenus()
+{
+    m_drawnMenus = CRun(m_project, m_options, nullptr).DrawMenus();
+}
+
 bool CDvdMaker::Make(IProgress* progress)
 {
     m_error.clear();
@@ -559,7 +582,7 @@ bool CDvdMaker::Make(IProgress* progress)
     bool made = false;
     {
         // The run's work folder goes with it, whatever the outcome.
-        CRun run(m_project, m_options, progress);
+        CRun run(m_project, m_options, progress, &m_drawnMenus);
         made = run.Run(&error);
     }
     if (!made) {

@@ -11,6 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "output/dvd/MenuVob.h"
+
+#include <vector>
+
 class CProject;
 class IProgress;
 
@@ -43,6 +47,11 @@ public:
     int EstimateUnits() const;
     bool FitsDisc() const { return EstimateUnits() <= m_options.discUnits; }
 
+    // Draws the menu pages now, on the calling thread, for the next Make to use: the page
+    // items' pictures are shared with the windows that show them, so a Make on a worker has
+    // its menus drawn first on the windows' thread. Without it Make draws them itself.
+    void DrawMenus();
+
     // Makes the disc, reporting percent and a status text naming the album or menu being
     // made. False when it was stopped (Progress returned 0: GetError is empty) or failed
     // (GetError says why). Refuses, before anything is written, a project without albums
@@ -63,6 +72,7 @@ private:
 
     const CProject& m_project;
     MakerOptions m_options;
+    std::vector<MenuVobInput> m_drawnMenus;
     QString m_error;
     bool m_stopped = false;
     bool m_tooBig = false;
