@@ -515,7 +515,9 @@ TEST_F(TMpgEngineTest, LeftOversOfAKilledEncodeGoAtTheNextEncode)
     // Killed in turn, it leaves nothing once the channels are swept.
     ::kill(running.Pid(), SIGKILL);
     running.Wait();
-    EXPECT_GE(CIPC::RemoveStaleChannels(), 1);
+    // Another test's program may sweep them first (every start does): what counts is that
+    // none is left.
+    CIPC::RemoveStaleChannels();
     EXPECT_EQ(SharedObjectsOf(runningLead), QStringList());
 }
 
