@@ -14,6 +14,7 @@
 #include "dialogs/DlgMakeDvd.h"
 #include "dialogs/DlgMissSearch.h"
 #include "dialogs/DlgSelectSet.h"
+#include "platform/EndSignals.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/output/dvd/DiscFolder.h"
 #include "tests/output/dvd/MakerProject.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <set>
 
@@ -190,6 +192,60 @@ TEST_F(MakeDvdWindow, SideBarButtonOpensItAndCancelStopsTheRunLeavingNothing)
     ASSERT_EQ(answerer.texts.size(), 1u);
     EXPECT_TRUE(answerer.texts[0].contains(QStringLiteral("stopped"))) << answerer.texts[0].toStdString();
     EXPECT_EQ(makertest::Entries(out.path()), QStringList());
+}
+
+// SIGTERM while the window's run is under way: the program ends at once, without questions,
+// and leaves neither the new image nor its work folder; the earlier image stays as it was.
+TEST_F(MakeDvdWindow, ASignalDuringTheRunEndsTheProgramAndLeavesTheEarlierImage)
+{
+    project = dir.filePath(QStringLiteral("trip.ovt"));
+    ASSERT_NO_FATAL_FAILURE(makertest::WriteProject(project, makertest::Shape{{{12, 12}}, 2.0, 1.0}));
+    QTemporaryDir out;
+    const QString iso = out.filePath(QStringLiteral("-the \"trip\".iso"));
+    {
+        QFile earlier(iso);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier image");
+    }
+    BoxAnswerer boxes(IDYES); // replacing the earlier image
+    CKestrovaApp program(apptest::TestOptions(fileDialog));
+    platform::EndSignals watcher([&program](int signal) { program.EndOnSignal(signal); });
+    ASSERT_TRUE(watcher.IsWatching());
+    bool opened = false;
+    bool started = false;
+    bool signalled = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* choice = qobject_cast<CDlgSelectSet*>(modal))
+            choice->accept();
+        // Once the window is up and waits for the person, the File menu's command.
+        CMainFrame* window = program.GetMainFrame();
+        if (!modal && !opened && window && window->isVisible()) {
+            opened = true;
+            QTimer::singleShot(0, [window] { window->OnCmdMsg(kCmdMakeDvd, nullptr); });
+        }
+        auto* dialog = qobject_cast<CDlgMakeDvd*>(modal);
+        if (!dialog || signalled)
+            return;
+        if (!started) {
+            started = true;
+            TypePath(*dialog, iso);
+            QTest::mouseClick(dialog->MakeButton(), Qt::LeftButton);
+        } else if (dialog->IsRunning() && dialog->ProgressBar()->GetPos() > 2) {
+            signalled = true;
+            std::raise(SIGTERM);
+        }
+    });
+    watch.start();
+    EXPECT_EQ(program.Run({project}), 128 + SIGTERM);
+    EXPECT_TRUE(signalled);
+    EXPECT_FALSE(program.GetMainFrame() && program.GetMainFrame()->isVisible());
+    QFile earlier(iso);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "the earlier image");
+    EXPECT_EQ(makertest::Entries(out.path()), QStringList{QFileInfo(iso).fileName()});
 }
 
 // What the dialog says before it starts: the missing media by name (nothing starts), and
