@@ -1,7 +1,9 @@
 # Helpers shared by every folder.
 #
 # quillary_library(<target> [DEPS <libs>...])
-#   One static library of all .cpp files in the calling folder (sub-folders excluded).
+#   One library of all .cpp files in the calling folder (sub-folders excluded): static, or
+#   shared in the sanitizer build, where a static copy in each of the hundreds of test
+#   programs, with the sanitizer's padding round every constant, filled tens of gigabytes.
 # quillary_tests(<folder> [DEPS <libs>...])
 #   One test program per tests/<folder>/*_test.cpp, run through CTest in the isolated
 #   test environment.
@@ -12,7 +14,7 @@ function(quillary_library target)
   list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
   if(_srcs)
     file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    add_library(${target} STATIC ${_all})
+    add_library(${target} ${QUILLARY_LIBRARY_TYPE} ${_all})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
