@@ -17,8 +17,16 @@
 // Measured (16 cores, shared, load 1-5; median of 3 per run): with the heap's default
 // growing threshold for mapped blocks, disc 436-466 MB against 326-333 MB for one album
 // (1.31-1.41), export 3.32-3.64 s, x_export 1.00-1.07. With the threshold fixed at program
-// start: disc 233-236 MB against 262-265 MB (0.89), export 3.88-4.36 s, x_export 1.02-1.09:
-// the export pays for fresh mappings of its frame buffers.
+// start: disc 233-236 MB against 262-265 MB (0.89), export 3.88-4.36 s, x_export 1.02-1.09.
+// What it paid for was the video encoder's picture of every frame (720 x 576 4:2:0, below the
+// threshold): the heap's top was trimmed after each one and grown again for the next, about
+// 150 fresh pages a frame; then every picture file opened was copied whole by the JPEG
+// decoder into a fresh mapping. With the encoder's pictures from a pool of its own and the
+// decoder keeping its source's bytes, five runs of the three beside each other (load 3-6):
+// export 2.77-3.67 s (fixed threshold without them 2.94-4.12, the default heap 2.67-3.64; on
+// average 1.04 x the default heap's time, against 1.12 before), export peak 263-264 MB, disc
+// 232-233 MB (0.88), x_export 1.02-1.09. Still mapped afresh: each picture file read whole
+// for its information and EXIF data (twice as often as there are slides, the lanes asking at once).
 #include "bench/support/BenchAlbum.h"
 
 #include "core/AppModelHooks.h"
