@@ -384,6 +384,24 @@ int64_t LocalTime(int y, int mo, int d, int h, int mi, int s)
 
 } // namespace
 
+// Reading a picture's EXIF data gives its facts with the same reading: they are there for
+// the facts cache, as a reading of their own would give them.
+TEST(JpegDecoder, ExifReadingGivesTheFactsToo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("facts.jpg"));
+    ASSERT_TRUE(WriteFile(path, EncodeJpeg(Quadrants(40, 24), 90, MakeExif("2021:07:04 15:30:45", nullptr, 1))));
+    ASSERT_EQ(GetVidInfoCache().Find(path), nullptr);
+    int64_t t = 0;
+    ASSERT_TRUE(GetExifDate(path, &t));
+    const auto facts = GetVidInfoCache().Find(path);
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->GetWidth(), 40);
+    EXPECT_EQ(facts->GetHeight(), 24);
+    EXPECT_EQ(facts->m_hasSound, 0);
+    EXPECT_EQ(PLAnyDecoder::GetInfo(path), facts);
+}
+
 TEST(JpegDecoder, ExifDateRule)
 {
     QTemporaryDir dir;
