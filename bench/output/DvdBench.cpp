@@ -21,12 +21,12 @@
 // What it paid for was the video encoder's picture of every frame (720 x 576 4:2:0, below the
 // threshold): the heap's top was trimmed after each one and grown again for the next, about
 // 150 fresh pages a frame; then every picture file opened was copied whole by the JPEG
-// decoder into a fresh mapping. With the encoder's pictures from a pool of its own and the
-// decoder keeping its source's bytes, five runs of the three beside each other (load 3-6):
-// export 2.77-3.67 s (fixed threshold without them 2.94-4.12, the default heap 2.67-3.64; on
-// average 1.04 x the default heap's time, against 1.12 before), export peak 263-264 MB, disc
-// 232-233 MB (0.88), x_export 1.02-1.09. Still mapped afresh: each picture file read whole
-// for its information and EXIF data (twice as often as there are slides, the lanes asking at once).
+// decoder into a fresh mapping, and read whole once for its EXIF data and once more for its
+// facts. With the encoder's pictures from a pool of its own, the decoder keeping its
+// source's bytes and one reading for both, six runs beside the default heap (load 3-6):
+// export 3.59-3.99 s against 3.85-4.27 s (0.87-1.02 x), export peak 263-264 MB, disc
+// 232-233 MB (0.88), x_export 1.02-1.08. (Without the three, beside each other: the fixed
+// threshold 1.09-1.23 x the default heap's export time.)
 #include "bench/support/BenchAlbum.h"
 
 #include "core/AppModelHooks.h"
