@@ -512,9 +512,9 @@ void PLJPEGDecoder::Open(PLDataSource& src)
     CheckPictureSize(width, height);
 
     if (dcOnly)
-        m_bytes = DcScansOnly(data, size, scans);
-    else
-        m_bytes.assign(data, data + size);
+        m_bytes = std::make_shared<const std::vector<uint8_t>>(DcScansOnly(data, size, scans));
+    else if (!(m_bytes = src.ShareBytes()))
+        m_bytes = std::make_shared<const std::vector<uint8_t>>(data, data + size);
     auto captured = std::make_unique<PLExif>();
     if (captured->ReadData(exif.data(), exif.size()))
         m_exif = std::move(captured);
@@ -525,12 +525,12 @@ void PLJPEGDecoder::Open(PLDataSource& src)
 
 void PLJPEGDecoder::GetImage(PLBmp& bmp)
 {
-    if (m_bytes.empty())
+    if (!m_bytes || m_bytes->empty())
         throw PLTextException(PL_ERRDECODER, "NULL decoder.");
     CheckTarget(bmp);
     std::vector<uint8_t> cmykRow(size_t(m_width) * 4);
     JpegError err;
-    if (!Decode(m_bytes.data(), m_bytes.size(), m_factor, m_dcOnly, bmp.GetLineArray(), m_width, m_height,
+    if (!Decode(m_bytes->data(), m_bytes->size(), m_factor, m_dcOnly, bmp.GetLineArray(), m_width, m_height,
                 cmykRow.data(), &err))
         Fail("ijlRead Error", err);
     if (err.truncated) {
@@ -542,8 +542,7 @@ void PLJPEGDecoder::GetImage(PLBmp& bmp)
 
 void PLJPEGDecoder::Close()
 {
-    m_bytes.clear();
-    m_bytes.shrink_to_fit();
+    m_bytes.reset();
     m_exif.reset();
     m_factor = 1;
     m_dcOnly = false;

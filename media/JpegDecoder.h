@@ -30,7 +30,8 @@ public:
     static int ChooseFactor(int width, int height, int requestedWidth, int requestedHeight);
 
 private:
-    std::vector<uint8_t> m_bytes;
+    // The file's bytes, shared with the source that read them when it can share them.
+    std::shared_ptr<const std::vector<uint8_t>> m_bytes;
     int m_factor = 1;
     bool m_dcOnly = false; // m_bytes holds a progressive file's DC scans alone
     std::unique_ptr<PLExif> m_exif;

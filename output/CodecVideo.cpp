@@ -1,6 +1,7 @@
 // The MPEG-1/MPEG-2 video encoder of the codec library.
 #include "output/CodecLib.h"
 #include "output/CodecReport.h"
+#include "output/FramePool.h"
 
 #include "media/FFmpegSupport.h"
 
@@ -212,6 +213,8 @@ struct VideoEncoder {
     VideoSettings settings;
     int frameCount;
     FfCodecPtr ctx;
+    // The pictures the coder is handed, taken again once it lets go of them.
+    std::unique_ptr<FramePool> picturePool;
     FfFramePtr frame;
     FfFramePtr input = FfMakeFrame(); // a copy of the caller's pixels
     FfSwsPtr sws;
@@ -289,8 +292,7 @@ bool VideoEncoder::Open()
     }
     const AVCodec* codec = avcodec_find_encoder(s.mpeg2Syntax ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
     ctx.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
-    frame = FfMakeFrame();
-    if (!ctx || !frame) {
+    if (!ctx) {
         report.Error("The video encoder is not available.");
         return false;
     }
@@ -338,10 +340,11 @@ bool VideoEncoder::Open()
         report.Error(AvText("The video encoder cannot be set up", r));
         return false;
     }
-    frame->format = c->pix_fmt;
-    frame->width = c->width;
-    frame->height = c->height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) {
+    // In use at once: the one being converted, two waiting for the worker, the one it codes
+    // and those the coder holds back to reorder around its B pictures.
+    picturePool = std::make_unique<FramePool>(c->pix_fmt, c->width, c->height, c->max_b_frames + 6);
+    frame = picturePool->Take();
+    if (!frame) {
         report.Error("Out of memory for the video encoder.");
         return false;
     }
@@ -499,20 +502,17 @@ int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, 
             return -1;
         }
     }
-    // The picture the encoder still holds stays its own: a new one is taken instead of a
-    // copy of it, which the conversion would overwrite anyway.
-    AVFrame* f = e->frame.get();
-    if (!av_frame_is_writable(f)) {
-        av_frame_unref(f);
-        f->format = c->pix_fmt;
-        f->width = c->width;
-        f->height = c->height;
-        if (av_frame_get_buffer(f, 0) < 0) {
+    // The picture the encoder still holds stays its own: another one is taken from the pool
+    // instead of a copy of it, which the conversion would overwrite anyway.
+    if (!av_frame_is_writable(e->frame.get())) {
+        e->frame = e->picturePool->Take();
+        if (!e->frame) {
             e->report.Error("Out of memory for the video encoder.");
             e->failed = true;
             return -1;
         }
     }
+    AVFrame* f = e->frame.get();
     // The scaler reads whole vectors past the end of a row, so the caller's pixels are
     // copied into a frame of FFmpeg's own (padded and aligned) first.
     AVFrame* in = e->input.get();

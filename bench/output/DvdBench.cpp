@@ -17,8 +17,16 @@
 // Measured (16 cores, shared, load 1-5; median of 3 per run): with the heap's default
 // growing threshold for mapped blocks, disc 436-466 MB against 326-333 MB for one album
 // (1.31-1.41), export 3.32-3.64 s, x_export 1.00-1.07. With the threshold fixed at program
-// start: disc 233-236 MB against 262-265 MB (0.89), export 3.88-4.36 s, x_export 1.02-1.09:
-// the export pays for fresh mappings of its frame buffers.
+// start: disc 233-236 MB against 262-265 MB (0.89), export 3.88-4.36 s, x_export 1.02-1.09.
+// What it paid for was the video encoder's picture of every frame (720 x 576 4:2:0, below the
+// threshold): the heap's top was trimmed after each one and grown again for the next, about
+// 150 fresh pages a frame; then every picture file opened was copied whole by the JPEG
+// decoder into a fresh mapping, and read whole once for its EXIF data and once more for its
+// facts. With the encoder's pictures from a pool of its own, the decoder keeping its
+// source's bytes and one reading for both, six runs beside the default heap (load 3-6):
+// export 3.59-3.99 s against 3.85-4.27 s (0.87-1.02 x), export peak 263-264 MB, disc
+// 232-233 MB (0.88), x_export 1.02-1.08. (Without the three, beside each other: the fixed
+// threshold 1.09-1.23 x the default heap's export time.)
 #include "bench/support/BenchAlbum.h"
 
 #include "core/AppModelHooks.h"

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -126,6 +127,38 @@ TEST(JpegDecoder, RequestedSizeThroughTheFrontEnd)
     ASSERT_TRUE(dec.OpenFile2(path));
     EXPECT_EQ(dec.GetWidth(), 200);
     EXPECT_EQ(dec.GetHeight(), 150);
+}
+
+// The decoder decodes from the bytes it was opened on after its source is gone: a file's
+// bytes it shares with the source that read them, bytes the caller holds it copies (the
+// caller may overwrite them at once).
+TEST(JpegDecoder, DecodesAfterItsSourceIsGone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.jpg"));
+    const Bytes jpg = EncodeJpeg(Quadrants(64, 48), 90);
+    ASSERT_TRUE(WriteFile(path, jpg));
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "file source" : "caller's bytes");
+        PLJPEGDecoder dec;
+        if (fromFile) {
+            PLFileSource src(path);
+            dec.Open(src);
+        } else {
+            Bytes held = jpg;
+            PLMemSource src(held.data(), held.size());
+            dec.Open(src);
+            std::fill(held.begin(), held.end(), uint8_t(0));
+        }
+        PLAnyInvBmp bmp;
+        dec.MakeBmp(bmp);
+        ASSERT_EQ(bmp.GetWidth(), 64);
+        EXPECT_NEAR(bmp.GetLine(0)[2], 255, 4); // top-left red
+        EXPECT_NEAR(bmp.GetLine(0)[0], 0, 4);
+        const uint8_t* br = bmp.GetLine(47) + 63 * 4;
+        EXPECT_NEAR(br[0], 255, 4); // bottom-right white
+        EXPECT_NEAR(br[1], 255, 4);
+    }
 }
 
 TEST(JpegDecoder, WrongTargetIsRefused)
@@ -350,6 +383,24 @@ int64_t LocalTime(int y, int mo, int d, int h, int mi, int s)
 }
 
 } // namespace
+
+// Reading a picture's EXIF data gives its facts with the same reading: they are there for
+// the facts cache, as a reading of their own would give them.
+TEST(JpegDecoder, ExifReadingGivesTheFactsToo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("facts.jpg"));
+    ASSERT_TRUE(WriteFile(path, EncodeJpeg(Quadrants(40, 24), 90, MakeExif("2021:07:04 15:30:45", nullptr, 1))));
+    ASSERT_EQ(GetVidInfoCache().Find(path), nullptr);
+    int64_t t = 0;
+    ASSERT_TRUE(GetExifDate(path, &t));
+    const auto facts = GetVidInfoCache().Find(path);
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->GetWidth(), 40);
+    EXPECT_EQ(facts->GetHeight(), 24);
+    EXPECT_EQ(facts->m_hasSound, 0);
+    EXPECT_EQ(PLAnyDecoder::GetInfo(path), facts);
+}
 
 TEST(JpegDecoder, ExifDateRule)
 {
