@@ -1,4 +1,5 @@
 #include "output/Mcl.h"
+#include "output/FramePool.h"
 
 #include "media/FFmpegSupport.h"
 
@@ -158,6 +159,8 @@ struct Handle {
     FfCodecPtr vctx, actx;
     AVStream* vst = nullptr;
     AVStream* ast = nullptr;
+    // The pictures the coder is handed, taken again once it lets go of them.
+    std::unique_ptr<mcodec::FramePool> vpool;
     FfFramePtr vframe, aframe;
     FfPacketPtr packet;
     FfSwsPtr sws;
@@ -403,11 +406,10 @@ bool Handle::OpenVideo()
     vst->codecpar->codec_tag = c->codec_tag;
     vst->sample_aspect_ratio = pixelAspect;
     vst->time_base = c->time_base;
-    vframe = FfMakeFrame();
-    vframe->format = c->pix_fmt;
-    vframe->width = width;
-    vframe->height = height;
-    if (av_frame_get_buffer(vframe.get(), 0) < 0)
+    // In use at once: the one being converted and those the coder holds back to reorder.
+    vpool = std::make_unique<mcodec::FramePool>(c->pix_fmt, width, height, c->max_b_frames + 4);
+    vframe = vpool->Take();
+    if (!vframe)
         return Fail("Out of memory for the video encoder.");
     return true;
 }
@@ -510,9 +512,16 @@ void MclSourceSetPixels(Handle* h, const uint8_t* pixels, int stride, int width,
         h->swsH = rows;
         h->swsFmt = fmt;
     }
-    if (!h->sws || av_frame_make_writable(h->vframe.get()) < 0) {
+    if (!h->sws) {
         h->sourceFailed = true;
         h->Fail("The pictures cannot be converted.");
+        return;
+    }
+    // The picture the coder still holds stays its own: the conversion writes the whole of
+    // another one from the pool instead of a copy of it.
+    if (!av_frame_is_writable(h->vframe.get()) && !(h->vframe = h->vpool->Take())) {
+        h->sourceFailed = true;
+        h->Fail("Out of memory for the video encoder.");
         return;
     }
     // The scaler reads whole vectors past the end of a row: it reads from a padded copy.
@@ -691,6 +700,7 @@ int MclConvert(Handle* h)
     h->swr.reset();
     h->fifo.reset();
     h->vframe.reset();
+    h->vpool.reset();
     h->aframe.reset();
     h->packet.reset();
     return r;
