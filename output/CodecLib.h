@@ -186,6 +186,12 @@ void VideoDefaults(VideoSettings* s, int vendorType, int pal);
 void VideoApplyLevel(VideoSettings* s, int level);
 // Null on failure (reported through err_printf).
 VideoEncoder* VideoCreate(ResourceProc proc, void* context, const VideoSettings* s, int frameCount);
+// Pictures (counted from 0) that must each begin a closed GOP, before the first picture;
+// the encoder places its other GOP starts around them, within the settings' GOP length
+// and, for a DVD, so that each of them can begin a VOBU (a multiplexer begins one at a GOP
+// at least 0.4 s after the last). Without it the encoder places every GOP itself. 0 on
+// success.
+int VideoSetGopStarts(VideoEncoder* e, const int* pictures, int count);
 int VideoBegin(VideoEncoder* e, bufstream* out);
 // One picture, top row first, 32-bit (kBGR4) or 24-bit (kBGR3); 0 when accepted.
 int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, int height, uint32_t fourcc);

@@ -2,6 +2,7 @@
 #include "output/CodecLib.h"
 #include "output/CodecReport.h"
 #include "output/FramePool.h"
+#include "output/GopPlan.h"
 
 #include "media/FFmpegSupport.h"
 
@@ -229,6 +230,9 @@ struct VideoEncoder {
     PictureRecord pendingRecord{};
     bool hasPending = false;
     bool failed = false;
+    // The first picture of every GOP when they are planned (empty: the coder's own).
+    std::vector<int> gopStarts;
+    size_t nextGopStart = 0;
     std::unique_ptr<CodeWorker> worker;
 };
 
@@ -306,6 +310,10 @@ bool VideoEncoder::Open()
     const bool intraOnly = s.stillPicture || !s.predictive;
     c->gop_size = intraOnly ? 0 : std::max(1, int{s.gopSize});
     c->max_b_frames = intraOnly ? 0 : std::clamp(int{s.bFrames}, 0, 4);
+    // With a plan the planned pictures alone begin GOPs: the coder's own count, which
+    // begins one max_b_frames pictures before gop_size, lies past the longest planned GOP.
+    if (!intraOnly && !gopStarts.empty())
+        c->gop_size += c->max_b_frames + 1;
     c->qmin = std::clamp(int{s.qMin}, 1, 31);
     c->qmax = std::clamp(int{s.qMax}, c->qmin, 31);
     c->bit_rate = s.bitRate > 0 ? static_cast<int64_t>(s.bitRate) : AutoBitRate(s);
@@ -318,7 +326,8 @@ bool VideoEncoder::Open()
     }
     if (s.minBitRate > 0)
         c->rc_min_rate = static_cast<int64_t>(s.minBitRate);
-    if (s.closedGops)
+    // A planned GOP is entered directly: it is closed whatever the settings say.
+    if (s.closedGops || !gopStarts.empty())
         c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     if (s.fixedQuant) {
         c->flags |= AV_CODEC_FLAG_QSCALE;
@@ -367,6 +376,25 @@ VideoEncoder* VideoCreate(ResourceProc proc, void* context, const VideoSettings*
         return nullptr;
     }
     return e;
+}
+
+int VideoSetGopStarts(VideoEncoder* e, const int* pictures, int count)
+{
+    if (!e || e->pictures > 0 || e->worker || count < 0 || (count > 0 && !pictures))
+        return -1;
+    const VideoSettings& s = e->settings;
+    e->gopStarts.clear();
+    e->nextGopStart = 0;
+    if (count > 0 && !s.stillPicture && s.predictive) {
+        // A DVD multiplexer begins a VOBU at a GOP at least 0.4 s (36000 ticks of 90 kHz)
+        // after the last one.
+        const int ticks = s.pal ? 3600 : 3003;
+        const int minVobu = s.vendorType == kTypeDvd ? (36000 + ticks - 1) / ticks : 1;
+        e->gopStarts = PlanGopStarts(std::vector<int>(pictures, pictures + count), e->frameCount,
+                                     std::max(1, int{s.gopSize}), minVobu);
+    }
+    // The coder takes its GOP length when it opens.
+    return e->Open() ? 0 : -1;
 }
 
 int VideoBegin(VideoEncoder* e, bufstream* out)
@@ -541,6 +569,12 @@ int VideoPicture(VideoEncoder* e, const uint8_t* topRow, int stride, int width, 
     if (e->settings.fixedQuant)
         f->quality = c->global_quality;
     f->pict_type = e->settings.stillPicture ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    // A planned GOP start: the coder closes the GOP before it (its last pictures coded
+    // without B pictures that would look ahead) and begins a closed one here.
+    if (e->nextGopStart < e->gopStarts.size() && e->gopStarts[e->nextGopStart] == f->pts) {
+        f->pict_type = AV_PICTURE_TYPE_I;
+        ++e->nextGopStart;
+    }
     FfFramePtr ref(av_frame_clone(f));
     if (!ref) {
         e->report.Error("Out of memory for the video encoder.");

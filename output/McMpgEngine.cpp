@@ -129,6 +129,7 @@ int CMcMpgEngine::Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics
     if (video) {
         stage = std::make_unique<CVidEnc>(video, m_vendorType, m_vendorPal, m_wide, m_level, m_width, m_height,
                                           CodecContext{VendorResourceProc, this});
+        stage->SetGopStarts(m_gopStarts);
         if (!stage->Open()) {
             const std::string detail = m_error;
             m_error = LoadUiText(10142).toStdString();

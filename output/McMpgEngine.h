@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CVidMuxSrc;
 
@@ -30,6 +31,11 @@ public:
     // that its buttons show only where the highlight information lights them.
     void SetSubpicColours(uint32_t colourWord) { m_subpicColours = colourWord; }
 
+    // Frames of the video source (from 0) that must each begin a closed GOP, and on a DVD a
+    // VOBU, so that a cell can start on them (a title's chapters). None by default: the
+    // encoder places its GOPs itself.
+    void SetGopStarts(std::vector<int> frames) { m_gopStarts = std::move(frames); }
+
     int GetVendorType() const { return m_vendorType; }
     int GetVendorPal() const { return m_vendorPal; }
 
@@ -42,6 +48,7 @@ private:
     int m_vendorType = 4;
     int m_vendorPal = 0;
     std::optional<uint32_t> m_subpicColours;
+    std::vector<int> m_gopStarts;
     std::string m_error;
 };
 

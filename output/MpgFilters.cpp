@@ -134,6 +134,9 @@ int CVidEnc::Open()
     Close();
     m_encoder = VideoCreate(m_codec.proc, m_codec.context, &m_settings, m_frameCount);
     m_next = 0;
+    if (m_encoder && !m_still && !m_gopStarts.empty() &&
+        VideoSetGopStarts(m_encoder, m_gopStarts.data(), static_cast<int>(m_gopStarts.size())) != 0)
+        Close();
     return m_encoder != nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class IVideoSrc;
 
@@ -91,9 +92,12 @@ public:
     unsigned GetFifoSize() override { return 2097152; }
 
     const mcodec::VideoSettings& GetSettings() const { return m_settings; }
+    // Frames that must each begin a closed GOP (see mcodec::VideoSetGopStarts); taken at Open.
+    void SetGopStarts(std::vector<int> frames) { m_gopStarts = std::move(frames); }
 
 private:
     IVideoSrc* m_video;
+    std::vector<int> m_gopStarts;
     mcodec::VideoSettings m_settings{};
     mcodec::VideoEncoder* m_encoder = nullptr;
     CodecContext m_codec;

@@ -269,13 +269,17 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
         *error = FormatUiText(kTextAlbumFailed, name);
         return false;
     }
-    // A chapter where each slide begins (its transition in), as the frame source counts.
+    // A chapter where each slide begins (its transition in), as the frame source counts;
+    // a GOP and VOBU begin on that frame, so that the chapter's cell starts on it.
     input.mpeg = path;
     input.chapterStarts.clear();
+    std::vector<int> slideFrames;
     if (const CAlbumDirector* director = frames.GetDirector())
         for (const CAlbumSegment& segment : director->GetSegments())
-            if (segment.kind == CAlbumSegment::kDisplay && segment.slide)
+            if (segment.kind == CAlbumSegment::kDisplay && segment.slide) {
                 input.chapterStarts.push_back(segment.slideStart / fps);
+                slideFrames.push_back(segment.slideStart);
+            }
     if (input.chapterStarts.empty() || input.chapterStarts.front() != 0.0)
         input.chapterStarts.insert(input.chapterStarts.begin(), 0.0);
     input.chapterStarts.erase(std::unique(input.chapterStarts.begin(), input.chapterStarts.end()),
@@ -297,6 +301,7 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
     engine.SetAudioKind(m_titleAttr.lpcm ? CMpgEncodeEngine::kAudioLpcm : CMpgEncodeEngine::kAudioMpeg);
     engine.SetAudioRate(kDvdAudioRate);
     engine.SetQuality(CMpgEncodeEngine::kMaxQuality);
+    engine.SetGopStarts(std::move(slideFrames));
     CStageProgress stage(m_progress, from, to);
     const int result = engine.Encode(&frames, sound.get(), nullptr, QFile::encodeName(path).constData(), &stage);
     sound->Close();
