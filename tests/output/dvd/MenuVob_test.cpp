@@ -15,6 +15,7 @@
 
 #include "tests/controls/ReviewPictures.h"
 #include "tests/output/Probe.h"
+#include "tests/output/dvd/MenuPictures.h"
 
 extern "C" {
 #include <dvdread/nav_read.h>
@@ -34,6 +35,10 @@ namespace {
 
 using dvd::Command;
 using dvd::MenuButtonSpec;
+using menupictures::DecodeSubpics;
+using menupictures::Subpic;
+using menupictures::YCrCbToRgb;
+using menupictures::YuvToImage;
 
 // The colours of the background's four quarters and of the first button's picture (0xRRGGBB).
 constexpr QRgb kQuarters[4] = {0x2040C0, 0xE0C020, 0x20A040, 0x803090};
@@ -74,80 +79,6 @@ std::vector<pci_t> ReadPcis(const QString& path)
         navRead_PCI(&pci, p + 45);
         out.push_back(pci);
     }
-    return out;
-}
-
-// A palette entry (0x00YYCrCb) as a colour.
-QRgb YCrCbToRgb(uint32_t e)
-{
-    const double Y = ((e >> 16) & 0xFF) - 16.0, V = ((e >> 8) & 0xFF) - 128.0, U = (e & 0xFF) - 128.0;
-    const auto c = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
-    return qRgb(c(1.164 * Y + 1.596 * V), c(1.164 * Y - 0.392 * U - 0.813 * V), c(1.164 * Y + 2.017 * U));
-}
-
-// A decoded 4:2:0 picture.
-QImage YuvToImage(const AVFrame& f)
-{
-    QImage out(f.width, f.height, QImage::Format_RGB32);
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) {
-            const uint32_t y8 = f.data[0][y * f.linesize[0] + x];
-            const uint32_t cb = f.data[1][(y / 2) * f.linesize[1] + x / 2];
-            const uint32_t cr = f.data[2][(y / 2) * f.linesize[2] + x / 2];
-            out.setPixel(x, y, YCrCbToRgb(y8 << 16 | cr << 8 | cb));
-        }
-    return out;
-}
-
-// The sub-picture units of the file, decoded.
-struct Subpic {
-    int x = 0, y = 0, w = 0, h = 0;
-    std::vector<uint8_t> pixels; // values 0..3
-    bool menu = false;           // shown at once, without waiting for a start time
-    int maxAlpha = 0;            // of the colours the unit itself gives its pixel values
-    int at(int px, int py) const { return pixels[static_cast<size_t>(py - y) * w + (px - x)]; }
-};
-
-std::vector<Subpic> DecodeSubpics(const QString& path)
-{
-    std::vector<Subpic> out;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return out;
-    avformat_find_stream_info(fmt, nullptr);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* pkt = av_packet_alloc();
-    while (av_read_frame(fmt, pkt) >= 0) {
-        if (fmt->streams[pkt->stream_index]->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE) {
-            AVSubtitle sub{};
-            int got = 0;
-            if (avcodec_decode_subtitle2(ctx, &sub, &got, pkt) >= 0 && got) {
-                for (unsigned r = 0; r < sub.num_rects; ++r) {
-                    const AVSubtitleRect* rect = sub.rects[r];
-                    Subpic s;
-                    s.x = rect->x;
-                    s.y = rect->y;
-                    s.w = rect->w;
-                    s.h = rect->h;
-                    s.menu = sub.end_display_time == UINT32_MAX || sub.end_display_time == 0;
-                    for (int c = 0; c < std::min(rect->nb_colors, 4); ++c)
-                        s.maxAlpha =
-                            std::max<int>(s.maxAlpha, reinterpret_cast<const uint32_t*>(rect->data[1])[c] >> 24);
-                    for (int y = 0; y < rect->h; ++y)
-                        s.pixels.insert(s.pixels.end(), rect->data[0] + y * rect->linesize[0],
-                                        rect->data[0] + y * rect->linesize[0] + rect->w);
-                    out.push_back(std::move(s));
-                }
-                avsubtitle_free(&sub);
-            }
-        }
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    avformat_close_input(&fmt);
     return out;
 }
 
