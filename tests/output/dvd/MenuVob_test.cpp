@@ -10,6 +10,7 @@
 #include "core/ProjMenu.h"
 #include "core/Project.h"
 #include "core/Slide.h"
+#include "util/Settings.h"
 #include "output/McMpgEngine.h"
 #include "util/Progress.h"
 
@@ -278,10 +279,11 @@ TEST_F(MenuVobTest, PageIsDrawnIntoTheVideoFrameWithItsButtonShapes)
             EXPECT_EQ(r.height() % 2, 0);
             EXPECT_TRUE(QRect(0, 0, 720, h).contains(r));
             // The shape is the frame round the button: lit along its edges, clear inside
-            // and just outside.
+            // and just outside; the rectangle reaches a column past it.
             EXPECT_EQ(in.highlight.pixelIndex(r.center().x(), r.top() + 1), dvd::kMenuButtonIndex);
             EXPECT_EQ(in.highlight.pixelIndex(r.left(), r.center().y()), dvd::kMenuButtonIndex);
-            EXPECT_EQ(in.highlight.pixelIndex(r.right(), r.center().y()), dvd::kMenuButtonIndex);
+            EXPECT_EQ(in.highlight.pixelIndex(r.right() - 1, r.center().y()), dvd::kMenuButtonIndex);
+            EXPECT_EQ(in.highlight.pixelIndex(r.right(), r.center().y()), dvd::kMenuBackgroundIndex);
             EXPECT_EQ(in.highlight.pixelIndex(r.center().x(), r.center().y()), dvd::kMenuBackgroundIndex);
             EXPECT_EQ(in.highlight.pixelIndex(r.left() - 2, r.center().y()), dvd::kMenuBackgroundIndex);
         }
@@ -615,4 +617,159 @@ TEST(MenuVobProject, NewProjectsMainPageDrawsWithEveryButton)
     QString error;
     ASSERT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
     EXPECT_EQ(size_t(ReadPcis(path).front().hli.hl_gi.btn_ns), buttons.size());
+}
+
+namespace {
+
+// Where a set of pixels lies, to be told in a failure.
+std::string Bounds(const std::vector<QPoint>& points)
+{
+    QRect r;
+    for (const QPoint& p : points)
+        r |= QRect(p, QSize(1, 1));
+    return std::to_string(points.size()) + " pixels in " + std::to_string(r.left()) + "," + std::to_string(r.top()) +
+           " to " + std::to_string(r.right()) + "," + std::to_string(r.bottom());
+}
+
+QRect BoundsOf(const std::vector<QPoint>& points)
+{
+    QRect r;
+    for (const QPoint& p : points)
+        r |= QRect(p, QSize(1, 1));
+    return r;
+}
+
+// Both pictures side by side, a gap between them.
+QImage SideBySide(const QImage& left, const QImage& right)
+{
+    QImage out(left.width() + 16 + right.width(), std::max(left.height(), right.height()), QImage::Format_RGB32);
+    out.fill(0x808080);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, left);
+    painter.drawImage(left.width() + 16, 0, right);
+    return out;
+}
+
+} // namespace
+
+// A selected button as a player shows it against the frame Menu Preview draws round it:
+// the preview draws a selected item with its frame in the page's select colour
+// (CProjMenuPageItem::Draw with the frame); drawn at the menu's size, that frame is the
+// pixels the player lights, and both lie on the edge of the item's picture in the decoded
+// video. At PAL and NTSC heights, 4:3 and 16:9, and whichever way a player reads the
+// rectangle's end (its last pixel, or the first one past it).
+TEST(MenuHighlightFrame, PlayerLightsWhatThePreviewFramesOnTheButtonsPicture)
+{
+    QTemporaryDir dir;
+    QImage white(160, 120, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString picture = dir.filePath(QStringLiteral("white.png"));
+    ASSERT_TRUE(white.save(picture));
+    constexpr uint32_t kRed = 0x0000FF; // 0x00BBGGRR
+    const struct {
+        const char* name;
+        bool pal, wide;
+    } cases[] = {
+        {"pal_4x3", true, false}, {"ntsc_4x3", false, false}, {"pal_16x9", true, true}, {"ntsc_16x9", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteSettingInt(QStringLiteral("AspRatio"), c.wide ? 1 : 0));
+        // A picture button and a text button, framed round its rectangle, at odd places on black.
+        CProjMenuPage page{CProjMenuPage::MainPage, 0};
+        page.SetSelectColor(int(kRed));
+        page.SetItemCount(MenuItemLink, 2);
+        const MenuRect rects[2] = {{101, 103, 299, 251}, {451, 353, 637, 437}};
+        std::vector<CMenuNavigation::Button> buttons;
+        for (int i = 0; i < 2; ++i) {
+            CProjMenuPageItem* item = page.GetItem(MenuItemLink, i);
+            item->SetRect(rects[i]);
+            item->SetLinkIndex(i);
+            item->SetAction(MenuActionPlayAlbum, i, 0);
+            if (i == 0)
+                item->SetPicture(picture);
+            CMenuNavigation::Button b;
+            b.item = item;
+            b.rect = rects[i];
+            b.action = MenuActionPlayAlbum;
+            buttons.push_back(b);
+        }
+        dvd::StreamAttributes a;
+        a.pal = c.pal;
+        a.height = c.pal ? 576 : 480;
+        a.wide = c.wide;
+        a.subpicStreams = 1;
+        const dvd::MenuVobInput in =
+            dvd::RenderMenuPage(page, buttons, {CommandFor(1), CommandFor(2)}, a, page.GetSelectColor(), kAction);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".mpg"));
+        QString error;
+        ASSERT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
+
+        // The disc's menu as a player reads it.
+        const std::vector<pci_t> pcis = ReadPcis(path);
+        const std::vector<Subpic> subs = DecodeSubpics(path);
+        const QImage video = menupictures::FirstPicture(path);
+        ASSERT_FALSE(pcis.empty());
+        ASSERT_EQ(subs.size(), 1u);
+        ASSERT_EQ(video.size(), QSize(720, a.height));
+        const hli_t& hli = pcis.front().hli;
+        ASSERT_EQ(hli.hl_gi.btn_ns, 2);
+        const uint32_t select = hli.btn_colit.btn_coli[0][0];
+        const std::array<uint32_t, 16> palette = dvd::MenuPalette(in.selectColour, in.actionColour);
+
+        const double sx = 720 / 800.0, sy = a.height / 600.0;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE("button " + std::to_string(i + 1));
+            CProjMenuPageItem* item = page.GetItem(MenuItemLink, i);
+            // The preview's drawing of the page with this button selected.
+            QImage preview(720, a.height, QImage::Format_RGB32);
+            preview.fill(Qt::black);
+            {
+                QPainter painter(&preview);
+                for (int k = 0; k < 2; ++k) {
+                    CProjMenuPageItem* other = page.GetItem(MenuItemLink, k);
+                    other->SetFrameColor(page.GetSelectColor());
+                    other->Draw(painter, sx, sy, k == i ? 3 : 1);
+                }
+            }
+            std::vector<QPoint> framed;
+            for (int y = 0; y < preview.height(); ++y)
+                for (int x = 0; x < preview.width(); ++x)
+                    if (Pixel(preview, x, y) == 0xFF0000)
+                        framed.emplace_back(x, y);
+            ASSERT_FALSE(framed.empty());
+
+            const btni_t& bt = hli.btnit[i];
+            std::vector<QPoint> lit;
+            for (const bool endOutside : {false, true}) {
+                lit = menupictures::LitPixels(subs[0], int(bt.x_start), int(bt.y_start), int(bt.x_end),
+                                              int(bt.y_end), select, endOutside);
+                EXPECT_TRUE(lit == framed) << (endOutside ? "end read as the first pixel past it: " : "") << "lit "
+                                           << Bounds(lit) << ", the preview frames " << Bounds(framed);
+            }
+
+            if (i == 0) {
+                // The picture in the decoded video: white on black, its edge under the frame.
+                const QRect near = BoundsOf(framed).adjusted(-12, -12, 12, 12).intersected(video.rect());
+                std::vector<QPoint> bright;
+                for (int y = near.top(); y <= near.bottom(); ++y)
+                    for (int x = near.left(); x <= near.right(); ++x)
+                        if (qGray(video.pixel(x, y)) > 128)
+                            bright.emplace_back(x, y);
+                EXPECT_EQ(BoundsOf(bright), BoundsOf(framed)) << "the picture " << Bounds(bright);
+
+                // For the eye: the decoded frame with the button lit as a player lights it,
+                // beside the preview's drawing, and both at the picture's lower right corner.
+                QImage shown = video;
+                for (const QPoint& p : lit)
+                    shown.setPixel(p, menupictures::LitColour(subs[0], p, select, palette));
+                const QString name = QStringLiteral("menu_frame_") + QString::fromLatin1(c.name);
+                EXPECT_TRUE(review::Save(SideBySide(shown, preview), name, QStringLiteral("dvd")));
+                const QRect corner(BoundsOf(framed).bottomRight() - QPoint(11, 11), QSize(16, 16));
+                const auto zoom = [&](const QImage& image) { return image.copy(corner).scaled(corner.size() * 12); };
+                EXPECT_TRUE(review::Save(SideBySide(zoom(shown), zoom(preview)), name + QStringLiteral("_corner"),
+                                         QStringLiteral("dvd")));
+            }
+        }
+    }
+    ASSERT_TRUE(WriteSettingInt(QStringLiteral("AspRatio"), 0));
 }
