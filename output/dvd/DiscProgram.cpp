@@ -114,11 +114,15 @@ Command ButtonCommand(const CMenuNavigation& nav, int page, const CMenuNavigatio
 
 DiscProgram BuildDiscProgram(const CMenuNavigation& nav, const std::vector<bool>& pageLoops,
                              const std::vector<std::pair<int, int>>& titleCells,
-                             const std::array<uint32_t, 16>& menuPalette,
+                             const std::vector<std::array<uint32_t, 16>>& pagePalettes,
                              const std::array<uint32_t, 16>& titlePalette)
 {
     DiscProgram program;
     const int pages = nav.GetPageCount();
+    const auto paletteOf = [&](int k) {
+        return size_t(k) < pagePalettes.size() ? pagePalettes[size_t(k)] : std::array<uint32_t, 16>{};
+    };
+    const std::array<uint32_t, 16> menuPalette = paletteOf(0);
     const int titles = int(std::min(titleCells.size(), nav.GetTitles().size()));
     const bool menus = pages > 0;
     if (menus) {
@@ -126,7 +130,7 @@ DiscProgram BuildDiscProgram(const CMenuNavigation& nav, const std::vector<bool>
         program.firstPlay.pre.push_back(cmd::SetGprm(kRegPlayAll, 0));
         program.firstPlay.pre.push_back(cmd::JumpSsVmgmPgcn(1));
         for (int k = 0; k < pages; ++k)
-            program.menus.push_back(PagePgc(k, size_t(k) < pageLoops.size() && pageLoops[size_t(k)], menuPalette));
+            program.menus.push_back(PagePgc(k, size_t(k) < pageLoops.size() && pageLoops[size_t(k)], paletteOf(k)));
         program.menus.push_back(DispatchPgc(nav, 0, titles, menuPalette));
         program.menus.push_back(ReturnPgc(pages, menuPalette));
         for (int part = 1; part < DispatchParts(titles); ++part)

@@ -33,11 +33,13 @@ inline uint16_t ReturnPgcNumber(const CMenuNavigation& nav) { return uint16_t(na
 Command ButtonCommand(const CMenuNavigation& nav, int page, const CMenuNavigation::Button& b);
 
 // pageLoops[k]: page k has music and its menu loops, else its cell is a still until a
-// button. titleCells[t] = (first index into the title cells, count) of title t, one cell
-// per chapter. Menu page k is menu cell k and menu PGC k + 1.
+// button. pagePalettes[k]: the palette of page k's highlight (the menu PGCs that only
+// lead elsewhere take the first page's). titleCells[t] = (first index into the title
+// cells, count) of title t, one cell per chapter. Menu page k is menu cell k and menu
+// PGC k + 1.
 DiscProgram BuildDiscProgram(const CMenuNavigation& nav, const std::vector<bool>& pageLoops,
                              const std::vector<std::pair<int, int>>& titleCells,
-                             const std::array<uint32_t, 16>& menuPalette,
+                             const std::vector<std::array<uint32_t, 16>>& pagePalettes,
                              const std::array<uint32_t, 16>& titlePalette);
 
 } // namespace dvd

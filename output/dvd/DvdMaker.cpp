@@ -58,13 +58,6 @@ constexpr double kTitlesEnd = 85.0;
 constexpr double kMenusEnd = 90.0;
 constexpr double kAssemblyEnd = 95.0;
 
-// A colour of the settings (0x00BBGGRR) as 0x00RRGGBB.
-uint32_t RgbOfSetting(const char* key, uint32_t fallback)
-{
-    const auto c = static_cast<uint32_t>(GetSettingInt(QString::fromLatin1(key), int(fallback)));
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-
 // A part of the run's progress: 0..100 of the part maps into [from, to] of the whole.
 // The parts' own status texts give way to the maker's, which name the album or menu.
 class CStageProgress : public IProgress {
@@ -142,8 +135,8 @@ public:
         m_titleAttr.audioRate = kDvdAudioRate;
         m_menuAttr = m_titleAttr;
         m_menuAttr.subpicStreams = 1;
-        m_select = RgbOfSetting("MenuClrSel", 0x1212D4);
-        m_action = RgbOfSetting("MenuClrAct", 0x24E624);
+        // Each page's select colour is its own (CProjMenuPage::GetSelectColor).
+        m_action = static_cast<uint32_t>(GetSettingInt(QStringLiteral("MenuClrAct"), 0x24E624));
     }
 
     ~CRun()
@@ -183,7 +176,8 @@ private:
     bool MakeWorkFolder(QString* error);
     bool EncodeTitles(std::vector<TitleInput>& inputs, QString* error);
     bool EncodeTitle(CAlbum* album, const QString& path, TitleInput& input, double from, double to, QString* error);
-    bool MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& loops, QString* error);
+    bool MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& loops,
+                   std::vector<std::array<uint32_t, 16>>& palettes, QString* error);
     MenuVobInput DrawMenu(int page) const;
     bool WriteTarget(QString* error);
     bool MoveIntoFolder(QString* error);
@@ -195,8 +189,7 @@ private:
     CMenuNavigation m_nav;
     StreamAttributes m_titleAttr;
     StreamAttributes m_menuAttr;
-    uint32_t m_select = 0;
-    uint32_t m_action = 0;
+    uint32_t m_action = 0; // 0x00BBGGRR, as the settings hold it
     std::unique_ptr<QTemporaryDir> m_work;
     QString m_staging; // holds VIDEO_TS/ and AUDIO_TS/
     QStringList m_createdFolders;
@@ -343,7 +336,8 @@ bool CDvdMaker::CRun::EncodeTitles(std::vector<TitleInput>& inputs, QString* err
     return true;
 }
 
-bool CDvdMaker::CRun::MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& loops, QString* error)
+bool CDvdMaker::CRun::MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& loops,
+                                std::vector<std::array<uint32_t, 16>>& palettes, QString* error)
 {
     const int pages = m_nav.GetPageCount();
     for (int k = 0; k < pages; ++k) {
@@ -367,6 +361,7 @@ bool CDvdMaker::CRun::MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& 
         }
         mpegs.push_back(path);
         loops.push_back(!input.musicPath.isEmpty());
+        palettes.push_back(MenuPalette(input.selectColour, input.actionColour));
     }
     return true;
 }
@@ -378,7 +373,8 @@ MenuVobInput CDvdMaker::CRun::DrawMenu(int k) const
     commands.reserve(buttons.size());
     for (const CMenuNavigation::Button& button : buttons)
         commands.push_back(ButtonCommand(m_nav, k, button));
-    return RenderMenuPage(*m_nav.GetPage(k), buttons, commands, m_menuAttr, m_select, m_action);
+    const CProjMenuPage& page = *m_nav.GetPage(k);
+    return RenderMenuPage(page, buttons, commands, m_menuAttr, page.GetSelectColor(), m_action);
 }
 
 bool CDvdMaker::CRun::MoveIntoFolder(QString* error)
@@ -461,7 +457,8 @@ bool CDvdMaker::CRun::RunSteps(QString* error)
         return false;
     std::vector<QString> menuMpegs;
     std::vector<bool> pageLoops;
-    if (!MakeMenus(menuMpegs, pageLoops, error))
+    std::vector<std::array<uint32_t, 16>> pagePalettes;
+    if (!MakeMenus(menuMpegs, pageLoops, pagePalettes, error))
         return false;
 
     Status(LoadUiText(kTextAssembling));
@@ -485,7 +482,7 @@ bool CDvdMaker::CRun::RunSteps(QString* error)
     }
     std::array<uint32_t, 16> titlePalette{};
     titlePalette[1] = 0x00EB8080; // white
-    layout.program = BuildDiscProgram(m_nav, pageLoops, titleCells, MenuPalette(m_select, m_action), titlePalette);
+    layout.program = BuildDiscProgram(m_nav, pageLoops, titleCells, pagePalettes, titlePalette);
     if (!WriteIfoFiles(layout, videoTs, error))
         return false;
     if (m_progress && !m_progress->Progress(static_cast<int>(kAssemblyEnd))) {

@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -141,6 +143,7 @@ public:
                 dvdnav_still_skip(m_nav.get());
                 break;
             }
+            case DVDNAV_SPU_CLUT_CHANGE: std::memcpy(clut.data(), block, sizeof clut); break;
             case DVDNAV_WAIT: dvdnav_wait_skip(m_nav.get()); break;
             case DVDNAV_STOP: return Ending::kStop;
             default: break;
@@ -165,6 +168,8 @@ public:
     }
 
     std::vector<std::string> trace;
+    // The sub-picture palette (0x00YYCrCb) the player was last handed, as a PGC began.
+    std::array<uint32_t, 16> clut{};
     LogSink log;
 
 private:

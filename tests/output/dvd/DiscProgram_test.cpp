@@ -276,7 +276,7 @@ TEST_F(DiscProgramTest, ChaptersBeyondWhatATitleHoldsSpreadOverItsCells)
 {
     Make(TwoGroups());
     const dvd::DiscProgram program =
-        dvd::BuildDiscProgram(*nav, {}, {{0, 150}, {150, 99}, {249, 1}, {250, 2}}, Palette(), Palette());
+        dvd::BuildDiscProgram(*nav, {}, {{0, 150}, {150, 99}, {249, 1}, {250, 2}}, {Palette()}, Palette());
     const std::vector<int>& spread = program.titles[0].programs;
     ASSERT_EQ(spread.size(), 99u);
     EXPECT_EQ(spread.front(), 0);

@@ -48,8 +48,11 @@ protected:
         }
         ASSERT_TRUE(dvd::AssembleMenuVob(mpegs, disc.videoTs, layout.menuVobs, nullptr, &disc.error))
             << disc.error.toStdString();
+        std::vector<std::array<uint32_t, 16>> palettes;
+        for (const dvd::MenuVobInput& in : inputs)
+            palettes.push_back(dvd::MenuPalette(in.selectColour, in.actionColour));
         layout.program = dvd::BuildDiscProgram(*nav, std::vector<bool>(size_t(nav->GetPageCount()), false), titleCells,
-                                               dvd::MenuPalette(kSelect, kAction), discfolder::Palette());
+                                               palettes, discfolder::Palette());
         ASSERT_TRUE(dvd::WriteIfoFiles(layout, disc.videoTs, &disc.error)) << disc.error.toStdString();
     }
 

@@ -10,11 +10,13 @@
 #include "core/ProjMenu.h"
 #include "core/Project.h"
 #include "core/Slide.h"
+#include "util/Settings.h"
 #include "output/McMpgEngine.h"
 #include "util/Progress.h"
 
 #include "tests/controls/ReviewPictures.h"
 #include "tests/output/Probe.h"
+#include "tests/output/dvd/MenuPictures.h"
 
 extern "C" {
 #include <dvdread/nav_read.h>
@@ -34,6 +36,10 @@ namespace {
 
 using dvd::Command;
 using dvd::MenuButtonSpec;
+using menupictures::DecodeSubpics;
+using menupictures::Subpic;
+using menupictures::YCrCbToRgb;
+using menupictures::YuvToImage;
 
 // The colours of the background's four quarters and of the first button's picture (0xRRGGBB).
 constexpr QRgb kQuarters[4] = {0x2040C0, 0xE0C020, 0x20A040, 0x803090};
@@ -74,80 +80,6 @@ std::vector<pci_t> ReadPcis(const QString& path)
         navRead_PCI(&pci, p + 45);
         out.push_back(pci);
     }
-    return out;
-}
-
-// A palette entry (0x00YYCrCb) as a colour.
-QRgb YCrCbToRgb(uint32_t e)
-{
-    const double Y = ((e >> 16) & 0xFF) - 16.0, V = ((e >> 8) & 0xFF) - 128.0, U = (e & 0xFF) - 128.0;
-    const auto c = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
-    return qRgb(c(1.164 * Y + 1.596 * V), c(1.164 * Y - 0.392 * U - 0.813 * V), c(1.164 * Y + 2.017 * U));
-}
-
-// A decoded 4:2:0 picture.
-QImage YuvToImage(const AVFrame& f)
-{
-    QImage out(f.width, f.height, QImage::Format_RGB32);
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) {
-            const uint32_t y8 = f.data[0][y * f.linesize[0] + x];
-            const uint32_t cb = f.data[1][(y / 2) * f.linesize[1] + x / 2];
-            const uint32_t cr = f.data[2][(y / 2) * f.linesize[2] + x / 2];
-            out.setPixel(x, y, YCrCbToRgb(y8 << 16 | cr << 8 | cb));
-        }
-    return out;
-}
-
-// The sub-picture units of the file, decoded.
-struct Subpic {
-    int x = 0, y = 0, w = 0, h = 0;
-    std::vector<uint8_t> pixels; // values 0..3
-    bool menu = false;           // shown at once, without waiting for a start time
-    int maxAlpha = 0;            // of the colours the unit itself gives its pixel values
-    int at(int px, int py) const { return pixels[static_cast<size_t>(py - y) * w + (px - x)]; }
-};
-
-std::vector<Subpic> DecodeSubpics(const QString& path)
-{
-    std::vector<Subpic> out;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return out;
-    avformat_find_stream_info(fmt, nullptr);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* pkt = av_packet_alloc();
-    while (av_read_frame(fmt, pkt) >= 0) {
-        if (fmt->streams[pkt->stream_index]->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE) {
-            AVSubtitle sub{};
-            int got = 0;
-            if (avcodec_decode_subtitle2(ctx, &sub, &got, pkt) >= 0 && got) {
-                for (unsigned r = 0; r < sub.num_rects; ++r) {
-                    const AVSubtitleRect* rect = sub.rects[r];
-                    Subpic s;
-                    s.x = rect->x;
-                    s.y = rect->y;
-                    s.w = rect->w;
-                    s.h = rect->h;
-                    s.menu = sub.end_display_time == UINT32_MAX || sub.end_display_time == 0;
-                    for (int c = 0; c < std::min(rect->nb_colors, 4); ++c)
-                        s.maxAlpha =
-                            std::max<int>(s.maxAlpha, reinterpret_cast<const uint32_t*>(rect->data[1])[c] >> 24);
-                    for (int y = 0; y < rect->h; ++y)
-                        s.pixels.insert(s.pixels.end(), rect->data[0] + y * rect->linesize[0],
-                                        rect->data[0] + y * rect->linesize[0] + rect->w);
-                    out.push_back(std::move(s));
-                }
-                avsubtitle_free(&sub);
-            }
-        }
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    avformat_close_input(&fmt);
     return out;
 }
 
@@ -347,10 +279,11 @@ TEST_F(MenuVobTest, PageIsDrawnIntoTheVideoFrameWithItsButtonShapes)
             EXPECT_EQ(r.height() % 2, 0);
             EXPECT_TRUE(QRect(0, 0, 720, h).contains(r));
             // The shape is the frame round the button: lit along its edges, clear inside
-            // and just outside.
+            // and just outside; the rectangle reaches a column past it.
             EXPECT_EQ(in.highlight.pixelIndex(r.center().x(), r.top() + 1), dvd::kMenuButtonIndex);
             EXPECT_EQ(in.highlight.pixelIndex(r.left(), r.center().y()), dvd::kMenuButtonIndex);
-            EXPECT_EQ(in.highlight.pixelIndex(r.right(), r.center().y()), dvd::kMenuButtonIndex);
+            EXPECT_EQ(in.highlight.pixelIndex(r.right() - 1, r.center().y()), dvd::kMenuButtonIndex);
+            EXPECT_EQ(in.highlight.pixelIndex(r.right(), r.center().y()), dvd::kMenuBackgroundIndex);
             EXPECT_EQ(in.highlight.pixelIndex(r.center().x(), r.center().y()), dvd::kMenuBackgroundIndex);
             EXPECT_EQ(in.highlight.pixelIndex(r.left() - 2, r.center().y()), dvd::kMenuBackgroundIndex);
         }
@@ -684,4 +617,159 @@ TEST(MenuVobProject, NewProjectsMainPageDrawsWithEveryButton)
     QString error;
     ASSERT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
     EXPECT_EQ(size_t(ReadPcis(path).front().hli.hl_gi.btn_ns), buttons.size());
+}
+
+namespace {
+
+// Where a set of pixels lies, to be told in a failure.
+std::string Bounds(const std::vector<QPoint>& points)
+{
+    QRect r;
+    for (const QPoint& p : points)
+        r |= QRect(p, QSize(1, 1));
+    return std::to_string(points.size()) + " pixels in " + std::to_string(r.left()) + "," + std::to_string(r.top()) +
+           " to " + std::to_string(r.right()) + "," + std::to_string(r.bottom());
+}
+
+QRect BoundsOf(const std::vector<QPoint>& points)
+{
+    QRect r;
+    for (const QPoint& p : points)
+        r |= QRect(p, QSize(1, 1));
+    return r;
+}
+
+// Both pictures side by side, a gap between them.
+QImage SideBySide(const QImage& left, const QImage& right)
+{
+    QImage out(left.width() + 16 + right.width(), std::max(left.height(), right.height()), QImage::Format_RGB32);
+    out.fill(0x808080);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, left);
+    painter.drawImage(left.width() + 16, 0, right);
+    return out;
+}
+
+} // namespace
+
+// A selected button as a player shows it against the frame Menu Preview draws round it:
+// the preview draws a selected item with its frame in the page's select colour
+// (CProjMenuPageItem::Draw with the frame); drawn at the menu's size, that frame is the
+// pixels the player lights, and both lie on the edge of the item's picture in the decoded
+// video. At PAL and NTSC heights, 4:3 and 16:9, and whichever way a player reads the
+// rectangle's end (its last pixel, or the first one past it).
+TEST(MenuHighlightFrame, PlayerLightsWhatThePreviewFramesOnTheButtonsPicture)
+{
+    QTemporaryDir dir;
+    QImage white(160, 120, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString picture = dir.filePath(QStringLiteral("white.png"));
+    ASSERT_TRUE(white.save(picture));
+    constexpr uint32_t kRed = 0x0000FF; // 0x00BBGGRR
+    const struct {
+        const char* name;
+        bool pal, wide;
+    } cases[] = {
+        {"pal_4x3", true, false}, {"ntsc_4x3", false, false}, {"pal_16x9", true, true}, {"ntsc_16x9", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteSettingInt(QStringLiteral("AspRatio"), c.wide ? 1 : 0));
+        // A picture button and a text button, framed round its rectangle, at odd places on black.
+        CProjMenuPage page{CProjMenuPage::MainPage, 0};
+        page.SetSelectColor(int(kRed));
+        page.SetItemCount(MenuItemLink, 2);
+        const MenuRect rects[2] = {{101, 103, 299, 251}, {451, 353, 637, 437}};
+        std::vector<CMenuNavigation::Button> buttons;
+        for (int i = 0; i < 2; ++i) {
+            CProjMenuPageItem* item = page.GetItem(MenuItemLink, i);
+            item->SetRect(rects[i]);
+            item->SetLinkIndex(i);
+            item->SetAction(MenuActionPlayAlbum, i, 0);
+            if (i == 0)
+                item->SetPicture(picture);
+            CMenuNavigation::Button b;
+            b.item = item;
+            b.rect = rects[i];
+            b.action = MenuActionPlayAlbum;
+            buttons.push_back(b);
+        }
+        dvd::StreamAttributes a;
+        a.pal = c.pal;
+        a.height = c.pal ? 576 : 480;
+        a.wide = c.wide;
+        a.subpicStreams = 1;
+        const dvd::MenuVobInput in =
+            dvd::RenderMenuPage(page, buttons, {CommandFor(1), CommandFor(2)}, a, page.GetSelectColor(), kAction);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".mpg"));
+        QString error;
+        ASSERT_TRUE(dvd::MakeMenuMpeg(in, path, nullptr, &error)) << error.toStdString();
+
+        // The disc's menu as a player reads it.
+        const std::vector<pci_t> pcis = ReadPcis(path);
+        const std::vector<Subpic> subs = DecodeSubpics(path);
+        const QImage video = menupictures::FirstPicture(path);
+        ASSERT_FALSE(pcis.empty());
+        ASSERT_EQ(subs.size(), 1u);
+        ASSERT_EQ(video.size(), QSize(720, a.height));
+        const hli_t& hli = pcis.front().hli;
+        ASSERT_EQ(hli.hl_gi.btn_ns, 2);
+        const uint32_t select = hli.btn_colit.btn_coli[0][0];
+        const std::array<uint32_t, 16> palette = dvd::MenuPalette(in.selectColour, in.actionColour);
+
+        const double sx = 720 / 800.0, sy = a.height / 600.0;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE("button " + std::to_string(i + 1));
+            CProjMenuPageItem* item = page.GetItem(MenuItemLink, i);
+            // The preview's drawing of the page with this button selected.
+            QImage preview(720, a.height, QImage::Format_RGB32);
+            preview.fill(Qt::black);
+            {
+                QPainter painter(&preview);
+                for (int k = 0; k < 2; ++k) {
+                    CProjMenuPageItem* other = page.GetItem(MenuItemLink, k);
+                    other->SetFrameColor(page.GetSelectColor());
+                    other->Draw(painter, sx, sy, k == i ? 3 : 1);
+                }
+            }
+            std::vector<QPoint> framed;
+            for (int y = 0; y < preview.height(); ++y)
+                for (int x = 0; x < preview.width(); ++x)
+                    if (Pixel(preview, x, y) == 0xFF0000)
+                        framed.emplace_back(x, y);
+            ASSERT_FALSE(framed.empty());
+
+            const btni_t& bt = hli.btnit[i];
+            std::vector<QPoint> lit;
+            for (const bool endOutside : {false, true}) {
+                lit = menupictures::LitPixels(subs[0], int(bt.x_start), int(bt.y_start), int(bt.x_end),
+                                              int(bt.y_end), select, endOutside);
+                EXPECT_TRUE(lit == framed) << (endOutside ? "end read as the first pixel past it: " : "") << "lit "
+                                           << Bounds(lit) << ", the preview frames " << Bounds(framed);
+            }
+
+            if (i == 0) {
+                // The picture in the decoded video: white on black, its edge under the frame.
+                const QRect near = BoundsOf(framed).adjusted(-12, -12, 12, 12).intersected(video.rect());
+                std::vector<QPoint> bright;
+                for (int y = near.top(); y <= near.bottom(); ++y)
+                    for (int x = near.left(); x <= near.right(); ++x)
+                        if (qGray(video.pixel(x, y)) > 128)
+                            bright.emplace_back(x, y);
+                EXPECT_EQ(BoundsOf(bright), BoundsOf(framed)) << "the picture " << Bounds(bright);
+
+                // For the eye: the decoded frame with the button lit as a player lights it,
+                // beside the preview's drawing, and both at the picture's lower right corner.
+                QImage shown = video;
+                for (const QPoint& p : lit)
+                    shown.setPixel(p, menupictures::LitColour(subs[0], p, select, palette));
+                const QString name = QStringLiteral("menu_frame_") + QString::fromLatin1(c.name);
+                EXPECT_TRUE(review::Save(SideBySide(shown, preview), name, QStringLiteral("dvd")));
+                const QRect corner(BoundsOf(framed).bottomRight() - QPoint(11, 11), QSize(16, 16));
+                const auto zoom = [&](const QImage& image) { return image.copy(corner).scaled(corner.size() * 12); };
+                EXPECT_TRUE(review::Save(SideBySide(zoom(shown), zoom(preview)), name + QStringLiteral("_corner"),
+                                         QStringLiteral("dvd")));
+            }
+        }
+    }
+    ASSERT_TRUE(WriteSettingInt(QStringLiteral("AspRatio"), 0));
 }

@@ -103,11 +103,11 @@ public:
         }
         if (!dvd::AssembleTitleVobs(titles, videoTs, layout.titleVobs, titleCells, nullptr, &error))
             return false;
-        std::array<uint32_t, 16> menuPalette = Palette();
+        std::vector<std::array<uint32_t, 16>> menuPalettes(size_t(nav.GetPageCount()),
+                                                           realMenus ? dvd::MenuPalette(kSelect, kAction) : Palette());
         if (nav.GetPageCount() > 0) {
             std::vector<QString> menus(size_t(nav.GetPageCount()), Clip(1));
             if (realMenus) {
-                menuPalette = dvd::MenuPalette(kSelect, kAction);
                 for (int k = 0; k < nav.GetPageCount(); ++k) {
                     const auto buttons = nav.GetButtons(k);
                     std::vector<dvd::Command> commands;
@@ -123,7 +123,7 @@ public:
             if (!dvd::AssembleMenuVob(menus, videoTs, layout.menuVobs, nullptr, &error))
                 return false;
         }
-        layout.program = dvd::BuildDiscProgram(nav, pageLoops, titleCells, menuPalette, Palette());
+        layout.program = dvd::BuildDiscProgram(nav, pageLoops, titleCells, menuPalettes, Palette());
         return dvd::WriteIfoFiles(layout, videoTs, &error);
     }
 
