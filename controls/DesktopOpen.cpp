@@ -5,8 +5,10 @@
 #include "util/UiText.h"
 #include "util/WebLink.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -27,6 +29,19 @@ void CDesktopOpen::Tell(QWidget* parent, unsigned text, const QString& shown, un
     box.Run();
 }
 
+bool CDesktopOpen::HandOver(QWidget* parent, const QUrl& url, unsigned text, const QString& shown, unsigned caption)
+{
+    // The desktop may answer after the window that asked has gone.
+    const QPointer<QWidget> owner(parent);
+    const auto tell = [owner, text, shown, caption] {
+        Tell(owner ? owner.data() : QApplication::activeWindow(), text, shown, caption);
+    };
+    if (platform::CDesktopHandOver::OpenUrl(url, tell))
+        return true;
+    tell();
+    return false;
+}
+
 bool CDesktopOpen::Open(QWidget* parent, const QUrl& target, Texts texts)
 {
     const QString shown = target.toString();
@@ -36,10 +51,7 @@ bool CDesktopOpen::Open(QWidget* parent, const QUrl& target, Texts texts)
     }
     if (target.isLocalFile())
         return OpenFile(parent, target.toLocalFile(), texts);
-    if (platform::CDesktopHandOver::OpenUrl(target))
-        return true;
-    Tell(parent, texts.refused ? texts.refused : kTextAddressRefused, shown, texts.caption);
-    return false;
+    return HandOver(parent, target, texts.refused ? texts.refused : kTextAddressRefused, shown, texts.caption);
 }
 
 bool CDesktopOpen::OpenFile(QWidget* parent, const QString& path, Texts texts)
@@ -50,10 +62,8 @@ bool CDesktopOpen::OpenFile(QWidget* parent, const QString& path, Texts texts)
         Tell(parent, kTextFileMissing, shown, texts.caption);
         return false;
     }
-    if (platform::CDesktopHandOver::OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
-        return true;
-    Tell(parent, texts.refused ? texts.refused : kTextFileRefused, shown, texts.caption);
-    return false;
+    return HandOver(parent, QUrl::fromLocalFile(info.absoluteFilePath()),
+                    texts.refused ? texts.refused : kTextFileRefused, shown, texts.caption);
 }
 
 bool OpenWebPage(QWidget* parent, const QString& page)

@@ -1,6 +1,7 @@
 // On a desktop that starts no browser and no viewer, every place of the main window that
 // hands an address or a file on tells the person, naming what it could not open; on a
-// desktop that takes them, nothing is said.
+// desktop that takes them, nothing is said. The desktop is a stand-in for its opener on
+// PATH, run as the real one is and answering by its exit status.
 #include "AppTestSupport.h"
 #include "app/PanelMain.h"
 #include "app/PanelMgr.h"
@@ -14,12 +15,14 @@
 #include "dialogs/DlgAbout.h"
 #include "platform/ProgramDir.h"
 #include "platform/Shell.h"
+#include "tests/controls/OpenerStandIn.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "util/UiText.h"
 #include "util/WebLink.h"
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +34,8 @@
 #include <vector>
 
 namespace {
+
+using desktoptest::OpenerStandIn;
 
 constexpr int kCmdHelp = 32778;
 constexpr int kCmdLinkHome = 32775;
@@ -94,10 +99,6 @@ protected:
     }
     void SetUp() override
     {
-        previous = platform::SetUrlOpener([this](const QUrl& url) {
-            handed.push_back(url);
-            return desktopTakes;
-        });
         InstallWindows();
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         band = dynamic_cast<CBarMgr*>(app->GetMainView()->GetBarMgr());
@@ -106,10 +107,11 @@ protected:
         ASSERT_TRUE(video.open(QIODevice::WriteOnly));
         video.write("not much of a video");
     }
-    void TearDown() override
+    // Ends the program as a person does, its window closed.
+    void EndProgram()
     {
         ProgramTest::TearDown();
-        platform::SetUrlOpener(previous);
+        frame = nullptr;
     }
 
     void ShowBar(int command)
@@ -229,15 +231,36 @@ protected:
         };
     }
 
+    // The place, reached with the stand-in's answer: the one run the opener had, once the
+    // program has reaped it, with the link as its one argument; what was told by then.
+    void Reach(const Place& place, const OpenerStandIn& opener, bool told, const Answerer& boxes)
+    {
+        ASSERT_NO_FATAL_FAILURE(place.reach());
+        const QUrl target = place.target.isEmpty() ? aboutLink : place.target;
+        ASSERT_FALSE(target.isEmpty());
+        OpenerStandIn::Run run;
+        ASSERT_TRUE(opener.WaitForOneRunEnded(&run));
+        EXPECT_EQ(run.arguments, QList<QByteArray>{target.toEncoded()});
+        EXPECT_EQ(QUrl::fromEncoded(run.arguments.value(0)), target);
+        if (told)
+            ASSERT_TRUE(testsupport::WaitFor([&] { return !boxes.texts.empty(); }, 5000));
+        else
+            QTest::qWait(50);
+    }
+    // The text that tells the target was not opened, with the address or path as a person
+    // would type it.
+    static QString Refusal(const QUrl& target)
+    {
+        return target.isLocalFile() ? FormatUiText(kTextFileRefused, QDir::toNativeSeparators(target.toLocalFile()))
+                                    : FormatUiText(kTextAddressRefused, target.toString());
+    }
+
     static inline QTemporaryDir* programFolder = nullptr;
-    bool desktopTakes = false;
-    std::vector<QUrl> handed;
     QUrl aboutLink;
     // A folder holding a video clip under a name with a space, a quote and a line break.
     static inline const QString kVideoName = QStringLiteral("-holiday \"2\"\nclip.mpg");
     QTemporaryDir media;
     CBarMgr* band = nullptr;
-    platform::UrlOpener previous;
 };
 
 } // namespace
@@ -246,18 +269,11 @@ TEST_F(DesktopRefusal, EveryPlaceNamesWhatTheDesktopRefused)
 {
     for (const Place& place : Places()) {
         SCOPED_TRACE(place.name);
-        handed.clear();
+        OpenerStandIn opener("exit 3"); // "no method available"
         Answerer boxes;
-        ASSERT_NO_FATAL_FAILURE(place.reach());
+        ASSERT_NO_FATAL_FAILURE(Reach(place, opener, true, boxes));
         const QUrl target = place.target.isEmpty() ? aboutLink : place.target;
-        ASSERT_FALSE(target.isEmpty());
-        ASSERT_EQ(handed.size(), 1u);
-        EXPECT_EQ(handed[0], target);
-        ASSERT_FALSE(boxes.texts.empty());
-        const QString told = target.isLocalFile()
-                                 ? FormatUiText(kTextFileRefused, QDir::toNativeSeparators(target.toLocalFile()))
-                                 : FormatUiText(kTextAddressRefused, target.toString());
-        EXPECT_EQ(boxes.texts.back(), told);
+        EXPECT_EQ(boxes.texts.back(), Refusal(target));
         // The address as a person would type it, or the path, is in the text.
         const QString named = target.isLocalFile() ? target.toLocalFile() : target.toString();
         EXPECT_FALSE(named.isEmpty());
@@ -267,15 +283,80 @@ TEST_F(DesktopRefusal, EveryPlaceNamesWhatTheDesktopRefused)
 
 TEST_F(DesktopRefusal, ADesktopThatTakesThemSaysNothing)
 {
-    desktopTakes = true;
     for (const Place& place : Places()) {
         SCOPED_TRACE(place.name);
-        handed.clear();
+        OpenerStandIn opener("exit 0");
         Answerer boxes;
-        ASSERT_NO_FATAL_FAILURE(place.reach());
-        EXPECT_EQ(handed.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(Reach(place, opener, false, boxes));
         // Only the program's own question, where it asks one.
         for (const QString& text : boxes.texts)
             EXPECT_EQ(text, LoadUiText(10547));
     }
+}
+
+// Any failure of the opener is told once it comes; no opener at all is told at once.
+TEST_F(DesktopRefusal, AnOpenerThatFailsOrIsMissingIsTold)
+{
+    const std::vector<Place> places = Places();
+    const Place* const reached[] = {&places[0], &places[5]}; // Help > Home Page, the side bar's web link
+    for (const Place* place : reached) {
+        SCOPED_TRACE(place->name);
+        {
+            OpenerStandIn opener("exit 4"); // the opener failed
+            Answerer boxes;
+            ASSERT_NO_FATAL_FAILURE(Reach(*place, opener, true, boxes));
+            EXPECT_EQ(boxes.texts, std::vector<QString>{Refusal(place->target)});
+        }
+        {
+            OpenerStandIn none("");
+            Answerer boxes;
+            ASSERT_NO_FATAL_FAILURE(place->reach());
+            EXPECT_EQ(boxes.texts, std::vector<QString>{Refusal(place->target)});
+        }
+    }
+}
+
+// An opener that stays (a browser in the foreground) took the address: the window goes on
+// meanwhile, nothing is said, the program ends without waiting for it, and it is not left
+// behind as a zombie once it ends.
+TEST_F(DesktopRefusal, AnOpenerStillRunningTookTheAddress)
+{
+    OpenerStandIn opener("exec sleep 600");
+    Answerer boxes;
+    QElapsedTimer clicked;
+    clicked.start();
+    ASSERT_NO_FATAL_FAILURE(Choose(QStringLiteral("Help"), kCmdLinkHome));
+    EXPECT_LT(clicked.elapsed(), 4000); // well within the time the opener has to answer
+    ASSERT_TRUE(testsupport::WaitFor([&] { return opener.Runs().size() == 1; }, 10000));
+    const OpenerStandIn::Run run = opener.Runs()[0];
+    EXPECT_EQ(run.arguments, QList<QByteArray>{QUrl(LoadUiText(10390)).toEncoded()});
+
+    // The window answers while the opener runs: the About box comes up and goes.
+    bool aboutShown = false;
+    {
+        dlgtest::ModalAnswer<CDlgAbout> about([&](CDlgAbout& box) {
+            aboutShown = OpenerStandIn::IsRunning(run.pid);
+            box.reject();
+        });
+        ASSERT_NO_FATAL_FAILURE(Choose(QStringLiteral("Help"), kCmdAbout));
+    }
+    EXPECT_TRUE(aboutShown);
+
+    // Past the time the opener has to answer, still running: taken, and nothing is told.
+    QTest::qWait(int(platform::kOpenerAnswerTime.count()) + 500);
+    EXPECT_TRUE(OpenerStandIn::IsRunning(run.pid));
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+
+    // The program ends without waiting for it, and leaves it running.
+    QElapsedTimer ending;
+    ending.start();
+    EndProgram();
+    EXPECT_LT(ending.elapsed(), 5000);
+    EXPECT_TRUE(OpenerStandIn::IsRunning(run.pid));
+
+    // Its end (the browser closed) is not told, and it is reaped.
+    ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return OpenerStandIn::IsGone(run.pid); }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
 }

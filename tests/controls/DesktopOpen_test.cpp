@@ -2,6 +2,7 @@
 
 #include "platform/Shell.h"
 #include "tests/controls/MsgBoxAnswerer.h"
+#include "tests/controls/OpenerStandIn.h"
 #include "util/UiText.h"
 #include "util/WebLink.h"
 
@@ -93,43 +94,87 @@ TEST_F(DesktopOpen, OnlyWebMailAndLocalFilesAreHandedOn)
     }
 }
 
+// What each kind of call hands to the desktop and how a refusal names it.
+struct RefusalCase {
+    const char* name;
+    std::function<bool()> open;
+    QUrl handed;
+    unsigned text;
+    QString shown;
+};
+
+std::vector<RefusalCase> RefusalCases(const QString& awkward)
+{
+    const QString web = QStringLiteral("https://example.org/a b?x=\"1\"&y='2'");
+    const QUrl mail(QStringLiteral("mailto:help@example.org"));
+    const QUrl page = MakeWebPageUrl(QStringLiteral("codecs"));
+    return {
+        {"web page", [web] { return OpenOnDesktop(nullptr, QUrl(web)); }, QUrl(web), kTextAddressRefused,
+         QUrl(web).toString()},
+        {"mail address", [mail] { return OpenOnDesktop(nullptr, mail); }, mail, kTextAddressRefused, mail.toString()},
+        {"file by link", [=] { return OpenOnDesktop(nullptr, QUrl::fromLocalFile(awkward)); },
+         QUrl::fromLocalFile(awkward), kTextFileRefused, awkward},
+        {"file by path", [=] { return OpenFileOnDesktop(nullptr, awkward); }, QUrl::fromLocalFile(awkward),
+         kTextFileRefused, awkward},
+        {"file with its own texts", [=] { return OpenFileOnDesktop(nullptr, awkward, {10761, 10253}); },
+         QUrl::fromLocalFile(awkward), 10761, awkward},
+        {"program web page", [] { return OpenWebPage(nullptr, QStringLiteral("codecs")); }, page, kTextAddressRefused,
+         page.toString()},
+    };
+}
+
+// Names a person may give files: spaces, a '#', a backslash, quotes, a line break, a
+// leading dash, non-ASCII letters.
+const QString kAwkwardName = QStringLiteral("-a b#1 \\ \"q\" 'r'\nline é.pdf");
+
 TEST_F(DesktopOpen, RefusalNamesTheAddressOrPathSelectably)
 {
     desktopTakes = false;
-    // Names a person may give files: spaces, a '#', a backslash, quotes, a line break, a
-    // leading dash, non-ASCII letters.
-    const QString awkward = MakeFile(QStringLiteral("-a b#1 \\ \"q\" 'r'\nline é.pdf"));
-    const struct {
-        const char* name;
-        std::function<bool()> open;
-        unsigned text;
-        QString shown;
-    } cases[] = {
-        {"web page", [] { return OpenOnDesktop(nullptr, QUrl(QStringLiteral("https://example.org/a b?x=1"))); },
-         kTextAddressRefused, QStringLiteral("https://example.org/a b?x=1")},
-        {"mail address", [] { return OpenOnDesktop(nullptr, QUrl(QStringLiteral("mailto:help@example.org"))); },
-         kTextAddressRefused, QStringLiteral("mailto:help@example.org")},
-        {"file by link", [&] { return OpenOnDesktop(nullptr, QUrl::fromLocalFile(awkward)); }, kTextFileRefused,
-         awkward},
-        {"file by path", [&] { return OpenFileOnDesktop(nullptr, awkward); }, kTextFileRefused, awkward},
-        {"file with its own texts", [&] { return OpenFileOnDesktop(nullptr, awkward, {10761, 10253}); }, 10761,
-         awkward},
-        {"program web page", [] { return OpenWebPage(nullptr, QStringLiteral("codecs")); }, kTextAddressRefused,
-         MakeWebPageUrl(QStringLiteral("codecs")).toString()},
-    };
-    for (const auto& c : cases) {
+    for (const RefusalCase& c : RefusalCases(MakeFile(kAwkwardName))) {
         SCOPED_TRACE(c.name);
         opened.clear();
         box.texts.clear();
         selectable.clear();
         EXPECT_FALSE(c.open());
-        EXPECT_EQ(opened.size(), 1u);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], c.handed);
         ASSERT_EQ(box.texts.size(), 1u);
         EXPECT_EQ(box.texts[0], FormatUiText(c.text, c.shown));
         EXPECT_TRUE(box.texts[0].contains(c.shown)) << box.texts[0].toStdString();
         ASSERT_EQ(selectable.size(), 1u);
         EXPECT_TRUE(selectable[0]);
     }
+}
+
+// The desktop's own opener gets the link as its one argument, exactly, and answers after
+// the call has returned: its failure is told then, its success not at all.
+TEST_F(DesktopOpen, TheOpenersAnswerIsToldWhenItComes)
+{
+    platform::SetUrlOpener({});
+    const QString awkward = MakeFile(kAwkwardName);
+    for (const bool refuses : {true, false}) {
+        for (const RefusalCase& c : RefusalCases(awkward)) {
+            SCOPED_TRACE(std::string(c.name) + (refuses ? ", refused" : ", taken"));
+            desktoptest::OpenerStandIn opener(refuses ? "exit 3" : "exit 0");
+            box.texts.clear();
+            selectable.clear();
+            EXPECT_TRUE(c.open());
+            EXPECT_TRUE(box.texts.empty());
+            desktoptest::OpenerStandIn::Run run;
+            ASSERT_TRUE(opener.WaitForOneRunEnded(&run));
+            EXPECT_EQ(run.arguments, QList<QByteArray>{c.handed.toEncoded()});
+            EXPECT_EQ(QUrl::fromEncoded(run.arguments.value(0)), c.handed);
+            if (!refuses) {
+                QTest::qWait(50);
+                EXPECT_TRUE(box.texts.empty());
+                continue;
+            }
+            ASSERT_TRUE(testsupport::WaitFor([&] { return !box.texts.empty(); }, 5000));
+            EXPECT_EQ(box.texts, std::vector<QString>{FormatUiText(c.text, c.shown)});
+            EXPECT_EQ(selectable, std::vector<bool>{true});
+        }
+    }
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(DesktopOpen, TakenOpensSayNothing)
