@@ -15,6 +15,9 @@
 #include "bars/BarWeb.h"
 #include "bars/CtrlShell.h"
 #include "core/Album.h"
+#include "controls/OwnerDrawButton.h"
+#include "dialogs/DlgEffCustom.h"
+#include "editors/CtrlEffectCombo.h"
 #include "dialogs/DlgPreview.h"
 #include "controls/CtrlBtnHover.h"
 #include "controls/CtrlLabel.h"
@@ -273,6 +276,60 @@ TEST(SideBars, TheBrowserJudgesALinkByWhatItLeadsTo)
     review::Save(review::Grab(shell), "browser_links_tiles", "app");
     app.GetDocument()->SetModifiedFlag(false);
     GetShellServices() = CShellServices();
+}
+
+// The effects bar's Settings opens the chosen transition's settings with the bar's note
+// under them, whole at the dialog's first size.
+class SideBarsInProgram : public apptest::ProgramTest {
+protected:
+    void SetUp() override { InstallWindows(); }
+};
+
+TEST_F(SideBarsInProgram, TransitionSettingsShowTheirNoteWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto* band = dynamic_cast<CBarMgr*>(app->GetMainView()->GetBarMgr());
+    ASSERT_NE(band, nullptr);
+    QTest::mouseClick(&band->Button(CBarMgr::kCmdEffects), Qt::LeftButton);
+    CBarEffects& bar = band->EffectsBar();
+    ASSERT_EQ(band->CurrentBar(), static_cast<QWidget*>(&bar));
+    // The program's own transition, chosen at the start.
+    ASSERT_EQ(bar.EffectBox()->currentText(), QStringLiteral("Cross Fade"));
+
+    const QString note = LoadUiText(10170, UiTextParens);
+    ASSERT_TRUE(note.endsWith(QStringLiteral("applied from the effects bar.)"))) << note.toStdString();
+    bool seen = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* settings = qobject_cast<CDlgEffCustom*>(QApplication::activeModalWidget());
+        if (!settings || seen)
+            return;
+        seen = true;
+        QApplication::processEvents();
+        review::Save(review::Grab(*settings), "transition_settings", "app");
+        const CCtrlLabel* label = settings->NoteLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetText(), note);
+        EXPECT_TRUE(label->isVisible());
+        // The text, broken as the label breaks it, fits the label; the label fits the
+        // dialog, above the buttons.
+        const QRect box = label->ClientRect();
+        const QRect text = QFontMetrics(label->GetTextFont())
+                               .boundingRect(QRect(box.topLeft(), QSize(box.width(), 10000)),
+                                             CCtrlLabel::TextFlags(label->GetStyle(), note), note);
+        EXPECT_LE(text.width(), box.width());
+        EXPECT_LE(text.height(), box.height()) << "needs " << text.height() << " in " << box.height();
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        EXPECT_TRUE(settings->rect().contains(label->geometry()));
+        for (const QWidget* button : std::initializer_list<const QWidget*>{
+                 settings->OkButton(), settings->RandomButton(), settings->DefaultButton()})
+            EXPECT_FALSE(button->geometry().intersects(label->geometry()));
+        settings->reject();
+    });
+    watch.start();
+    QTest::mouseClick(bar.SettingsButton(), Qt::LeftButton);
+    EXPECT_TRUE(seen);
 }
 
 TEST(SideBars, EditKeysFollowTheFocusFromTheSlideListToTheFileBrowser)
