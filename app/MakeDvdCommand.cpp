@@ -106,13 +106,15 @@ int RunCommand(const CCommandLineInfo2& info)
     document.SetPrompts(&prompts);
     if (!document.OnOpenDocument(info.fileName))
         return kFailed;
+    // Opened as the window opens it: the document knows its file, which names the disc.
+    document.SetPathName(QFileInfo(info.fileName).absoluteFilePath());
 
     dvd::MakerOptions options;
     options.output = info.makeDvdOutput;
     options.target = info.makeDvdOutput.endsWith(QLatin1String(".iso"), Qt::CaseInsensitive)
                          ? dvd::MakerOptions::Target::kImage
                          : dvd::MakerOptions::Target::kFolder;
-    options.volumeId = QFileInfo(info.fileName).completeBaseName();
+    // The disc's name is the maker's (DiscVolumeId), the same as in the window.
     options.force = info.force;
     dvd::CDvdMaker maker(document.GetProject(), options);
     bool made = false;

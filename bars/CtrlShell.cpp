@@ -86,7 +86,7 @@ void ShowFolderOpen(QTreeWidgetItem* item, bool open)
 
 bool IsPicture(const CShellEntry& entry)
 {
-    return entry.readable && !entry.folder && ExtInList(entry.path, shell::kPictureExtensions);
+    return entry.readable && !entry.folder && ExtInList(entry.target, shell::kPictureExtensions);
 }
 
 } // namespace
@@ -489,7 +489,7 @@ void CCtrlShellFile::TilePass()
         const CShellEntry& entry = m_entries[row];
         if (IsPicture(entry)) {
             m_images[row] = kImageLoading;
-            pictures[entry.id] = QFileInfo(entry.path);
+            pictures[entry.id] = QFileInfo(entry.target);
             continue;
         }
         const QString key = CShellIcons::KeyOf(entry);
@@ -724,12 +724,12 @@ void CCtrlShellFile::Activate(int row)
         return;
     if (QFileInfo(entry.path).isDir()) {
         emit OpenFolder(entry.path);
-    } else if (ExtInList(entry.path, shell::kPictureExtensions)) {
+    } else if (ExtInList(entry.target, shell::kPictureExtensions)) {
         if (m_openPicture)
-            m_openPicture(entry.path);
-    } else if (ExtInList(entry.path, shell::kVideoExtensions)) {
+            m_openPicture(entry.target);
+    } else if (ExtInList(entry.target, shell::kVideoExtensions)) {
         if (m_openFile)
-            m_openFile(entry.path);
+            m_openFile(entry.target);
     }
 }
 

@@ -93,19 +93,23 @@ CShellListing ListFolder(const QString& folder, const QString& filter)
         entry.link = info.isSymLink();
         entry.readable = info.exists();
         entry.folder = entry.readable && info.isDir() && !entry.link;
-        if (!entry.folder && !entry.link && !filter.isEmpty() && !ExtInList(entry.path, filter))
+        // A link is what it leads to: its target's kind, extension and size.
+        entry.target = entry.link && entry.readable ? info.canonicalFilePath() : entry.path;
+        const bool leadsToFolder = entry.link && entry.readable && info.isDir();
+        const bool judged = entry.link ? entry.readable && !leadsToFolder : !entry.folder;
+        if (judged && !filter.isEmpty() && !ExtInList(entry.target, filter))
             continue;
         if (!entry.readable)
             listing.unreadable.push_back(entry.name);
         if (entry.folder || (entry.readable && info.isDir()))
             entry.mime = kFolderType;
         else if (entry.readable)
-            entry.mime = types.MimeOf(info); // a link's type is its target's
+            entry.mime = types.MimeOf(entry.link ? QFileInfo(entry.target) : info);
         else
             entry.mime = types.MimeByName(entry.name);
         entry.type = types.Comment(entry.mime);
-        if (entry.readable && !entry.folder && !entry.link && info.isFile())
-            entry.size = info.size();
+        if (entry.readable && info.isFile())
+            entry.size = info.size(); // a link's target's
         entry.id = id++;
         listing.entries.push_back(std::move(entry));
     }
@@ -122,6 +126,7 @@ CShellListing ListFolder(const QString& folder, const QString& filter)
             CShellEntry entry;
             entry.name = decoded;
             entry.path = QDir(folder).filePath(decoded);
+            entry.target = entry.path;
             entry.readable = false;
             if (!filter.isEmpty() && !ExtInList(entry.path, filter))
                 continue;

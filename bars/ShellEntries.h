@@ -12,7 +12,9 @@ struct CShellEntry {
     QString name;
     QString type; // the name of the file type
     QString mime; // the file type, by name and content ("inode/directory" for folders)
-    qint64 size = -1; // bytes; -1 for folders, links and unreadable files
+    // The path the item's kind is judged by: a link's final target, else the path itself.
+    QString target;
+    qint64 size = -1; // bytes (a link's: its target's); -1 for folders and unreadable files
     bool folder = false;
     bool link = false;
     // False when the item cannot be reached through its name (a broken or looping link, a
@@ -39,8 +41,9 @@ extern const QString kMediaExtensions;
 // "0 KB" to "1024 KB" below 1 MiB, then MB below 1 GiB, then GB, each rounded up.
 QString SizeText(qint64 bytes);
 
-// The folder's items in name order. Folders and links always pass the filter (empty:
-// everything); files pass when their extension is in it.
+// The folder's items in name order. Folders always pass the filter (empty: everything);
+// files pass when their extension is in it, links when their target passes, and links
+// that lead nowhere are always listed.
 CShellListing ListFolder(const QString& folder, const QString& filter);
 
 enum SortColumn { kSortName = 0, kSortSize = 1, kSortType = 2 };

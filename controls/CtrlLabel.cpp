@@ -211,6 +211,15 @@ void CCtrlLabel::SizeToText()
     resize(GetTextExtent());
 }
 
+int CCtrlLabel::heightForWidth(int width) const
+{
+    const QMargins frame = contentsMargins();
+    const QRect room(0, 0, std::max(0, width - frame.left() - frame.right()), QWIDGETSIZE_MAX);
+    const QRect text =
+        QFontMetrics(GetTextFont()).boundingRect(room, TextFlags(m_style, m_text), PaintableText(m_text));
+    return text.height() + frame.top() + frame.bottom();
+}
+
 QColor CCtrlLabel::PaintTextColour() const
 {
     if (isEnabled())

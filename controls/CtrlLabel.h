@@ -89,6 +89,9 @@ public:
     QSize GetTextExtent() const;
     // Resizes the label to its text extent, position kept.
     void SizeToText();
+    // The height the text takes at the width, broken where the style breaks it, with the
+    // edge and the border.
+    int heightForWidth(int width) const override;
 
     // The colour the text is painted in: the text colour, or, when disabled, each channel
     // moved halfway to white.

@@ -67,6 +67,30 @@ int CBurnInfo::GetPAL()
     return GetSettingInt(QStringLiteral("PAL"), 0);
 }
 
+const QString CBurnInfo::kDefaultVolumeLabel = QStringLiteral("ORVANTEX");
+
+QString CBurnInfo::GetVolumeLabel()
+{
+    return CleanVolumeLabel(GetSettingString(QStringLiteral("VolLabel"), kDefaultVolumeLabel));
+}
+
+QString CBurnInfo::CleanVolumeLabel(const QString& label)
+{
+    QString clean;
+    const QString forbidden = VolumeLabelForbidden();
+    for (const QChar c : label) {
+        if (!forbidden.contains(c) && c.isPrint() && !c.isSpace())
+            clean += c.toUpper();
+    }
+    clean.truncate(kVolumeLabelLength);
+    return clean.isEmpty() ? kDefaultVolumeLabel : clean;
+}
+
+QString CBurnInfo::VolumeLabelForbidden()
+{
+    return QStringLiteral("~!@#$%^&*()+`-=\\[]|{};':\",./<>?");
+}
+
 void CBurnInfo::SetOutputFolder(const QString& path)
 {
     m_outputFolder = WithTrailingSlash(path);

@@ -23,6 +23,16 @@ public:
     static int GetDiscType();
     // Setting "PAL": 0 NTSC, 1 PAL.
     static int GetPAL();
+    // Setting "VolLabel": the disc's volume label as the preferences show it.
+    static QString GetVolumeLabel();
+    // A label as the preferences take it: without the characters the label refuses, white
+    // space and control characters, in upper case, at most kVolumeLabelLength characters;
+    // the default label when nothing is left.
+    static QString CleanVolumeLabel(const QString& label);
+    // The characters the volume label refuses.
+    static QString VolumeLabelForbidden();
+    static constexpr int kVolumeLabelLength = 8;
+    static const QString kDefaultVolumeLabel;
 
     // Stores the folder with a trailing separator; empty selects the default folder. Does
     // not notify.

@@ -23,6 +23,9 @@ constexpr int kTop = 50;
 constexpr int kStep = 25;
 constexpr int kRadioExtra = 40;
 constexpr int kListWidth = 110;
+// The note spans the framed box's width, one line high at least, above the buttons.
+constexpr int kNoteLeft = 32;
+constexpr int kNoteLineHeight = 24;
 
 } // namespace
 
@@ -122,7 +125,9 @@ bool CDlgEffCustom::Create()
     const int width = std::max(widestRow + 50, kMinWidth);
     m_column = (width - widestLabel - widestControl) / 2 + widestLabel - 10;
     setWindowTitle(LoadUiText(kTextTitle));
-    setFixedSize(width, y + 90);
+    // A note longer than the box is wide takes the lines it needs.
+    m_noteLabel->SetText(m_note);
+    setFixedSize(width, y + 90 + NoteHeight(width) - kNoteLineHeight);
     Layout();
     ShowValues();
     return true;
@@ -219,7 +224,8 @@ void CDlgEffCustom::Layout()
         }
         y += kStep;
     }
-    m_noteLabel->setGeometry(32, cy - 65, 200, 24);
+    const int note = NoteHeight(cx);
+    m_noteLabel->setGeometry(kNoteLeft, cy - 41 - note, cx - 2 * kNoteLeft, note);
     m_random->setGeometry(16, cy - 40, 80, 24);
     m_default->setGeometry(cx - 96, cy - 40, 80, 24);
     m_ok->setGeometry(cx - 154, cy - 40, 50, 24);
@@ -232,5 +238,11 @@ void CDlgEffCustom::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QColor(161, 165, 169));
     p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(32.5, 20.5, width() - 65, height() - 96), 5, 5);
+    const int noteLines = m_noteLabel ? NoteHeight(width()) - kNoteLineHeight : 0;
+    p.drawRoundedRect(QRectF(32.5, 20.5, width() - 65, height() - 96 - noteLines), 5, 5);
+}
+
+int CDlgEffCustom::NoteHeight(int dialogWidth) const
+{
+    return std::max(kNoteLineHeight, m_noteLabel->heightForWidth(dialogWidth - 2 * kNoteLeft));
 }

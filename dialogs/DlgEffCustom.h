@@ -76,6 +76,8 @@ private:
     // The records' values into the controls.
     void ShowValues();
     void Layout();
+    // The note label's height at the dialog's width: its text's, one line at least.
+    int NoteHeight(int dialogWidth) const;
 
     CEffectSetting* m_records = nullptr;
     int m_count = 0;

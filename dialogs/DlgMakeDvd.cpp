@@ -161,12 +161,11 @@ dvd::MakerOptions CDlgMakeDvd::ChosenOptions() const
     if (m_disc->isChecked()) {
         options.target = dvd::MakerOptions::Target::kDisc;
         options.output = m_drives->currentText();
-        options.volumeId = QFileInfo(m_path->text()).completeBaseName();
     } else {
         options.target = m_folder->isChecked() ? dvd::MakerOptions::Target::kFolder : dvd::MakerOptions::Target::kImage;
         options.output = m_path->text().trimmed();
-        options.volumeId = QFileInfo(options.output).completeBaseName();
     }
+    // The disc's name is the maker's (DiscVolumeId), the same as on the command line.
     return options;
 }
 

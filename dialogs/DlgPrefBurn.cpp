@@ -26,7 +26,6 @@ constexpr unsigned kTextMpegOn = 10534;
 constexpr int kFamilyVerdana = 0;
 
 const QString kNativeDriver = QStringLiteral("Native");
-const QString kDefaultLabel = QStringLiteral("ORVANTEX");
 const QString kMpegOnlyKey = QStringLiteral("UseMpegOnly");
 
 QString StoredDriver()
@@ -46,7 +45,7 @@ QString UserOutputFolder(bool useRemembered)
 
 QString CDlgPrefBurn::ForbiddenLabelCharacters()
 {
-    return QStringLiteral("~!@#$%^&*()+`-=\\[]|{};':\",./<>?");
+    return CBurnInfo::VolumeLabelForbidden();
 }
 
 CDlgPrefBurn::CDlgPrefBurn(QWidget* parent, CBurnMgr* drivers)
@@ -90,7 +89,7 @@ CDlgPrefBurn::CDlgPrefBurn(QWidget* parent, CBurnMgr* drivers)
     m_mpegOn = new CCtrlBtnMacRadio(LoadUiText(kTextMpegOn), this);
     m_mpegOn->SetDlgCtrlID(kIdMpegOnlyOn);
 
-    Load(GetSettingString(QStringLiteral("BurnDriver")), GetSettingString(QStringLiteral("VolLabel"), kDefaultLabel),
+    Load(GetSettingString(QStringLiteral("BurnDriver")), CBurnInfo::GetVolumeLabel(),
          UserOutputFolder(true), GetSettingInt(kMpegOnlyKey, 0) != 0);
 }
 
@@ -117,15 +116,7 @@ void CDlgPrefBurn::Load(const QString& driver, const QString& label, const QStri
     }
     m_driver->setCurrentIndex(selected);
     // A hand-edited label loses the characters the field refuses.
-    QString clean;
-    const QString forbidden = ForbiddenLabelCharacters();
-    for (QChar c : label) {
-        if (!forbidden.contains(c) && c.isPrint() && !c.isSpace())
-            clean += c.toUpper();
-    }
-    m_lastLabel = clean.left(kVolLabelLength);
-    if (m_lastLabel.isEmpty())
-        m_lastLabel = kDefaultLabel;
+    m_lastLabel = CBurnInfo::CleanVolumeLabel(label);
     m_volLabel->SetWindowText(m_lastLabel);
     m_folder->setText(folder);
     m_mpegOn->SetCheck(mpegOnly ? 1 : 0);
@@ -179,7 +170,7 @@ void CDlgPrefBurn::Save()
 
 void CDlgPrefBurn::SetDefaults()
 {
-    Load(QString(), kDefaultLabel, UserOutputFolder(false), false);
+    Load(QString(), CBurnInfo::kDefaultVolumeLabel, UserOutputFolder(false), false);
 }
 
 void CDlgPrefBurn::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,7 @@
 // The Output page of the preferences: the burn driver, the disc's volume label, the
 // user's output folder and the web video format. Moving the output folder moves the
 // current project's output folder with it when the project still used the old one.
+#include "core/BurnInfo.h"
 #include "dialogs/DlgPref.h"
 
 #include <array>
@@ -25,7 +26,7 @@ public:
         kIdMpegOnlyOff = 4105,
         kIdMpegOnlyOn = 4106,
     };
-    static constexpr int kVolLabelLength = 8;
+    static constexpr int kVolLabelLength = CBurnInfo::kVolumeLabelLength;
 
     // The drivers listed are those of the process's burn-driver list unless another is given
     // (not owned; it must outlive the page).

@@ -415,8 +415,7 @@ bool CDvdMaker::CRun::MoveIntoFolder(QString* error)
 
 bool CDvdMaker::CRun::WriteTarget(QString* error)
 {
-    const QString volume = m_options.volumeId.isEmpty() ? VolumeIdFor(QFileInfo(m_options.output).completeBaseName())
-                                                        : VolumeIdFor(m_options.volumeId);
+    const QString volume = VolumeIdFor(m_options.volumeId);
     CStageProgress stage(m_progress, kAssemblyEnd, 100.0);
     switch (m_options.target) {
     case MakerOptions::Target::kFolder:
@@ -496,6 +495,8 @@ bool CDvdMaker::CRun::RunSteps(QString* error)
 
 CDvdMaker::CDvdMaker(const CProject& project, MakerOptions options) : m_project(project), m_options(std::move(options))
 {
+    if (m_options.volumeId.isEmpty())
+        m_options.volumeId = DiscVolumeId();
 }
 
 CDvdMaker::~CDvdMaker() = default;
@@ -530,7 +531,10 @@ int CDvdMaker::EstimateUnits() const
     return m_project.EstimateDiscUsage(0);
 }
 
-QString CDvdMaker::VolumeIdFor(const QString& name)
+namespace {
+
+// A volume name's characters of the name; empty when none is left.
+QString VolumeLetters(const QString& name)
 {
     QString id;
     for (const QChar c : name.toUpper()) {
@@ -543,7 +547,27 @@ QString CDvdMaker::VolumeIdFor(const QString& name)
         id.remove(0, 1);
     while (id.endsWith(QLatin1Char('_')))
         id.chop(1);
-    return id.isEmpty() ? QStringLiteral("DVD") : id;
+    return id;
+}
+
+const QString kNoVolumeName = QStringLiteral("DVD");
+
+} // namespace
+
+QString CDvdMaker::VolumeIdFor(const QString& name)
+{
+    const QString id = VolumeLetters(name);
+    return id.isEmpty() ? kNoVolumeName : id;
+}
+
+QString CDvdMaker::DiscVolumeId()
+{
+    for (const QString& name : {CBurnInfo::GetVolumeLabel(), MakeFolderName()}) {
+        const QString id = VolumeLetters(name);
+        if (!id.isEmpty())
+            return id;
+    }
+    return kNoVolumeName;
 }
 
 void CDvdMaker::DrawMenus()

@@ -25,7 +25,7 @@ struct MakerOptions {
     Target target = Target::kFolder;
     // The folder that receives VIDEO_TS/ and AUDIO_TS/, the image file, or the drive.
     QString output;
-    // The disc's name (A-Z 0-9 _, at most 32); empty: from the output's name.
+    // The disc's name (A-Z 0-9 _, at most 32); empty: CDvdMaker::DiscVolumeId().
     QString volumeId;
     // The room the disc has, in 2048-byte units (a single-layer DVD by default).
     int discUnits = 2441600;
@@ -66,6 +66,10 @@ public:
     // The volume name made from a file or folder name: upper case, A-Z 0-9 _ only, at most
     // 32 characters, "DVD" when nothing is left.
     static QString VolumeIdFor(const QString& name);
+    // The disc's volume name wherever a disc is made: the volume label of the preferences'
+    // Output page, else the open project's name, else "DVD"; each made as VolumeIdFor
+    // makes it. Read on the thread that owns the document.
+    static QString DiscVolumeId();
 
 private:
     class CRun;

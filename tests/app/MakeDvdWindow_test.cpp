@@ -9,15 +9,20 @@
 #include "bars/BarMenu.h"
 #include "bars/BarMgr.h"
 #include "controls/CtrlBtnHover.h"
+#include "controls/CtrlEditMasked.h"
 #include "controls/CtrlProgress.h"
+#include "controls/CtrlTabPanel.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/DlgMakeDvd.h"
 #include "dialogs/DlgMissSearch.h"
+#include "dialogs/DlgPref.h"
+#include "dialogs/DlgPrefBurn.h"
 #include "dialogs/DlgSelectSet.h"
 #include "platform/EndSignals.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/output/dvd/DiscFolder.h"
 #include "tests/output/dvd/MakerProject.h"
+#include "util/Settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,9 +46,9 @@ protected:
     void SetUp() override { InstallWindows(); }
 
     // Starts the program on a project of the shape.
-    void StartOn(const makertest::Shape& shape)
+    void StartOn(const makertest::Shape& shape, const QString& name = QStringLiteral("trip.ovt"))
     {
-        project = dir.filePath(QStringLiteral("trip.ovt"));
+        project = dir.filePath(name);
         ASSERT_NO_FATAL_FAILURE(makertest::WriteProject(project, shape));
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         fileDialog->answers.push_back(project);
@@ -303,6 +308,98 @@ TEST_F(MakeDvdWindow, MissingMediaAreNamedAndALargerProjectAsksFirst)
         EXPECT_TRUE(answerer.texts[0].contains(QString::fromLatin1(c.said))) << answerer.texts[0].toStdString();
         EXPECT_EQ(makertest::Entries(out.path()), QStringList());
     }
+}
+
+constexpr int kCmdPreferences = 32932;
+
+// The disc's volume name, as a player reads it from the image's ISO 9660 and UDF volumes.
+std::pair<std::string, std::string> VolumeNames(const QString& iso)
+{
+    std::pair<std::string, std::string> names;
+    dvd_reader_t* disc = DVDOpen(QFile::encodeName(iso).constData());
+    if (!disc)
+        return {"no disc", "no disc"};
+    char id[33] = {};
+    unsigned char set[128] = {};
+    if (DVDISOVolumeInfo(disc, id, sizeof id, set, sizeof set) == 0)
+        names.first = QString::fromLatin1(id).trimmed().toStdString();
+    std::fill(std::begin(id), std::end(id), '\0');
+    if (DVDUDFVolumeInfo(disc, id, sizeof id, set, sizeof set) == 0)
+        names.second = id;
+    DVDClose(disc);
+    return names;
+}
+
+// One rule names the disc in the window and on the command line: the volume label of
+// Preferences > Output, else the project's name.
+TEST_F(MakeDvdWindow, TheDiscIsNamedAlikeInTheWindowAndOnTheCommandLine)
+{
+    const makertest::Shape shape{{{1}}, 1.0, 0.5, false};
+    ASSERT_NO_FATAL_FAILURE(StartOn(shape, QStringLiteral("-our 'trip' \"2024\".ovt")));
+    // The person types a label on the Output page of the preferences.
+    bool typed = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* preferences = qobject_cast<CDlgPref*>(QApplication::activeModalWidget());
+        if (!preferences || typed)
+            return;
+        typed = true;
+        preferences->GetTabPanel()->SetActivePage(CDlgPref::kPageOutput);
+        auto* output = qobject_cast<CDlgPrefBurn*>(preferences->GetPage(CDlgPref::kPageOutput));
+        if (output) {
+            QLineEdit* label = output->GetVolLabelEdit();
+            label->setFocus();
+            label->selectAll();
+            QTest::keyClick(label, Qt::Key_Delete);
+            QTest::keyClicks(label, QStringLiteral("summer24"));
+            review::Save(review::Grab(*preferences), "volume_label", "app");
+        }
+        QTest::mouseClick(preferences->GetOkButton(), Qt::LeftButton);
+    });
+    watch.start();
+    ASSERT_NO_FATAL_FAILURE(Choose(kCmdPreferences));
+    watch.stop();
+    ASSERT_TRUE(typed);
+    ASSERT_EQ(GetSettingString(QStringLiteral("VolLabel")), QStringLiteral("SUMMER24"));
+
+    const QString fromWindow = dir.filePath(QStringLiteral("from the window.iso"));
+    {
+        BoxAnswerer answerer(IDNO); // the offer to open the folder
+        const bool seen = WithDialog([&] { Choose(QStringLiteral("File"), kCmdMakeDvd); },
+                                     [&](CDlgMakeDvd& dialog) {
+                                         TypePath(dialog, fromWindow);
+                                         QTest::mouseClick(dialog.MakeButton(), Qt::LeftButton);
+                                         WaitFor([&] {
+                                             QApplication::processEvents();
+                                             return !dialog.isVisible();
+                                         }, 300000);
+                                     });
+        ASSERT_TRUE(seen);
+    }
+    const std::pair<std::string, std::string> label{"SUMMER24", "SUMMER24"};
+    EXPECT_EQ(VolumeNames(fromWindow), label);
+
+    // The command line, on the same settings; then with a label that holds no letter a
+    // volume name takes: the project's name.
+    const struct {
+        const char* label;
+        std::pair<std::string, std::string> names;
+    } runs[] = {
+        {"SUMMER24", label},
+        {"ÉÈ", {"OUR__TRIP___2024", "OUR__TRIP___2024"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.label);
+        ASSERT_TRUE(WriteSettingString(QStringLiteral("VolLabel"), QString::fromUtf8(run.label)));
+        const QString iso = dir.filePath(QStringLiteral("-from the 'command' line.iso"));
+        makertest::Run child(
+            {"--make-dvd", QFile::encodeName(iso).toStdString(), QFile::encodeName(project).toStdString()},
+            dir.filePath(QStringLiteral("stderr.txt")));
+        ASSERT_EQ(child.Wait(), 0) << child.Errors().toStdString();
+        EXPECT_EQ(VolumeNames(iso), run.names);
+    }
+    DeleteProfileValue(QStringLiteral("Settings"), QStringLiteral("VolLabel"));
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 #include "bars/BarWeb.h"
 #include "bars/CtrlShell.h"
 #include "core/Album.h"
+#include "controls/OwnerDrawButton.h"
+#include "dialogs/DlgEffCustom.h"
+#include "editors/CtrlEffectCombo.h"
 #include "dialogs/DlgPreview.h"
 #include "controls/CtrlBtnHover.h"
 #include "controls/CtrlLabel.h"
@@ -29,7 +32,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QTest>
 #include <QPainter>
@@ -41,6 +46,8 @@
 #include <QWidgetAction>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using apptest::MakePicture;
 using apptest::ScriptedFileDialog;
@@ -153,6 +160,176 @@ TEST(SideBars, FilesFromTheBrowserBecomeSlidesOfTheShownAlbum)
         app->GetDocument()->SetModifiedFlag(false);
     }
     GetShellServices() = CShellServices();
+}
+
+// The import bar's browser judges a link by what it leads to: the type filter passes or
+// hides it by its target, and it shows its target's size; links that lead nowhere stay
+// listed, greyed. Real links on the disk, named as people name files.
+TEST(SideBars, TheBrowserJudgesALinkByWhatItLeadsTo)
+{
+    InstallSideBars();
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    ASSERT_TRUE(root.mkdir("shown") && root.mkdir("elsewhere"));
+    const QString shown = root.filePath("shown");
+    const QString elsewhere = root.filePath("elsewhere");
+    auto sized = [](const QString& path, qint64 bytes) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(bytes)) << path.toStdString();
+        return path;
+    };
+    const QString picture = apptest::MakePicture(dir, "elsewhere/-beach 'day' \"one\".png", Qt::blue);
+    const QString tune = sized(elsewhere + "/-our \"song\".mp3", 2500000);
+    const QString clip = sized(elsewhere + "/big 'clip'.mov", 3000000);
+    const struct Link {
+        const char* name;
+        QString target;
+    } links[] = {
+        {"-holiday \"pic\"", picture},                  // no extension of its own: a picture
+        {"song 'link'.jpg", tune},                      // named like a picture: a sound
+        {"-tune link", tune},                           // a sound
+        {"clip link.mov", clip},                        // a video, 3 MB
+        {"folder link", elsewhere},                     // a folder
+        {"-gone 'x'.mp3", elsewhere + "/nothing.mp3"}, // leads nowhere
+    };
+    for (const Link& link : links)
+        ASSERT_TRUE(QFile::link(link.target, shown + "/" + QString::fromUtf8(link.name))) << link.name;
+    ASSERT_TRUE(QFile::link(shown + "/loop b", shown + "/loop a"));
+    ASSERT_TRUE(QFile::link(shown + "/loop a", shown + "/loop b"));
+
+    auto dialog = std::make_shared<ScriptedFileDialog::Record>();
+    CKestrovaApp app(TestOptions(dialog));
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1100, 760);
+    frame->show();
+    auto* band = dynamic_cast<CBarMgr*>(app.GetMainView()->GetBarMgr());
+    ASSERT_NE(band, nullptr);
+    CCtrlShell& shell = band->ImportBar().Shell();
+    CCtrlShellFile& files = shell.File();
+    shell.ShowFolder(shown);
+    QApplication::processEvents();
+
+    // What the details list shows: each row's name and size, greyed rows marked.
+    QTreeView* details = files.DetailsView();
+    ASSERT_TRUE(details->isVisible());
+    auto rows = [&] {
+        std::map<std::string, std::string> seen;
+        const QAbstractItemModel* model = details->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const bool grey = model->index(row, 0).data(Qt::ForegroundRole).isValid();
+            seen[model->index(row, 0).data().toString().toStdString()] =
+                model->index(row, 1).data().toString().toStdString() + (grey ? " grey" : "");
+        }
+        return seen;
+    };
+    const std::string pictureSize = shell::SizeText(QFileInfo(picture).size()).toStdString();
+    // Pictures and videos, as the browser starts.
+    ASSERT_EQ(files.GetFilterIndex(), 1);
+    const std::map<std::string, std::string> media{
+        {"-holiday \"pic\"", pictureSize},
+        {"clip link.mov", "3 MB"},
+        {"folder link", ""},
+        {"-gone 'x'.mp3", " grey"},
+        {"loop a", " grey"},
+        {"loop b", " grey"},
+    };
+    EXPECT_EQ(rows(), media);
+    review::Save(review::Grab(shell), "browser_links_media", "app");
+
+    // Every item: the sound links too, at the sound's size.
+    const QList<QComboBox*> types = files.findChildren<QComboBox*>();
+    ASSERT_EQ(types.size(), 1);
+    QTest::keyClick(types[0], Qt::Key_Up); // from "Pictures and videos" to every item
+    QApplication::processEvents();
+    ASSERT_EQ(files.GetFilterIndex(), 0);
+    std::map<std::string, std::string> every = media;
+    every["song 'link'.jpg"] = "3 MB";
+    every["-tune link"] = "3 MB";
+    EXPECT_EQ(rows(), every);
+    // Of the sound's type, whatever their own names say.
+    const QString sound = QMimeDatabase().mimeTypeForFile(tune, QMimeDatabase::MatchExtension).comment();
+    for (int row = 0; row < details->model()->rowCount(); ++row) {
+        const QString name = details->model()->index(row, 0).data().toString();
+        if (name == "song 'link'.jpg" || name == "-tune link")
+            EXPECT_EQ(details->model()->index(row, 2).data().toString().toStdString(), sound.toStdString())
+                << name.toStdString();
+    }
+    review::Save(review::Grab(shell), "browser_links_every", "app");
+
+    // The picture link gets its picture's thumbnail among the tiles.
+    QTest::keyClick(types[0], Qt::Key_Down);
+    ASSERT_EQ(files.GetFilterIndex(), 1);
+    const QList<QToolBar*> bars = files.findChildren<QToolBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    QTest::mouseClick(bars[0]->widgetForAction(files.CommandButton(CCtrlShellFile::kCmdToggleView)), Qt::LeftButton);
+    ASSERT_TRUE(files.IsTileView());
+    int row = -1;
+    for (size_t i = 0; i < files.Entries().size(); ++i)
+        if (files.Entries()[i].name == "-holiday \"pic\"")
+            row = int(i);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(apptest::WaitFor([&] {
+        QApplication::processEvents();
+        return files.TileImage(row) > 2; // past the three placeholders
+    })) << files.TileImage(row);
+    review::Save(review::Grab(shell), "browser_links_tiles", "app");
+    app.GetDocument()->SetModifiedFlag(false);
+    GetShellServices() = CShellServices();
+}
+
+// The effects bar's Settings opens the chosen transition's settings with the bar's note
+// under them, whole at the dialog's first size.
+class SideBarsInProgram : public apptest::ProgramTest {
+protected:
+    void SetUp() override { InstallWindows(); }
+};
+
+TEST_F(SideBarsInProgram, TransitionSettingsShowTheirNoteWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto* band = dynamic_cast<CBarMgr*>(app->GetMainView()->GetBarMgr());
+    ASSERT_NE(band, nullptr);
+    QTest::mouseClick(&band->Button(CBarMgr::kCmdEffects), Qt::LeftButton);
+    CBarEffects& bar = band->EffectsBar();
+    ASSERT_EQ(band->CurrentBar(), static_cast<QWidget*>(&bar));
+    // The program's own transition, chosen at the start.
+    ASSERT_EQ(bar.EffectBox()->currentText(), QStringLiteral("Cross Fade"));
+
+    const QString note = LoadUiText(10170, UiTextParens);
+    ASSERT_TRUE(note.endsWith(QStringLiteral("applied from the effects bar.)"))) << note.toStdString();
+    bool seen = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* settings = qobject_cast<CDlgEffCustom*>(QApplication::activeModalWidget());
+        if (!settings || seen)
+            return;
+        seen = true;
+        QApplication::processEvents();
+        review::Save(review::Grab(*settings), "transition_settings", "app");
+        const CCtrlLabel* label = settings->NoteLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetText(), note);
+        EXPECT_TRUE(label->isVisible());
+        // The text, broken as the label breaks it, fits the label; the label fits the
+        // dialog, above the buttons.
+        const QRect box = label->ClientRect();
+        const QRect text = QFontMetrics(label->GetTextFont())
+                               .boundingRect(QRect(box.topLeft(), QSize(box.width(), 10000)),
+                                             CCtrlLabel::TextFlags(label->GetStyle(), note), note);
+        EXPECT_LE(text.width(), box.width());
+        EXPECT_LE(text.height(), box.height()) << "needs " << text.height() << " in " << box.height();
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        EXPECT_TRUE(settings->rect().contains(label->geometry()));
+        for (const QWidget* button : std::initializer_list<const QWidget*>{
+                 settings->OkButton(), settings->RandomButton(), settings->DefaultButton()})
+            EXPECT_FALSE(button->geometry().intersects(label->geometry()));
+        settings->reject();
+    });
+    watch.start();
+    QTest::mouseClick(bar.SettingsButton(), Qt::LeftButton);
+    EXPECT_TRUE(seen);
 }
 
 TEST(SideBars, EditKeysFollowTheFocusFromTheSlideListToTheFileBrowser)

@@ -4,7 +4,9 @@
 #include "tests/output/dvd/MakerProject.h"
 
 #include "output/dvd/DvdMaker.h"
+#include "core/BurnInfo.h"
 #include "util/Progress.h"
+#include "util/Settings.h"
 
 #include <QTemporaryDir>
 
@@ -130,6 +132,37 @@ TEST(DvdMakerNames, VolumeIdsKeepTheirLettersAndDigits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(dvd::CDvdMaker::VolumeIdFor(QString::fromUtf8(c.name)), QString::fromLatin1(c.id)) << c.name;
+}
+
+// The disc's name: the preferences' volume label as the Output page shows it, else the
+// project's name, else "DVD".
+TEST(DvdMakerNames, TheDiscIsNamedByTheVolumeLabelElseByTheProject)
+{
+    const QString key = QStringLiteral("VolLabel");
+    const struct {
+        const char* label; // stored; null: none
+        const char* document;
+        const char* id;
+    } cases[] = {
+        {nullptr, "/shows/trip.ovt", "ORVANTEX"},                      // the label's default
+        {"HOLIDAY", "/shows/trip.ovt", "HOLIDAY"},
+        {"summer 2024 x", "/shows/trip.ovt", "SUMMER20"},              // as the page shows it
+        {"~~~", "/shows/trip.ovt", "ORVANTEX"},                        // nothing the page keeps
+        {"ÉTÉ", "/shows/trip.ovt", "T"},                               // the letters a volume takes
+        {"ÉÉ", "/shows/-our 'trip' \"2024\".ovt", "OUR__TRIP___2024"}, // none: the project's name
+        {"ÉÉ", "", "DVD"},                                             // nor a name
+    };
+    for (const auto& c : cases) {
+        if (c.label)
+            ASSERT_TRUE(WriteSettingString(key, QString::fromUtf8(c.label)));
+        else
+            ASSERT_TRUE(DeleteProfileValue(QStringLiteral("Settings"), key));
+        const QString document = QString::fromUtf8(c.document);
+        SetDocumentPathFn([document] { return document; });
+        EXPECT_EQ(dvd::CDvdMaker::DiscVolumeId(), QString::fromLatin1(c.id)) << (c.label ? c.label : "none");
+    }
+    SetDocumentPathFn({});
+    DeleteProfileValue(QStringLiteral("Settings"), key);
 }
 
 } // namespace
