@@ -196,6 +196,7 @@ public:
     void MoveCaptionsFirst(const int* indices, int count);
 
     CSubtitle& GetSubtitle() { return m_subtitle; }
+    const CSubtitle& GetSubtitle() const { return m_subtitle; }
     // Replaces the placeholders of the text by this slide's information.
     void GetInfoText(CStyledString& text) const;
 

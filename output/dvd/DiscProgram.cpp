@@ -151,4 +151,15 @@ DiscProgram BuildDiscProgram(const CMenuNavigation& nav, const std::vector<bool>
     return program;
 }
 
+void ShowTitleSubtitles(DiscProgram& program, const std::vector<bool>& subtitled)
+{
+    for (size_t t = 0; t < program.titles.size(); ++t) {
+        Pgc& title = program.titles[t];
+        const bool on = t < subtitled.size() && subtitled[t];
+        title.subpicStreams = on ? 1 : 0;
+        if (on)
+            title.pre.insert(title.pre.begin(), cmd::SetSubpicStream(0, true));
+    }
+}
+
 } // namespace dvd

@@ -42,4 +42,8 @@ DiscProgram BuildDiscProgram(const CMenuNavigation& nav, const std::vector<bool>
                              const std::vector<std::array<uint32_t, 16>>& pagePalettes,
                              const std::array<uint32_t, 16>& titlePalette);
 
+// Each title whose flag is set plays sub-picture stream 0 and shows it from its start (the
+// viewer may switch it off); the others play no sub-picture stream.
+void ShowTitleSubtitles(DiscProgram& program, const std::vector<bool>& subtitled);
+
 } // namespace dvd

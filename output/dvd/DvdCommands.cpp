@@ -9,6 +9,7 @@ constexpr uint8_t kSpecial = 0x00;
 constexpr uint8_t kLink = 0x20;
 constexpr uint8_t kJump = 0x30;     // link group with the jump form
 constexpr uint8_t kSetImm = 0x70;   // GPRM set, immediate source
+constexpr uint8_t kSetStn = 0x51;   // system set, immediate: the streams (SPRM1-3)
 constexpr uint8_t kMov = 0x01;
 
 // Second byte: compare flags and operator, then the sub-operation.
@@ -21,6 +22,8 @@ constexpr uint8_t kJumpVtsTt = 0x03;
 constexpr uint8_t kJumpSs = 0x06;
 constexpr uint8_t kCallSs = 0x08;
 constexpr uint8_t kToVmgmPgcn = 0xC0; // jump/call target: a video manager menu PGC
+constexpr uint8_t kSetStream = 0x80;  // SetSTN: this stream's byte is set
+constexpr uint8_t kSubpicShown = 0x40; // SPRM2: the sub-picture stream is displayed
 
 uint8_t Hi(uint16_t v) { return uint8_t(v >> 8); }
 uint8_t Lo(uint16_t v) { return uint8_t(v & 0xFF); }
@@ -74,6 +77,12 @@ Command JumpSsVmgmPgcn(uint16_t pgcn)
 Command CallSsVmgmPgcn(uint16_t pgcn, uint8_t resumeCell)
 {
     return Command{kJump, kCallSs, Hi(pgcn & 0x7FFF), Lo(pgcn), resumeCell, kToVmgmPgcn, 0, 0};
+}
+
+Command SetSubpicStream(uint8_t stream, bool shown)
+{
+    const uint8_t value = uint8_t((stream & 0x1F) | (shown ? kSubpicShown : 0));
+    return Command{kSetStn, 0, 0, 0, uint8_t(kSetStream | value), 0, 0, 0};
 }
 
 } // namespace dvd::cmd

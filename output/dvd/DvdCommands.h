@@ -34,4 +34,7 @@ Command JumpSsVmgmPgcn(uint16_t pgcn);
 // (0: the cell that was playing).
 Command CallSsVmgmPgcn(uint16_t pgcn, uint8_t resumeCell);
 
+// SetSTN of the sub-picture stream alone: the stream (0-based) and whether it is shown.
+Command SetSubpicStream(uint8_t stream, bool shown);
+
 } // namespace dvd::cmd

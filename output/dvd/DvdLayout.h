@@ -56,6 +56,7 @@ struct Pgc {
     std::vector<int> programs;      // first entry of `cells` of each program (the chapters)
     std::vector<uint8_t> cellStill; // per entry of `cells`; empty: none; kStillForever: until a button
     std::array<uint32_t, 16> palette{}; // 0x00YYCrCb
+    int subpicStreams = -1;         // sub-picture streams it plays; -1: all of its domain's
     bool titleMenuEntry = false;    // menu domain: the PGC the Title and Menu keys open
 };
 

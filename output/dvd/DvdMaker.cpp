@@ -13,6 +13,7 @@
 #include "output/dvd/DiscProgram.h"
 #include "output/dvd/IfoWriter.h"
 #include "output/dvd/MenuVob.h"
+#include "output/dvd/TitleSubtitles.h"
 #include "output/dvd/VobAssembler.h"
 #include "render/AlbumAudioSrc.h"
 #include "render/AlbumFrameSrc.h"
@@ -49,9 +50,11 @@ constexpr unsigned kTextBurnStatus = 10989;
 constexpr unsigned kTextMenuFailed = 10990;
 constexpr unsigned kTextNoPlace = 10991;
 constexpr unsigned kTextFolderStatus = 10992;
+constexpr unsigned kTextSubtitleTooFine = 10979;
 
 constexpr int kWidth = 720;
 constexpr int kDvdAudioRate = 48000;
+constexpr int kDefaultTvSafe = 90;
 
 // Shares of the whole run: the albums take most of it, in proportion to their frames.
 constexpr double kTitlesEnd = 85.0;
@@ -137,6 +140,8 @@ public:
         m_menuAttr.subpicStreams = 1;
         // Each page's select colour is its own (CProjMenuPage::GetSelectColor).
         m_action = static_cast<uint32_t>(GetSettingInt(QStringLiteral("MenuClrAct"), 0x24E624));
+        m_safePercent = GetSettingInt(QStringLiteral("TVSafe"), kDefaultTvSafe);
+        m_subtitleWord = SubtitleColourWord();
     }
 
     ~CRun()
@@ -190,6 +195,9 @@ private:
     StreamAttributes m_titleAttr;
     StreamAttributes m_menuAttr;
     uint32_t m_action = 0; // 0x00BBGGRR, as the settings hold it
+    int m_safePercent = kDefaultTvSafe;
+    uint32_t m_subtitleWord = 0;
+    std::vector<bool> m_subtitled; // per title made so far: it has a subtitle stream
     std::unique_ptr<QTemporaryDir> m_work;
     QString m_staging; // holds VIDEO_TS/ and AUDIO_TS/
     QStringList m_createdFolders;
@@ -263,16 +271,27 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
         return false;
     }
     // A chapter where each slide begins (its transition in), as the frame source counts;
-    // a GOP and VOBU begin on that frame, so that the chapter's cell starts on it.
+    // a GOP and VOBU begin on that frame, so that the chapter's cell starts on it; its
+    // subtitle while it is displayed.
     input.mpeg = path;
     input.chapterStarts.clear();
     std::vector<int> slideFrames;
+    CTitleSubtitles subtitles(m_titleAttr, m_safePercent);
+    int slideNumber = 0;
     if (const CAlbumDirector* director = frames.GetDirector())
         for (const CAlbumSegment& segment : director->GetSegments())
             if (segment.kind == CAlbumSegment::kDisplay && segment.slide) {
                 input.chapterStarts.push_back(segment.slideStart / fps);
                 slideFrames.push_back(segment.slideStart);
+                ++slideNumber;
+                if (subtitles.Add(*segment.slide, segment.start / fps, segment.end / fps) ==
+                    CTitleSubtitles::Added::kTooDetailed) {
+                    frames.Close();
+                    *error = LoadUiText(kTextSubtitleTooFine).arg(name, QString::number(slideNumber));
+                    return false;
+                }
             }
+    m_subtitled.push_back(subtitles.GetCount() > 0);
     if (input.chapterStarts.empty() || input.chapterStarts.front() != 0.0)
         input.chapterStarts.insert(input.chapterStarts.begin(), 0.0);
     input.chapterStarts.erase(std::unique(input.chapterStarts.begin(), input.chapterStarts.end()),
@@ -295,8 +314,10 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
     engine.SetAudioRate(kDvdAudioRate);
     engine.SetQuality(CMpgEncodeEngine::kMaxQuality);
     engine.SetGopStarts(std::move(slideFrames));
+    engine.SetSubpicColours(m_subtitleWord);
     CStageProgress stage(m_progress, from, to);
-    const int result = engine.Encode(&frames, sound.get(), nullptr, QFile::encodeName(path).constData(), &stage);
+    const int result = engine.Encode(&frames, sound.get(), m_subtitled.back() ? &subtitles : nullptr,
+                                     QFile::encodeName(path).constData(), &stage);
     sound->Close();
     frames.Close();
     if (result == kEncodeCancelled) {
@@ -326,6 +347,7 @@ bool CDvdMaker::CRun::EncodeTitles(std::vector<TitleInput>& inputs, QString* err
         total += std::max(album->GetDuration(), 0.1);
     double done = 0;
     inputs.resize(titles.size());
+    m_subtitled.clear();
     for (size_t t = 0; t < titles.size(); ++t) {
         const double share = std::max(titles[t]->GetDuration(), 0.1) / total * kTitlesEnd;
         const QString path = m_work->filePath(QStringLiteral("mpeg/title-%1.mpg").arg(t + 1));
@@ -464,6 +486,7 @@ bool CDvdMaker::CRun::RunSteps(QString* error)
     const QString videoTs = QDir(m_staging).filePath(QStringLiteral("VIDEO_TS"));
     DiscLayout layout;
     layout.titleAttributes = m_titleAttr;
+    layout.titleAttributes.subpicStreams = std::find(m_subtitled.begin(), m_subtitled.end(), true) != m_subtitled.end();
     layout.menuAttributes = m_menuAttr;
     std::vector<std::pair<int, int>> titleCells;
     CStageProgress titleStage(m_progress, kMenusEnd, (kMenusEnd + kAssemblyEnd) / 2);
@@ -479,9 +502,10 @@ bool CDvdMaker::CRun::RunSteps(QString* error)
         for (const QString& mpeg : menuMpegs)
             QFile::remove(mpeg);
     }
-    std::array<uint32_t, 16> titlePalette{};
-    titlePalette[1] = 0x00EB8080; // white
+    const std::array<uint32_t, 16> titlePalette = SubtitlePalette(
+        m_subtitleWord, m_project.GetSubtitleColor(), m_project.GetSubtitleOutlineColor());
     layout.program = BuildDiscProgram(m_nav, pageLoops, titleCells, pagePalettes, titlePalette);
+    ShowTitleSubtitles(layout.program, m_subtitled);
     if (!WriteIfoFiles(layout, videoTs, error))
         return false;
     if (m_progress && !m_progress->Progress(static_cast<int>(kAssemblyEnd))) {

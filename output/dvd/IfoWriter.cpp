@@ -157,7 +157,8 @@ std::optional<Bytes> PgcBytes(const Pgc& pgc, const VobSet& vobs, const StreamAt
     for (int a = 0; a < std::min(attr.audioStreams, 8); ++a)
         b.U16(0x0C + 2 * size_t(a), 0x8000u | uint32_t(a) << 8);
     // Sub-picture stream s is stream s for 4:3, wide, letterbox and pan-scan alike.
-    for (int s = 0; s < std::min(attr.subpicStreams, 32); ++s)
+    const int subpics = pgc.subpicStreams < 0 ? attr.subpicStreams : std::min(pgc.subpicStreams, attr.subpicStreams);
+    for (int s = 0; s < std::min(subpics, 32); ++s)
         b.U32(0x1C + 4 * size_t(s), 0x80000000u | uint32_t(s) * 0x01010101u);
     for (size_t i = 0; i < 16; ++i)
         b.U32(0xA4 + 4 * i, pgc.palette[i] & 0x00FFFFFFu);

@@ -30,6 +30,8 @@ constexpr int kDiscRate = 48000;
 // Width of the frame a selected button shows, as the menu preview draws it.
 constexpr int kFrameLines = 3;
 
+} // namespace
+
 uint32_t ToYCrCb(uint32_t colorref)
 {
     const double r = colorref & 0xFF, g = (colorref >> 8) & 0xFF, b = (colorref >> 16) & 0xFF;
@@ -39,6 +41,8 @@ uint32_t ToYCrCb(uint32_t colorref)
     const uint32_t cr = clamp(128.0 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0);
     return y << 16 | cr << 8 | cb;
 }
+
+namespace {
 
 // The picture file stretched over the frame; false when it cannot be decoded.
 bool DrawBackground(QPainter& painter, const QString& path, const QSize& size)

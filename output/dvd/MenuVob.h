@@ -47,6 +47,9 @@ struct MenuVobInput {
     QStringList unreadFiles; // pictures of the page that could not be read (drawn without them)
 };
 
+// A colour 0x00BBGGRR as a palette entry 0x00YYCrCb.
+uint32_t ToYCrCb(uint32_t colorref);
+
 // The 16-entry 0x00YYCrCb palette the menu's sub-picture and highlight information use:
 // index 0 black, kMenuButtonIndex white, kMenuSelectIndex the select colour,
 // kMenuActionIndex the action colour (colours 0x00BBGGRR), the rest black.

@@ -1,34 +1,46 @@
 // "Make DVD..." as a person uses it in the running program: chosen from the File menu or
 // the menu side bar of the real main window, the dialog takes the image's name, shows the
 // album or menu being made on its one bar, offers the folder at the end, and the image
-// plays through libdvdnav as the command line's does. Cancel stops a run and leaves nothing.
+// plays through libdvdnav as the command line's does, with the subtitle typed on the
+// slide settings' Subtitle page. Cancel stops a run and leaves nothing.
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/SheetPages.h"
 
 #include "app/MainView.h"
 #include "app/MakeDvdWindow.h"
+#include "app/PanelMain.h"
+#include "app/PanelMainThumb.h"
+#include "app/PanelMgr.h"
 #include "bars/BarMenu.h"
 #include "bars/BarMgr.h"
 #include "controls/CtrlBtnHover.h"
 #include "controls/CtrlEditMasked.h"
 #include "controls/CtrlProgress.h"
 #include "controls/CtrlTabPanel.h"
+#include "controls/CtrlToolBar.h"
 #include "controls/OwnerDrawButton.h"
 #include "dialogs/DlgMakeDvd.h"
 #include "dialogs/DlgMissSearch.h"
+#include "dialogs/DlgPicConf.h"
+#include "dialogs/DlgPicConfSubp.h"
 #include "dialogs/DlgPref.h"
 #include "dialogs/DlgPrefBurn.h"
 #include "dialogs/DlgSelectSet.h"
+#include "editors/CtrlTxtEdit.h"
 #include "platform/EndSignals.h"
 #include "tests/controls/ReviewPictures.h"
-#include "tests/output/dvd/DiscFolder.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "tests/output/dvd/DiscSubtitles.h"
 #include "tests/output/dvd/MakerProject.h"
 #include "util/Settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +209,84 @@ TEST_F(MakeDvdWindow, SideBarButtonOpensItAndCancelStopsTheRunLeavingNothing)
     ASSERT_EQ(answerer.texts.size(), 1u);
     EXPECT_TRUE(answerer.texts[0].contains(QStringLiteral("stopped"))) << answerer.texts[0].toStdString();
     EXPECT_EQ(makertest::Entries(out.path()), QStringList());
+}
+
+// A subtitle typed on the Subtitle page of the first slide's settings, its outline button
+// pressed, the sheet closed with OK: the image made from the File menu plays it in the first
+// title while that slide is shown, outlined in the project's subtitle colours (white
+// letters, black outline).
+TEST_F(MakeDvdWindow, TheSubtitleTypedInTheSlideSettingsPlaysOnTheDisc)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn(makertest::Shape{{{2, 1}}, 1.5, 0.5, false}));
+    CPanelMainThumb* thumbs = app->GetMainView()->GetPanelMgr()->GetMainPanel()->GetThumbView();
+    thumbs->setFocus();
+    thumbs->SetItemState(0, CListCtrl::StateSelected, CListCtrl::StateSelected);
+    bool sheetSeen = false;
+    {
+        dlgtest::ModalAnswer<CDlgPicConf> answer([&](CDlgPicConf& sheet) {
+            sheetSeen = true;
+            CDlgPicConfPage& main = *sheet.GetMainPage();
+            int tab = -1;
+            CDlgPicConfPage_Subp* page = apptest::SubPageOf<CDlgPicConfPage_Subp>(main, &tab);
+            ASSERT_NE(page, nullptr);
+            apptest::ClickTab(*main.GetTabPanel(), tab);
+            CCtrlTxtEdit& editor = *page->Editor();
+            QTest::keyClicks(editor.Edit(), QStringLiteral("Harbour at dawn"));
+            auto* outline = qobject_cast<QToolButton*>(
+                editor.ToolBar()->widgetForAction(editor.Action(CCtrlTxtEdit::kCmdOutline)));
+            ASSERT_NE(outline, nullptr);
+            ASSERT_TRUE(outline->isVisible());
+            QTest::mouseClick(outline, Qt::LeftButton);
+            review::Save(review::Grab(sheet), "make_dvd_subtitle_page", "app");
+            QTest::mouseClick(sheet.GetButton(CDlgWizard::kIdFinish), Qt::LeftButton);
+        });
+        Choose(32855); // Slide Settings
+    }
+    ASSERT_TRUE(sheetSeen);
+
+    const QString iso = dir.filePath(QStringLiteral("subtitled.iso"));
+    BoxAnswerer answerer(IDNO); // the offer to open the folder
+    const bool seen = WithDialog([&] { Choose(QStringLiteral("File"), kCmdMakeDvd); },
+                                 [&](CDlgMakeDvd& dialog) {
+                                     TypePath(dialog, iso);
+                                     QTest::mouseClick(dialog.MakeButton(), Qt::LeftButton);
+                                     WaitFor([&] {
+                                         QApplication::processEvents();
+                                         return !dialog.isVisible();
+                                     }, 300000);
+                                 });
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    ASSERT_TRUE(QFileInfo(iso).isFile()) << answerer.texts[0].toStdString();
+
+    std::unique_ptr<dvd_reader_t, discfolder::DvdReaderCloser> reader(DVDOpen(QFile::encodeName(iso).constData()));
+    ASSERT_TRUE(reader);
+    std::unique_ptr<ifo_handle_t, discfolder::IfoCloser> vts(ifoOpen(reader.get(), 1));
+    ASSERT_TRUE(vts);
+    EXPECT_EQ(vts->vtsi_mat->nr_of_vts_subp_streams, 1);
+    ASSERT_EQ(vts->vts_pgcit->nr_of_pgci_srp, 2);
+    EXPECT_EQ(vts->vts_pgcit->pgci_srp[1].pgc->subp_control[0], 0u); // the album without one
+    discsubs::Playing played;
+    discsubs::Play(iso, played);
+    ASSERT_EQ(played.titles.size(), 2u);
+    EXPECT_EQ(played.activeSubpic.at(1), 0);
+    const QStringList files = discsubs::WriteTitles(played, dir.path());
+    ASSERT_EQ(files.size(), 2);
+    const discsubs::Decoding decoded =
+        discsubs::Decode(files[0], discsubs::PaletteOf(*vts->vts_pgcit->pgci_srp[0].pgc), false);
+    ASSERT_EQ(decoded.subtitles.size(), 1u);
+    const discsubs::Decoded& subtitle = decoded.subtitles[0];
+    EXPECT_NEAR(subtitle.start, 0.5, 0.05); // the first slide's display: after its transition in
+    EXPECT_NEAR(subtitle.end, 2.0, 0.05);
+    int white = 0, black = 0;
+    for (int y = 0; y < subtitle.picture.height(); ++y)
+        for (int x = 0; x < subtitle.picture.width(); ++x) {
+            const QRgb p = subtitle.picture.pixel(x, y);
+            white += qAlpha(p) && discsubs::Near(p, qRgb(255, 255, 255), 8);
+            black += qAlpha(p) && discsubs::Near(p, qRgb(0, 0, 0), 8);
+        }
+    EXPECT_GT(white, 300);
+    EXPECT_GT(black, 0);
 }
 
 // SIGTERM while the window's run is under way: the program ends at once, without questions,

@@ -1,6 +1,6 @@
 // The DVD maker on its own: a stop asked through the progress at any stage of the run (an
-// album, a menu, the assembly, the image) ends it with nothing left, and the disc target
-// writes through the burner into a file drive.
+// album, a menu, the assembly, the image) ends it with nothing left, the disc target
+// writes through the burner into a file drive, and a subtitle no disc can show is named.
 #include "tests/output/dvd/MakerProject.h"
 
 #include "output/dvd/DvdMaker.h"
@@ -116,6 +116,30 @@ TEST_F(DvdMakerTest, ADiscIsWrittenThroughTheBurnerAndItsImageGoes)
     EXPECT_EQ(progress.last, 100);
     EXPECT_EQ(Entries(out.path()), QStringList{QStringLiteral("drive.img")});
     EXPECT_EQ(WorkInTemp(), before);
+}
+
+// A subtitle too fine for a DVD sub-picture (one long word of tiny letters) is named by its
+// album and slide before the album is encoded, and nothing is left.
+TEST_F(DvdMakerTest, ASubtitleTooFineForADiscIsNamedAndNothingIsMade)
+{
+    CAlbum* album = document.GetProject().GetAlbum(0);
+    ASSERT_NE(album, nullptr);
+    CSlide::CSubtitle& subtitle = album->GetSlide(1)->GetSubtitle();
+    subtitle.SetText(QString(400, QLatin1Char('m')));
+    subtitle.SetSize(6);
+    subtitle.SetOutlineWidth(1);
+    dvd::MakerOptions options;
+    options.target = dvd::MakerOptions::Target::kImage;
+    options.output = out.filePath(QStringLiteral("show.iso"));
+    dvd::CDvdMaker maker(document.GetProject(), options);
+    StopAt progress(101);
+    EXPECT_FALSE(maker.Make(&progress));
+    EXPECT_FALSE(maker.WasStopped());
+    EXPECT_EQ(maker.GetError(), QStringLiteral("The subtitle of slide 2 in the album %1 is too fine for a DVD "
+                                               "subtitle: give it larger letters.")
+                                    .arg(album->GetDisplayName(false)));
+    EXPECT_LT(progress.last, 10);
+    EXPECT_EQ(Entries(out.path()), QStringList());
 }
 
 TEST(DvdMakerNames, VolumeIdsKeepTheirLettersAndDigits)
