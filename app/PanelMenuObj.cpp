@@ -253,6 +253,8 @@ void CPanelMenuObjEdit::paintEvent(QPaintEvent*)
 
 void CPanelMenuObjEdit::done(int result)
 {
+    // A label typed just before the dialog closes still becomes the button's title.
+    m_text->Editor()->FlushChange();
     g_rememberedTab = std::max(0, m_tabs->GetActivePage());
     QDialog::done(result);
 }

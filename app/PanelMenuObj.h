@@ -71,6 +71,7 @@ public:
 
     void SetObject(CPanelMenuObj* object);
     CCtrlTabPanel* TabPanel() const { return m_tabs; }
+    CCtrlBtnMac* OkButton() const { return m_ok; }
     XTabTxt* TextTab() const { return m_text; }
     XTabPic* PictureTab() const { return m_picture; }
     // The tab that is active when the next dialog opens.

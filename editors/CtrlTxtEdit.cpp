@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -484,6 +485,16 @@ void CCtrlTxtEdit::PostChange()
     QObject* owner = m_owner ? m_owner : parent();
     if (owner && m_changeMsg != 0)
         platform::PostMessage(owner, m_changeMsg, 0, 0);
+}
+
+void CCtrlTxtEdit::FlushChange()
+{
+    if (m_changeTimer.isActive()) {
+        m_changeTimer.stop();
+        PostChange();
+    }
+    if (QObject* owner = m_owner ? m_owner : parent())
+        QCoreApplication::sendPostedEvents(owner, platform::MessageEventType());
 }
 
 void CCtrlTxtEdit::OnMessage(const platform::MessageEvent& message)

@@ -69,6 +69,9 @@ public:
     // SetOwner, else the parent) after changes.
     bool Create(unsigned features, unsigned changeMessage);
     void SetOwner(QObject* owner) { m_owner = owner; }
+    // Delivers now the change message of an edit that is still waiting for its delay, so
+    // that a window closing at once loses no change.
+    void FlushChange();
 
     // Attaches the string (null: none) and shows it.
     void SetStyledString(CStyledString* string);

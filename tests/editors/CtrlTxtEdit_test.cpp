@@ -303,6 +303,23 @@ TEST(CtrlTxtEdit, ABurstOfChangesPostsOneMessage)
     EXPECT_TRUE(silent.string.GetText().endsWith(QLatin1Char('x')));
 }
 
+// A window that closes right after an edit asks for its change at once: it comes then, once,
+// and nothing comes when no edit waits.
+TEST(CtrlTxtEdit, FlushChangeDeliversTheWaitingChangeAtOnce)
+{
+    Editor e;
+    e.edit.show();
+    e.edit.FlushChange();
+    EXPECT_EQ(e.messages, 0);
+    e.edit.Edit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(e.edit.Edit(), QStringLiteral("abc"));
+    e.edit.FlushChange();
+    EXPECT_EQ(e.messages, 1);
+    QTest::qWait(3 * CCtrlTxtEdit::kChangeDelayMs);
+    e.edit.FlushChange();
+    EXPECT_EQ(e.messages, 1);
+}
+
 TEST(CtrlTxtEdit, ACaptionThatDoesNotFitShowsAWarningLine)
 {
     Editor e;
