@@ -128,7 +128,9 @@ public:
             }
             switch (event) {
             case DVDNAV_CELL_CHANGE: m_newCell = true; break;
+            case DVDNAV_BLOCK_OK: Keep(block, len); break;
             case DVDNAV_NAV_PACKET:
+                Keep(block, len);
                 if (m_newCell) {
                     m_newCell = false;
                     trace.push_back(Place());
@@ -168,11 +170,32 @@ public:
     }
 
     std::vector<std::string> trace;
+    // With keepBlocks, what was played of the menus and of each title, as a player's
+    // decoders get it, and the sub-picture stream shown as each title began (negative: none).
+    bool keepBlocks = false;
+    QByteArray menuBlocks;
+    std::map<int, QByteArray> titleBlocks;
+    std::map<int, int> titleSubpic;
     // The sub-picture palette (0x00YYCrCb) the player was last handed, as a PGC began.
     std::array<uint32_t, 16> clut{};
     LogSink log;
 
 private:
+    void Keep(const uint8_t* block, int32_t len)
+    {
+        int32_t title = 0, part = 0;
+        if (!keepBlocks)
+            return;
+        if (dvdnav_is_domain_vmgm(m_nav.get())) {
+            menuBlocks.append(reinterpret_cast<const char*>(block), len);
+        } else if (dvdnav_is_domain_vts(m_nav.get()) &&
+                   dvdnav_current_title_info(m_nav.get(), &title, &part) == DVDNAV_STATUS_OK && title > 0) {
+            if (!titleSubpic.count(title))
+                titleSubpic[title] = dvdnav_get_active_spu_stream(m_nav.get());
+            titleBlocks[title].append(reinterpret_cast<const char*>(block), len);
+        }
+    }
+
     std::string Place() const
     {
         const dsi_t* dsi = dvdnav_get_current_nav_dsi(m_nav.get());
