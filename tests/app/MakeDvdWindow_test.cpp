@@ -106,6 +106,20 @@ protected:
         QTest::keyClicks(dialog.PathField(), path);
     }
 
+    // File > Make DVD... into that image, waiting until the dialog has closed.
+    bool MakeImageFromFileMenu(const QString& iso)
+    {
+        return WithDialog([&] { Choose(QStringLiteral("File"), kCmdMakeDvd); },
+                          [&](CDlgMakeDvd& dialog) {
+                              TypePath(dialog, iso);
+                              QTest::mouseClick(dialog.MakeButton(), Qt::LeftButton);
+                              WaitFor([&] {
+                                  QApplication::processEvents();
+                                  return !dialog.isVisible();
+                              }, 300000);
+                          });
+    }
+
     QTemporaryDir dir;
     QString project;
 };
@@ -246,16 +260,7 @@ TEST_F(MakeDvdWindow, TheSubtitleTypedInTheSlideSettingsPlaysOnTheDisc)
 
     const QString iso = dir.filePath(QStringLiteral("subtitled.iso"));
     BoxAnswerer answerer(IDNO); // the offer to open the folder
-    const bool seen = WithDialog([&] { Choose(QStringLiteral("File"), kCmdMakeDvd); },
-                                 [&](CDlgMakeDvd& dialog) {
-                                     TypePath(dialog, iso);
-                                     QTest::mouseClick(dialog.MakeButton(), Qt::LeftButton);
-                                     WaitFor([&] {
-                                         QApplication::processEvents();
-                                         return !dialog.isVisible();
-                                     }, 300000);
-                                 });
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(MakeImageFromFileMenu(iso));
     ASSERT_EQ(answerer.texts.size(), 1u);
     ASSERT_TRUE(QFileInfo(iso).isFile()) << answerer.texts[0].toStdString();
 
@@ -456,16 +461,7 @@ TEST_F(MakeDvdWindow, TheDiscIsNamedAlikeInTheWindowAndOnTheCommandLine)
     const QString fromWindow = dir.filePath(QStringLiteral("from the window.iso"));
     {
         BoxAnswerer answerer(IDNO); // the offer to open the folder
-        const bool seen = WithDialog([&] { Choose(QStringLiteral("File"), kCmdMakeDvd); },
-                                     [&](CDlgMakeDvd& dialog) {
-                                         TypePath(dialog, fromWindow);
-                                         QTest::mouseClick(dialog.MakeButton(), Qt::LeftButton);
-                                         WaitFor([&] {
-                                             QApplication::processEvents();
-                                             return !dialog.isVisible();
-                                         }, 300000);
-                                     });
-        ASSERT_TRUE(seen);
+        ASSERT_TRUE(MakeImageFromFileMenu(fromWindow));
     }
     const std::pair<std::string, std::string> label{"SUMMER24", "SUMMER24"};
     EXPECT_EQ(VolumeNames(fromWindow), label);

@@ -4,6 +4,7 @@
 // slide's context menu makes it the menu picture. The button shows the photo as the slide
 // plays it, upright, in the menu editor and in the menu preview, with its title readable.
 #include "AppTestSupport.h"
+#include "MenuCanvas.h"
 #include "app/PanelMain.h"
 #include "app/PanelMainThumb.h"
 #include "app/PanelMenu.h"
@@ -328,12 +329,8 @@ TEST_F(MenuButtonPicture, APictureFromOutsideShowsAsItsFileIs)
     ChooseFromPopup(CPanelMenu::kCmdMainPages,
                     [&] { QTest::mouseClick(MenuPanel().StructureButton(), Qt::LeftButton, {}, QPoint(4, 4)); });
     CCtrlCanvasWithGuide& canvas = *MenuPanel().Canvas();
-    CPanelMenuObj* button = nullptr;
-    for (CCtrlCanvasObj* o : canvas.Objects())
-        if (auto* e = static_cast<CPanelMenuObj*>(o); !button && e->GetItem()->GetKind() == MenuItemLink)
-            button = e;
-    ASSERT_NE(button, nullptr);
-    const QPoint at = button->GetScaledRect(canvas.GetScale(true), canvas.GetScale(false)).ToQRect().center();
+    const QPoint at = apptest::FirstLinkButtonCentre(canvas);
+    ASSERT_NE(at, QPoint(-1, -1));
 
     // The picture tab's own picture, chosen in the file dialog.
     const controls::FileDialogExec before = controls::SetFileDialogExec([&](QFileDialog& d) {

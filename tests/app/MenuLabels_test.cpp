@@ -5,6 +5,7 @@
 // undo and redo, saving and opening again, and the menus of the disc made from the window
 // show them.
 #include "AppTestSupport.h"
+#include "MenuCanvas.h"
 #include "app/MakeDvdWindow.h"
 #include "app/PanelMenu.h"
 #include "app/PanelMenuObj.h"
@@ -126,12 +127,8 @@ protected:
     void TypeLabel(const std::optional<QString>& text, Leave leave)
     {
         CCtrlCanvasWithGuide& canvas = *MenuPanel().Canvas();
-        CPanelMenuObj* button = nullptr;
-        for (CCtrlCanvasObj* o : canvas.Objects())
-            if (auto* e = static_cast<CPanelMenuObj*>(o); !button && e->GetItem()->GetKind() == MenuItemLink)
-                button = e;
-        ASSERT_NE(button, nullptr);
-        const QPoint at = button->GetScaledRect(canvas.GetScale(true), canvas.GetScale(false)).ToQRect().center();
+        const QPoint at = apptest::FirstLinkButtonCentre(canvas);
+        ASSERT_NE(at, QPoint(-1, -1));
         dlgtest::ModalAnswer<CPanelMenuObjEdit> answer([&](CPanelMenuObjEdit& dialog) {
             dialog.TabPanel()->SetActivePage(0);
             QPlainTextEdit* edit = dialog.TextTab()->Editor()->Edit();

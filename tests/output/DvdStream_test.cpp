@@ -16,10 +16,7 @@
 
 namespace {
 
-uint32_t Be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
+using probe::Be32;
 
 int Bcd(uint8_t b)
 {
@@ -93,28 +90,6 @@ std::pair<int, int> PackStream(const QByteArray& file, int sector)
     return {id, id == 0xBD ? p[at + 9 + p[at + 8]] : -1};
 }
 
-// The video elementary bytes of the packs from `first` up to `end` (exclusive).
-QByteArray VideoBytes(const QByteArray& file, int first, int end)
-{
-    QByteArray video;
-    const auto* d = reinterpret_cast<const uint8_t*>(file.constData());
-    for (int s = first; s < end; ++s) {
-        const uint8_t* p = d + static_cast<size_t>(s) * 2048;
-        int at = 14 + (p[13] & 7);
-        while (at + 6 <= 2048 && Be32(p + at) >> 8 == 1) {
-            const int next = at + 6 + ((p[at + 4] << 8) | p[at + 5]);
-            if (next > 2048)
-                break;
-            if (p[at + 3] == 0xE0) {
-                const int payload = at + 9 + p[at + 8];
-                video.append(reinterpret_cast<const char*>(p + payload), next - payload);
-            }
-            at = next;
-        }
-    }
-    return video;
-}
-
 // The VOBU that holds the sequence end code gives the end time of the sequence (the end of
 // its last picture); the others give 0.
 void ExpectSequenceEndTimes(const QByteArray& file, const std::vector<Nav>& navs)
@@ -123,7 +98,7 @@ void ExpectSequenceEndTimes(const QByteArray& file, const std::vector<Nav>& navs
     for (size_t i = 0; i < navs.size(); ++i) {
         SCOPED_TRACE("VOBU " + std::to_string(i));
         const int end = i + 1 < navs.size() ? navs[i + 1].sector : static_cast<int>(file.size() / 2048);
-        if (VideoBytes(file, navs[i].sector, end).contains(QByteArray("\x00\x00\x01\xB7", 4))) {
+        if (probe::VideoBytes(file, navs[i].sector, end).contains(QByteArray("\x00\x00\x01\xB7", 4))) {
             ++holding;
             EXPECT_NE(navs[i].sequenceEndPtm, 0u);
             EXPECT_EQ(navs[i].sequenceEndPtm, navs[i].endPtm);

@@ -19,10 +19,7 @@
 
 namespace {
 
-uint32_t Be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
+using probe::Be32;
 
 // A navigation pack: pack header, system header, PCI (private stream 2, sub 0) at 38 and
 // DSI (sub 1) at 1024.
@@ -45,28 +42,6 @@ std::vector<Vobu> ReadVobus(const QByteArray& file)
         if (IsNav(d + size_t(s) * 2048))
             vobus.push_back({s, Be32(d + size_t(s) * 2048 + 45 + 12)});
     return vobus;
-}
-
-// The video elementary bytes of the packs from `first` on.
-QByteArray VideoBytes(const QByteArray& file, int first)
-{
-    QByteArray video;
-    const auto* d = reinterpret_cast<const uint8_t*>(file.constData());
-    for (int s = first; s < file.size() / 2048; ++s) {
-        const uint8_t* p = d + size_t(s) * 2048;
-        int at = 14 + (p[13] & 7);
-        while (at + 6 <= 2048 && Be32(p + at) >> 8 == 1) {
-            const int next = at + 6 + ((p[at + 4] << 8) | p[at + 5]);
-            if (next > 2048)
-                break;
-            if (p[at + 3] == 0xE0) {
-                const int payload = at + 9 + p[at + 8];
-                video.append(reinterpret_cast<const char*>(p + payload), next - payload);
-            }
-            at = next;
-        }
-    }
-    return video;
 }
 
 // A decoded picture: the frame number its bars show and its coding type.
@@ -208,7 +183,7 @@ TEST_P(GopStarts, EachAskedFrameBeginsAClosedGopAndAVobu)
         }
         ASSERT_NE(at, vobus.end()) << "no VOBU starts there";
         // Its first GOP is closed (the GOP header's closed_gop bit).
-        const QByteArray es = VideoBytes(file, at->sector + 1);
+        const QByteArray es = probe::VideoBytes(file, at->sector + 1);
         const int gop = es.indexOf(QByteArray("\x00\x00\x01\xB8", 4));
         ASSERT_GE(gop, 0);
         ASSERT_LT(gop + 7, es.size());

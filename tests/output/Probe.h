@@ -159,6 +159,35 @@ inline QByteArray ReadFile(const std::string& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+inline uint32_t Be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// The video elementary bytes of the 2048-byte program stream packs from `first` up to `end`
+// (exclusive; negative: to the end).
+inline QByteArray VideoBytes(const QByteArray& packs, int first = 0, int end = -1)
+{
+    QByteArray video;
+    const auto* d = reinterpret_cast<const uint8_t*>(packs.constData());
+    const int last = end < 0 ? int(packs.size() / 2048) : std::min(end, int(packs.size() / 2048));
+    for (int s = first; s < last; ++s) {
+        const uint8_t* p = d + static_cast<size_t>(s) * 2048;
+        int at = 14 + (p[13] & 7);
+        while (at + 6 <= 2048 && Be32(p + at) >> 8 == 1) {
+            const int next = at + 6 + ((p[at + 4] << 8) | p[at + 5]);
+            if (next > 2048)
+                break;
+            if (p[at + 3] == 0xE0) {
+                const int payload = at + 9 + p[at + 8];
+                video.append(reinterpret_cast<const char*>(p + payload), next - payload);
+            }
+            at = next;
+        }
+    }
+    return video;
+}
+
 // The aspect_ratio_information of the first sequence header in the file.
 inline int SequenceAspect(const QByteArray& bytes)
 {

@@ -47,32 +47,7 @@ const DiscCase kCases[] = {
     {"NTSC", false, {{0.5, 1.3}, {0.4, 0.3}, {0.4, 0.4}, {0.3, 0.35}, {0.6, 1.5}, {0.5, 1.0}}, 18},
 };
 
-uint32_t Be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-// The video elementary bytes of program stream packs.
-QByteArray VideoBytes(const QByteArray& packs)
-{
-    QByteArray video;
-    const auto* d = reinterpret_cast<const uint8_t*>(packs.constData());
-    for (int s = 0; s < packs.size() / 2048; ++s) {
-        const uint8_t* p = d + size_t(s) * 2048;
-        int at = 14 + (p[13] & 7);
-        while (at + 6 <= 2048 && Be32(p + at) >> 8 == 1) {
-            const int next = at + 6 + ((p[at + 4] << 8) | p[at + 5]);
-            if (next > 2048)
-                break;
-            if (p[at + 3] == 0xE0) {
-                const int payload = at + 9 + p[at + 8];
-                video.append(reinterpret_cast<const char*>(p + payload), next - payload);
-            }
-            at = next;
-        }
-    }
-    return video;
-}
+using probe::Be32;
 
 struct Decoded {
     int64_t pts;
@@ -176,7 +151,7 @@ TEST_P(ChapterStarts, EachChapterStartsOnTheFirstFrameOfItsSlide)
 
         // Entered there, the disc shows that frame first: an I picture of a closed GOP, then
         // every other picture of the cell.
-        const QByteArray video = VideoBytes(packs);
+        const QByteArray video = probe::VideoBytes(packs);
         const int gop = video.indexOf(QByteArray("\x00\x00\x01\xB8", 4));
         ASSERT_GE(gop, 0);
         ASSERT_LT(gop + 7, video.size());

@@ -84,6 +84,61 @@ inline void WriteProject(const QString& path, const Shape& shape, QStringList* p
     ASSERT_TRUE(document.OnSaveDocument(path));
 }
 
+// A slide of the first album with a DVD subtitle.
+struct SubtitleSpec {
+    int slide;
+    const char* text;
+    const char* face;
+    uint32_t size, style;
+    int outline;
+};
+
+// Two groups of one album of pictures each (a colour per slide, its number as a band); the
+// first album's slides carry `subtitles` in the project's subtitle colours (0x00BBGGRR).
+struct SubtitledShape {
+    int slides[2];
+    std::vector<SubtitleSpec> subtitles;
+    uint32_t colour, outline;
+    double seconds = 2.0, transition = 0.5;
+    bool menus = false;
+};
+
+inline void WriteSubtitledProject(const QString& path, const SubtitledShape& shape)
+{
+    InstallAppModelHooks();
+    const QDir folder = QFileInfo(path).absoluteDir();
+    CMainDoc document(true);
+    ASSERT_TRUE(document.OnNewDocument());
+    CProject& project = document.GetProject();
+    project.SetSubtitleColor(shape.colour);
+    project.SetSubtitleOutlineColor(shape.outline);
+    CAlbum* albums[2] = {project.GetGroup(0)->GetAlbum(0), project.AddNewGroup(QStringLiteral("More"))->GetAlbum(0)};
+    for (int a = 0; a < 2; ++a)
+        for (int k = 0; k < shape.slides[a]; ++k) {
+            const QColor colour = QColor::fromHsv((a * 3 + k) * 50 % 360, 160, 200);
+            CSlide slide;
+            const QString name = QStringLiteral("a%1-s%2.png").arg(a).arg(k);
+            slide.AddItem(CImage(MakePicture(folder, name, colour, k)));
+            slide.SetDisplayDuration(shape.seconds);
+            slide.SetTransitionDuration(shape.transition);
+            albums[a]->AddSlide(slide);
+        }
+    for (const SubtitleSpec& s : shape.subtitles) {
+        CSlide::CSubtitle& subtitle = albums[0]->GetSlide(s.slide)->GetSubtitle();
+        subtitle.SetText(QString::fromUtf8(s.text));
+        subtitle.SetFace(QString::fromUtf8(s.face));
+        subtitle.SetSize(s.size);
+        subtitle.SetStyle(s.style);
+        subtitle.SetOutlineWidth(s.outline);
+    }
+    project.GetMenu()->SetFlags(shape.menus ? 3 : 0);
+    if (shape.menus) {
+        project.GetMenu()->RebuildMenuPages(3);
+        project.GetMenu()->RebindMenuItems(3);
+    }
+    ASSERT_TRUE(document.OnSaveDocument(path));
+}
+
 // The built program.
 inline std::string Program()
 {

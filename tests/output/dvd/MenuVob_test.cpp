@@ -719,7 +719,6 @@ TEST(MenuHighlightFrame, PlayerLightsWhatThePreviewFramesOnTheButtonsPicture)
         const double sx = 720 / 800.0, sy = a.height / 600.0;
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE("button " + std::to_string(i + 1));
-            CProjMenuPageItem* item = page.GetItem(MenuItemLink, i);
             // The preview's drawing of the page with this button selected.
             QImage preview(720, a.height, QImage::Format_RGB32);
             preview.fill(Qt::black);

@@ -27,19 +27,13 @@ namespace {
 using discsubs::Near;
 using discsubs::RgbOf;
 
-// Album 1: three slides, the first and the last with a subtitle; album 2: none.
+// Album 1: three slides, the first and the last with a subtitle; album 2: none. The DVD menu
+// is off: the disc plays the albums in turn.
 constexpr double kDisplay = 2.0, kTransition = 0.5;
 constexpr uint32_t kTextColour = 0x00FFFF, kOutlineColour = 0x8B0000; // yellow, dark blue (0x00BBGGRR)
 constexpr int kSafePercent = 86;
 
-struct SubtitleSpec {
-    int slide;
-    const char* text;
-    const char* face;
-    uint32_t size, style;
-    int outline;
-};
-const SubtitleSpec kSubtitles[] = {
+const makertest::SubtitleSpec kSubtitles[] = {
     {0, "Harbour at dawn", "DejaVu Sans", 28, SsBold | SsCenter | SsBottom, 3},
     {2, "Boats coming\r\nhome", "Liberation Serif", 22, SsItalic | SsCenter | SsBottom, 2},
 };
@@ -48,42 +42,6 @@ struct FormatCase {
     const char* name;
     bool pal, wide;
 };
-
-// Two albums of pictures, each slide a colour of its own with its number as a band, the
-// DVD menu off: the disc plays the albums in turn. The subtitles of kSubtitles in the
-// project's colours.
-void WriteProject(const QString& path)
-{
-    InstallAppModelHooks();
-    const QDir folder = QFileInfo(path).absoluteDir();
-    CMainDoc document(true);
-    ASSERT_TRUE(document.OnNewDocument());
-    CProject& project = document.GetProject();
-    project.SetSubtitleColor(kTextColour);
-    project.SetSubtitleOutlineColor(kOutlineColour);
-    CAlbum* albums[2] = {project.GetGroup(0)->GetAlbum(0), project.AddNewGroup(QStringLiteral("More"))->GetAlbum(0)};
-    const int slides[2] = {3, 2};
-    for (int a = 0; a < 2; ++a)
-        for (int k = 0; k < slides[a]; ++k) {
-            const QColor colour = QColor::fromHsv((a * 3 + k) * 50 % 360, 160, 200);
-            CSlide slide;
-            const QString name = QStringLiteral("a%1-s%2.png").arg(a).arg(k);
-            slide.AddItem(CImage(makertest::MakePicture(folder, name, colour, k)));
-            slide.SetDisplayDuration(kDisplay);
-            slide.SetTransitionDuration(kTransition);
-            albums[a]->AddSlide(slide);
-        }
-    for (const SubtitleSpec& s : kSubtitles) {
-        CSlide::CSubtitle& subtitle = albums[0]->GetSlide(s.slide)->GetSubtitle();
-        subtitle.SetText(QString::fromUtf8(s.text));
-        subtitle.SetFace(QString::fromUtf8(s.face));
-        subtitle.SetSize(s.size);
-        subtitle.SetStyle(s.style);
-        subtitle.SetOutlineWidth(s.outline);
-    }
-    project.GetMenu()->SetFlags(0);
-    ASSERT_TRUE(document.OnSaveDocument(path));
-}
 
 class SubtitleDisc : public ::testing::TestWithParam<FormatCase> {
 protected:
@@ -94,7 +52,9 @@ protected:
         ASSERT_TRUE(WriteSettingInt("AspRatio", c.wide ? 1 : 0));
         ASSERT_TRUE(WriteSettingInt("TVSafe", kSafePercent));
         const QString project = dir.filePath(QStringLiteral("coast.ovt"));
-        ASSERT_NO_FATAL_FAILURE(WriteProject(project));
+        ASSERT_NO_FATAL_FAILURE(makertest::WriteSubtitledProject(
+            project, {{3, 2}, {std::begin(kSubtitles), std::end(kSubtitles)}, kTextColour, kOutlineColour, kDisplay,
+                      kTransition}));
         iso = dir.filePath(QStringLiteral("coast.iso"));
         makertest::Run run(
             {"--make-dvd", QFile::encodeName(iso).toStdString(), QFile::encodeName(project).toStdString()},

@@ -31,39 +31,6 @@ constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
 constexpr uint32_t kTextColour = 0x00FFFF, kOutlineColour = 0x8B0000; // yellow, dark blue
 constexpr double kDisplay = 2.0, kTransition = 0.5;
 
-// Two groups of one album each, so that the main page has a button for each; the first
-// album's first slide has a subtitle, its second none.
-void WriteProject(const QString& path)
-{
-    InstallAppModelHooks();
-    const QDir folder = QFileInfo(path).absoluteDir();
-    CMainDoc document(true);
-    ASSERT_TRUE(document.OnNewDocument());
-    CProject& project = document.GetProject();
-    project.SetSubtitleColor(kTextColour);
-    project.SetSubtitleOutlineColor(kOutlineColour);
-    CAlbum* albums[2] = {project.GetGroup(0)->GetAlbum(0), project.AddNewGroup(QStringLiteral("Evening"))->GetAlbum(0)};
-    for (int a = 0; a < 2; ++a)
-        for (int k = 0; k < 2 - a; ++k) {
-            CSlide slide;
-            const QString name = QStringLiteral("a%1-s%2.png").arg(a).arg(k);
-            slide.AddItem(CImage(makertest::MakePicture(folder, name, QColor::fromHsv(a * 120 + k * 50, 160, 200), k)));
-            slide.SetDisplayDuration(kDisplay);
-            slide.SetTransitionDuration(kTransition);
-            albums[a]->AddSlide(slide);
-        }
-    CSlide::CSubtitle& subtitle = albums[0]->GetSlide(0)->GetSubtitle();
-    subtitle.SetText(QStringLiteral("Harbour at dawn"));
-    subtitle.SetFace(QStringLiteral("DejaVu Sans"));
-    subtitle.SetSize(28);
-    subtitle.SetStyle(SsBold | SsCenter | SsBottom);
-    subtitle.SetOutlineWidth(3);
-    project.GetMenu()->SetFlags(3);
-    project.GetMenu()->RebuildMenuPages(3);
-    project.GetMenu()->RebindMenuItems(3);
-    ASSERT_TRUE(document.OnSaveDocument(path));
-}
-
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile out(path);
@@ -80,7 +47,16 @@ TEST(ViewerDisc, TheMenuLightsInTheChosenColoursAndItsAlbumShowsItsSubtitle)
     ASSERT_TRUE(WriteSettingInt(QStringLiteral("MenuClrAct"), int(kBlue)));
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("harbour.ovt"));
-    ASSERT_NO_FATAL_FAILURE(WriteProject(project));
+    // Two groups of one album each, so that the main page has a button for each; the first
+    // album's first slide has a subtitle, its second none.
+    ASSERT_NO_FATAL_FAILURE(makertest::WriteSubtitledProject(
+        project, {{2, 1},
+                  {{0, "Harbour at dawn", "DejaVu Sans", 28, SsBold | SsCenter | SsBottom, 3}},
+                  kTextColour,
+                  kOutlineColour,
+                  kDisplay,
+                  kTransition,
+                  true}));
     const QString iso = dir.filePath(QStringLiteral("harbour.iso"));
     makertest::Run run({"--make-dvd", QFile::encodeName(iso).toStdString(), QFile::encodeName(project).toStdString()},
                        dir.filePath(QStringLiteral("stderr.txt")));
