@@ -251,9 +251,10 @@ TEST(SideBars, TheBrowserJudgesALinkByWhatItLeadsTo)
     const QString sound = QMimeDatabase().mimeTypeForFile(tune, QMimeDatabase::MatchExtension).comment();
     for (int row = 0; row < details->model()->rowCount(); ++row) {
         const QString name = details->model()->index(row, 0).data().toString();
-        if (name == "song 'link'.jpg" || name == "-tune link")
+        if (name == "song 'link'.jpg" || name == "-tune link") {
             EXPECT_EQ(details->model()->index(row, 2).data().toString().toStdString(), sound.toStdString())
                 << name.toStdString();
+        }
     }
     review::Save(review::Grab(shell), "browser_links_every", "app");
 
