@@ -264,9 +264,8 @@ TEST_F(MakeDvdWindow, TheSubtitleTypedInTheSlideSettingsPlaysOnTheDisc)
     ASSERT_EQ(answerer.texts.size(), 1u);
     ASSERT_TRUE(QFileInfo(iso).isFile()) << answerer.texts[0].toStdString();
 
-    std::unique_ptr<dvd_reader_t, discfolder::DvdReaderCloser> reader(DVDOpen(QFile::encodeName(iso).constData()));
-    ASSERT_TRUE(reader);
-    std::unique_ptr<ifo_handle_t, discfolder::IfoCloser> vts(ifoOpen(reader.get(), 1));
+    const discfolder::Reader disc(iso);
+    const ifo_handle_t* vts = disc.vts.get();
     ASSERT_TRUE(vts);
     EXPECT_EQ(vts->vtsi_mat->nr_of_vts_subp_streams, 1);
     ASSERT_EQ(vts->vts_pgcit->nr_of_pgci_srp, 2);
@@ -411,17 +410,16 @@ constexpr int kCmdPreferences = 32932;
 std::pair<std::string, std::string> VolumeNames(const QString& iso)
 {
     std::pair<std::string, std::string> names;
-    dvd_reader_t* disc = DVDOpen(QFile::encodeName(iso).constData());
-    if (!disc)
+    const discfolder::Reader disc(iso);
+    if (!disc.dvd)
         return {"no disc", "no disc"};
     char id[33] = {};
     unsigned char set[128] = {};
-    if (DVDISOVolumeInfo(disc, id, sizeof id, set, sizeof set) == 0)
+    if (DVDISOVolumeInfo(disc.dvd.get(), id, sizeof id, set, sizeof set) == 0)
         names.first = QString::fromLatin1(id).trimmed().toStdString();
     std::fill(std::begin(id), std::end(id), '\0');
-    if (DVDUDFVolumeInfo(disc, id, sizeof id, set, sizeof set) == 0)
+    if (DVDUDFVolumeInfo(disc.dvd.get(), id, sizeof id, set, sizeof set) == 0)
         names.second = id;
-    DVDClose(disc);
     return names;
 }
 

@@ -110,16 +110,12 @@ TEST_P(ChapterStarts, EachChapterStartsOnTheFirstFrameOfItsSlide)
     free(ends);
 
     // The chapters' cells as libdvdread finds them.
-    discfolder::LogSink log;
-    static const dvd_logger_cb cb{&discfolder::LogSink::Log};
-    std::unique_ptr<dvd_reader_t, discfolder::DvdReaderCloser> dvd(
-        DVDOpen2(&log, &cb, QFile::encodeName(options.output).constData()));
-    ASSERT_TRUE(dvd);
-    std::unique_ptr<ifo_handle_t, discfolder::IfoCloser> vts(ifoOpen(dvd.get(), 1));
+    const discfolder::Reader disc(options.output);
+    const ifo_handle_t* vts = disc.vts.get();
     ASSERT_TRUE(vts && vts->vts_ptt_srpt && vts->vts_pgcit);
     const ttu_t& parts = vts->vts_ptt_srpt->title[0];
     ASSERT_EQ(parts.nr_of_ptts, c.slides.size());
-    dvd_file_t* vobs = DVDOpenFile(dvd.get(), 1, DVD_READ_TITLE_VOBS);
+    dvd_file_t* vobs = DVDOpenFile(disc.dvd.get(), 1, DVD_READ_TITLE_VOBS);
     ASSERT_NE(vobs, nullptr);
 
     std::string report;
@@ -171,7 +167,7 @@ TEST_P(ChapterStarts, EachChapterStartsOnTheFirstFrameOfItsSlide)
     }
     DVDCloseFile(vobs);
     RecordProperty("slide/chapter seconds", report);
-    EXPECT_EQ(log.lines, std::vector<std::string>{});
+    EXPECT_EQ(disc.log.lines, std::vector<std::string>{});
     EXPECT_EQ(viewer.log.lines, std::vector<std::string>{});
 
     // No GOP of the title is longer than a DVD allows.

@@ -93,6 +93,26 @@ struct DvdnavCloser {
     void operator()(dvdnav_t* n) const { dvdnav_close(n); }
 };
 
+// A disc folder or image opened by libdvdread as a player opens it, with its video
+// manager's information and its first title set's; what the library complains of is in log.
+struct Reader {
+    explicit Reader(const QString& disc)
+    {
+        static const dvd_logger_cb cb{&LogSink::Log};
+        dvd.reset(DVDOpen2(&log, &cb, QFile::encodeName(disc).constData()));
+        if (dvd) {
+            vmg.reset(ifoOpen(dvd.get(), 0));
+            vts.reset(ifoOpen(dvd.get(), 1));
+        }
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    LogSink log;
+    std::unique_ptr<dvd_reader_t, DvdReaderCloser> dvd;
+    std::unique_ptr<ifo_handle_t, IfoCloser> vmg;
+    std::unique_ptr<ifo_handle_t, IfoCloser> vts;
+};
+
 // Plays a disc folder as a viewer would and writes down each cell it enters: "page k"
 // (menu VOB k), "title t.c" (title t, chapter c), and how playing ended.
 class Viewer {

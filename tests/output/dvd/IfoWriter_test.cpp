@@ -22,22 +22,6 @@ int Frames(const dvd_time_t& t, int fps)
     return ((Bcd(t.hour) * 60 + Bcd(t.minute)) * 60 + Bcd(t.second)) * fps + Bcd(t.frame_u & 0x3F);
 }
 
-struct Reader {
-    explicit Reader(const QString& folder)
-    {
-        static const dvd_logger_cb cb{&LogSink::Log};
-        dvd.reset(DVDOpen2(&log, &cb, QFile::encodeName(folder).constData()));
-        if (dvd) {
-            vmg.reset(ifoOpen(dvd.get(), 0));
-            vts.reset(ifoOpen(dvd.get(), 1));
-        }
-    }
-    LogSink log;
-    std::unique_ptr<dvd_reader_t, DvdReaderCloser> dvd;
-    std::unique_ptr<ifo_handle_t, IfoCloser> vmg;
-    std::unique_ptr<ifo_handle_t, IfoCloser> vts;
-};
-
 struct StreamCase {
     const char* name;
     bool pal;

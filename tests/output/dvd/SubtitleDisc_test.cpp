@@ -72,12 +72,8 @@ TEST_P(SubtitleDisc, EachSlidesSubtitlePlaysInItsTitleAsChosen)
     const double frame = c.pal ? 1 / 25.0 : 1001 / 30000.0;
 
     // The title set and the titles' program chains, as a player's library reads them.
-    discfolder::LogSink log;
-    static const dvd_logger_cb cb{&discfolder::LogSink::Log};
-    std::unique_ptr<dvd_reader_t, discfolder::DvdReaderCloser> reader(
-        DVDOpen2(&log, &cb, QFile::encodeName(iso).constData()));
-    ASSERT_TRUE(reader);
-    std::unique_ptr<ifo_handle_t, discfolder::IfoCloser> vts(ifoOpen(reader.get(), 1));
+    const discfolder::Reader disc(iso);
+    const ifo_handle_t* vts = disc.vts.get();
     ASSERT_TRUE(vts);
     EXPECT_EQ(vts->vtsi_mat->nr_of_vts_subp_streams, 1);
     EXPECT_EQ(vts->vtsi_mat->vts_subp_attr[0].code_mode, 0); // run-length coded
@@ -107,7 +103,7 @@ TEST_P(SubtitleDisc, EachSlidesSubtitlePlaysInItsTitleAsChosen)
     EXPECT_EQ(played.activeSubpic.at(1), 0);
     EXPECT_LT(played.activeSubpic.at(2), 0);
     EXPECT_EQ(played.log.lines, std::vector<std::string>{});
-    EXPECT_EQ(log.lines, std::vector<std::string>{});
+    EXPECT_EQ(disc.log.lines, std::vector<std::string>{});
     const QStringList files = discsubs::WriteTitles(played, dir.path());
     ASSERT_EQ(files.size(), 2);
 

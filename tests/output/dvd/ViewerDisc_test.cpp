@@ -103,12 +103,8 @@ TEST(ViewerDisc, TheMenuLightsInTheChosenColoursAndItsAlbumShowsItsSubtitle)
     EXPECT_EQ(viewer.titleSubpic.at(1), 0);
     EXPECT_EQ(viewer.log.lines, std::vector<std::string>{});
 
-    discfolder::LogSink log;
-    static const dvd_logger_cb cb{&discfolder::LogSink::Log};
-    std::unique_ptr<dvd_reader_t, discfolder::DvdReaderCloser> reader(
-        DVDOpen2(&log, &cb, QFile::encodeName(iso).constData()));
-    ASSERT_TRUE(reader);
-    std::unique_ptr<ifo_handle_t, discfolder::IfoCloser> vts(ifoOpen(reader.get(), 1));
+    const discfolder::Reader disc(iso);
+    const ifo_handle_t* vts = disc.vts.get();
     ASSERT_TRUE(vts);
     const QString palette = discsubs::PaletteOf(*vts->vts_pgcit->pgci_srp[0].pgc);
     const QString titleFile = dir.filePath(QStringLiteral("title1.vob"));
