@@ -200,10 +200,8 @@ protected:
             dlgtest::ModalAnswer<CDlgPicConf> answer([&](CDlgPicConf& sheet) {
                 sheetSeen = true;
                 CDlgPicConfPage& main = *sheet.GetMainPage();
-                int tab = -1;
-                CDlgPicConfPage_Txt* captions = apptest::SubPageOf<CDlgPicConfPage_Txt>(main, &tab);
+                auto* captions = apptest::ShowSubPage<CDlgPicConfPage_Txt>(main);
                 ASSERT_NE(captions, nullptr);
-                apptest::ClickTab(*main.GetTabPanel(), tab);
                 CCtrlTxtEdit& editor = *captions->Editor();
                 Click(captions->AddButton());
                 Click(captions->EditButton());
@@ -213,9 +211,8 @@ protected:
                 if (onCaption)
                     onCaption(*captions, editor);
 
-                CDlgPicConfPage_Subp* subtitle = apptest::SubPageOf<CDlgPicConfPage_Subp>(main, &tab);
+                auto* subtitle = apptest::ShowSubPage<CDlgPicConfPage_Subp>(main);
                 ASSERT_NE(subtitle, nullptr);
-                apptest::ClickTab(*main.GetTabPanel(), tab);
                 run(kSubtitle, *subtitle->Editor());
                 QTest::keyClick(&sheet, Qt::Key_Escape);
             });

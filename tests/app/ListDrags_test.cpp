@@ -151,18 +151,6 @@ void DragAndEnd(CListCtrl& list, int item, End end, const QString& review)
 }
 
 
-
-// The sub-page of type T of the page, shown by a click on its tab; null when there is none.
-template <class T>
-T* ShowSubPage(CDlgPicConfPage& main)
-{
-    int tab = -1;
-    T* page = apptest::SubPageOf<T>(main, &tab);
-    if (page)
-        apptest::ClickTab(*main.GetTabPanel(), tab);
-    return page;
-}
-
 class ListDrags : public apptest::ProgramTest {
 protected:
     void SetUp() override
@@ -262,7 +250,7 @@ TEST_F(ListDrags, APlaceBeforeTheFirstTakesTheItemAndNoPictureOutlivesItsDrag)
              dlgtest::ModalAnswer<CDlgMultiPic> answer([&](CDlgMultiPic& wizard) {
                  [&] {
                  CDlgMultiPicEff& page = *wizard.GetEffectPage();
-                 auto* pictures = ShowSubPage<CDlgMultiPicEff_Pic>(page);
+                 auto* pictures = apptest::ShowSubPage<CDlgMultiPicEff_Pic>(page);
                  ASSERT_NE(pictures, nullptr);
                  CCtrlPicList& list = *pictures->ListPanel()->List();
                  ASSERT_TRUE(list.isVisible());
@@ -288,7 +276,7 @@ TEST_F(ListDrags, APlaceBeforeTheFirstTakesTheItemAndNoPictureOutlivesItsDrag)
              dlgtest::ModalAnswer<CDlgPicConf> answer([&](CDlgPicConf& sheet) {
                  [&] {
                  CDlgPicConfPage& main = *sheet.GetMainPage();
-                 auto* captions = ShowSubPage<CDlgPicConfPage_Txt>(main);
+                 auto* captions = apptest::ShowSubPage<CDlgPicConfPage_Txt>(main);
                  ASSERT_NE(captions, nullptr);
                  CCtrlList& list = *captions->List();
                  ASSERT_TRUE(list.isVisible());

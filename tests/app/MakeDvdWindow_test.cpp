@@ -240,10 +240,8 @@ TEST_F(MakeDvdWindow, TheSubtitleTypedInTheSlideSettingsPlaysOnTheDisc)
         dlgtest::ModalAnswer<CDlgPicConf> answer([&](CDlgPicConf& sheet) {
             sheetSeen = true;
             CDlgPicConfPage& main = *sheet.GetMainPage();
-            int tab = -1;
-            CDlgPicConfPage_Subp* page = apptest::SubPageOf<CDlgPicConfPage_Subp>(main, &tab);
+            auto* page = apptest::ShowSubPage<CDlgPicConfPage_Subp>(main);
             ASSERT_NE(page, nullptr);
-            apptest::ClickTab(*main.GetTabPanel(), tab);
             CCtrlTxtEdit& editor = *page->Editor();
             QTest::keyClicks(editor.Edit(), QStringLiteral("Harbour at dawn"));
             auto* outline = qobject_cast<QToolButton*>(

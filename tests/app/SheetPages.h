@@ -34,4 +34,15 @@ T* SubPageOf(CDlgPicConfPage& main, int* index)
     return nullptr;
 }
 
+// The sub-page of type T of the page, shown by a click on its tab; null when there is none.
+template <class T>
+T* ShowSubPage(CDlgPicConfPage& main)
+{
+    int tab = -1;
+    T* page = SubPageOf<T>(main, &tab);
+    if (page)
+        ClickTab(*main.GetTabPanel(), tab);
+    return page;
+}
+
 } // namespace apptest
