@@ -251,9 +251,9 @@ MenuVobInput RenderMenuPage(const CProjMenuPage& page, const std::vector<CMenuNa
             }
         }
         MenuButtonSpec spec;
-        // The rectangle names its last column and row; it reaches one past the shape,
-        // where only clear pixels lie, so that a player that takes its end for the first
-        // pixel outside still lights the whole shape.
+        // The rectangle names its last column and row; it reaches one past the shape
+        // (clear pixels, unless another button touches it), so that a player that takes
+        // its end for the first pixel outside still lights the whole shape.
         spec.rect = OnFieldPairs(box.adjusted(0, 0, 1, 1), size);
         spec.command = i < commands.size() ? commands[i] : Command{};
         in.buttons.push_back(spec);
