@@ -132,9 +132,10 @@ TEST(KestrovaApp, FrameChannelsLeftByAKilledRunGoAtTheStart)
     ASSERT_EQ(::read(ready[0], &got, 1), 1);
     ::close(ready[0]);
     ::close(ready[1]);
+    // Counted while their server lives: once it is dead any other program's start may sweep them.
+    ASSERT_EQ(objects().size(), 2);
     ::kill(killed.Pid(), SIGKILL);
     EXPECT_EQ(killed.Wait(), -1);
-    ASSERT_EQ(objects().size(), 2);
 
     auto dialog = std::make_shared<ScriptedFileDialog::Record>();
     CKestrovaApp app(TestOptions(dialog));

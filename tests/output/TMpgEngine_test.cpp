@@ -495,10 +495,11 @@ TEST_F(TMpgEngineTest, LeftOversOfAKilledEncodeGoAtTheNextEncode)
     testsupport::ChildProcess running(runningEncode(runningLead, "running.txt"));
     ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo(Path("killed.txt")).size() > 0; }, 10000));
     ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo(Path("running.txt")).size() > 0; }, 10000));
+    // Counted while their server lives: once it is dead any other program's start may sweep them.
+    ASSERT_EQ(SharedObjectsOf(killedLead).size(), 2);
     ::kill(killed.Pid(), SIGKILL);
     EXPECT_EQ(killed.Wait(), -1);
     ASSERT_EQ(SideFiles().size(), 6) << SideFiles().join(QLatin1Char(' ')).toStdString();
-    ASSERT_EQ(SharedObjectsOf(killedLead).size(), 2);
 
     synth::FrameSource video(352, 288, 25.0, 3);
     CTMpgEngine e;
