@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "platform/Descriptor.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -27,23 +29,6 @@ namespace {
 
 std::mutex g_openerLock;
 UrlOpener g_opener;
-
-// A descriptor closed with its owner.
-class CDescriptor {
-public:
-    explicit CDescriptor(int fd) : m_fd(fd) {}
-    ~CDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CDescriptor(const CDescriptor&) = delete;
-    CDescriptor& operator=(const CDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The file actions and attributes of one spawn, destroyed with it.
 class CSpawnSetup {

@@ -1,5 +1,6 @@
 #include "util/PathUtil.h"
 
+#include "platform/Descriptor.h"
 #include "util/RegularFile.h"
 #include "util/WaitCursor.h"
 
@@ -52,23 +53,6 @@ bool Stat(const QString& path, struct stat& st)
         return true;
     return path.contains(QLatin1Char('\\')) && StatNative(ToSlashes(path), st);
 }
-
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -314,9 +298,9 @@ bool CanCreateOutputFile(const QString& path)
     if (path.isEmpty())
         return false;
     // The name as the person chose it: the output is written under this very name.
-    const Fd fd(::open(QFile::encodeName(path).constData(),
+    const platform::CDescriptor fd(::open(QFile::encodeName(path).constData(),
                        O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
-    return fd.get() >= 0;
+    return fd.Get() >= 0;
 }
 
 int MaxFileNameBytes(const QString& folder)
