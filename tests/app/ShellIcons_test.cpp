@@ -321,12 +321,14 @@ TEST_P(ShellIcons, TilesShowOtherItemsAsTheirIconOnWhite)
             if (a < b) {
                 EXPECT_NE(tileOf(a), tileOf(b)) << a.toStdString() << " / " << b.toStdString();
             }
-    // Pictures, the linked one too, keep their thumbnails.
+    // Pictures, the linked one too, keep their thumbnails. The link's is its target's, which
+    // may come back from the cache's JPEG copy, a step off in a channel.
     for (const QString& name : {kPicture, kLink}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(apptest::WaitFor([&] { return pane.TileImage(Row(name)) > CCtrlShellFile::kImageFailed; }));
         const QImage thumb = pane.TileImages().Image(pane.TileImage(Row(name)));
-        EXPECT_EQ(thumb.pixelColor(thumb.width() / 2, thumb.height() / 2).rgb(), QColor(20, 160, 170).rgb());
+        const QColor centre = thumb.pixelColor(thumb.width() / 2, thumb.height() / 2);
+        EXPECT_TRUE(testsupport::Near(centre, QColor(20, 160, 170), 2)) << centre.name().toStdString();
     }
     QApplication::processEvents();
     review::Save(review::Grab(*shell), QStringLiteral("shell_icons_tiles_%1").arg(GetParam().name),

@@ -136,11 +136,6 @@ private:
     std::thread m_thread;
 };
 
-// Each colour channel within tolerance.
-inline bool Near(const QColor& a, const QColor& b, int tolerance = 6)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
-}
+using testsupport::Near;
 
 } // namespace previewtest

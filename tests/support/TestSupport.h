@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,13 @@ inline QString SourceDir()
 inline QString DataPath(const QString& name)
 {
     return SourceDir() + QStringLiteral("/tests/data/") + name;
+}
+
+// Each colour channel within tolerance.
+inline bool Near(const QColor& a, const QColor& b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // Runs the event loop until the condition holds; false when it still does not after the
