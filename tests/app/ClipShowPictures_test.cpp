@@ -86,6 +86,38 @@ protected:
         });
     }
 
+    // Inserts the clip show from the main menu; in the wizard, `prepare` runs, the target
+    // folder is set below the test's folder and Finish is clicked as a person clicks. True
+    // when the wizard ended by itself (it is cancelled when it does not); every message box it
+    // showed fails the test.
+    bool InsertAndFinish(const QString& package, const QStringList& pictures,
+                         const std::function<void(CDlgTmpl&)>& prepare, QString& target)
+    {
+        AnswerFileDialogs(package, pictures);
+        apptest::BoxAnswerer boxes(IDOK);
+        bool ended = false;
+        dlgtest::ModalAnswer<CDlgTmpl> wizard([&](CDlgTmpl& w) {
+            if (prepare)
+                prepare(w);
+            w.GetMainPage()->FolderPage()->SetFolderFrom(Path(QStringLiteral("out")));
+            target = w.GetMainPage()->FolderPage()->GetFolder();
+            QTest::mouseClick(w.GetButton(CDlgWizard::kIdFinish), Qt::LeftButton);
+            // The wizard ends itself once the videos are written; a failure keeps it up.
+            ended = QTest::qWaitFor([&] { return !w.isVisible() || !boxes.texts.empty(); }, 120000) && !w.isVisible();
+            if (!ended) {
+                ADD_FAILURE() << "still open after Finish: rendering " << w.IsRendering() << ", Finish enabled "
+                              << w.GetButton(CDlgWizard::kIdFinish)->isEnabled() << ", " << w.RenderedPaths().size()
+                              << " rendered";
+                w.done(CDlgWizard::kIdCancel);
+            }
+        });
+        Choose(33057);
+        EXPECT_TRUE(wizard.used);
+        for (const QString& text : boxes.texts)
+            ADD_FAILURE() << text.toStdString();
+        return ended;
+    }
+
     QTemporaryDir dir;
     CPanelMain* panel = nullptr;
 };
@@ -100,27 +132,10 @@ TEST_F(ClipShowPictures, FinishWritesTheVideoWithThePicturesThatCannotBeReadBlac
     pictures.push_back({"claims.jpg", ProgressiveJpegClaiming(16384, 8191)});
     pictures.push_back({"cut.gif", GifFrameCutShort(11585)});
     const QString package = WritePackage(pictures);
-    AnswerFileDialogs(package, {});
     const int before = panel->GetCurrentList()->GetAlbum()->GetSlideCount();
-
-    apptest::BoxAnswerer boxes(IDOK);
     QString target;
-    bool finished = false;
-    dlgtest::ModalAnswer<CDlgTmpl> wizard([&](CDlgTmpl& w) {
-        w.GetMainPage()->FolderPage()->SetFolderFrom(Path(QStringLiteral("out")));
-        target = w.GetMainPage()->FolderPage()->GetFolder();
-        w.GetButton(CDlgWizard::kIdFinish)->click();
-        // The wizard ends itself once the video is written; a failure keeps it up.
-        finished = QTest::qWaitFor([&] { return !w.isVisible() || !boxes.texts.empty(); }, 120000) && !w.isVisible();
-        if (!finished)
-            w.done(CDlgWizard::kIdCancel);
-    });
-    Choose(33057);
-    ASSERT_TRUE(wizard.used);
-    EXPECT_TRUE(finished);
     // Nothing to say: not that the video cannot be made (10790), nor anything else.
-    for (const QString& text : boxes.texts)
-        ADD_FAILURE() << text.toStdString();
+    ASSERT_TRUE(InsertAndFinish(package, {}, {}, target));
 
     const QString video = QDir(target).filePath(QStringLiteral("Large1.mpg"));
     ASSERT_TRUE(QFileInfo(video).isFile()) << QDir(target).entryList(QDir::Files).join(u' ').toStdString();
@@ -173,13 +188,9 @@ TEST_F(ClipShowPictures, FinishWithAReplacementThatCannotBeReadRendersAndCloses)
             ASSERT_EQ(file.write("this is no picture at all"), 25);
         }
         apptest::MakePicture(dir, QStringLiteral("gone.png"), Qt::magenta);
-        AnswerFileDialogs(package, {r.replacement});
         const int before = panel->GetCurrentList()->GetAlbum()->GetSlideCount();
-
-        apptest::BoxAnswerer boxes(IDOK);
         QString target;
-        bool ended = false;
-        dlgtest::ModalAnswer<CDlgTmpl> wizard([&](CDlgTmpl& w) {
+        ASSERT_TRUE(InsertAndFinish(package, {r.replacement}, [&](CDlgTmpl& w) {
             CDlgTmplMainPic* pictures = w.GetMainPage()->PicturePage();
             CCtrlPicList* list = pictures->List();
             QRect item;
@@ -192,22 +203,7 @@ TEST_F(ClipShowPictures, FinishWithAReplacementThatCannotBeReadRendersAndCloses)
                 r.beforeFinish();
             auto* format = static_cast<CDlgRenderMpgAvi*>(w.GetOutputPage()->GetFormatPage());
             format->GetKindList()->setCurrentIndex(CDlgRenderMpgAvi::kDvd);
-            w.GetMainPage()->FolderPage()->SetFolderFrom(Path(QStringLiteral("out")));
-            target = w.GetMainPage()->FolderPage()->GetFolder();
-            QTest::mouseClick(w.GetButton(CDlgWizard::kIdFinish), Qt::LeftButton);
-            ended = QTest::qWaitFor([&] { return !w.isVisible(); }, 120000);
-            if (!ended) {
-                ADD_FAILURE() << "still open after Finish: rendering " << w.IsRendering() << ", Finish enabled "
-                              << w.GetButton(CDlgWizard::kIdFinish)->isEnabled() << ", "
-                              << w.RenderedPaths().size() << " rendered";
-                w.done(CDlgWizard::kIdCancel);
-            }
-        });
-        Choose(33057);
-        ASSERT_TRUE(wizard.used);
-        EXPECT_TRUE(ended);
-        for (const QString& text : boxes.texts)
-            ADD_FAILURE() << text.toStdString();
+        }, target));
 
         // Both videos are written and shown by their slides.
         CAlbum& album = *panel->GetCurrentList()->GetAlbum();
