@@ -33,7 +33,7 @@ constexpr int kPollMs = 25;    // progress reports while the worker builds
 
 // Runs the peak build on a worker thread; the calling thread waits, reporting progress to
 // the sink (whose reply may cancel) until the worker is done.
-bool BuildOnWorker(IAudioSrc& source, int64_t frames, std::vector<int16_t>& pairs, IProgress* sink)
+bool BuildOnWorker(IAudioSrc& source, int64_t frames, std::vector<int16_t>& pairs, int64_t& decoded, IProgress* sink)
 {
     std::atomic<int> percent{0};
     std::atomic<bool> cancel{sink && !sink->Progress(0)};
@@ -50,7 +50,7 @@ bool BuildOnWorker(IAudioSrc& source, int64_t frames, std::vector<int16_t>& pair
                     percent.store(p, std::memory_order_relaxed);
                     return true;
                 },
-                &cancel);
+                &cancel, &decoded);
         } catch (...) {
             built = false;
         }
@@ -129,19 +129,22 @@ int CCtrlAudio::LoadFile(const QString& path, IProgress* progress)
         decoder.Close();
         return 0;
     }
-    const int64_t expected = peaks::PairCount(frames);
     m_cachePath = peaks::CachePath(path);
+    // The file as it is before decoding: a cache names what its pairs were built from.
+    peaks::SoundStamp stamp;
+    const bool stamped = peaks::StampOf(path, stamp);
     std::vector<int16_t> pairs;
-    bool reused = peaks::ReadCache(m_cachePath, path, expected, pairs);
+    bool reused = peaks::ReadCache(m_cachePath, path, pairs);
     bool memoryOnly = false;
     if (!reused) {
         m_loading = true;
-        const bool built = BuildOnWorker(decoder, frames, pairs, progress);
+        int64_t decoded = 0;
+        const bool built = BuildOnWorker(decoder, frames, pairs, decoded, progress);
         m_loading = false;
         if (!built)
             pairs.clear();
         else if (!pairs.empty())
-            memoryOnly = !peaks::WriteCache(m_cachePath, pairs);
+            memoryOnly = !stamped || !peaks::WriteCache(m_cachePath, stamp, decoded, pairs);
     }
     decoder.Close();
     if (pairs.empty())

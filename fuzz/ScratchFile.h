@@ -32,7 +32,7 @@ public:
         std::FILE* file = m_path.empty() ? nullptr : std::fopen(m_path.c_str(), "wb");
         if (!file)
             return false;
-        const bool ok = std::fwrite(data, 1, size, file) == size;
+        const bool ok = size == 0 || std::fwrite(data, 1, size, file) == size; // an empty input may come as null
         return std::fclose(file) == 0 && ok;
     }
     const std::string& Path() const { return m_path; }

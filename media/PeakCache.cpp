@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -16,8 +17,63 @@ namespace {
 // Values reserved ahead of the build: a length claimed by the file is not trusted, so the
 // pairs grow with what is decoded beyond this (an hour of CD sound).
 constexpr int64_t kMaxReservedValues = int64_t(44100) * 3600 / kFramesPerPair * 2;
+constexpr char kMagic[4] = {'Q', 'P', 'K', '1'};
+
+void PutInt64(uint8_t* p, int64_t value)
+{
+    const auto v = static_cast<uint64_t>(value);
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int64_t GetInt64(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return static_cast<int64_t>(v);
+}
+
+std::filesystem::path FsPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The frame count a header names, when it is one of a cache of that sound with at least one
+// pair; else -1.
+int64_t HeaderFrames(const uint8_t* header, const SoundStamp& sound)
+{
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        return -1;
+    const SoundStamp built{GetInt64(header + 4), GetInt64(header + 12)};
+    const int64_t frames = GetInt64(header + 20);
+    return built == sound && PairCount(frames) > 0 ? frames : -1;
+}
+
+// The length of the cache file of that many frames.
+int64_t CacheLength(int64_t frames)
+{
+    return kHeaderSize + PairCount(frames) * 4;
+}
 
 } // namespace
+
+bool StampOf(const QString& audioPath, SoundStamp& stamp)
+{
+    std::error_code e1;
+    std::error_code e2;
+    const std::filesystem::path path = FsPath(audioPath);
+    if (!std::filesystem::is_regular_file(path, e1))
+        return false;
+    const auto size = std::filesystem::file_size(path, e1);
+    const auto time = std::filesystem::last_write_time(path, e2);
+    if (e1 || e2)
+        return false;
+    stamp.size = static_cast<int64_t>(size);
+    stamp.modified = static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
+    return true;
+}
 
 QString CachePath(const QString& audioPath)
 {
@@ -36,9 +92,11 @@ int16_t SampleValue8(uint8_t sample)
 }
 
 bool BuildPairs(IAudioSrc& source, int64_t totalFrames, std::vector<int16_t>& pairs, const ProgressFn& progress,
-                const std::atomic<bool>* cancel)
+                const std::atomic<bool>* cancel, int64_t* decoded)
 {
     pairs.clear();
+    if (decoded)
+        *decoded = 0;
     const int channels = source.GetChannels();
     const int bits = source.GetBits();
     const int rate = std::max(1, source.GetRate());
@@ -75,28 +133,39 @@ bool BuildPairs(IAudioSrc& source, int64_t totalFrames, std::vector<int16_t>& pa
         }
         counted = (counted + frames) % kFramesPerPair;
         read += frames;
+        if (decoded)
+            *decoded = read;
         if (progress && totalFrames > 0 && !progress(static_cast<int>(std::min<int64_t>(read * 100 / totalFrames, 100))))
             return false;
     }
     return true;
 }
 
-bool ParseCache(const QByteArray& bytes, int64_t expectedPairs, std::vector<int16_t>& pairs)
+bool ParseCache(const QByteArray& bytes, const SoundStamp& sound, std::vector<int16_t>& pairs, int64_t* frames)
 {
     pairs.clear();
-    if (expectedPairs <= 0 || bytes.size() != expectedPairs * 4)
-        return false;
-    pairs.resize(static_cast<size_t>(expectedPairs) * 2);
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const int64_t built = bytes.size() >= kHeaderSize ? HeaderFrames(p, sound) : -1;
+    if (built < 0 || bytes.size() != CacheLength(built))
+        return false;
+    pairs.resize(static_cast<size_t>(PairCount(built)) * 2);
+    p += kHeaderSize;
     for (size_t i = 0; i < pairs.size(); ++i)
         pairs[i] = static_cast<int16_t>(static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8)));
+    if (frames)
+        *frames = built;
     return true;
 }
 
-QByteArray SerializeCache(const std::vector<int16_t>& pairs)
+QByteArray SerializeCache(const SoundStamp& sound, int64_t frames, const std::vector<int16_t>& pairs)
 {
-    QByteArray bytes(static_cast<qsizetype>(pairs.size() * 2), Qt::Uninitialized);
+    QByteArray bytes(static_cast<qsizetype>(kHeaderSize + pairs.size() * 2), Qt::Uninitialized);
     auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+    std::memcpy(p, kMagic, sizeof kMagic);
+    PutInt64(p + 4, sound.size);
+    PutInt64(p + 12, sound.modified);
+    PutInt64(p + 20, frames);
+    p += kHeaderSize;
     for (size_t i = 0; i < pairs.size(); ++i) {
         const auto v = static_cast<uint16_t>(pairs[i]);
         p[2 * i] = static_cast<uint8_t>(v & 0xFF);
@@ -109,31 +178,39 @@ bool IsCacheFresh(const QString& cachePath, const QString& audioPath)
 {
     std::error_code e1;
     std::error_code e2;
-    const auto cacheTime = std::filesystem::last_write_time(std::filesystem::path(cachePath.toStdString()), e1);
-    const auto audioTime = std::filesystem::last_write_time(std::filesystem::path(audioPath.toStdString()), e2);
+    const auto cacheTime = std::filesystem::last_write_time(FsPath(cachePath), e1);
+    const auto audioTime = std::filesystem::last_write_time(FsPath(audioPath), e2);
     return !e1 && !e2 && cacheTime > audioTime;
 }
 
-bool ReadCache(const QString& cachePath, const QString& audioPath, int64_t expectedPairs, std::vector<int16_t>& pairs)
+bool ReadCache(const QString& cachePath, const QString& audioPath, std::vector<int16_t>& pairs, int64_t* frames)
 {
     pairs.clear();
-    if (expectedPairs <= 0 || !IsCacheFresh(cachePath, audioPath))
+    SoundStamp sound;
+    if (!StampOf(audioPath, sound) || !IsCacheFresh(cachePath, audioPath))
         return false;
     QFile file(cachePath);
-    if (!QFileInfo(cachePath).isFile() || !file.open(QIODevice::ReadOnly) || file.size() != expectedPairs * 4)
+    if (!QFileInfo(cachePath).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    return ParseCache(file.read(expectedPairs * 4), expectedPairs, pairs);
+    // The header first: nothing more is read from a file of another length.
+    const QByteArray header = file.read(kHeaderSize);
+    if (header.size() != kHeaderSize)
+        return false;
+    const int64_t built = HeaderFrames(reinterpret_cast<const uint8_t*>(header.constData()), sound);
+    if (built < 0 || file.size() != CacheLength(built))
+        return false;
+    return ParseCache(header + file.read(CacheLength(built) - kHeaderSize), sound, pairs, frames);
 }
 
-bool WriteCache(const QString& cachePath, const std::vector<int16_t>& pairs)
+bool WriteCache(const QString& cachePath, const SoundStamp& sound, int64_t frames, const std::vector<int16_t>& pairs)
 {
-    if (pairs.empty())
+    if (pairs.empty() || static_cast<int64_t>(pairs.size()) != PairCount(frames) * 2)
         return false;
     // written beside and renamed over, so that a reader never sees half a file
     QSaveFile file(cachePath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = SerializeCache(pairs);
+    const QByteArray bytes = SerializeCache(sound, frames, pairs);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -124,10 +124,12 @@ TEST(CtrlAudio, CacheIsWrittenOnceAndReused)
     EXPECT_EQ(view.GetCachePath(), fx.Cache());
     ASSERT_FALSE(sink.reports.empty());
     EXPECT_EQ(sink.reports.back(), 100);
+    peaks::SoundStamp stamp;
+    ASSERT_TRUE(peaks::StampOf(fx.wav, stamp));
     QFile cache(fx.Cache());
     ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
-    EXPECT_EQ(cache.size(), fx.frames / 128 * 4);
-    EXPECT_EQ(cache.readAll(), peaks::SerializeCache(view.GetPairs()));
+    EXPECT_EQ(cache.size(), peaks::kHeaderSize + fx.frames / 128 * 4);
+    EXPECT_EQ(cache.readAll(), peaks::SerializeCache(stamp, fx.frames, view.GetPairs()));
     cache.close();
     const QDateTime written = QFileInfo(fx.Cache()).lastModified();
 
@@ -136,7 +138,7 @@ TEST(CtrlAudio, CacheIsWrittenOnceAndReused)
     marked[0] = 1234;
     QFile rewrite(fx.Cache());
     ASSERT_TRUE(rewrite.open(QIODevice::WriteOnly));
-    rewrite.write(peaks::SerializeCache(marked));
+    rewrite.write(peaks::SerializeCache(stamp, fx.frames, marked));
     rewrite.close();
     const QDateTime markedTime = QFileInfo(fx.Cache()).lastModified();
     CCtrlAudio again;
@@ -147,7 +149,8 @@ TEST(CtrlAudio, CacheIsWrittenOnceAndReused)
     EXPECT_GE(markedTime, written);
 }
 
-// Damaged, stale and foreign caches are rebuilt, never trusted.
+// Damaged, stale and foreign caches, and those of the older form without a header, are
+// rebuilt, never trusted.
 TEST(CtrlAudio, CacheThatDoesNotFitIsRebuilt)
 {
     struct Case {
@@ -165,6 +168,19 @@ TEST(CtrlAudio, CacheThatDoesNotFitIsRebuilt)
                                               std::filesystem::last_write_time(std::filesystem::path(fx.wav.toStdString())));
          }},
         {"sound changed after it", [](const Fixture& fx) { Age(fx.wav, 30); }},
+        {"the older form", [](const Fixture& fx) {
+             QFile f(fx.Cache());
+             f.open(QIODevice::ReadWrite);
+             const QByteArray pairs = f.readAll().mid(peaks::kHeaderSize);
+             f.resize(0);
+             f.write(pairs);
+         }},
+        {"of another sound", [](const Fixture& fx) {
+             QFile f(fx.Cache());
+             f.open(QIODevice::ReadWrite);
+             f.seek(4);
+             f.write("\x01", 1);
+         }},
     };
     for (const Case& c : cases) {
         Fixture fx;
@@ -179,8 +195,56 @@ TEST(CtrlAudio, CacheThatDoesNotFitIsRebuilt)
         EXPECT_EQ(view.GetPairs(), good) << c.what;
         EXPECT_EQ(view.PeaksInMemoryOnly(), isFolder) << c.what;
         if (!isFolder) {
-            EXPECT_EQ(QFileInfo(fx.Cache()).size(), fx.frames / 128 * 4) << c.what;
+            EXPECT_EQ(QFileInfo(fx.Cache()).size(), peaks::kHeaderSize + fx.frames / 128 * 4) << c.what;
         }
+    }
+}
+
+// Sound files of every kind a person brings, made by ffmpeg: a 30 s tone at 8 kHz, the files
+// named alike but for their extension, so that they share one cache file. The second load of
+// an unchanged file reads the cache, whatever length the decoder estimated before decoding;
+// another file's cache, and the file replaced by another sound of the same length (its time
+// set back, as a copy that keeps its time has it), are rebuilt, and that cache is read next.
+TEST(CtrlAudio, TheCacheServesTheFileItWasBuiltFrom)
+{
+    const struct Format {
+        const char* extension;
+        const char* codec;
+    } formats[] = {{"mp3", "libmp3lame"}, {"ogg", "libvorbis"}, {"m4a", "aac"}, {"wav", "pcm_s16le"}, {"flac", "flac"}};
+    QTemporaryDir dir;
+    const auto make = [&](const QString& path, const Format& f, int hz) {
+        return audiotest::RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("sine=frequency=%1:sample_rate=8000:duration=30").arg(hz),
+                                     QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                     QLatin1String(f.codec), path});
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.extension);
+        const QString path = dir.filePath(QStringLiteral("tone 30 s.") + QLatin1String(f.extension));
+        if (!make(path, f, 440))
+            GTEST_SKIP() << "ffmpeg cannot write " << f.codec;
+        Age(path, -60);
+        CCtrlAudio first;
+        ASSERT_EQ(first.LoadFile(path, nullptr), 1);
+        EXPECT_FALSE(first.CacheWasReused());
+        ASSERT_TRUE(QFileInfo(first.GetCachePath()).isFile());
+        CCtrlAudio second;
+        ASSERT_EQ(second.LoadFile(path, nullptr), 1);
+        EXPECT_TRUE(second.CacheWasReused());
+        EXPECT_EQ(second.GetPairs(), first.GetPairs());
+        EXPECT_EQ(second.GetDuration(), first.GetDuration());
+
+        ASSERT_TRUE(make(path, f, 1000));
+        Age(path, -30);
+        ASSERT_TRUE(peaks::IsCacheFresh(first.GetCachePath(), path));
+        CCtrlAudio changed;
+        ASSERT_EQ(changed.LoadFile(path, nullptr), 1);
+        EXPECT_FALSE(changed.CacheWasReused());
+        EXPECT_NE(changed.GetPairs(), first.GetPairs());
+        CCtrlAudio again;
+        ASSERT_EQ(again.LoadFile(path, nullptr), 1);
+        EXPECT_TRUE(again.CacheWasReused());
+        EXPECT_EQ(again.GetPairs(), changed.GetPairs());
     }
 }
 

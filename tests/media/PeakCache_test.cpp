@@ -81,35 +81,54 @@ TEST(PeakCache, UnsupportedFormatsAndCancelFail)
     EXPECT_FALSE(peaks::BuildPairs(tone, 8000 * 5, pairs, nullptr, &cancel));
 }
 
-// A file may claim any length: the pairs are what is decoded, and what is set aside for them
-// before does not follow the claim.
+// A file may claim any length: the pairs are what is decoded (and the frames decoded are
+// told), and what is set aside for them before does not follow the claim.
 TEST(PeakCache, ClaimedLengthOnlyGuidesTheBuild)
 {
     GenSource src(44100, 2, 16, 128 * 40, [](int64_t f, int) { return static_cast<int>(f % 1000); });
     ASSERT_TRUE(src.Open());
     std::vector<int16_t> pairs;
     std::vector<int> reports;
-    ASSERT_TRUE(peaks::BuildPairs(src, int64_t(10'000'000'000'000), pairs, [&](int p) {
-        reports.push_back(p);
-        return true;
-    }));
+    int64_t decoded = -1;
+    ASSERT_TRUE(peaks::BuildPairs(
+        src, int64_t(10'000'000'000'000), pairs,
+        [&](int p) {
+            reports.push_back(p);
+            return true;
+        },
+        nullptr, &decoded));
     EXPECT_EQ(pairs.size(), 80u);
+    EXPECT_EQ(decoded, 128 * 40);
     EXPECT_LT(pairs.capacity(), size_t(1) << 28);
     EXPECT_EQ(reports.back(), 0);
 }
 
-TEST(PeakCache, ParseAcceptsOnlyTheExactLength)
+// A cache names the sound it was built from and the frames decoded into it; only the bytes
+// of exactly that sound and length are taken.
+TEST(PeakCache, ParseTakesOnlyTheCacheOfThatSoundAndLength)
 {
+    const peaks::SoundStamp sound{5000, 0x0102030405060708};
     const std::vector<int16_t> pairs{1, -1, 32767, -32768, 258, -258};
-    const QByteArray bytes = peaks::SerializeCache(pairs);
-    EXPECT_EQ(bytes, QByteArray::fromHex("0100ffffff7f00800201fefe"));
+    const QByteArray bytes = peaks::SerializeCache(sound, 3 * 128 + 127, pairs);
+    EXPECT_EQ(bytes, QByteArray("QPK1") + QByteArray::fromHex("8813000000000000" "0807060504030201" "ff01000000000000"
+                                                              "0100ffffff7f00800201fefe"));
     std::vector<int16_t> back;
-    EXPECT_TRUE(peaks::ParseCache(bytes, 3, back));
+    int64_t frames = 0;
+    EXPECT_TRUE(peaks::ParseCache(bytes, sound, back, &frames));
     EXPECT_EQ(back, pairs);
-    for (const QByteArray& bad : {bytes.left(11), bytes.left(8), bytes + QByteArray(1, 'x'), bytes + bytes, QByteArray()}) {
-        EXPECT_FALSE(peaks::ParseCache(bad, 3, back)) << bad.size();
+    EXPECT_EQ(frames, 3 * 128 + 127);
+    QByteArray otherMagic = bytes;
+    otherMagic[3] = '2';
+    const QByteArray headerless = bytes.mid(peaks::kHeaderSize);
+    for (const QByteArray& bad : {bytes.left(bytes.size() - 1), bytes.left(bytes.size() - 4), bytes + QByteArray(1, 'x'),
+                                  bytes + bytes.mid(peaks::kHeaderSize), bytes.left(peaks::kHeaderSize), otherMagic,
+                                  headerless, QByteArray(),
+                                  peaks::SerializeCache(sound, 4 * 128, pairs),   // claims another length
+                                  peaks::SerializeCache(sound, -3 * 128, pairs),  // no frame at all
+                                  peaks::SerializeCache(sound, 127, {})}) {
+        EXPECT_FALSE(peaks::ParseCache(bad, sound, back)) << bad.toHex().toStdString();
         EXPECT_TRUE(back.empty());
     }
-    EXPECT_FALSE(peaks::ParseCache(QByteArray(), 0, back));
-    EXPECT_FALSE(peaks::ParseCache(bytes, -1, back));
+    for (const peaks::SoundStamp other : {peaks::SoundStamp{5001, sound.modified}, peaks::SoundStamp{5000, 1}})
+        EXPECT_FALSE(peaks::ParseCache(bytes, other, back)) << other.size << " " << other.modified;
 }
