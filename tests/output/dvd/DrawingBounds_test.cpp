@@ -5,6 +5,8 @@
 // while the subtitles are drawn is honoured as it is while encoding.
 #include "tests/output/dvd/MakerProject.h"
 
+#include "core/ProjMenu.h"
+#include "output/dvd/MenuVob.h"
 #include "output/dvd/TitleSubtitles.h"
 #include "tests/controls/ReviewPictures.h"
 #include "tests/support/TestSupport.h"
@@ -85,6 +87,26 @@ TEST(SubtitleBounds, AnOutlineWiderThanThePictureDrawsAsTheWidestShown)
     // Letters far beyond any size are fitted into the safe area as the largest are.
     EXPECT_TRUE(CTitleSubtitles::Draw(Subtitle(UINT32_MAX, INT_MAX), a, 90) ==
                 CTitleSubtitles::Draw(Subtitle(CStyledString::kMaxSize, INT_MAX), a, 90));
+
+    // A menu button's label likewise: its letters and outline as large as any are drawn.
+    const auto menu = [&](uint32_t size, int outline) {
+        CProjMenuPage page(CProjMenuPage::MainPage, 0);
+        page.SetItemCount(MenuItemLink, 1);
+        CProjMenuPageItem* item = page.GetItem(MenuItemLink, 0);
+        item->SetRect({250, 250, 550, 350});
+        item->SetLinkIndex(0);
+        item->GetLabel().CopyFrom(Subtitle(size, outline));
+        item->GetLabel().SetOutlineColor(0xFFFFFF);
+        CMenuNavigation::Button button;
+        button.item = item;
+        button.rect = item->GetRect();
+        StreamAttributes attributes = a;
+        attributes.subpicStreams = 1;
+        return dvd::RenderMenuPage(page, {button}, {dvd::Command{}}, attributes, 0x00FFFF, 0x0000FF).frame;
+    };
+    const QImage label = menu(UINT32_MAX, INT_MAX);
+    review::Save(label, QStringLiteral("menu_label_beyond_the_frame"), QStringLiteral("dvd"));
+    EXPECT_TRUE(label == menu(CStyledString::kMaxSize, CStyledString::kMaxOutlineWidth));
 }
 
 // The sizes as a project file holds them: the disc is made, as for any subtitle, and
@@ -133,7 +155,7 @@ TEST(SubtitleDrawingStops, TermWhileTheSubtitlesAreDrawn)
     QTemporaryDir dir, logs;
     const QString project = dir.filePath(QStringLiteral("long.ovt"));
     std::vector<makertest::SubtitleSpec> subtitles;
-    constexpr int kSlides = 300;
+    constexpr int kSlides = 600;
     for (int k = 0; k < kSlides; ++k)
         subtitles.push_back({k,
                              "We walked along the harbour wall and watched the fishing boats come in at dusk, "
