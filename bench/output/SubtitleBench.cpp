@@ -8,10 +8,10 @@
 // edge pixel of the letters, as before, a disc of three slides whose first subtitle had
 // width 4000 took 109 s and 610 MB (2.8 s and 104 MB at width 2); width 100000 ran out of
 // memory.
+#include "bench/support/BenchAlbum.h"
+
 #include "core/StyledString.h"
 #include "output/dvd/TitleSubtitles.h"
-
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +39,5 @@ BENCHMARK(BM_SubtitleOutline)->Arg(0)->Arg(2)->Arg(40)->Arg(4000)->Arg(100000)->
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchalbum::RunBenchmarks(argc, argv);
 }
