@@ -160,18 +160,19 @@ public:
     bool Run(QString* error)
     {
         m_failure = FormatUiText(kTextDiscFailed, QDir::toNativeSeparators(m_options.output));
+        // Out of memory: what was being made is named; the work goes with the run, as for
+        // any failure.
+        const auto outOfMemory = [&] { *error = m_failure + QLatin1Char(' ') + LoadUiText(kTextNoMemory); };
+        m_made = false;
         try {
             m_made = RunSteps(error);
         } catch (const std::bad_alloc&) {
-            // What was being made is named; the work goes with the run, as for any failure.
-            *error = m_failure + QLatin1Char(' ') + LoadUiText(kTextNoMemory);
-            m_made = false;
+            outOfMemory();
         } catch (const std::system_error& e) {
             // A thread that could not start for want of memory, likewise.
             if (e.code() != std::errc::resource_unavailable_try_again && e.code() != std::errc::not_enough_memory)
                 throw;
-            *error = m_failure + QLatin1Char(' ') + LoadUiText(kTextNoMemory);
-            m_made = false;
+            outOfMemory();
         }
         return m_made;
     }
