@@ -43,6 +43,12 @@ public:
 
     // The media files the disc is made of that cannot be read, each once, in project order.
     QStringList FindMissingMedia() const;
+    // What the project holds beyond what a DVD can (titles, buttons of a page, menu pages),
+    // one text for each, in the project's terms; empty when the disc can hold it all.
+    QStringList FindLimitsPassed() const;
+    // One line for each album with more slides than its title can hold chapters: its
+    // chapters are spread evenly over its slides.
+    QStringList ChapterNotes() const;
     // The project's estimate of the disc's size, in 2048-byte units.
     int EstimateUnits() const;
     bool FitsDisc() const { return EstimateUnits() <= m_options.discUnits; }
@@ -55,7 +61,8 @@ public:
     // Makes the disc, reporting percent and a status text naming the album or menu being
     // made. False when it was stopped (Progress returned 0: GetError is empty) or failed
     // (GetError says why). Refuses, before anything is written, a project without albums
-    // with slides, one with missing media, and one that does not fit without force.
+    // with slides, one a DVD cannot hold, one with missing media, and one that does not fit
+    // without force.
     bool Make(IProgress* progress);
 
     const QString& GetError() const { return m_error; }

@@ -16,10 +16,6 @@ namespace dvd {
 
 namespace {
 
-constexpr int kMaxTitles = 99;
-constexpr int kMaxPrograms = 99;
-constexpr int kMaxCells = 255;
-constexpr int kMaxCommands = 128;
 constexpr size_t kPgcHeader = 0xEC;
 constexpr size_t kFirstPlayAt = 0x400;
 
@@ -124,9 +120,9 @@ std::optional<QString> CheckAttributes(const StreamAttributes& a, int maxAudio, 
 std::optional<Bytes> PgcBytes(const Pgc& pgc, const VobSet& vobs, const StreamAttributes& attr, QString* error)
 {
     const size_t cellCount = pgc.cells.size();
-    if (cellCount > size_t(kMaxCells) || pgc.programs.size() > size_t(kMaxPrograms)) {
+    if (cellCount > size_t(kMaxCells) || pgc.programs.size() > size_t(kMaxChapters)) {
         *error = QStringLiteral("a program chain has %1 cells in %2 chapters (at most %3 and %4)")
-                     .arg(cellCount).arg(pgc.programs.size()).arg(kMaxCells).arg(kMaxPrograms);
+                     .arg(cellCount).arg(pgc.programs.size()).arg(kMaxCells).arg(kMaxChapters);
         return std::nullopt;
     }
     if (pgc.pre.size() + pgc.post.size() + pgc.cellCommands.size() > size_t(kMaxCommands)) {

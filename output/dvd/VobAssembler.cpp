@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kReadSectors = 64; // 128 KiB at a time, a progress report each
 constexpr int kMaxTitleFiles = 9;
-constexpr int kMaxCellsPerVob = 255;
 
 // One VOBU of an input stream, as its navigation pack gives it.
 struct Vobu {
@@ -196,11 +195,11 @@ bool ChooseCellStarts(const ScannedInput& in, const std::vector<double>& chapter
         starts.push_back(0);
         return true;
     }
-    if (chapterCount > kMaxCellsPerVob) {
+    if (chapterCount > kMaxCells) {
         *error = QStringLiteral("\"%1\" has %2 chapters; a title holds at most %3.")
                      .arg(in.path)
                      .arg(chapterCount)
-                     .arg(kMaxCellsPerVob);
+                     .arg(kMaxCells);
         return false;
     }
     if (chapterCount > count) {
