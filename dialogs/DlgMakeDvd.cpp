@@ -239,6 +239,10 @@ bool CDlgMakeDvd::StartMaking()
     const QStringList notes = check.ChapterNotes();
     m_note->setText(notes.join(QLatin1Char('\n')));
     m_note->setVisible(!notes.isEmpty());
+    // The note's lines take room of their own.
+    if (layout())
+        layout()->activate();
+    resize(width(), std::max(height(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height()));
     m_job.reset();
     m_runOptions = options;
     m_job = std::make_unique<CJob>(m_project, options);
