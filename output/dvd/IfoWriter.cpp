@@ -3,6 +3,7 @@
 #include "output/dvd/TimeMap.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -330,7 +331,7 @@ bool WriteFile(const QString& path, const Bytes& bytes, QString* error)
     if (!f.open(QIODevice::WriteOnly) ||
         f.write(reinterpret_cast<const char*>(bytes.Data().data()), qint64(bytes.Size())) != qint64(bytes.Size()) ||
         !f.commit()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        *error = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), f.errorString());
         return false;
     }
     return true;
@@ -503,7 +504,7 @@ bool WriteIfoFiles(const DiscLayout& layout, const QString& videoTsFolder, QStri
     const QString vmgIfo = dir.filePath(QStringLiteral("VIDEO_TS.IFO"));
     const QString vtsIfo = dir.filePath(QStringLiteral("VTS_01_0.IFO"));
     const auto fail = [&](const QString& file, const QString& why) {
-        err = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), why);
+        err = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(file).fileName(), why);
         return false;
     };
     const DiscProgram& prog = layout.program;
