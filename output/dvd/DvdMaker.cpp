@@ -56,6 +56,9 @@ constexpr unsigned kTextTooManyTitles = 11060;
 constexpr unsigned kTextTooManyButtons = 11061;
 constexpr unsigned kTextTooManyPages = 11062;
 constexpr unsigned kTextChaptersSpread = 11063;
+constexpr unsigned kTextMoreCrowdedPages = 11064;
+// Pages with too many buttons named one by one; the rest are counted.
+constexpr int kCrowdedPagesNamed = 3;
 
 constexpr int kWidth = 720;
 constexpr int kDvdAudioRate = 48000;
@@ -567,11 +570,14 @@ QStringList CDvdMaker::FindLimitsPassed() const
     if (titles > kMaxTitles)
         passed.push_back(LoadUiText(kTextTooManyTitles).arg(kMaxTitles).arg(titles));
     const int pages = nav.GetPageCount();
+    int crowded = 0;
     for (int k = 0; k < pages; ++k) {
         const size_t buttons = nav.GetButtons(k).size();
-        if (buttons > size_t(kMaxMenuButtons))
+        if (buttons > size_t(kMaxMenuButtons) && ++crowded <= kCrowdedPagesNamed)
             passed.push_back(LoadUiText(kTextTooManyButtons).arg(k + 1).arg(buttons).arg(kMaxMenuButtons));
     }
+    if (crowded > kCrowdedPagesNamed)
+        passed.push_back(LoadUiText(kTextMoreCrowdedPages).arg(crowded - kCrowdedPagesNamed));
     // Every page is a program chain of the menus, beside those that start the titles.
     const int room = kMaxPgcNumber - (MenuPgcCount(pages, titles) - pages);
     if (pages > room)

@@ -1,8 +1,9 @@
 #pragma once
 // The whole making of a DVD-Video from a project: every album with slides encoded as one
-// title (a chapter at each slide, its slides' subtitles as its sub-picture stream) by the
-// DVD pipeline the video output wizard uses, every menu page made a menu, the VOB and
-// information files assembled, then the folder, the image or the disc written.
+// title (a chapter at each slide, or as many as a title holds spread evenly over them, its
+// slides' subtitles as its sub-picture stream) by the DVD pipeline the video output wizard
+// uses, every menu page made a menu, the VOB and information files assembled, then the
+// folder, the image or the disc written.
 //
 // Everything is built in a work folder beside the target (a temporary folder for a disc)
 // that goes at the end, whatever the outcome: a folder target receives VIDEO_TS/ and

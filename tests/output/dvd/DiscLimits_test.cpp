@@ -110,6 +110,15 @@ const RefusalCase kRefusals[] = {
      // 40 links beside the page's button that plays all albums
      [](CProject& project) { AddButtons(project, 0, 40); },
      "Menu page 1 has 41 buttons; a DVD menu page can hold 36."},
+    {"ManyPagesWithMoreButtons",
+     {{{1}}, 0.2, 0.0, true},
+     [](CProject& project) {
+         for (int k = 1; k < 5; ++k)
+             project.GetMenu()->AddPage(CProjMenuPage::MainPage, 0);
+         for (int k = 0; k < 5; ++k)
+             AddButtons(project, k, 40);
+     },
+     "2 more menu pages have more buttons than a DVD menu page can hold."},
     {"MorePagesThanTheMenusNumber",
      {{{1}}, 0.2, 0.0, true},
      [](CProject& project) {
