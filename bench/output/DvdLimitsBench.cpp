@@ -3,8 +3,10 @@
 // a project far past every limit (120 albums of 300 slides, 5,000 menu pages of 40
 // buttons). The check must take less than a second for any project.
 //
-// Measured (16 cores, shared, load 12-28, Release): 9.3-10.2 ms a check (a page's buttons
+// Measured (16 cores, shared, load 12-28, Release): 7.9-10.2 ms a check (a page's buttons
 // and an album's slides counted, no picture read).
+#include "bench/support/BenchAlbum.h"
+
 #include "core/Album.h"
 #include "core/AlbumItem.h"
 #include "core/AppModelHooks.h"
@@ -13,9 +15,6 @@
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "output/dvd/DvdMaker.h"
-#include "platform/ProgramDir.h"
-
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -68,11 +67,5 @@ BENCHMARK(BM_DiscLimits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchalbum::RunBenchmarks(argc, argv);
 }
