@@ -422,6 +422,10 @@ int CProjMenu::GetPageCount(int flags) const
 
 int CProjMenu::ToGlobalPageIndex(int kind, int index) const
 {
+    // Checked against its own list first: an index read from a file may name any number,
+    // and one past the main pages is no chapter page.
+    if (!GetPage(kind, index))
+        return -1;
     return kind == CProjMenuPage::ChapterPage ? index + static_cast<int>(m_mainPages.size()) : index;
 }
 

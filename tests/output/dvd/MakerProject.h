@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <linux/capability.h>
 #include <string>
 #include <sys/prctl.h>
@@ -81,6 +82,16 @@ inline void WriteProject(const QString& path, const Shape& shape, QStringList* p
         project.GetMenu()->RebuildMenuPages(3);
         project.GetMenu()->RebindMenuItems(3);
     }
+    ASSERT_TRUE(document.OnSaveDocument(path));
+}
+
+// Opens the project file, lets `edit` change the project and saves it again.
+inline void EditProject(const QString& path, const std::function<void(CProject&)>& edit)
+{
+    InstallAppModelHooks();
+    CMainDoc document(false);
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    edit(document.GetProject());
     ASSERT_TRUE(document.OnSaveDocument(path));
 }
 
