@@ -342,7 +342,8 @@ void CProjMenuPage::CollectFiles(QMap<QString, QString>& files) const
 {
     if (!m_background.isEmpty())
         files.insert(m_background, QString());
-    if (!m_music.IsEmpty() && m_music.IsValid())
+    // Music that did not open is listed too: it may be missing, and is named then.
+    if (!m_music.IsEmpty())
         files.insert(m_music.GetPath(), QString());
     for (const auto& item : m_items)
         item->CollectFiles(files);

@@ -408,7 +408,8 @@ TEST(ProjMenuPageItem, SetLabelTextWritesTheMenuTitleOfTheLinkedAlbumOrGroup)
     EXPECT_EQ(groupLink.GetLabel().GetText(), QStringLiteral(" no project "));
 }
 
-TEST(ProjMenu, CollectFilesListsPicturesBackgroundsNotEmptyOnes)
+// Music that does not open is listed with the rest: the check before a disc names it.
+TEST(ProjMenu, CollectFilesListsPicturesBackgroundsMusicNotEmptyOnes)
 {
     CProjMenu menu;
     FakeMenuSource source;
@@ -418,7 +419,10 @@ TEST(ProjMenu, CollectFilesListsPicturesBackgroundsNotEmptyOnes)
     menu.SetSource(&source);
     menu.SetFlags(1);
     menu.GetPage(1, 0)->SetBackground(QStringLiteral("/p/back.jpg"));
+    menu.GetPage(1, 0)->GetMusic().SetPath(QStringLiteral("/p/gone.wav"), true);
+    ASSERT_FALSE(menu.GetPage(1, 0)->GetMusic().IsValid());
     QMap<QString, QString> files;
     menu.CollectFiles(files);
-    EXPECT_EQ(files.keys(), (QStringList{QStringLiteral("/p/back.jpg"), QStringLiteral("/p/g0.jpg")}));
+    EXPECT_EQ(files.keys(), (QStringList{QStringLiteral("/p/back.jpg"), QStringLiteral("/p/g0.jpg"),
+                                         QStringLiteral("/p/gone.wav")}));
 }
