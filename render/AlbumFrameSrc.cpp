@@ -1,6 +1,7 @@
 #include "render/AlbumFrameSrc.h"
 
 #include "core/Slide.h"
+#include "platform/UsableCores.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,9 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <future>
-#include <thread>
 
 // --- Shared -------------------------------------------------------------------------------
 
@@ -157,18 +156,14 @@ private:
     std::unique_ptr<CLoadWorker> m_worker = std::make_unique<CLoadWorker>();
 };
 
-int CAlbumFrameSrc::LanesFor(int cores, double load)
+int CAlbumFrameSrc::LanesFor(int cores)
 {
-    const double free = cores - (std::isfinite(load) ? std::max(load, 0.0) : 0.0);
-    return free >= 8.0 ? 3 : free >= 4.0 ? 2 : 1;
+    return cores >= 8 ? 3 : cores >= 4 ? 2 : 1;
 }
 
 int CAlbumFrameSrc::DefaultLanes()
 {
-    double load[1] = {0.0};
-    if (getloadavg(load, 1) != 1)
-        load[0] = 0.0;
-    return LanesFor(static_cast<int>(std::thread::hardware_concurrency()), load[0]);
+    return LanesFor(platform::UsableCores());
 }
 
 CAlbumFrameSrc::CAlbumFrameSrc(bool captionLayer, int lanes)
