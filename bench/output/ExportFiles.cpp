@@ -86,6 +86,7 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    platform::ReturnLargeBlocksToSystem();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
