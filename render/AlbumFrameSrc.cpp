@@ -167,7 +167,7 @@ private:
 
 int CAlbumFrameSrc::LanesFor(int cores)
 {
-    return cores >= 8 ? 3 : cores >= 4 ? 2 : 1;
+    return cores >= 12 ? 3 : cores >= 4 ? 2 : 1;
 }
 
 int CAlbumFrameSrc::DefaultLanes()

@@ -66,8 +66,9 @@ public:
     int GetLaneCount() const { return static_cast<int>(m_lanes.size()); }
     // The lanes for the cores this process may run on (its affinity and CPU quota).
     static int DefaultLanes();
-    // One lane (nothing rendered ahead) for fewer than 4 cores, two for fewer than 8, else
-    // three. The encoder needs the other cores.
+    // One lane (nothing rendered ahead) for fewer than 4 cores, two for fewer than 12, else
+    // three. The encoder needs the other cores: on 8, two lanes keep it fed, and a third only
+    // takes from it.
     static int LanesFor(int cores);
 
 private:

@@ -104,7 +104,7 @@ TEST(AlbumFrameSrcTest, LanesFollowTheProcesssCores)
         int cores;
         int lanes;
     };
-    const Case cases[] = {{1, 1}, {3, 1}, {4, 2}, {7, 2}, {8, 3}, {16, 3}, {0, 1}};
+    const Case cases[] = {{1, 1}, {3, 1}, {4, 2}, {8, 2}, {11, 2}, {12, 3}, {16, 3}, {0, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(CAlbumFrameSrc::LanesFor(c.cores), c.lanes) << c.cores << " cores";
     // A process started on fewer CPUs than the machine has chooses by its own, whatever the
