@@ -2,8 +2,12 @@
 
 #include <QThreadPool>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -41,6 +45,15 @@ struct Bands {
     }
 };
 
+// A caller below normal priority (a frame rendered ahead of an encoder) keeps its work: the
+// pool's threads would do it at their own priority, taking the cores from those it yields to.
+bool BelowNormalPriority()
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    return errno == 0 && nice > 0;
+}
+
 } // namespace
 
 int PlanBands(int rows, int minRows, int cores, int running, int idleThreads)
@@ -59,8 +72,9 @@ void ForBands(int rows, int minRows, const std::function<void(int first, int las
         ~Running() { --running; }
     } self;
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int count =
-        PlanBands(rows, minRows, cores, running.load(), pool->maxThreadCount() - pool->activeThreadCount());
+    const int count = BelowNormalPriority() ? 1
+                                            : PlanBands(rows, minRows, cores, running.load(),
+                                                        pool->maxThreadCount() - pool->activeThreadCount());
     if (count < 2) {
         if (rows > 0)
             work(0, rows);

@@ -1,6 +1,7 @@
 #include "render/AlbumFrameSrc.h"
 
 #include "core/Slide.h"
+#include "platform/UsableCores.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,9 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <future>
-#include <thread>
 
 // --- Shared -------------------------------------------------------------------------------
 
@@ -49,9 +48,10 @@ void CFrameSrcBase::Forget()
 namespace {
 
 // Frames rendered ahead wait in line for the encoder that takes them; a lane must never hold
-// a core the encoder's threads are waiting for. The lowered priority passes to the threads the
-// lane starts (its renderers, band workers the pool adds for it).
-constexpr int kLaneNice = 10;
+// a core the encoder's threads are waiting for, so it runs at the lowest priority and takes
+// the cores the encoder leaves. The lowered priority passes to the threads the lane starts
+// (its director's renderers and loader), and its band work stays on its own threads.
+constexpr int kLaneNice = 19;
 
 // Lowers the calling thread's priority to the lanes' (never raises it). A refusal leaves the
 // lane at the priority it has: slower beside an encoder, the frames the same.
@@ -74,13 +74,21 @@ public:
         : m_step(step)
     {
         m_clock.SetFrameRate(fps);
-        m_director = std::make_unique<CAlbumDirector>(width, height, pixelAspect, &m_clock, captionLayer, target);
+        const auto make = [&] {
+            m_director = std::make_unique<CAlbumDirector>(width, height, pixelAspect, &m_clock, captionLayer, target);
+            return true;
+        };
         // With one lane the frames are rendered on the caller's thread, which keeps its priority.
-        if (m_step > 1)
-            m_worker->Run([] {
-                LowerToLanePriority();
-                return true;
-            });
+        // Lanes rendering ahead build their director on the worker once it is lowered, so that
+        // the threads the director starts begin at the lane's priority too.
+        if (m_step == 1) {
+            make();
+            return;
+        }
+        m_worker->Run([&] {
+            LowerToLanePriority();
+            return make();
+        }).get();
     }
 
     CAlbumDirector* GetDirector() const { return m_director.get(); }
@@ -157,18 +165,14 @@ private:
     std::unique_ptr<CLoadWorker> m_worker = std::make_unique<CLoadWorker>();
 };
 
-int CAlbumFrameSrc::LanesFor(int cores, double load)
+int CAlbumFrameSrc::LanesFor(int cores)
 {
-    const double free = cores - (std::isfinite(load) ? std::max(load, 0.0) : 0.0);
-    return free >= 8.0 ? 3 : free >= 4.0 ? 2 : 1;
+    return cores >= 12 ? 3 : cores >= 4 ? 2 : 1;
 }
 
 int CAlbumFrameSrc::DefaultLanes()
 {
-    double load[1] = {0.0};
-    if (getloadavg(load, 1) != 1)
-        load[0] = 0.0;
-    return LanesFor(static_cast<int>(std::thread::hardware_concurrency()), load[0]);
+    return LanesFor(platform::UsableCores());
 }
 
 CAlbumFrameSrc::CAlbumFrameSrc(bool captionLayer, int lanes)

@@ -49,7 +49,7 @@ protected:
 class CAlbumFrameSrc : public CFrameSrcBase {
 public:
     // The caption layer flag goes to the directors. lanes: frames rendered at the same time
-    // (0: as many as the free cores allow, at most three).
+    // (0: as many as the process's cores allow, at most three).
     explicit CAlbumFrameSrc(bool captionLayer = true, int lanes = 0);
     ~CAlbumFrameSrc() override;
 
@@ -64,12 +64,12 @@ public:
     // The first lane's director (null while not open).
     CAlbumDirector* GetDirector() const;
     int GetLaneCount() const { return static_cast<int>(m_lanes.size()); }
-    // The lanes chosen for this machine now: LanesFor its cores and load.
+    // The lanes for the cores this process may run on (its affinity and CPU quota).
     static int DefaultLanes();
-    // Lanes for the cores left free by the load (runnable threads, as the load average
-    // counts them): one lane (nothing rendered ahead) with fewer than 4 free, two with
-    // fewer than 8, else three. The encoder needs the other cores.
-    static int LanesFor(int cores, double load);
+    // One lane (nothing rendered ahead) for fewer than 4 cores, two for fewer than 12, else
+    // three. The encoder needs the other cores: on 8, two lanes keep it fed, and a third only
+    // takes from it.
+    static int LanesFor(int cores);
 
 private:
     class CLane;

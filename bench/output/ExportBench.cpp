@@ -5,19 +5,21 @@
 // 2560 x 1600 to 5120 x 2880, each on screen 6 s (a 1 s cross-fade in, 4 s alone, the
 // cross-fade out), pan-and-zoom and a caption on every slide, looped music; from the project
 // to the finished file through the album frame and sound sources, as the video output
-// wizard runs it. The arguments are the number of slides (20, and 60 to show that memory
-// stays flat in the album's length; run it alone for its peak) and the frame source's lanes
-// (frames rendered at the same time; 0: as many as the free cores allow now, 1: one frame
-// after another). Besides fps and peak_MB
-// it reports the seconds the engine's thread spent in the frame source ("video_src_s":
-// waiting for the frames) and in the sound source ("audio_src_s"), and the encoder alone in
-// the same run: the same engine and sound on one frame of the album ("encoder_fps"), with
-// the export's speed as a share of it ("x_encoder"). A still frame costs the encoder less
-// than moving pictures, so for albums of up to 20 slides the engine also encodes the album's
-// own frames, rendered beforehand into memory ("frames_encoder_fps"), and the export is given
-// as a share of that too ("x_frames_encoder"). They run in turns: a first turn of export and
-// still frame, after which peak_MB is read and the frames are rendered, then five turns of
-// all three. The figures are the medians (the shares: of each turn's own), fps counting the
+// wizard runs it. The arguments are the number of slides (20, and 60 to show that speed and
+// memory stay flat in the album's length) and the frame source's lanes (frames rendered at
+// the same time; 0: as many as the process's cores allow, 1: one frame after another).
+// Besides fps it reports the export's own peak resident memory ("peak_MB": the high-water
+// mark reset when the export starts, so it counts what the process held then, "start_MB",
+// and nothing of the other cases), the seconds the engine's thread spent in the frame source
+// ("video_src_s": waiting for the frames) and in the sound source ("audio_src_s"), and the
+// encoder alone in the same run: the same engine and sound on one frame of the album
+// ("encoder_fps"), with the export's speed as a share of it ("x_encoder"). A still frame
+// costs the encoder less than moving pictures, so the engine also encodes the album's own
+// frames, rendered beforehand into memory ("frames_encoder_fps"; for the 60 slides the
+// frames of the 20, which show every photo, handed out three times), and the export is
+// given as a share of that too ("x_frames_encoder"). They run in turns: a first turn of
+// export and still frame, after which the frames are rendered, then five turns of all
+// three. The figures are the medians (the shares: of each turn's own), fps counting the
 // engine's time.
 //
 // A stand-in source (AlbumLikeSource) renders what an album costs without the rendering
@@ -26,6 +28,7 @@
 // between slides. Also measured: that render alone and the engine on one pre-rendered frame
 // (the encoding cost).
 #include "bench/support/BenchAlbum.h"
+#include "bench/support/BenchMemory.h"
 
 #include "core/Project.h"
 #include "render/AlbumAudioSrc.h"
@@ -40,6 +43,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -162,9 +167,10 @@ private:
     std::vector<int16_t> m_block;
 };
 
+// The case's own peak: the high-water mark was reset when it began.
 void ReportMemory(benchmark::State& state)
 {
-    state.counters["peak_MB"] = benchalbum::PeakMegabytes();
+    state.counters["peak_MB"] = benchmemory::PeakMegabytes();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -259,10 +265,11 @@ private:
 };
 
 // The album's frames rendered beforehand and handed out from memory: the engine's cost on the
-// export's own pictures without rendering.
+// export's own pictures without rendering. Asked for more frames than the source has, it
+// hands them out again from the first.
 class PrerenderedVideo : public IVideoSrc {
 public:
-    explicit PrerenderedVideo(IVideoSrc& source) : m_source(source)
+    PrerenderedVideo(IVideoSrc& source, int frames) : m_source(source), m_count(frames)
     {
         int w = 0, h = 0;
         source.GetSize(&w, &h);
@@ -283,15 +290,17 @@ public:
     double GetFrameRate() override { return m_source.GetFrameRate(); }
     void GetSize(int* w, int* h) override { m_source.GetSize(w, h); }
     int GetBitsPerPixel() override { return 32; }
-    int GetFrameCount() override { return static_cast<int>(m_frames.size()); }
+    int GetFrameCount() override { return m_count; }
     const uint8_t* GetFrame(int n, int* stride) override
     {
         *stride = -m_stride;
-        return m_frames[static_cast<size_t>(std::clamp(n, 0, GetFrameCount() - 1))].data();
+        const int stored = static_cast<int>(m_frames.size());
+        return m_frames[static_cast<size_t>(std::clamp(n, 0, m_count - 1) % stored)].data();
     }
 
 private:
     IVideoSrc& m_source;
+    int m_count;
     int m_stride = 0;
     std::vector<std::vector<uint8_t>> m_frames;
 };
@@ -362,27 +371,40 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
         return std::string();
     };
     // Export and encoder alone in turns, so that all meet the same load on a shared machine;
-    // the medians of the turns. The first turn runs before the album's frames are rendered
-    // into memory, so that peak_MB is the export's own; the encoder on those frames joins the
-    // later turns.
+    // the medians of the turns. The first turn's export runs before the album's frames are
+    // rendered into memory, with the high-water mark reset before it: peak_MB is its own. The
+    // encoder on those frames joins the later turns; a longer album than the photos have
+    // slides is given the frames of the album of one slide per photo, over and over.
     constexpr int kTurns = 5;
-    const bool withFrames = slides <= 20;
     std::vector<double> exportFps, encoderFps, shares, waits, sounds, framesFps, framesShares;
+    double peak = 0.0, before = 0.0;
+    std::unique_ptr<CProject> photosProject;
     for (auto _ : state) {
         for (int turn = 0; turn <= kTurns; ++turn) {
-            if (turn == 1)
-                ReportMemory(state);
-            if (turn == 1 && withFrames) {
+            if (turn == 1) {
+                CAlbum* from = album;
+                if (slides > benchalbum::kPhotos) {
+                    photosProject = MakeProject(benchalbum::kPhotos);
+                    from = photosProject->GetAlbum(photosProject->GetCurrentAlbumIndex());
+                }
                 prerenderedFrom = std::make_unique<CAlbumFrameSrc>(true, 0);
-                prerenderedFrom->SetAlbum(album, nullptr, 0, -1, true);
+                prerenderedFrom->SetAlbum(from, nullptr, 0, -1, true);
                 if (!prerenderedFrom->Open(size, pixelAspect, 25.0, 1, nullptr)) {
                     state.SkipWithError("the album did not open");
                     return;
                 }
-                prerendered = std::make_unique<PrerenderedVideo>(*prerenderedFrom);
+                prerendered = std::make_unique<PrerenderedVideo>(*prerenderedFrom, frames);
             }
             Clock::duration took{}, waited{}, sound{}, alone{}, onFrames{}, unused{};
+            if (turn == 0) {
+                // What the cases before freed goes back to the system first.
+                malloc_trim(0);
+                benchmemory::ResetPeak();
+                before = benchmemory::PeakMegabytes();
+            }
             std::string failed = encode(Pictures::Album, &took, &waited, &sound);
+            if (turn == 0)
+                peak = benchmemory::PeakMegabytes();
             if (failed.empty())
                 failed = encode(Pictures::Still, &alone, &unused, &unused);
             if (failed.empty() && prerendered)
@@ -413,8 +435,8 @@ void BM_ExportAlbumDvdPal(benchmark::State& state)
     state.counters["lanes_used"] = lanes > 0 ? lanes : CAlbumFrameSrc::DefaultLanes();
     state.counters["encoder_fps"] = median(encoderFps);
     state.counters["x_encoder"] = median(shares);
-    if (!withFrames)
-        return;
+    state.counters["peak_MB"] = peak;
+    state.counters["start_MB"] = before;
     state.counters["frames_encoder_fps"] = median(framesFps);
     state.counters["x_frames_encoder"] = median(framesShares);
 }
@@ -424,6 +446,9 @@ BENCHMARK(BM_ExportAlbumDvdPal)
     ->Args({20, 1})
     ->Args({20, 2})
     ->Args({20, 3})
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Args({60, 2})
     ->Args({60, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -434,6 +459,8 @@ void Export(benchmark::State& state, bool still)
     const int frames = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const QByteArray path = (dir.path() + "/album.mpg").toUtf8();
+    malloc_trim(0);
+    benchmemory::ResetPeak();
     for (auto _ : state) {
         state.PauseTiming();
         AlbumLikeSource video(frames, still);

@@ -11,6 +11,7 @@
 #include "core/MusicFile.h"
 #include "core/Slide.h"
 #include "core/TextCaption.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/ProgramDir.h"
 
 #include <QFile>
@@ -115,10 +116,12 @@ inline double PeakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Runs the benchmarks with what the album needs: an application for the fonts, off screen,
-// and the program folder for the effect plug-ins.
+// Runs the benchmarks with what the album needs: the program's heap policy (its memory is
+// measured), an application for the fonts, off screen, and the program folder for the effect
+// plug-ins.
 inline int RunBenchmarks(int argc, char** argv)
 {
+    platform::ReturnLargeBlocksToSystem();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     platform::SetProgramDirForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));

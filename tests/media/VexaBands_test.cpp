@@ -1,10 +1,15 @@
-// Rows split into bands worked on at the same time: how many bands, and that any split
-// gives the result of one pass.
+// Rows split into bands worked on at the same time: how many bands, that any split gives
+// the result of one pass, and that a caller below normal priority keeps its bands.
 #include "media/VexaBands.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -52,4 +57,26 @@ TEST(VexaBands, CallsAtTheSameTimeEachCoverTheirRowsOnce)
     for (int i = 0; i < kCallers; ++i)
         for (int y = 0; y < kRows; ++y)
             ASSERT_EQ(seen[static_cast<size_t>(i)][static_cast<size_t>(y)].load(), 20) << i << " " << y;
+}
+
+TEST(VexaBands, ACallerBelowNormalPriorityWorksEveryBandItself)
+{
+    // On a thread lowered as a lane rendering ahead of an encoder is: the threads that worked
+    // on the bands of twenty calls (the pool would take some at its own priority).
+    std::vector<std::thread::id> ids;
+    std::thread caller([&] {
+        ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10), 0);
+        std::mutex lock;
+        for (int round = 0; round < 20; ++round)
+            vexa::ForBands(576, 64, [&](int, int) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::lock_guard<std::mutex> hold(lock);
+                ids.push_back(std::this_thread::get_id());
+            });
+        ids.push_back(std::this_thread::get_id()); // the caller last
+    });
+    caller.join();
+    ASSERT_FALSE(ids.empty());
+    for (const std::thread::id& id : ids)
+        EXPECT_EQ(id, ids.back());
 }

@@ -16,6 +16,8 @@
 #include "render/AlbumFrameSrc.h"
 #include "tests/media/AudioTestSources.h"
 #include "tests/media/VideoFixtures.h"
+#include "tests/support/AffinityChild.h"
+#include "platform/UsableCores.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -92,21 +94,29 @@ TEST(AlbumFrameSrcTest, OpenLengthsAndFrames)
     EXPECT_EQ(src.GetFrame(0, &stride), nullptr);
 }
 
-TEST(AlbumFrameSrcTest, LanesFollowTheFreeCores)
+TEST(AlbumFrameSrcTest, LanesFollowTheProcesssCores)
 {
+    if (testsupport::IsAffinityChild()) {
+        testsupport::Answer(CAlbumFrameSrc::DefaultLanes());
+        return;
+    }
     struct Case {
         int cores;
-        double load;
         int lanes;
     };
-    const Case cases[] = {
-        {16, 0.0, 3}, {16, 8.0, 3}, {16, 9.5, 2}, {16, 12.5, 1}, {16, 40.0, 1},
-        {4, 0.0, 2},  {2, 0.0, 1},  {8, -1.0, 3}, {8, std::nan(""), 3},
-    };
+    const Case cases[] = {{1, 1}, {3, 1}, {4, 2}, {8, 2}, {11, 2}, {12, 3}, {16, 3}, {0, 1}};
     for (const Case& c : cases)
-        EXPECT_EQ(CAlbumFrameSrc::LanesFor(c.cores, c.load), c.lanes) << c.cores << " cores, load " << c.load;
-    const int lanes = CAlbumFrameSrc::DefaultLanes();
-    EXPECT_TRUE(lanes >= 1 && lanes <= 3) << lanes;
+        EXPECT_EQ(CAlbumFrameSrc::LanesFor(c.cores), c.lanes) << c.cores << " cores";
+    // A process started on fewer CPUs than the machine has chooses by its own, whatever the
+    // machine's other CPUs are doing.
+    const int own = static_cast<int>(testsupport::OwnCpus().size());
+    for (int cpus : {2, 4, 8}) {
+        if (cpus > own)
+            continue;
+        EXPECT_EQ(testsupport::AnswerOnCpus("AlbumFrameSrcTest.LanesFollowTheProcesssCores", cpus),
+                  CAlbumFrameSrc::LanesFor(platform::UsableCores(cpus, "/")))
+            << cpus << " CPUs";
+    }
 }
 
 TEST(AlbumFrameSrcTest, MissingPhotosShowTheBackgroundFromTheFirstSlideOn)
