@@ -94,12 +94,7 @@ TEST(CommandLine, NamesAfterDoubleDashOpenAndWhatCannotBeDoneIsSaid)
             const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0 || ::chdir(where.c_str()) != 0)
                 return 126;
-            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-            for (const std::string& argument : c.arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            return 127;
+            return testsupport::ExecProgram(exe, c.arguments);
         });
         ASSERT_GT(program.Pid(), 0);
         const QString opened = c.opened.isEmpty() ? QString() : folder.filePath(c.opened);
@@ -163,12 +158,7 @@ TEST(CommandLine, HelpAndVersionArePrintedAndTheProgramEnds)
             // No display to open a window on.
             for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
                 ::unsetenv(name);
-            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-            for (const std::string& argument : c.arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            return 127;
+            return testsupport::ExecProgram(exe, c.arguments);
         });
         ASSERT_GT(program.Pid(), 0);
         EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0);
