@@ -119,6 +119,10 @@ CCommandLineInfo2 CCommandLineInfo2::Parse(const QStringList& arguments)
                 info.makeDvd = wantOutput = true;
             else if (argument == QLatin1String("--force"))
                 info.force = true;
+            else if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+                info.help = true;
+            else if (argument == QLatin1String("--version"))
+                info.version = true;
             else
                 info.unknownFlags.push_back(argument);
             continue;

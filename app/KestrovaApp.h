@@ -33,6 +33,9 @@ struct CCommandLineInfo2 {
     bool makeDvd = false;
     QString makeDvdOutput;
     bool force = false;
+    // --help (or -h) and --version: printed on standard output, and the program ends.
+    bool help = false;
+    bool version = false;
     QStringList unknownFlags;
 
     static CCommandLineInfo2 Parse(const QStringList& arguments);

@@ -2,6 +2,7 @@
 #include "app/MakeDvdCommand.h"
 #include "app/ProgramWindows.h"
 #include "dialogs/CodecChooserDlg.h"
+#include "dialogs/DlgAbout.h"
 #include "platform/EndSignals.h"
 #include "platform/ExceptionGuard.h"
 #include "platform/MemoryPolicy.h"
@@ -9,16 +10,24 @@
 #include "platform/SecretStore.h"
 #include "util/FontMgr.h"
 #include "util/QtEnvironment.h"
+#include "util/UiText.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+constexpr unsigned kTextCommandLineHelp = 0xE561;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,11 +43,12 @@ int main(int argc, char** argv)
             break;
         }
     const std::vector<std::string> names(argv + qtArgc, argv + argc);
-    // Making a DVD from the command line needs no display.
-    bool makeDvd = false;
+    // Making a DVD from the command line, the help and the version need no display.
+    QStringList options;
     for (int i = 1; i < qtArgc; ++i)
-        makeDvd = makeDvd || std::strcmp(argv[i], "--make-dvd") == 0;
-    if (makeDvd && std::getenv("QT_QPA_PLATFORM") == nullptr)
+        options.push_back(QFile::decodeName(argv[i]));
+    const CCommandLineInfo2 early = CCommandLineInfo2::Parse(options);
+    if ((early.makeDvd || early.help || early.version) && std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // A file grown past the process's size limit fails its write, which is reported, instead
     // of ending the program.
@@ -60,6 +70,12 @@ int main(int argc, char** argv)
     for (const std::string& name : names)
         arguments.push_back(QFile::decodeName(QByteArray::fromStdString(name)));
     const CCommandLineInfo2 commandLine = CCommandLineInfo2::Parse(arguments);
+    if (commandLine.help || commandLine.version) {
+        const QString text = commandLine.help ? LoadUiText(kTextCommandLineHelp)
+                                              : QStringLiteral("quillary ") + CDlgAbout::VersionText();
+        std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (commandLine.makeDvd) {
         // No window: a signal stops the run, which watches for it.
         platform::EndSignals endSignals([](int) {});

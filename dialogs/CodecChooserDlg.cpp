@@ -30,6 +30,9 @@ CCodecChooserDlg::CCodecChooserDlg(bool video, const std::vector<mcl::CodecInfo>
             selected = static_cast<int>(i);
     }
     m_list->setCurrentRow(selected);
+    // Every codec shows whole: the list takes the size of its rows (the dialog its size from
+    // the list), so that no scroll bar cuts a name or the last row.
+    m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_rate->setRange(8, 50000);
     const auto defaultRate = [this](int row) {
         return row >= 0 && row < static_cast<int>(m_codecs.size()) ? int{m_codecs[static_cast<size_t>(row)].defaultBitRate}

@@ -24,6 +24,7 @@ constexpr unsigned kTextNtsc = 10215;
 constexpr unsigned kTextPal = 10222;
 constexpr unsigned kTextOutputKind = 10235;
 constexpr unsigned kTextKinds[] = {10193, 10254, 10266, 10185};
+constexpr unsigned kTextAviKinds[] = {0xE570, 0xE571, 0xE572, 0xE573};
 constexpr unsigned kTextResolutionWarning = 10455;
 constexpr unsigned kTextSourceRefused = 10790;
 constexpr unsigned kTextExporterRefused = 10791;
@@ -185,6 +186,16 @@ void CDlgRenderMpgAvi::ApplyKindRule()
     }
     m_width->setEnabled(size.editable);
     m_height->setEnabled(size.editable);
+}
+
+void CDlgRenderMpgAvi::SetOutputPath(const QString& path)
+{
+    const bool avi = ExtInList(path, QStringLiteral("avi"));
+    if (avi == m_avi)
+        return;
+    m_avi = avi;
+    for (int kind = 0; kind < m_kindList->count(); ++kind)
+        m_kindList->setItemText(kind, LoadUiText(avi ? kTextAviKinds[kind] : kTextKinds[kind]));
 }
 
 void CDlgRenderMpgAvi::OnFieldDone(int controlId)

@@ -84,6 +84,10 @@ public:
     std::unique_ptr<IEncodeEngine> CreateEngine(IVideoSrc* video, IAudioSrc* audio, const QString& path,
                                                 const QString& defaultName) override;
 
+    // The kind list names what the file will be: an MPEG kind, or an AVI at a kind's size
+    // when the output file ends in ".avi".
+    void SetOutputPath(const QString& path);
+
     CCtrlComboBox* GetTvList() const { return m_tvList; }
     CCtrlComboBox* GetKindList() const { return m_kindList; }
     CCtrlEditInteger* GetWidthField() const { return m_width; }
@@ -103,6 +107,7 @@ private:
     CCtrlEditInteger* m_height;
     CCtrlComboBox* m_tvList;
     CCtrlComboBox* m_kindList;
+    bool m_avi = false;
 };
 
 class CDlgRenderExport : public CDlgRenderFmt {

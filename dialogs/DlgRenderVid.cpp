@@ -115,6 +115,9 @@ CDlgRenderVidOut::CDlgRenderVidOut(IExporter* exporter, QWidget* parent)
     else
         m_format = new CDlgRenderMpgAvi();
     m_format->Create(this, QRect(), false, kIdFormat);
+    // The format shown is the format of the file chosen.
+    if (auto* builtIn = qobject_cast<CDlgRenderMpgAvi*>(m_format))
+        connect(m_path, &QLineEdit::textChanged, builtIn, &CDlgRenderMpgAvi::SetOutputPath);
 }
 
 CDlgRenderVidOut::~CDlgRenderVidOut() = default;

@@ -156,9 +156,15 @@ int CMcMpgEngine::MuxExisting(const char* videoFile, IAudioSrc* audio, ISubpicSr
             return kEncodeFailed;
         }
     }
-    const int result = MuxStreams(stage.get(), audio, subpics, path, progress);
-    if (stage)
+    int result = MuxStreams(stage.get(), audio, subpics, path, progress);
+    if (stage) {
         stage->Close();
+        // A video file without a picture makes no video.
+        if (result == kEncodeDone && stage->GetPictureCount() == 0) {
+            ReportError((std::string("The video file ") + videoFile + " holds no picture.").c_str());
+            result = kEncodeFailed;
+        }
+    }
     return result;
 }
 

@@ -16,5 +16,9 @@ enum OutputText : unsigned {
     kTextUploadFailed = 0xE507,
     kTextUploadNoAnswer = 0xE508,      // %d: seconds
     kTextUploadTooLarge = 0xE509,      // %s: the path
+    kTextEncoderWroteUnusable = 0xE50A, // %1: the encoder's path, %2: what it wrote (one of the next three)
+    kTextEncoderWroteNoMpeg = 0xE50B,   // %1: bytes
+    kTextEncoderWroteNoPicture = 0xE50C, // %1: bytes
+    kTextEncoderWroteTooFew = 0xE50D,   // %1: pictures written, %2: frames served
     kTextControlCharsInName = 0xE530,  // %s: the path
 };

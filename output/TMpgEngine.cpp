@@ -3,6 +3,7 @@
 #include "output/EncoderSideFiles.h"
 #include "output/ExternalEncoder.h"
 #include "output/McMpgEngine.h"
+#include "output/MpegPictureScan.h"
 #include "output/MpgEngine.h"
 #include "output/OutputTexts.h"
 #include "platform/LangPack.h"
@@ -161,13 +162,13 @@ int CTMpgEngine::Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics,
         RemoveFile(encoderOutput);
         return kEncodeCancelled;
     }
-    // A crashed encoder, or one that wrote nothing, is a failure whatever it reported.
-    if (m_exitStatus != 0) {
-        SetError(FormatUiText(kTextEncoderFailed, QString::number(m_exitStatus)));
-        return kEncodeFailed;
-    }
-    if (QFileInfo(encoderOutput).size() <= 0) {
-        SetError(LoadUiText(kTextEncoderWroteNothing));
+    // A crashed encoder, or one that wrote no whole video, is a failure whatever it reported,
+    // and what it wrote is not left as the video.
+    const QString unusable = m_exitStatus != 0 ? FormatUiText(kTextEncoderFailed, QString::number(m_exitStatus))
+                                               : CheckEncoderOutput(encoderOutput, video->GetFrameCount());
+    if (!unusable.isEmpty()) {
+        RemoveFile(encoderOutput);
+        SetError(unusable);
         return kEncodeFailed;
     }
     if (!muxAfter)
@@ -178,6 +179,23 @@ int CTMpgEngine::Encode(IVideoSrc* video, IAudioSrc* audio, ISubpicSrc* subpics,
     if (result != kEncodeDone && result != kEncodeCancelled)
         side.KeepVideo();
     return result;
+}
+
+QString CTMpgEngine::CheckEncoderOutput(const QString& output, int64_t frames) const
+{
+    const CMpegPictureScan::Summary wrote = CMpegPictureScan::ScanFile(output);
+    if (wrote.bytes <= 0)
+        return LoadUiText(kTextEncoderWroteNothing);
+    QString what;
+    if (!wrote.sequenceHeader)
+        what = LoadUiText(kTextEncoderWroteNoMpeg).arg(wrote.bytes);
+    else if (wrote.pictures == 0)
+        what = LoadUiText(kTextEncoderWroteNoPicture).arg(wrote.bytes);
+    else if (wrote.pictures < frames)
+        what = LoadUiText(kTextEncoderWroteTooFew).arg(wrote.pictures).arg(frames);
+    else
+        return QString();
+    return LoadUiText(kTextEncoderWroteUnusable).arg(m_encoderPath, what);
 }
 
 QString CTMpgEngine::UserTemplateSetting() const
@@ -229,6 +247,7 @@ int CTMpgEngine::RunExternalEncoder(const QString& stub, const QString& output, 
     QString exe;
     if (!FindExternalEncoder(&exe))
         return 0;
+    m_encoderPath = exe;
     FillPlaceholders(stub, output, videoOnly);
     RemoveFile(output);
     const QString job = JobPathFor(stub);

@@ -25,6 +25,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -73,11 +74,14 @@ private:
     // True once the encode is to stop: cancelled through the frame server or its job.
     bool StopRequested();
     void SetError(const QString& text);
+    // Why what the encoder wrote is no video of `frames` pictures, ready to show; empty when it is one.
+    QString CheckEncoderOutput(const QString& output, int64_t frames) const;
 
     CFrameServe m_server;
     QByteArray m_errorText;
     TextMap m_placeholders;
     TextMap m_userTemplate;
+    QString m_encoderPath; // the program last run
     std::unique_ptr<CMcMpgEngine> m_inner;
     int m_exitStatus = 0;
     IProgress* m_sink = nullptr; // the running encode's, not owned

@@ -1,5 +1,7 @@
 #include "output/VidMpv.h"
 
+#include "output/MpegPictureScan.h"
+
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -153,7 +155,7 @@ int CVidMpv::EncodeNext()
             flags |= 1;
             uint8_t b[4];
             if (m_period == 0 && ReadBytes(b, 4))
-                m_period = PeriodOfRateCode(b[3] & 0x0F);
+                m_period = PeriodOfRateCode(CMpegPictureScan::SequenceRateCode(b));
         } else if (code == 0xB5) {
             m_mpeg2 = true;
             uint8_t b[2];
@@ -177,6 +179,11 @@ int CVidMpv::EncodeNext()
     // The end of the file before any picture: nothing more to send.
     if (picturePos < 0)
         return m_unit.size() > kMaxUnit ? 1 : -1;
+    // Without a frame rate no picture can be timed.
+    if (m_period == 0) {
+        m_failure = "The video file " + m_path + " has a picture before its sequence header.";
+        return 1;
+    }
 
     bool atEnd = false;
     if (m_mpeg2) {

@@ -34,6 +34,8 @@ public:
         int64_t dts, pts, delay;
     };
     Times ComputeTimes(int temporalRef) const;
+    // The pictures passed on so far.
+    int GetPictureCount() const { return m_pictures; }
 
 private:
     int NextByte();

@@ -4,6 +4,7 @@
 // standard error and takes no name with it; a project that is not there or cannot be read is
 // named there too. Names with spaces, quotes and a backslash open as they are.
 #include "core/MainDoc.h"
+#include "dialogs/DlgAbout.h"
 #include "platform/SettingsStore.h"
 #include "tests/output/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr unsigned kTextFailedToOpen = 0xF101;
 constexpr unsigned kTextNotFound = 0xF104;
 constexpr unsigned kTextUnknownFlag = 0xE560;
+constexpr unsigned kTextHelp = 0xE561;
 
 QString ReadText(const QString& path)
 {
@@ -92,12 +94,7 @@ TEST(CommandLine, NamesAfterDoubleDashOpenAndWhatCannotBeDoneIsSaid)
             const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0 || ::chdir(where.c_str()) != 0)
                 return 126;
-            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-            for (const std::string& argument : c.arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            return 127;
+            return testsupport::ExecProgram(exe, c.arguments);
         });
         ASSERT_GT(program.Pid(), 0);
         const QString opened = c.opened.isEmpty() ? QString() : folder.filePath(c.opened);
@@ -118,5 +115,55 @@ TEST(CommandLine, NamesAfterDoubleDashOpenAndWhatCannotBeDoneIsSaid)
         const QString text = ReadText(QString::fromStdString(errors));
         // The program's own lines: one for each thing it could not do.
         EXPECT_EQ(text.count(QStringLiteral("quillary: ")), c.said.size()) << text.toStdString();
+    }
+}
+
+// Help and version as a person asks for them in a terminal without a display: printed on
+// standard output, and the program ends with 0 before any window, whatever else was given.
+TEST(CommandLine, HelpAndVersionArePrintedAndTheProgramEnds)
+{
+    QTemporaryDir output;
+    const std::string exe = qEnvironmentVariable("QUILLARY_BIN_DIR").toStdString() + "/quillary";
+    ASSERT_TRUE(QFileInfo(QString::fromStdString(exe)).isExecutable()) << exe;
+    const QString help = LoadUiText(kTextHelp) + QLatin1Char('\n');
+    for (const char* option : {"--make-dvd OUT PROJECT", "--force", "-burn FOLDER", "--  ", "PROJECT", "-h, --help",
+                               "--version"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    const QString version = QStringLiteral("quillary ") + CDlgAbout::VersionText() + QLatin1Char('\n');
+
+    const struct Case {
+        std::vector<std::string> arguments;
+        QString printed;
+    } cases[] = {
+        {{"--help"}, help},
+        {{"-h"}, help},
+        {{"--version"}, version},
+        {{"my show.ovt", "--help"}, help},
+        {{"--make-dvd", "trip.iso", "trip.ovt", "-h"}, help},
+    };
+    const std::string out = QFile::encodeName(output.filePath(QStringLiteral("stdout.txt"))).toStdString();
+    const std::string errors = QFile::encodeName(output.filePath(QStringLiteral("stderr.txt"))).toStdString();
+    const std::string where = QFile::encodeName(output.path()).toStdString();
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments)
+            line += " [" + argument + "]";
+        SCOPED_TRACE(line);
+        testsupport::ChildProcess program([&] {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int fe = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || fe < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fe, STDERR_FILENO) < 0 ||
+                ::chdir(where.c_str()) != 0)
+                return 126;
+            // No display to open a window on.
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                ::unsetenv(name);
+            return testsupport::ExecProgram(exe, c.arguments);
+        });
+        ASSERT_GT(program.Pid(), 0);
+        EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(ReadText(QString::fromStdString(out)).toStdString(), c.printed.toStdString());
+        EXPECT_EQ(ReadText(QString::fromStdString(errors)).count(QStringLiteral("quillary: ")), 0);
+        EXPECT_FALSE(QFileInfo::exists(output.filePath(QStringLiteral("trip.iso"))));
     }
 }

@@ -22,6 +22,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -31,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -651,4 +653,150 @@ TEST(DlgRenderVid, CancelEndsAnExternalEncoderThatNeverConnects)
     EXPECT_TRUE(testsupport::ProcessGone(testsupport::PidFrom(pidFile)));
     // Nothing half-written at the target, and none of the encode's work files.
     EXPECT_EQ(QDir(dir.path() + QStringLiteral("/out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+namespace {
+
+QString FakeEncoder()
+{
+    return QString::fromLocal8Bit(qgetenv("QUILLARY_BIN_DIR")) + QStringLiteral("/../testplugins/fake_mpeg_encoder");
+}
+
+// An encoder program as a person may have one: a script that is called with the job file
+// and runs `body` with $out the file the job tells it to write.
+QString WriteEncoderScript(const QString& path, const QByteArray& body)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return QString();
+    script.write("#!/bin/sh\nout=$(sed -n \"s/^JOB\\.Output\\.File = '\\(.*\\)'.$/\\1/p\" \"$3\")\n" + body + "\n");
+    script.close();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QString WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
+
+QByteArray Quoted(const QString& path)
+{
+    return "'" + QFile::encodeName(path) + "'";
+}
+
+// Settings of one test, put back at its end.
+class EncoderChoice {
+public:
+    EncoderChoice()
+        : m_encoder(GetSettingInt(QStringLiteral("Encoder"), 0)), m_path(GetSettingString(QStringLiteral("TMpgEnc")))
+    {
+        WriteSettingInt(QStringLiteral("Encoder"), 1);
+    }
+    ~EncoderChoice()
+    {
+        WriteSettingInt(QStringLiteral("Encoder"), m_encoder);
+        WriteSettingString(QStringLiteral("TMpgEnc"), m_path);
+    }
+    void Use(const QString& program) { WriteSettingString(QStringLiteral("TMpgEnc"), program); }
+
+private:
+    int m_encoder;
+    QString m_path;
+};
+
+} // namespace
+
+TEST(DlgRenderVid, WhatTheExternalEncoderWroteIsReadBeforeItIsCalledAVideo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFileInfo(FakeEncoder()).isExecutable());
+    const QString tools = dir.path() + QStringLiteral("/encoders");
+    const QString out = dir.path() + QStringLiteral("/Videos");
+    ASSERT_TRUE(QDir().mkpath(tools) && QDir().mkpath(out));
+
+    // A sequence header of 720 x 576 at 25 frames and its MPEG-2 extension, and nothing after.
+    const QByteArray header = QByteArray::fromHex("000001b32d024023ffffe018000001b5148a000100000000");
+    QByteArray noise(4096, '\0');
+    std::mt19937 random(58);
+    for (char& c : noise)
+        c = static_cast<char>(random() & 0xFF);
+    const QString headerFile = WriteBytes(tools + QStringLiteral("/header.bin"), header);
+    const QString noiseFile = WriteBytes(tools + QStringLiteral("/noise.bin"), noise);
+    ASSERT_FALSE(headerFile.isEmpty() || noiseFile.isEmpty());
+
+    struct Case {
+        const char* name;
+        QString encoder;
+        QString said; // a pattern of what the message says it wrote; empty: the video is made
+    };
+    const std::vector<Case> cases = {
+        {"text", WriteEncoderScript(tools + QStringLiteral("/says done.sh"), "printf 'encoder finished fine:)\\n' > \"$out\""),
+         QStringLiteral("24 bytes that are no MPEG video")},
+        {"header", WriteEncoderScript(tools + QStringLiteral("/header only.sh"), "cat " + Quoted(headerFile) + " > \"$out\""),
+         QStringLiteral("a sequence header without pictures \\(24 bytes\\)")},
+        {"noise", WriteEncoderScript(tools + QStringLiteral("/noise.sh"), "cat " + Quoted(noiseFile) + " > \"$out\""),
+         QStringLiteral("4096 bytes that are no MPEG video")},
+        // A real encoder that stops half-way through its file.
+        {"short", WriteEncoderScript(tools + QStringLiteral("/stops early.sh"),
+                                     Quoted(FakeEncoder()) + " \"$@\" || exit $?\n"
+                                                             "size=$(wc -c < \"$out\")\n"
+                                                             "head -c $((size / 2)) \"$out\" > \"$out.part\"\n"
+                                                             "mv \"$out.part\" \"$out\""),
+         QStringLiteral("(1?[0-9]|2[0-4]) of the 25 pictures")},
+        {"good", FakeEncoder(), QString()},
+    };
+    for (const Case& c : cases)
+        ASSERT_FALSE(c.encoder.isEmpty()) << c.name;
+
+    EncoderChoice choice;
+    // The DVD road hands the encoder's video to the multiplexer; the VCD road keeps the file.
+    for (const int kind : {int(CDlgRenderMpgAvi::kDvd), int(CDlgRenderMpgAvi::kVcd)}) {
+        SCOPED_TRACE(kind == CDlgRenderMpgAvi::kDvd ? "DVD" : "VCD");
+        const QString name = kind == CDlgRenderMpgAvi::kDvd ? QStringLiteral("dvd") : QStringLiteral("vcd");
+        BarsVideoSrc video(25);
+        ToneAudioSrc audio(1.0);
+        std::vector<BoxSeen> seen(cases.size());
+        Wizard answering([&](CDlgRenderVid& wizard) {
+            auto* format = static_cast<CDlgRenderMpgAvi*>(wizard.GetOutputPage()->GetFormatPage());
+            format->GetTvList()->setCurrentIndex(1);
+            format->GetKindList()->setCurrentIndex(kind);
+            for (size_t i = 0; i < cases.size(); ++i) {
+                choice.Use(cases[i].encoder);
+                wizard.SetOutputPath(out + QStringLiteral("/%1 %2.mpg").arg(name, QLatin1String(cases[i].name)));
+                if (cases[i].said.isEmpty()) {
+                    ClickFinish(wizard);
+                    return; // a finished video ends the wizard
+                }
+                Box box(Acknowledge(&seen[i]));
+                ClickFinish(wizard);
+                ASSERT_TRUE(WaitFor([&] { return !seen[i].text.isEmpty() && !wizard.IsRendering(); })) << cases[i].name;
+            }
+        });
+        CDlgRenderVid wizard(QStringLiteral("Make a Video"), nullptr, 0);
+        wizard.SetVideoSource(&video);
+        wizard.SetAudioSource(&audio);
+        EXPECT_EQ(wizard.exec(), CDlgWizard::kIdFinish);
+
+        for (size_t i = 0; i + 1 < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            EXPECT_EQ(seen[i].caption, QStringLiteral("Video Not Made"));
+            const QString expected = QStringLiteral("^The video could not be made: The external MPEG encoder \"") +
+                                     QRegularExpression::escape(cases[i].encoder) +
+                                     QStringLiteral("\" wrote no video that can be used: ") + cases[i].said +
+                                     QStringLiteral("\\. No video file was written\\.");
+            EXPECT_TRUE(QRegularExpression(expected).match(seen[i].text).hasMatch()) << seen[i].text.toStdString();
+        }
+        // Only the video that was made, and none of the encoder's work files.
+        const QString good = name + QStringLiteral(" good.mpg");
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).filter(name), QStringList{good});
+        const probe::Result file = probe::Open((out + QLatin1Char('/') + good).toStdString());
+        ASSERT_TRUE(file.ok);
+        const probe::Stream* v = file.Find(AVMEDIA_TYPE_VIDEO);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->codec, kind == CDlgRenderMpgAvi::kDvd ? "mpeg2video" : "mpeg1video");
+        EXPECT_EQ(v->packets, 25);
+        EXPECT_NE(file.Find(AVMEDIA_TYPE_AUDIO), nullptr);
+    }
 }

@@ -7,11 +7,23 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
+
+// In a forked child: becomes the program with the arguments; 127 when it cannot.
+inline int ExecProgram(const std::string& exe, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    return 127;
+}
 
 class ChildProcess {
 public:

@@ -196,13 +196,7 @@ public:
               if (withoutOverride)
                   for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
                       ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
-              const std::string exe = Program();
-              std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-              for (const std::string& argument : arguments)
-                  argv.push_back(const_cast<char*>(argument.c_str()));
-              argv.push_back(nullptr);
-              ::execv(argv[0], argv.data());
-              return 127;
+              return testsupport::ExecProgram(Program(), arguments);
           })
     {
     }
