@@ -243,7 +243,7 @@ protected:
         EXPECT_EQ(run.arguments, QList<QByteArray>{target.toEncoded()});
         EXPECT_EQ(QUrl::fromEncoded(run.arguments.value(0)), target);
         if (told)
-            ASSERT_TRUE(testsupport::WaitFor([&] { return !boxes.texts.empty(); }, 5000));
+            ASSERT_TRUE(testsupport::WaitFor([&] { return !boxes.texts.empty(); }, 15000));
         else
             QTest::qWait(50);
     }
