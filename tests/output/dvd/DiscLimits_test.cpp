@@ -205,12 +205,9 @@ TEST_F(DiscLimits, AMenuOfManyPagesReturnsToThePageTheAlbumWasChosenFrom)
     }
 }
 
-// One album of many short slides (five pictures each, no transitions), four pictures taken
+// One album of many short slides (a few frames each, no transitions), four pictures taken
 // in turn; menus off.
-constexpr int kFramesPerSlide = 5;
-constexpr double kSlideSeconds = kFramesPerSlide / 25.0;
-
-void WriteBigAlbum(const QString& path, int slides)
+void WriteBigAlbum(const QString& path, int slides, int framesPerSlide)
 {
     InstallAppModelHooks();
     const QDir folder = QFileInfo(path).absoluteDir();
@@ -226,7 +223,7 @@ void WriteBigAlbum(const QString& path, int slides)
     for (int s = 0; s < slides; ++s) {
         CSlide slide;
         slide.AddItem(CAlbumItem(pictures[s % 4]));
-        slide.SetDisplayDuration(kSlideSeconds);
+        slide.SetDisplayDuration(framesPerSlide / 25.0);
         slide.SetTransitionDuration(0.0);
         album->AddSlide(slide);
     }
@@ -234,15 +231,22 @@ void WriteBigAlbum(const QString& path, int slides)
     ASSERT_TRUE(document.OnSaveDocument(path));
 }
 
-class BigAlbum : public DiscLimits, public ::testing::WithParamInterface<int> {};
+struct BigAlbumShape {
+    int slides;
+    int framesPerSlide; // chapters stay a DVD's shortest VOBU (10 frames) apart
+};
+
+class BigAlbum : public DiscLimits, public ::testing::WithParamInterface<BigAlbumShape> {};
 
 TEST_P(BigAlbum, IsMadeWithItsChaptersSpreadEvenlyEachOnTheFirstFrameOfASlide)
 {
-    const int slides = GetParam();
+    const int slides = GetParam().slides;
+    const int framesPerSlide = GetParam().framesPerSlide;
+    const double slideSeconds = framesPerSlide / 25.0;
     constexpr int kChapters = 99;
     ASSERT_TRUE(WriteSettingInt(QStringLiteral("PAL"), 1));
     project = projects.filePath(QStringLiteral("holiday.ovt"));
-    ASSERT_NO_FATAL_FAILURE(WriteBigAlbum(project, slides));
+    ASSERT_NO_FATAL_FAILURE(WriteBigAlbum(project, slides, framesPerSlide));
     const QString folder = out.filePath(QStringLiteral("disc"));
     ASSERT_EQ(MakeDvd(folder), 0) << errors.toStdString();
     // One line says so.
@@ -263,7 +267,7 @@ TEST_P(BigAlbum, IsMadeWithItsChaptersSpreadEvenlyEachOnTheFirstFrameOfASlide)
     CMainDoc document(false);
     ASSERT_TRUE(document.OnOpenDocument(project));
     const double length = document.GetProject().GetAlbum(0)->GetDuration();
-    EXPECT_GE(length, slides * kSlideSeconds);
+    EXPECT_GE(length, slides * slideSeconds);
     EXPECT_NEAR(double(duration) / 90000.0, length, 2.0 / 25);
 
     // Chapter c starts on the first frame of slide c x slides / 99.
@@ -287,8 +291,8 @@ TEST_P(BigAlbum, IsMadeWithItsChaptersSpreadEvenlyEachOnTheFirstFrameOfASlide)
         if (c == 0)
             first = pci.pci_gi.vobu_s_ptm;
         const uint32_t frame = (pci.pci_gi.vobu_s_ptm - first) / 3600;
-        EXPECT_EQ(frame % kFramesPerSlide, 0u) << "chapter " << c + 1 << " starts inside a slide";
-        const int slide = int(frame / kFramesPerSlide);
+        EXPECT_EQ(frame % uint32_t(framesPerSlide), 0u) << "chapter " << c + 1 << " starts inside a slide";
+        const int slide = int(frame) / framesPerSlide;
         EXPECT_EQ(slide, int(int64_t(c) * slides / kChapters)) << "chapter " << c + 1;
         if (c > 0) {
             shortest = std::min(shortest, slide - previous);
@@ -301,7 +305,7 @@ TEST_P(BigAlbum, IsMadeWithItsChaptersSpreadEvenlyEachOnTheFirstFrameOfASlide)
     EXPECT_EQ(disc.log.lines, std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(MakeDvd, BigAlbum, ::testing::Values(260, 1000),
-                         [](const auto& info) { return std::to_string(info.param) + "Slides"; });
+INSTANTIATE_TEST_SUITE_P(MakeDvd, BigAlbum, ::testing::Values(BigAlbumShape{260, 5}, BigAlbumShape{1000, 2}),
+                         [](const auto& info) { return std::to_string(info.param.slides) + "Slides"; });
 
 } // namespace
