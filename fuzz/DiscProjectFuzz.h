@@ -3,7 +3,8 @@
 // --make-dvd opens it. The input is a file bundle (FileBundle.h): the project stream, saved
 // as a project in a folder of its own, and the files beside it, written into that folder's
 // "Files" folder, where the paths of a package stream ("Z:\Files\<name>") lead. One
-// document lives through all inputs, as in the program; after each input it is new again.
+// document lives through all inputs, as in the program; after each input it is new again
+// (File > New).
 #include "FileBundle.h"
 #include "FuzzApp.h"
 
@@ -43,7 +44,6 @@ public:
     OpenedProject(const std::uint8_t* data, std::size_t size)
         : m_dir(QDir::tempPath() + QStringLiteral("/disc-fuzz-XXXXXX"))
     {
-        Document().OnNewDocument();
         const filebundle::Bundle bundle = filebundle::Split(data, size);
         if (!m_dir.isValid())
             return;

@@ -24,6 +24,8 @@
 
 #include <zlib.h>
 
+#include <array>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -410,6 +412,44 @@ int main(int argc, char** argv)
             Subtitle(*album.GetSlide(1), QStringLiteral("Big\r\nletters"), 72, 0);
             Subtitle(*album.GetSlide(2), QStringLiteral("Outlined"), 28, 12);
             Subtitle(*album.GetSlide(3), QStringLiteral("Last"), 20, 1);
+        },
+        {"disc_drawing"});
+
+    // Buttons whose stored values no dialog sets: pages and albums past any number.
+    const auto storedActions = [](std::vector<std::array<int, 2>> actions) {
+        return [actions](CProject& project) {
+            BuildGroups(project, {{1, 1}, {1}, {1}});
+            CProjMenuPage* page = project.GetMenu()->GetPage(CProjMenuPage::MainPage, 0);
+            for (size_t k = 0; k < actions.size(); ++k)
+                if (CProjMenuPageItem* button = page ? page->GetItem(MenuItemLink, int(k)) : nullptr)
+                    button->SetAction(actions[k][0], actions[k][1], 0);
+        };
+    };
+    WriteBundle("buttons_to_pages_past_int_range",
+                storedActions({{MenuActionChapterPage, INT_MAX}, {MenuActionMainPage, INT_MIN},
+                               {MenuActionChapterPage, -1}}),
+                {"disc_program"});
+    WriteBundle("buttons_to_albums_65536_and_on",
+                storedActions({{MenuActionPlayAlbum, 65536}, {MenuActionPlayAlbum, 65537}, {MenuActionPlayAlbum, -1}}),
+                {"disc_program"});
+    // Subtitles and a menu title outlined far beyond the picture.
+    for (const auto& [name, outline] : {std::pair<const char*, int>{"subtitle_outline_4000", 4000},
+                                        std::pair<const char*, int>{"subtitle_outline_int_max", INT_MAX}}) {
+        WriteBundle(
+            name,
+            [outline = outline](CProject& project) {
+                BuildGroups(project, {{1}});
+                Subtitle(*project.GetAlbum(0)->GetSlide(0), QStringLiteral("Wide outline"), 20, outline);
+            },
+            {"disc_drawing"});
+    }
+    WriteBundle(
+        "menu_title_outline_100000",
+        [](CProject& project) {
+            BuildGroups(project, {{1}});
+            if (CProjMenuPage* page = project.GetMenu()->GetPage(CProjMenuPage::MainPage, 0))
+                if (CProjMenuPageItem* title = page->GetItem(MenuItemTitle, 0))
+                    title->GetLabel().SetOutlineWidth(100000);
         },
         {"disc_drawing"});
 
