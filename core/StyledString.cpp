@@ -29,7 +29,7 @@ namespace {
 [[maybe_unused]] const bool registered = CClassRegistry::Instance().Register(CStyledString::classCStyledString);
 
 // Pixel heights beyond this gain nothing and make font engines slow.
-constexpr std::uint32_t kMaxPixelSize = 10000;
+constexpr std::uint32_t kMaxPixelSize = CStyledString::kMaxPixelSize;
 constexpr int kMaxCharCells = 8192;
 // Text blocks are placed in 64 bits; the rectangles handed back keep within this.
 constexpr std::int64_t kMaxExtent = std::int64_t(1) << 29;
@@ -228,11 +228,13 @@ void CStyledString::Serialize(CArchive& ar)
         const std::uint32_t outlineColor = ar.ReadUInt32();
         m_text = std::move(text);
         m_face = std::move(face);
-        m_size = size;
+        m_size = BoundSize(size);
         m_style = style;
         m_color = color;
-        m_outlineWidth = outlineWidth;
+        m_outlineWidth = BoundOutlineWidth(outlineWidth);
         m_outlineColor = outlineColor;
+        if (m_size != size || m_outlineWidth != outlineWidth)
+            ar.ReportReplacedValue();
     }
 }
 
@@ -356,7 +358,7 @@ void CStyledString::Render(QPainter* painter, QRect& rect, bool draw, bool antia
         painter->fillRect(rect, FromColorRef(outlineColor));
     // An outline wider than the letters are high only hides them: what it costs to draw
     // stays bounded by the text's size.
-    const int penWidth = outlined ? std::min(outlineWidth, std::max(1, fm.height())) : 0;
+    const int penWidth = outlined ? std::min(BoundOutlineWidth(outlineWidth), std::max(1, fm.height())) : 0;
 
     // Only the lines, and the letters of a line, that can reach the device are laid out.
     const int count = static_cast<int>(lines.size());
@@ -522,10 +524,10 @@ bool CStyledString::SetFromStyleKey(const QString& key)
     if (fields.size() != 6)
         return false;
     m_face = fields[0];
-    m_size = ParseUnsigned(fields[1]);
+    m_size = BoundSize(ParseUnsigned(fields[1]));
     m_style = ParseUnsigned(fields[2]);
     m_color = ParseUnsigned(fields[3]);
-    m_outlineWidth = static_cast<int>(ParseUnsigned(fields[4]));
+    m_outlineWidth = BoundOutlineWidth(static_cast<int>(ParseUnsigned(fields[4])));
     m_outlineColor = ParseUnsigned(fields[5]);
     return true;
 }

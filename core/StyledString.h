@@ -38,13 +38,24 @@ class CStyledString : public CObject {
 public:
     static const CRuntimeClass classCStyledString;
 
+    // The largest sizes a text is drawn with, whatever it holds: letters no higher than
+    // kMaxPixelSize pixels (kMaxSize points at 96 dots per inch), an outline no wider. The
+    // largest frame the program draws (4096 x 2304) shows nothing more of a wider outline.
+    static constexpr std::uint32_t kMaxPixelSize = 10000;
+    static constexpr std::uint32_t kMaxSize = 7500;
+    static constexpr int kMaxOutlineWidth = 10000;
+    // A size (points) and an outline width (pixels; 0 or less is none) held to those bounds.
+    static std::uint32_t BoundSize(std::uint32_t size) { return size < kMaxSize ? size : kMaxSize; }
+    static int BoundOutlineWidth(int width) { return width < kMaxOutlineWidth ? width : kMaxOutlineWidth; }
+
     CStyledString();
     CStyledString(const CStyledString& other);
     CStyledString& operator=(const CStyledString& other);
     ~CStyledString() override;
 
     const CRuntimeClass* GetRuntimeClass() const override { return &classCStyledString; }
-    // Text, face, then size, style, colour, outline width and outline colour as int32.
+    // Text, face, then size, style, colour, outline width and outline colour as int32. A
+    // size or outline width read beyond its bound is held to it (and reported).
     void Serialize(CArchive& ar) override;
 
     // Colours are 0x00BBGGRR (red in the low byte).
@@ -108,8 +119,8 @@ public:
 
     // "face,size,style,colour,outline width,outline colour,"
     QString GetStyleKey() const;
-    // Takes exactly six comma-terminated fields (numbers in C notation); otherwise
-    // changes nothing and returns false.
+    // Takes exactly six comma-terminated fields (numbers in C notation), the size and
+    // outline width held to their bounds; otherwise changes nothing and returns false.
     bool SetFromStyleKey(const QString& key);
 
     // The text with every token of the map replaced by its value.

@@ -3,7 +3,18 @@
 #include "output/EncodeEngine.h"
 #include "output/StagedOutput.h"
 
+#include "util/UiText.h"
+
+#include <QDir>
 #include <QFile>
+
+#include <new>
+
+namespace {
+
+constexpr unsigned kTextNoMemory = 0xE548; // %s: the video file
+
+} // namespace
 
 CEncoder::CEncoder(IEncodeEngine* engine)
     : CAsyncThread(kDefaultMessage)
@@ -42,8 +53,16 @@ int CEncoder::Run()
         SetResultCode(kResultFailed);
         return 0;
     }
-    const int result =
-        m_engine->Encode(m_video, m_audio, m_subpics, QFile::encodeName(output.GetWritePath()).constData(), this);
+    int result = kEncodeFailed;
+    try {
+        result = m_engine->Encode(m_video, m_audio, m_subpics, QFile::encodeName(output.GetWritePath()).constData(),
+                                  this);
+    } catch (const std::bad_alloc&) {
+        // What was written under the passing name goes with the output.
+        SetResultText(FormatUiText(kTextNoMemory, QDir::toNativeSeparators(output.GetTarget())));
+        SetResultCode(kResultFailed);
+        return 0;
+    }
     QString error;
     if (!output.Conclude(result, m_abandoned, &error)) {
         SetResultText(error);

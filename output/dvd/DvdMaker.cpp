@@ -31,6 +31,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <vector>
 
 namespace dvd {
@@ -51,6 +53,8 @@ constexpr unsigned kTextMenuFailed = 10990;
 constexpr unsigned kTextNoPlace = 10991;
 constexpr unsigned kTextFolderStatus = 10992;
 constexpr unsigned kTextSubtitleTooFine = 10979;
+constexpr unsigned kTextNoMemory = 10966;
+constexpr unsigned kTextDiscFailed = 10967;
 
 constexpr int kWidth = 720;
 constexpr int kDvdAudioRate = 48000;
@@ -155,7 +159,21 @@ public:
 
     bool Run(QString* error)
     {
-        m_made = RunSteps(error);
+        m_failure = FormatUiText(kTextDiscFailed, QDir::toNativeSeparators(m_options.output));
+        // Out of memory: what was being made is named; the work goes with the run, as for
+        // any failure.
+        const auto outOfMemory = [&] { *error = m_failure + QLatin1Char(' ') + LoadUiText(kTextNoMemory); };
+        m_made = false;
+        try {
+            m_made = RunSteps(error);
+        } catch (const std::bad_alloc&) {
+            outOfMemory();
+        } catch (const std::system_error& e) {
+            // A thread that could not start for want of memory, likewise.
+            if (e.code() != std::errc::resource_unavailable_try_again && e.code() != std::errc::not_enough_memory)
+                throw;
+            outOfMemory();
+        }
         return m_made;
     }
 
@@ -198,6 +216,7 @@ private:
     int m_safePercent = kDefaultTvSafe;
     uint32_t m_subtitleWord = 0;
     std::vector<bool> m_subtitled; // per title made so far: it has a subtitle stream
+    QString m_failure;             // what failed, should the part being made fail now
     std::unique_ptr<QTemporaryDir> m_work;
     QString m_staging; // holds VIDEO_TS/ and AUDIO_TS/
     QStringList m_createdFolders;
@@ -259,6 +278,7 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
 {
     const QString name = album->GetDisplayName(false);
     Status(FormatUiText(kTextAlbumStatus, name));
+    m_failure = FormatUiText(kTextAlbumFailed, name);
     const double fps = m_titleAttr.pal ? 25.0 : 29.97;
     const int size[2] = {m_titleAttr.width, m_titleAttr.height};
     const double pixelAspect = (m_titleAttr.wide ? 16.0 / 9.0 : 4.0 / 3.0) * m_titleAttr.height / m_titleAttr.width;
@@ -281,6 +301,12 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
     if (const CAlbumDirector* director = frames.GetDirector())
         for (const CAlbumSegment& segment : director->GetSegments())
             if (segment.kind == CAlbumSegment::kDisplay && segment.slide) {
+                // Drawing the subtitles stops as encoding does.
+                if (m_progress && !m_progress->Progress(static_cast<int>(from))) {
+                    frames.Close();
+                    error->clear();
+                    return false;
+                }
                 input.chapterStarts.push_back(segment.slideStart / fps);
                 slideFrames.push_back(segment.slideStart);
                 ++slideNumber;
@@ -369,11 +395,16 @@ bool CDvdMaker::CRun::MakeMenus(std::vector<QString>& mpegs, std::vector<bool>& 
             return false;
         }
         Status(FormatUiText(kTextMenuStatus, QString::number(k + 1)));
+        m_failure = FormatUiText(kTextMenuFailed, QString::number(k + 1));
+        CStageProgress stage(m_progress, kTitlesEnd + (kMenusEnd - kTitlesEnd) * k / pages,
+                             kTitlesEnd + (kMenusEnd - kTitlesEnd) * (k + 1) / pages);
+        if (!stage.Progress(0)) {
+            error->clear();
+            return false;
+        }
         const bool drawn = m_drawnMenus && size_t(k) < m_drawnMenus->size();
         const MenuVobInput input = drawn ? (*m_drawnMenus)[size_t(k)] : DrawMenu(k);
         const QString path = m_work->filePath(QStringLiteral("mpeg/menu-%1.mpg").arg(k + 1));
-        CStageProgress stage(m_progress, kTitlesEnd + (kMenusEnd - kTitlesEnd) * k / pages,
-                             kTitlesEnd + (kMenusEnd - kTitlesEnd) * (k + 1) / pages);
         QString partError;
         if (!MakeMenuMpeg(input, path, &stage, &partError)) {
             *error = partError.isEmpty() ? QString()
@@ -483,6 +514,7 @@ bool CDvdMaker::CRun::RunSteps(QString* error)
         return false;
 
     Status(LoadUiText(kTextAssembling));
+    m_failure = FormatUiText(kTextDiscFailed, QDir::toNativeSeparators(m_options.output));
     const QString videoTs = QDir(m_staging).filePath(QStringLiteral("VIDEO_TS"));
     DiscLayout layout;
     layout.titleAttributes = m_titleAttr;

@@ -7,12 +7,12 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPoint>
 #include <QStringList>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -43,35 +43,75 @@ QRgb Rgb(uint32_t colorref)
     return qRgb(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
 }
 
+// Squared distances along one line of values: out[i] = min over j of f[j] + (i - j)^2 x
+// weight, by the lower envelope of the parabolas (each line costs its length, whatever the
+// distances).
+void SquaredDistances(const double* f, int n, double weight, double* out, std::vector<int>& v, std::vector<double>& z)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    v.assign(size_t(n), 0);
+    z.assign(size_t(n) + 1, 0.0);
+    int k = -1;
+    for (int q = 0; q < n; ++q) {
+        if (!std::isfinite(f[q]))
+            continue;
+        double s = -kInf;
+        while (k >= 0) {
+            const int p = v[size_t(k)];
+            s = ((f[q] + weight * q * q) - (f[p] + weight * p * p)) / (2.0 * weight * (q - p));
+            if (s > z[size_t(k)])
+                break;
+            --k;
+        }
+        ++k;
+        v[size_t(k)] = q;
+        z[size_t(k)] = k == 0 ? -kInf : s;
+        z[size_t(k) + 1] = kInf;
+    }
+    for (int i = 0, j = 0; i < n; ++i) {
+        if (k < 0) {
+            out[i] = kInf;
+            continue;
+        }
+        while (j < k && z[size_t(j) + 1] < i)
+            ++j;
+        const double d = double(i - v[size_t(j)]);
+        out[i] = f[v[size_t(j)]] + d * d * weight;
+    }
+}
+
 // Every clear pixel within the ellipse of radii (rx, ry) around a letter pixel takes the
-// outline's colour: an outline of even width all round the letters, at least a pixel.
+// outline's colour: an outline of even width all round the letters, at least a pixel. The
+// distance to the nearest letter is measured for the whole picture at once, so the outline
+// costs the picture's size at any width.
 void DrawOutline(QImage& picture, double rx, double ry)
 {
     const QRgb letters = Rgb(kSubtitleLetters), clear = Rgb(kSubtitleClear), outline = Rgb(kSubtitleOutline);
     const double ex = std::max(rx, 1.0) + 0.5, ey = std::max(ry, 1.0) + 0.5;
-    std::vector<QPoint> stamp;
-    for (int dy = -int(ey); dy <= int(ey); ++dy)
-        for (int dx = -int(ex); dx <= int(ex); ++dx)
-            if ((dx / ex) * (dx / ex) + (dy / ey) * (dy / ey) <= 1.0 && (dx || dy))
-                stamp.emplace_back(dx, dy);
     const int w = picture.width(), h = picture.height();
+    if (w <= 0 || h <= 0)
+        return;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     const auto at = [&](int x, int y) { return reinterpret_cast<QRgb*>(picture.scanLine(y)) + x; };
-    const auto isLetter = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < w && y < h && (*at(x, y) & 0xFFFFFF) == (letters & 0xFFFFFF);
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            // Only the letters' edge pixels reach further than their neighbours do.
-            const bool inside =
-                isLetter(x - 1, y) && isLetter(x + 1, y) && isLetter(x, y - 1) && isLetter(x, y + 1);
-            if (!isLetter(x, y) || inside)
-                continue;
-            for (const QPoint& d : stamp) {
-                const int px = x + d.x(), py = y + d.y();
-                if (px >= 0 && py >= 0 && px < w && py < h && (*at(px, py) & 0xFFFFFF) == (clear & 0xFFFFFF))
-                    *at(px, py) = outline;
-            }
-        }
+    // (dy / ey)^2 to the nearest letter of the column, then (dx / ex)^2 added along the rows.
+    std::vector<double> columns(size_t(w) * size_t(h));
+    std::vector<double> line(size_t(std::max(w, h))), distances(size_t(std::max(w, h)));
+    std::vector<int> v;
+    std::vector<double> z;
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y)
+            line[size_t(y)] = (*at(x, y) & 0xFFFFFF) == (letters & 0xFFFFFF) ? 0.0 : kInf;
+        SquaredDistances(line.data(), h, 1.0 / (ey * ey), distances.data(), v, z);
+        for (int y = 0; y < h; ++y)
+            columns[size_t(y) * size_t(w) + size_t(x)] = distances[size_t(y)];
+    }
+    for (int y = 0; y < h; ++y) {
+        SquaredDistances(columns.data() + size_t(y) * size_t(w), w, 1.0 / (ex * ex), distances.data(), v, z);
+        QRgb* row = at(0, y);
+        for (int x = 0; x < w; ++x)
+            if (distances[size_t(x)] <= 1.0 && (row[x] & 0xFFFFFF) == (clear & 0xFFFFFF))
+                row[x] = outline;
+    }
 }
 
 // Letters drawn scaled come with smoothed edges at large sizes, whatever the font asks:
@@ -115,6 +155,17 @@ QString Wrapped(const CStyledString& text, int width)
 }
 
 } // namespace
+
+int CTitleSubtitles::OutlineRing(int outline, double unit, double canvasWidth, double canvasHeight)
+{
+    if (outline <= 0)
+        return 0;
+    // From any letter, an outline reaching twice the canvas's longer side covers the whole
+    // picture: a wider one shows nothing more.
+    const double widest = 2.0 * std::ceil(std::max(canvasWidth, canvasHeight));
+    const double ring = std::min(double(CStyledString::BoundOutlineWidth(outline)) * unit, widest);
+    return std::max(1, int(std::lround(ring)));
+}
 
 bool CTitleSubtitles::Codes(const QImage& picture, bool pal)
 {
@@ -207,11 +258,9 @@ QImage CTitleSubtitles::Draw(const CStyledString& subtitle, const StreamAttribut
 
     int outline = 0;
     subtitle.GetOutline(nullptr, &outline);
-    const int ring = outline > 0 ? std::max(1, int(std::lround(outline * unit))) : 0;
+    const int ring = OutlineRing(outline, unit, canvasWidth, canvasHeight);
     // The outline reaches `ring` beyond the letters, which keep that far inside.
-    QRect room = safe.adjusted(ring, ring, -ring, -ring);
-    if (room.width() < 1 || room.height() < 1)
-        room = safe;
+    QRect room = 2 * ring < safe.width() && 2 * ring < safe.height() ? safe.adjusted(ring, ring, -ring, -ring) : safe;
 
     // Lines wider than the area wrap; a DVD takes only so much detail on one line of the
     // picture, so lines too full of letters wrap shorter still.
@@ -219,6 +268,7 @@ QImage CTitleSubtitles::Draw(const CStyledString& subtitle, const StreamAttribut
     for (int attempt = 0;; ++attempt, wrapWidth *= kShorterLines) {
         CStyledString text;
         text.CopyFrom(subtitle);
+        text.SetSize(CStyledString::BoundSize(text.GetSize()));
         text.SetText(Wrapped(text, int(wrapWidth)));
         const QRect block = text.MeasureText(nullptr, false);
         // Too large for the area still: made smaller until it fits.

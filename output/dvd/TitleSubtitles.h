@@ -64,6 +64,10 @@ public:
     // tells whether the coder takes the picture returned.
     static QImage Draw(const CStyledString& subtitle, const StreamAttributes& attributes, int safePercent,
                        bool* codes = nullptr);
+    // How far the outline of the width (pixels at the font unit, font pixels per canvas
+    // pixel) reaches beyond the letters on the canvas, in canvas pixels: 0 for none, at
+    // least 1, and never further than covers the whole canvas from any letter.
+    static int OutlineRing(int outline, double unit, double canvasWidth, double canvasHeight);
     // The program's sub-picture coder takes the picture (top row first).
     static bool Codes(const QImage& picture, bool pal);
 

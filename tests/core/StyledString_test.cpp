@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -147,6 +148,10 @@ TEST(StyledString, SetFromStyleKeyTable)
         {"Verdana,abc,1,2,3,4,", true, "Verdana", 0, 1, 2, 3, 4},
         {"Verdana,30,1,2,3,4,extra,", true, "Verdana", 30, 1, 2, 3, 4},
         {",7,1,2,3,4,", true, "", 7, 1, 2, 3, 4},
+        // Sizes no text is drawn with are held to the largest that are.
+        {"Arial,4294967295,0,0,2147483647,0,", true, "Arial", 7500, 0, 0, 10000, 0},
+        {"Arial,7500,0,0,10000,0,", true, "Arial", 7500, 0, 0, 10000, 0},
+        {"Arial,7501,0,0,-2147483648,0,", true, "Arial", 7500, 0, 0, INT_MIN, 0},
         // Malformed: fewer than six comma-terminated fields change nothing.
         {"Arial,20,288,", false, nullptr, 0, 0, 0, 0, 0},
         {"Arial,20,288,16777215,0,16777215", false, nullptr, 0, 0, 0, 0, 0},
@@ -522,6 +527,48 @@ TEST(StringSet, IndicesAndCapacity)
     EXPECT_EQ(full.GetSize(), 2);
     EXPECT_EQ(full.FindFirst(QStringLiteral("zzy"), &index), 2);
     EXPECT_EQ(index, 1);
+}
+
+// A size or an outline width beyond what any text is drawn with reads as the bound; the
+// values within it read as written.
+TEST(StyledString, SizesReadFromAStreamAreHeldToTheirBounds)
+{
+    struct Case {
+        std::uint32_t size;
+        int outline;
+        std::uint32_t readSize;
+        int readOutline;
+    };
+    const Case cases[] = {
+        {28, 3, 28, 3},
+        {CStyledString::kMaxSize, CStyledString::kMaxOutlineWidth, CStyledString::kMaxSize,
+         CStyledString::kMaxOutlineWidth},
+        {UINT32_MAX, INT_MAX, CStyledString::kMaxSize, CStyledString::kMaxOutlineWidth},
+        {CStyledString::kMaxSize + 1, 100000, CStyledString::kMaxSize, CStyledString::kMaxOutlineWidth},
+        {0, INT_MIN, 0, INT_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.outline));
+        CStyledString s;
+        s.SetText(QStringLiteral("Harbour"));
+        s.SetSize(c.size);
+        s.SetOutlineWidth(c.outline);
+        CMemFile file;
+        {
+            CArchive ar(file, CArchive::store);
+            s.Serialize(ar);
+            ar.Flush();
+        }
+        const QByteArray bytes = file.Data();
+        CMemFile in(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        CArchive ar(in, CArchive::load);
+        CStyledString read;
+        read.Serialize(ar);
+        EXPECT_EQ(read.GetSize(), c.readSize);
+        int outline = 0;
+        read.GetOutline(nullptr, &outline);
+        EXPECT_EQ(outline, c.readOutline);
+    }
 }
 
 TEST(StyledString, ArchiveRoundTrip)
