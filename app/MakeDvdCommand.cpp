@@ -117,6 +117,10 @@ int RunCommand(const CCommandLineInfo2& info)
     // The disc's name is the maker's (DiscVolumeId), the same as in the window.
     options.force = info.force;
     dvd::CDvdMaker maker(document.GetProject(), options);
+    // What the disc will make of an album too long for its chapters, before the work.
+    if (maker.FindLimitsPassed().isEmpty())
+        for (const QString& note : maker.ChapterNotes())
+            Say(note);
     bool made = false;
     {
         CTerminalProgress progress;

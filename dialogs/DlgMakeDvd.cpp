@@ -123,6 +123,11 @@ CDlgMakeDvd::CDlgMakeDvd(CProject& project, int discUnits, QWidget* parent)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     layout->addWidget(m_status);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setWordWrap(true);
+    m_note->hide();
+    layout->addWidget(m_note);
     m_progress = new CCtrlProgMac(this);
     m_progress->SetRange(0, 100);
     m_progress->setFixedHeight(12);
@@ -210,6 +215,11 @@ bool CDlgMakeDvd::StartMaking()
         return false;
     }
     const dvd::CDvdMaker check(m_project, options);
+    const QStringList passed = check.FindLimitsPassed();
+    if (!passed.isEmpty()) {
+        MsgBox(this, passed.join(QLatin1Char('\n')), LoadUiText(kTextCaption), MB_OK | MB_ICONWARNING);
+        return false;
+    }
     const QStringList missing = check.FindMissingMedia();
     if (!missing.isEmpty()) {
         QStringList shown;
@@ -226,6 +236,13 @@ bool CDlgMakeDvd::StartMaking()
             return false;
         options.force = true;
     }
+    const QStringList notes = check.ChapterNotes();
+    m_note->setText(notes.join(QLatin1Char('\n')));
+    m_note->setVisible(!notes.isEmpty());
+    // The note's lines take room of their own.
+    if (layout())
+        layout()->activate();
+    resize(width(), std::max(height(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height()));
     m_job.reset();
     m_runOptions = options;
     m_job = std::make_unique<CJob>(m_project, options);

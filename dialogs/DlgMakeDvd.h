@@ -2,8 +2,8 @@
 // The "Make DVD" dialog: where the DVD goes (an image file, a folder that receives VIDEO_TS/
 // and AUDIO_TS/, or the disc in a writer when one is found), then one progress bar with the
 // album or menu being made, Cancel while it runs, and at the end the offer to open the
-// folder. Missing media are named and nothing starts; a project larger than the disc asks
-// first. The job runs on a worker; closing the dialog stops it and waits.
+// folder. What a DVD cannot hold and missing media are named and nothing starts; a project
+// larger than the disc asks first. The job runs on a worker; closing the dialog stops it and waits.
 #include "output/dvd/DvdMaker.h"
 
 #include <QDialog>
@@ -45,6 +45,9 @@ public:
     QPushButton* CancelButton() const { return m_cancel; }
     CCtrlProgMac* ProgressBar() const { return m_progress; }
     QLabel* StatusLabel() const { return m_status; }
+    // What the disc makes of the project's albums that the person should know (their
+    // chapters spread over more slides), shown while it is made; hidden when nothing.
+    QLabel* NoteLabel() const { return m_note; }
 
     // Escape, the close box and Cancel: while running, the job is asked to stop (the dialog
     // stays until it has), else the dialog closes.
@@ -72,6 +75,7 @@ private:
     QLineEdit* m_path;
     QPushButton* m_browse;
     QLabel* m_status;
+    QLabel* m_note;
     CCtrlProgMac* m_progress;
     QPushButton* m_make;
     QPushButton* m_cancel;

@@ -10,19 +10,26 @@ namespace {
 
 using cmd::Cmp;
 
-// Titles one dispatch PGC tells apart; two commands each keep it within the 128
-// commands a PGC holds.
+// Titles one dispatch PGC tells apart, and pages one return PGC tells apart: two commands
+// a title and one a page keep them within the commands a PGC holds.
 constexpr int kTitlesPerDispatch = 60;
-constexpr int kMaxChapters = 99;
+constexpr int kPagesPerReturn = 120;
+
+int Parts(int count, int perPart) { return std::max(1, (count + perPart - 1) / perPart); }
+int DispatchParts(int titles) { return Parts(titles, kTitlesPerDispatch); }
+int ReturnParts(int pages) { return Parts(pages, kPagesPerReturn); }
 
 // Video manager menu PGC numbers: pages 1..n, dispatch n+1, return n+2, then the
-// dispatch PGCs that continue the first one.
+// dispatch PGCs that continue the first one, then the return PGCs that continue its.
 uint16_t DispatchPart(const CMenuNavigation& nav, int part)
 {
     return part == 0 ? DispatchPgcNumber(nav) : uint16_t(ReturnPgcNumber(nav) + part);
 }
 
-int DispatchParts(int titles) { return std::max(1, (titles + kTitlesPerDispatch - 1) / kTitlesPerDispatch); }
+uint16_t ReturnPart(const CMenuNavigation& nav, int titles, int part)
+{
+    return part == 0 ? ReturnPgcNumber(nav) : uint16_t(ReturnPgcNumber(nav) + DispatchParts(titles) - 1 + part);
+}
 
 // Reads GPRM1 (the request of the button) and starts the title it names.
 Pgc DispatchPgc(const CMenuNavigation& nav, int part, int titles, const std::array<uint32_t, 16>& palette)
@@ -47,14 +54,17 @@ Pgc DispatchPgc(const CMenuNavigation& nav, int part, int titles, const std::arr
     return pgc;
 }
 
-// Links to the page whose number GPRM0 holds (the first page for anything else).
-Pgc ReturnPgc(int pages, const std::array<uint32_t, 16>& palette)
+// Links to the page whose number GPRM0 holds (the first page for anything else); each part
+// tells its share of the pages apart and leaves the rest to the next.
+Pgc ReturnPgc(const CMenuNavigation& nav, int titles, int part, const std::array<uint32_t, 16>& palette)
 {
     Pgc pgc;
     pgc.palette = palette;
-    for (int k = 1; k < pages; ++k)
+    const int pages = nav.GetPageCount();
+    const int end = std::min(pages, (part + 1) * kPagesPerReturn);
+    for (int k = std::max(1, part * kPagesPerReturn); k < end; ++k)
         pgc.pre.push_back(cmd::IfGprmLinkPgcn(kRegReturnPage, Cmp::kEq, uint16_t(k + 1), uint16_t(k + 1)));
-    pgc.pre.push_back(cmd::LinkPgcn(1));
+    pgc.pre.push_back(end < pages ? cmd::LinkPgcn(ReturnPart(nav, titles, part + 1)) : cmd::LinkPgcn(1));
     return pgc;
 }
 
@@ -81,9 +91,7 @@ Pgc TitlePgc(const CMenuNavigation& nav, int title, int titles, std::pair<int, i
     for (int i = 0; i < cells.second; ++i)
         pgc.cells.push_back(cells.first + i);
     // A chapter per cell; past the most a title holds, chapters spread evenly over the cells.
-    const int chapters = std::min(cells.second, kMaxChapters);
-    for (int p = 0; p < chapters; ++p)
-        pgc.programs.push_back(int(int64_t(p) * cells.second / chapters));
+    pgc.programs = SpreadChapters(cells.second);
     const Command back = menus ? cmd::CallSsVmgmPgcn(ReturnPgcNumber(nav), 1) : cmd::Exit();
     // Every title is in title set 1, as its title t + 1.
     const auto next = [&](int t) { return t >= 0 && t < titles ? cmd::JumpVtsTt(uint8_t(t + 1)) : back; };
@@ -94,6 +102,20 @@ Pgc TitlePgc(const CMenuNavigation& nav, int title, int titles, std::pair<int, i
 }
 
 } // namespace
+
+std::vector<int> SpreadChapters(int slides)
+{
+    std::vector<int> starts;
+    const int chapters = std::min(slides, kMaxChapters);
+    for (int c = 0; c < chapters; ++c)
+        starts.push_back(int(int64_t(c) * slides / chapters));
+    return starts;
+}
+
+int MenuPgcCount(int pages, int titles)
+{
+    return pages > 0 ? pages + DispatchParts(titles) + ReturnParts(pages) : 0;
+}
 
 Command ButtonCommand(const CMenuNavigation& nav, int page, const CMenuNavigation::Button& b)
 {
@@ -132,9 +154,11 @@ DiscProgram BuildDiscProgram(const CMenuNavigation& nav, const std::vector<bool>
         for (int k = 0; k < pages; ++k)
             program.menus.push_back(PagePgc(k, size_t(k) < pageLoops.size() && pageLoops[size_t(k)], paletteOf(k)));
         program.menus.push_back(DispatchPgc(nav, 0, titles, menuPalette));
-        program.menus.push_back(ReturnPgc(pages, menuPalette));
+        program.menus.push_back(ReturnPgc(nav, titles, 0, menuPalette));
         for (int part = 1; part < DispatchParts(titles); ++part)
             program.menus.push_back(DispatchPgc(nav, part, titles, menuPalette));
+        for (int part = 1; part < ReturnParts(pages); ++part)
+            program.menus.push_back(ReturnPgc(nav, titles, part, menuPalette));
         // The Menu key during a title: back to the page it was chosen from.
         Pgc root;
         root.palette = menuPalette;

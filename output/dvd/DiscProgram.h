@@ -29,6 +29,13 @@ inline uint16_t DispatchPgcNumber(const CMenuNavigation& nav) { return uint16_t(
 // The video manager menu PGC that returns to the page in GPRM0.
 inline uint16_t ReturnPgcNumber(const CMenuNavigation& nav) { return uint16_t(nav.GetPageCount() + 2); }
 
+// The slides (from 0) that begin the chapters of a title of that many slides: each one
+// while a title holds them, else as many as it holds, spread evenly, the first at 0.
+std::vector<int> SpreadChapters(int slides);
+
+// The video manager menu PGCs of a disc with these menu pages and titles.
+int MenuPgcCount(int pages, int titles);
+
 // What pressing the button does, as one command; a Nop for a button that leads nowhere.
 Command ButtonCommand(const CMenuNavigation& nav, int page, const CMenuNavigation::Button& b);
 

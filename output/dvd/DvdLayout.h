@@ -13,6 +13,14 @@ namespace dvd {
 constexpr int kSectorBytes = 2048;
 constexpr uint8_t kStillForever = 255;
 
+// What a DVD-Video holds: titles on the disc, chapters (programs) and cells in one program
+// chain, commands in one program chain, and the program chain numbers a link can name.
+constexpr int kMaxTitles = 99;
+constexpr int kMaxChapters = 99;
+constexpr int kMaxCells = 255;
+constexpr int kMaxCommands = 128;
+constexpr int kMaxPgcNumber = 32767;
+
 // One 8-byte navigation command, as stored.
 using Command = std::array<uint8_t, 8>;
 

@@ -12,6 +12,7 @@
 #include "output/dvd/DiscImage.h"
 #include "output/dvd/DiscProgram.h"
 #include "output/dvd/IfoWriter.h"
+#include "output/dvd/MenuHighlight.h"
 #include "output/dvd/MenuVob.h"
 #include "output/dvd/TitleSubtitles.h"
 #include "output/dvd/VobAssembler.h"
@@ -55,6 +56,13 @@ constexpr unsigned kTextFolderStatus = 10992;
 constexpr unsigned kTextSubtitleTooFine = 10979;
 constexpr unsigned kTextNoMemory = 10966;
 constexpr unsigned kTextDiscFailed = 10967;
+constexpr unsigned kTextTooManyTitles = 11060;
+constexpr unsigned kTextTooManyButtons = 11061;
+constexpr unsigned kTextTooManyPages = 11062;
+constexpr unsigned kTextChaptersSpread = 11063;
+constexpr unsigned kTextMoreCrowdedPages = 11064;
+// Pages with too many buttons named one by one; the rest are counted.
+constexpr int kCrowdedPagesNamed = 3;
 
 constexpr int kWidth = 720;
 constexpr int kDvdAudioRate = 48000;
@@ -290,9 +298,10 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
         *error = FormatUiText(kTextAlbumFailed, name);
         return false;
     }
-    // A chapter where each slide begins (its transition in), as the frame source counts;
-    // a GOP and VOBU begin on that frame, so that the chapter's cell starts on it; its
-    // subtitle while it is displayed.
+    // A chapter where each slide begins (its transition in), as the frame source counts, or
+    // where every few begin when there are more than a title holds chapters; a GOP and VOBU
+    // begin on that frame, so that the chapter's cell starts on it. Each slide's subtitle
+    // while it is displayed.
     input.mpeg = path;
     input.chapterStarts.clear();
     std::vector<int> slideFrames;
@@ -307,7 +316,6 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
                     error->clear();
                     return false;
                 }
-                input.chapterStarts.push_back(segment.slideStart / fps);
                 slideFrames.push_back(segment.slideStart);
                 ++slideNumber;
                 if (subtitles.Add(*segment.slide, segment.start / fps, segment.end / fps) ==
@@ -317,6 +325,11 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
                     return false;
                 }
             }
+    std::vector<int> chapterFrames;
+    for (const int slide : SpreadChapters(int(slideFrames.size()))) {
+        chapterFrames.push_back(slideFrames[size_t(slide)]);
+        input.chapterStarts.push_back(chapterFrames.back() / fps);
+    }
     m_subtitled.push_back(subtitles.GetCount() > 0);
     if (input.chapterStarts.empty() || input.chapterStarts.front() != 0.0)
         input.chapterStarts.insert(input.chapterStarts.begin(), 0.0);
@@ -339,7 +352,7 @@ bool CDvdMaker::CRun::EncodeTitle(CAlbum* album, const QString& path, TitleInput
     engine.SetAudioKind(m_titleAttr.lpcm ? CMpgEncodeEngine::kAudioLpcm : CMpgEncodeEngine::kAudioMpeg);
     engine.SetAudioRate(kDvdAudioRate);
     engine.SetQuality(CMpgEncodeEngine::kMaxQuality);
-    engine.SetGopStarts(std::move(slideFrames));
+    engine.SetGopStarts(std::move(chapterFrames));
     engine.SetSubpicColours(m_subtitleWord);
     CStageProgress stage(m_progress, from, to);
     const int result = engine.Encode(&frames, sound.get(), m_subtitled.back() ? &subtitles : nullptr,
@@ -581,6 +594,52 @@ QStringList CDvdMaker::FindMissingMedia() const
     return missing;
 }
 
+QStringList CDvdMaker::FindLimitsPassed() const
+{
+    const CMenuNavigation nav(m_project);
+    QStringList passed;
+    const int titles = int(nav.GetTitles().size());
+    if (titles > kMaxTitles)
+        passed.push_back(LoadUiText(kTextTooManyTitles).arg(kMaxTitles).arg(titles));
+    const int pages = nav.GetPageCount();
+    int crowded = 0;
+    for (int k = 0; k < pages; ++k) {
+        const size_t buttons = nav.GetButtons(k).size();
+        if (buttons > size_t(kMaxMenuButtons) && ++crowded <= kCrowdedPagesNamed)
+            passed.push_back(LoadUiText(kTextTooManyButtons).arg(k + 1).arg(buttons).arg(kMaxMenuButtons));
+    }
+    if (crowded > kCrowdedPagesNamed)
+        passed.push_back(LoadUiText(kTextMoreCrowdedPages).arg(crowded - kCrowdedPagesNamed));
+    // Every page is a program chain of the menus, beside those that start the titles.
+    const int room = kMaxPgcNumber - (MenuPgcCount(pages, titles) - pages);
+    if (pages > room)
+        passed.push_back(LoadUiText(kTextTooManyPages).arg(room).arg(pages));
+    return passed;
+}
+
+QStringList CDvdMaker::ChapterNotes() const
+{
+    const CMenuNavigation nav(m_project);
+    QStringList notes;
+    for (const CAlbum* album : nav.GetTitles()) {
+        const int slides = album->GetSlideCount();
+        const std::vector<int> starts = SpreadChapters(slides);
+        if (int(starts.size()) >= slides)
+            continue;
+        int fewest = slides, most = 0;
+        for (size_t c = 0; c < starts.size(); ++c) {
+            const int gap = (c + 1 < starts.size() ? starts[c + 1] : slides) - starts[c];
+            fewest = std::min(fewest, gap);
+            most = std::max(most, gap);
+        }
+        const QString every = fewest == most ? QString::number(most) : QStringLiteral("%1 or %2").arg(fewest).arg(most);
+        notes.push_back(LoadUiText(kTextChaptersSpread)
+                            .arg(album->GetDisplayName(false), QString::number(slides),
+                                 QString::number(kMaxChapters), every));
+    }
+    return notes;
+}
+
 int CDvdMaker::EstimateUnits() const
 {
     // A DVD-Video holds the encoded streams only, never the media files.
@@ -639,6 +698,11 @@ bool CDvdMaker::Make(IProgress* progress)
     const CMenuNavigation nav(m_project);
     if (nav.GetTitles().empty()) {
         m_error = LoadUiText(kTextNoTitles);
+        return false;
+    }
+    const QStringList passed = FindLimitsPassed();
+    if (!passed.isEmpty()) {
+        m_error = passed.join(QLatin1Char(' '));
         return false;
     }
     const QStringList missing = FindMissingMedia();

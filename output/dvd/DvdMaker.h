@@ -1,8 +1,9 @@
 #pragma once
 // The whole making of a DVD-Video from a project: every album with slides encoded as one
-// title (a chapter at each slide, its slides' subtitles as its sub-picture stream) by the
-// DVD pipeline the video output wizard uses, every menu page made a menu, the VOB and
-// information files assembled, then the folder, the image or the disc written.
+// title (a chapter at each slide, or as many as a title holds spread evenly over them, its
+// slides' subtitles as its sub-picture stream) by the DVD pipeline the video output wizard
+// uses, every menu page made a menu, the VOB and information files assembled, then the
+// folder, the image or the disc written.
 //
 // Everything is built in a work folder beside the target (a temporary folder for a disc)
 // that goes at the end, whatever the outcome: a folder target receives VIDEO_TS/ and
@@ -43,6 +44,12 @@ public:
 
     // The media files the disc is made of that cannot be read, each once, in project order.
     QStringList FindMissingMedia() const;
+    // What the project holds beyond what a DVD can (titles, buttons of a page, menu pages),
+    // one text for each, in the project's terms; empty when the disc can hold it all.
+    QStringList FindLimitsPassed() const;
+    // One line for each album with more slides than its title can hold chapters: its
+    // chapters are spread evenly over its slides.
+    QStringList ChapterNotes() const;
     // The project's estimate of the disc's size, in 2048-byte units.
     int EstimateUnits() const;
     bool FitsDisc() const { return EstimateUnits() <= m_options.discUnits; }
@@ -55,7 +62,8 @@ public:
     // Makes the disc, reporting percent and a status text naming the album or menu being
     // made. False when it was stopped (Progress returned 0: GetError is empty) or failed
     // (GetError says why). Refuses, before anything is written, a project without albums
-    // with slides, one with missing media, and one that does not fit without force.
+    // with slides, one a DVD cannot hold, one with missing media, and one that does not fit
+    // without force.
     bool Make(IProgress* progress);
 
     const QString& GetError() const { return m_error; }

@@ -3,6 +3,7 @@
 #include "output/dvd/TimeMap.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -16,10 +17,6 @@ namespace dvd {
 
 namespace {
 
-constexpr int kMaxTitles = 99;
-constexpr int kMaxPrograms = 99;
-constexpr int kMaxCells = 255;
-constexpr int kMaxCommands = 128;
 constexpr size_t kPgcHeader = 0xEC;
 constexpr size_t kFirstPlayAt = 0x400;
 
@@ -124,9 +121,9 @@ std::optional<QString> CheckAttributes(const StreamAttributes& a, int maxAudio, 
 std::optional<Bytes> PgcBytes(const Pgc& pgc, const VobSet& vobs, const StreamAttributes& attr, QString* error)
 {
     const size_t cellCount = pgc.cells.size();
-    if (cellCount > size_t(kMaxCells) || pgc.programs.size() > size_t(kMaxPrograms)) {
+    if (cellCount > size_t(kMaxCells) || pgc.programs.size() > size_t(kMaxChapters)) {
         *error = QStringLiteral("a program chain has %1 cells in %2 chapters (at most %3 and %4)")
-                     .arg(cellCount).arg(pgc.programs.size()).arg(kMaxCells).arg(kMaxPrograms);
+                     .arg(cellCount).arg(pgc.programs.size()).arg(kMaxCells).arg(kMaxChapters);
         return std::nullopt;
     }
     if (pgc.pre.size() + pgc.post.size() + pgc.cellCommands.size() > size_t(kMaxCommands)) {
@@ -334,7 +331,7 @@ bool WriteFile(const QString& path, const Bytes& bytes, QString* error)
     if (!f.open(QIODevice::WriteOnly) ||
         f.write(reinterpret_cast<const char*>(bytes.Data().data()), qint64(bytes.Size())) != qint64(bytes.Size()) ||
         !f.commit()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        *error = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), f.errorString());
         return false;
     }
     return true;
@@ -507,7 +504,7 @@ bool WriteIfoFiles(const DiscLayout& layout, const QString& videoTsFolder, QStri
     const QString vmgIfo = dir.filePath(QStringLiteral("VIDEO_TS.IFO"));
     const QString vtsIfo = dir.filePath(QStringLiteral("VTS_01_0.IFO"));
     const auto fail = [&](const QString& file, const QString& why) {
-        err = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), why);
+        err = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(file).fileName(), why);
         return false;
     };
     const DiscProgram& prog = layout.program;

@@ -46,9 +46,9 @@ Centre CentreOf(const QRect& r)
     return {r.left() + r.width() / 2.0, r.top() + r.height() / 2.0};
 }
 
-QString FileError(const QString& path, const QFile& file, const char* what)
+QString FileError(const QFile& file, const char* what)
 {
-    return QStringLiteral("The menu %1 could not be %2: %3.").arg(path, QString::fromUtf8(what), file.errorString());
+    return QStringLiteral("Its video could not be %1: %2.").arg(QString::fromUtf8(what), file.errorString());
 }
 
 } // namespace
@@ -125,13 +125,12 @@ bool WriteMenuHighlight(const QString& path, const std::vector<MenuButtonSpec>& 
         return false;
     };
     if (static_cast<int>(buttons.size()) > kMaxMenuButtons)
-        return fail(QStringLiteral("The menu %1 has %2 buttons; a menu page takes at most %3.")
-                        .arg(path)
+        return fail(QStringLiteral("It has %1 buttons; a menu page takes at most %2.")
                         .arg(buttons.size())
                         .arg(kMaxMenuButtons));
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
-        return fail(FileError(path, file, "opened"));
+        return fail(FileError(file, "opened"));
 
     // First pass: where the navigation packs are and the times the menu spans.
     std::vector<qint64> navs;
@@ -140,7 +139,7 @@ bool WriteMenuHighlight(const QString& path, const std::vector<MenuButtonSpec>& 
     for (qint64 at = 0;; at += kPackSize) {
         const qint64 got = file.read(reinterpret_cast<char*>(pack), kPackSize);
         if (got < 0)
-            return fail(FileError(path, file, "read"));
+            return fail(FileError(file, "read"));
         if (got < kPackSize)
             break;
         if (!IsNavPack(pack))
@@ -151,7 +150,7 @@ bool WriteMenuHighlight(const QString& path, const std::vector<MenuButtonSpec>& 
         navs.push_back(at);
     }
     if (navs.empty())
-        return fail(QStringLiteral("The menu %1 holds no navigation pack.").arg(path));
+        return fail(QStringLiteral("Its video holds no navigation pack."));
 
     std::vector<QRect> rects;
     rects.reserve(buttons.size());
@@ -162,7 +161,7 @@ bool WriteMenuHighlight(const QString& path, const std::vector<MenuButtonSpec>& 
     // Second pass: the same information in every pack.
     for (size_t k = 0; k < navs.size(); ++k) {
         if (!file.seek(navs[k]) || file.read(reinterpret_cast<char*>(pack), kPackSize) != kPackSize)
-            return fail(FileError(path, file, "read"));
+            return fail(FileError(file, "read"));
         uint8_t* h = pack + kHighlightStatus;
         std::memset(h, 0, static_cast<size_t>(kButtons + kMaxMenuButtons * kButtonBytes - kHighlightStatus));
         if (!buttons.empty()) {
@@ -186,13 +185,13 @@ bool WriteMenuHighlight(const QString& path, const std::vector<MenuButtonSpec>& 
                               buttons[b].command);
         }
         if (!file.seek(navs[k]) || file.write(reinterpret_cast<const char*>(pack), kPackSize) != kPackSize)
-            return fail(FileError(path, file, "written"));
+            return fail(FileError(file, "written"));
     }
     if (!file.flush())
-        return fail(FileError(path, file, "written"));
+        return fail(FileError(file, "written"));
     file.close();
     if (file.error() != QFileDevice::NoError)
-        return fail(FileError(path, file, "written"));
+        return fail(FileError(file, "written"));
     return true;
 }
 

@@ -38,8 +38,9 @@ void PutMenuButton(uint8_t* at, const QRect& rect, const MenuNeighbours& next, c
 
 // Writes the highlight information into every navigation pack of the program stream at
 // `path`: shown from the first picture to the end of the last, the buttons with their
-// neighbours and commands. False with a reason naming the file when it cannot be read or
-// written, holds no navigation pack, or has more buttons than one group takes.
+// neighbours and commands. False with a reason when it cannot be read or written, holds no
+// navigation pack, or has more buttons than one group takes; the reason names no file (the
+// caller names the menu).
 bool WriteMenuHighlight(const QString& path, const std::vector<MenuButtonSpec>& buttons, bool wide,
                         QString* error);
 

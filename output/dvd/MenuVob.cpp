@@ -285,17 +285,14 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
     const QSize size(a.width, a.height);
     // The DVD encoder makes full-size pictures only.
     if (size != QSize(720, a.pal ? 576 : 480))
-        return fail(QStringLiteral("The menu %1 could not be made: a menu is 720 x %2, not %3 x %4.")
-                        .arg(path)
+        return fail(QStringLiteral("A menu is 720 x %1, not %2 x %3.")
                         .arg(a.pal ? 576 : 480)
                         .arg(a.width)
                         .arg(a.height));
     if (in.frame.size() != size || in.highlight.size() != size || in.highlight.format() != QImage::Format_Indexed8)
-        return fail(
-            QStringLiteral("The menu %1 could not be made: its pictures are not of the video's size.").arg(path));
+        return fail(QStringLiteral("Its pictures are not of the video's size."));
     if (static_cast<int>(in.buttons.size()) > kMaxMenuButtons)
-        return fail(QStringLiteral("The menu %1 could not be made: it has %2 buttons, a menu page takes at most %3.")
-                        .arg(path)
+        return fail(QStringLiteral("It has %1 buttons; a menu page takes at most %2.")
                         .arg(in.buttons.size())
                         .arg(kMaxMenuButtons));
 
@@ -354,7 +351,7 @@ bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progre
         if (result == kEncodeCancelled)
             return false;
         const QString why = QString::fromUtf8(engine.GetErrorText());
-        return fail(QStringLiteral("The menu %1 could not be encoded%2").arg(path, Reason(why)));
+        return fail(QStringLiteral("It could not be encoded%1").arg(Reason(why)));
     }
     QString why;
     if (!WriteMenuHighlight(path, in.buttons, a.wide, &why)) {

@@ -65,7 +65,8 @@ MenuVobInput RenderMenuPage(const CProjMenuPage& page,
                             uint32_t actionColour);
 
 // Encodes the menu MPEG at `path`. On failure or stop (IProgress::Progress returns 0) no
-// file is left; a stop returns false with an empty error.
+// file is left; a stop returns false with an empty error. A failure's reason names no file
+// of the work (the caller names the menu); the menu's music it names.
 bool MakeMenuMpeg(const MenuVobInput& in, const QString& path, IProgress* progress,
                   QString* error);
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kReadSectors = 64; // 128 KiB at a time, a progress report each
 constexpr int kMaxTitleFiles = 9;
-constexpr int kMaxCellsPerVob = 255;
 
 // One VOBU of an input stream, as its navigation pack gives it.
 struct Vobu {
@@ -196,11 +195,11 @@ bool ChooseCellStarts(const ScannedInput& in, const std::vector<double>& chapter
         starts.push_back(0);
         return true;
     }
-    if (chapterCount > kMaxCellsPerVob) {
+    if (chapterCount > kMaxCells) {
         *error = QStringLiteral("\"%1\" has %2 chapters; a title holds at most %3.")
                      .arg(in.path)
                      .arg(chapterCount)
-                     .arg(kMaxCellsPerVob);
+                     .arg(kMaxCells);
         return false;
     }
     if (chapterCount > count) {
@@ -270,7 +269,7 @@ public:
             for (qint64 done = 0; done < bytes;) {
                 const qint64 n = m_file->write(reinterpret_cast<const char*>(data) + done, bytes - done);
                 if (n <= 0) {
-                    *error = QStringLiteral("Could not write \"%1\": %2").arg(m_file->fileName(), m_file->errorString());
+                    *error = QStringLiteral("Could not write %1: %2").arg(QFileInfo(m_file->fileName()).fileName(), m_file->errorString());
                     return false;
                 }
                 done += n;
@@ -293,7 +292,7 @@ private:
         const QString name = m_namer(m_folder, static_cast<int>(m_names.size()));
         m_file = std::make_unique<QFile>(name);
         if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            *error = QStringLiteral("Could not create \"%1\": %2").arg(name, m_file->errorString());
+            *error = QStringLiteral("Could not create %1: %2").arg(QFileInfo(name).fileName(), m_file->errorString());
             m_file.reset();
             return false;
         }
@@ -311,7 +310,7 @@ private:
         const bool ok = flushed && m_file->error() == QFileDevice::NoError;
         m_file.reset();
         if (!ok)
-            *error = QStringLiteral("Could not write \"%1\": %2").arg(name, why);
+            *error = QStringLiteral("Could not write %1: %2").arg(QFileInfo(name).fileName(), why);
         return ok;
     }
 

@@ -347,22 +347,25 @@ TEST_F(MakeDvdWindow, ASignalDuringTheRunEndsTheProgramAndLeavesTheEarlierImage)
 
 // What the dialog says before it starts: the missing media by name (nothing starts), and
 // the question for a project larger than the disc (No starts nothing).
-TEST_F(MakeDvdWindow, MissingMediaAreNamedAndALargerProjectAsksFirst)
+TEST_F(MakeDvdWindow, MissingMediaAndWhatADvdCannotHoldAreNamedAndALargerProjectAsksFirst)
 {
     const struct {
         const char* name;
-        double seconds; // a slide's display time
+        std::vector<int> slides; // of each album of the one group
+        double seconds;          // a slide's display time
         bool removePicture;
         int answer;
         const char* said;
     } cases[] = {
-        {"missing", 1.0, true, IDOK, "a0-s1.png"},
-        {"larger", 6 * 3600.0, false, IDNO, "Make the DVD anyway?"},
+        {"missing", {2}, 1.0, true, IDOK, "a0-s1.png"},
+        {"larger", {2}, 6 * 3600.0, false, IDNO, "Make the DVD anyway?"},
+        {"more albums than titles", std::vector<int>(100, 1), 0.2, false, IDOK,
+         "The DVD can hold 99 titles; this project has 100 albums with slides."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir own;
-        makertest::Shape shape{{{2}}, c.seconds};
+        makertest::Shape shape{{c.slides}, c.seconds};
         const QString path = own.filePath(QStringLiteral("show.ovt"));
         ASSERT_NO_FATAL_FAILURE(makertest::WriteProject(path, shape));
         if (c.removePicture) {
@@ -374,12 +377,15 @@ TEST_F(MakeDvdWindow, MissingMediaAreNamedAndALargerProjectAsksFirst)
         // The project before, opened with a missing picture, counts as changed: not saved.
         app->GetDocument()->SetModifiedFlag(false);
         fileDialog->answers.push_back(path);
-        // Opening, the missing picture is searched for: the person gives up the search.
+        // Opening, the missing picture is searched for: the person gives up the search; of
+        // several albums the first is shown.
         QTimer search;
         search.setInterval(50);
         QObject::connect(&search, &QTimer::timeout, [] {
             if (auto* dialog = qobject_cast<CDlgMissSearch*>(QApplication::activeModalWidget()))
                 dialog->reject();
+            if (auto* choice = qobject_cast<CDlgSelectSet*>(QApplication::activeModalWidget()))
+                choice->accept();
         });
         search.start();
         ASSERT_NO_FATAL_FAILURE(Choose(ID_FILE_OPEN));
@@ -400,6 +406,40 @@ TEST_F(MakeDvdWindow, MissingMediaAreNamedAndALargerProjectAsksFirst)
         EXPECT_TRUE(answerer.texts[0].contains(QString::fromLatin1(c.said))) << answerer.texts[0].toStdString();
         EXPECT_EQ(makertest::Entries(out.path()), QStringList());
     }
+}
+
+// An album of more slides than a title holds chapters is made, and the window says so in
+// one line.
+TEST_F(MakeDvdWindow, AnAlbumOfMoreSlidesThanChaptersIsMadeAndTheWindowSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOn(makertest::Shape{{{260}}, 0.2, 0.0, false}));
+    const QString iso = dir.filePath(QStringLiteral("holiday.iso"));
+    BoxAnswerer answerer(IDNO); // the offer to open the folder
+    QString note;
+    const bool seen = WithDialog([&] { Choose(QStringLiteral("File"), kCmdMakeDvd); },
+                                 [&](CDlgMakeDvd& dialog) {
+                                     EXPECT_FALSE(dialog.NoteLabel()->isVisible());
+                                     TypePath(dialog, iso);
+                                     QTest::mouseClick(dialog.MakeButton(), Qt::LeftButton);
+                                     EXPECT_TRUE(dialog.IsRunning());
+                                     EXPECT_TRUE(dialog.NoteLabel()->isVisible());
+                                     note = dialog.NoteLabel()->text();
+                                     review::Save(review::Grab(dialog), "make_dvd_chapters_spread", "app");
+                                     WaitFor([&] {
+                                         QApplication::processEvents();
+                                         return !dialog.isVisible();
+                                     }, 300000);
+                                 });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(note, QStringLiteral("The album Group 1 has 260 slides, more than the 99 chapters of a DVD title: a "
+                                   "chapter starts every 2 or 3 slides."));
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_TRUE(answerer.texts[0].contains(QFileInfo(iso).fileName())) << answerer.texts[0].toStdString();
+    discfolder::Viewer viewer(iso);
+    ASSERT_NE(viewer.Nav(), nullptr);
+    int32_t parts = 0;
+    ASSERT_EQ(dvdnav_get_number_of_parts(viewer.Nav(), 1, &parts), DVDNAV_STATUS_OK);
+    EXPECT_EQ(parts, 99);
 }
 
 constexpr int kCmdPreferences = 32932;

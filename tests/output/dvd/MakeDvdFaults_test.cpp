@@ -193,6 +193,8 @@ TEST_P(MakeDvdRefusals, OneLineNonZeroAndNothingLeft)
     EXPECT_NE(status, -1) << "ended by a signal or did not end";
     EXPECT_EQ(Lines(text), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(said)) << text.toStdString();
+    // The work files are the maker's own: no message names one.
+    EXPECT_FALSE(text.contains(QStringLiteral(".quillary-dvd-"))) << text.toStdString();
     EXPECT_EQ(Listing(Entries(out.path())), Listing(outBefore));
     EXPECT_EQ(Listing(Entries(projects.path())), Listing(before));
     if (c.kind == RefusalCase::kMissingMedia || c.kind == RefusalCase::kTooBig) {

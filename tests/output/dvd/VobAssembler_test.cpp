@@ -467,7 +467,9 @@ TEST_F(VobAssembler, AFailedWriteNamesTheFileAndLeavesNone)
         ok = dvd::AssembleTitleVobs(Titles(), m_folder, set, cells, nullptr, &error);
     }
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(error.contains(QDir(m_folder).filePath("VTS_01_1.VOB"))) << error.toStdString();
+    // The file by its name on the disc; the folder it is made in is the maker's work.
+    EXPECT_TRUE(error.contains("VTS_01_1.VOB")) << error.toStdString();
+    EXPECT_FALSE(error.contains(m_folder)) << error.toStdString();
     EXPECT_TRUE(error.contains("File too large")) << error.toStdString();
     EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
     EXPECT_TRUE(set.files.empty());
