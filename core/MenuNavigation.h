@@ -46,7 +46,9 @@ public:
     // Index in GetTitles, or -1.
     int GetTitleIndex(const CAlbum* album) const;
 
-    // What a button's action and target lead to (the menu preview's message 1025).
+    // What a button's action and target lead to (the menu preview's message 1025). Any
+    // values are taken, as a project file may hold them: an action, page or album that
+    // the project does not have leads nowhere (kNothing), in the preview as on the disc.
     Step Follow(int action, int target) const;
 
     // What plays after an album (a title index) that a button of a page started: the next

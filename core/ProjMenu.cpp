@@ -342,7 +342,8 @@ void CProjMenuPage::CollectFiles(QMap<QString, QString>& files) const
 {
     if (!m_background.isEmpty())
         files.insert(m_background, QString());
-    if (!m_music.IsEmpty() && m_music.IsValid())
+    // Music that did not open is listed too: it may be missing, and is named then.
+    if (!m_music.IsEmpty())
         files.insert(m_music.GetPath(), QString());
     for (const auto& item : m_items)
         item->CollectFiles(files);
@@ -422,6 +423,10 @@ int CProjMenu::GetPageCount(int flags) const
 
 int CProjMenu::ToGlobalPageIndex(int kind, int index) const
 {
+    // Checked against its own list first: an index read from a file may name any number,
+    // and one past the main pages is no chapter page.
+    if (!GetPage(kind, index))
+        return -1;
     return kind == CProjMenuPage::ChapterPage ? index + static_cast<int>(m_mainPages.size()) : index;
 }
 

@@ -235,6 +235,7 @@ public:
     void Reset();
 
     int GetPageCount(int flags) const;
+    // The global index of the page of that kind, or -1 when there is no such page.
     int ToGlobalPageIndex(int kind, int index) const;
     CProjMenuPage* GetPage(int kind, int index) const;
     CProjMenuPage* GetPageAt(int globalIndex) const;

@@ -35,6 +35,18 @@ constexpr int kPreviewId = 4098;
 constexpr int kStrip = 30;
 const char* const kSizeKey = "FramePreview";
 
+// Message 1025's second parameter: the target whole in the low 32 bits, the extra value in
+// the high ones, so that the dialog follows the number the disc follows.
+qint64 NavigateParam(int target, int extra)
+{
+    return qint64(quint64(quint32(target)) | (quint64(quint32(extra)) << 32));
+}
+
+int NavigateTarget(qint64 param)
+{
+    return int(qint32(quint32(quint64(param))));
+}
+
 } // namespace
 
 // ---- CMenuObj ------------------------------------------------------------------------
@@ -74,7 +86,7 @@ bool CMenuObj::Activate()
     int extra = 0;
     m_item->GetAction(&action, &target, &extra);
     if (action != 0 && m_dialog && m_message != 0)
-        platform::PostMessage(m_dialog, m_message, action, (target & 0xFFFF) | (qint64(extra & 0xFFFF) << 16));
+        platform::PostMessage(m_dialog, m_message, action, NavigateParam(target, extra));
     return false;
 }
 
@@ -298,7 +310,7 @@ void CDlgPreview::Seek(int position, bool final)
 void CDlgPreview::OnMessage(const platform::MessageEvent& message)
 {
     switch (message.Message()) {
-    case kMsgNavigate: Navigate(int(message.WParam()), int(quint16(message.LParam() & 0xFFFF))); break;
+    case kMsgNavigate: Navigate(int(message.WParam()), NavigateTarget(message.LParam())); break;
     case kMsgAlbumPosition: {
         const qint64 frames = message.LParam();
         m_slider->setValue(frames < 2 ? 0 : int(message.WParam() * 100 / (frames - 1)));

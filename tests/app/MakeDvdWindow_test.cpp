@@ -345,21 +345,24 @@ TEST_F(MakeDvdWindow, ASignalDuringTheRunEndsTheProgramAndLeavesTheEarlierImage)
     EXPECT_EQ(makertest::Entries(out.path()), QStringList{QFileInfo(iso).fileName()});
 }
 
-// What the dialog says before it starts: the missing media by name (nothing starts), and
-// the question for a project larger than the disc (No starts nothing).
+// What the dialog says before it starts: the missing media by name, a slide's picture or
+// a menu page's music (nothing starts), what a DVD cannot hold, and the question for a
+// project larger than the disc (No starts nothing).
 TEST_F(MakeDvdWindow, MissingMediaAndWhatADvdCannotHoldAreNamedAndALargerProjectAsksFirst)
 {
     const struct {
         const char* name;
         std::vector<int> slides; // of each album of the one group
         double seconds;          // a slide's display time
-        bool removePicture;
+        const char* music;       // the last menu page's music, or null
+        const char* removed;     // taken away before the project is opened, or null
         int answer;
         const char* said;
     } cases[] = {
-        {"missing", {2}, 1.0, true, IDOK, "a0-s1.png"},
-        {"larger", {2}, 6 * 3600.0, false, IDNO, "Make the DVD anyway?"},
-        {"more albums than titles", std::vector<int>(100, 1), 0.2, false, IDOK,
+        {"missing", {2}, 1.0, nullptr, "a0-s1.png", IDOK, "a0-s1.png"},
+        {"menu music missing", {2}, 1.0, "theme song.wav", "theme song.wav", IDOK, "theme song.wav"},
+        {"larger", {2}, 6 * 3600.0, nullptr, nullptr, IDNO, "Make the DVD anyway?"},
+        {"more albums than titles", std::vector<int>(100, 1), 0.2, nullptr, nullptr, IDOK,
          "The DVD can hold 99 titles; this project has 100 albums with slides."},
     };
     for (const auto& c : cases) {
@@ -368,16 +371,19 @@ TEST_F(MakeDvdWindow, MissingMediaAndWhatADvdCannotHoldAreNamedAndALargerProject
         makertest::Shape shape{{c.slides}, c.seconds};
         const QString path = own.filePath(QStringLiteral("show.ovt"));
         ASSERT_NO_FATAL_FAILURE(makertest::WriteProject(path, shape));
-        if (c.removePicture) {
-            ASSERT_TRUE(QFile::remove(own.filePath(QStringLiteral("a0-s1.png"))));
+        if (c.music) {
+            ASSERT_NO_FATAL_FAILURE(makertest::AddMenuMusic(path, own.filePath(QString::fromUtf8(c.music))));
+        }
+        if (c.removed) {
+            ASSERT_TRUE(QFile::remove(own.filePath(QString::fromUtf8(c.removed))));
         }
         if (!app) {
             ASSERT_NO_FATAL_FAILURE(StartProgram());
         }
-        // The project before, opened with a missing picture, counts as changed: not saved.
+        // The project before, opened with missing media, counts as changed: not saved.
         app->GetDocument()->SetModifiedFlag(false);
         fileDialog->answers.push_back(path);
-        // Opening, the missing picture is searched for: the person gives up the search; of
+        // Opening, the missing file is searched for: the person gives up the search; of
         // several albums the first is shown.
         QTimer search;
         search.setInterval(50);
@@ -400,6 +406,11 @@ TEST_F(MakeDvdWindow, MissingMediaAndWhatADvdCannotHoldAreNamedAndALargerProject
                                          EXPECT_FALSE(dialog.IsRunning());
                                          EXPECT_TRUE(dialog.isVisible());
                                          QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+                                         // A run started all the same has stopped before the dialog goes.
+                                         WaitFor([&] {
+                                             QApplication::processEvents();
+                                             return !dialog.IsRunning();
+                                         }, 60000);
                                      });
         ASSERT_TRUE(seen);
         ASSERT_EQ(answerer.texts.size(), 1u);

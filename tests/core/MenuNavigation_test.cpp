@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -117,6 +119,38 @@ TEST_F(MenuNavigationTest, PlayAllAndPages)
     EXPECT_EQ(page.page, chapters);
     EXPECT_EQ(nav.Follow(MenuActionChapterPage, 999).kind, CMenuNavigation::Step::kNothing);
     EXPECT_EQ(nav.Follow(MenuActionNone, 0).kind, CMenuNavigation::Step::kNothing);
+}
+
+// A project file may hold any number as a button's action or target: what the project does
+// not have leads nowhere, never to a page of the other kind or a neighbouring album.
+TEST_F(MenuNavigationTest, NumbersOutsideTheProjectLeadNowhere)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const CMenuNavigation nav(project());
+    const int mains = menu().GetPageCount(CProjMenu::HasMainPages);
+    const int chapters = menu().GetPageCount(CProjMenu::HasChapterPages);
+    const int albums = project().GetAlbumCount();
+    ASSERT_GT(mains, 0);
+    ASSERT_GT(chapters, 0);
+    const std::pair<int, int> cases[] = {
+        {MenuActionPlayAlbum, -1},        {MenuActionPlayAlbum, albums},     {MenuActionPlayAlbum, 65536},
+        {MenuActionPlayAlbum, 65537},     {MenuActionPlayAlbum, kMax},       {MenuActionPlayAlbum, kMin},
+        {MenuActionMainPage, -1},         {MenuActionMainPage, mains},       {MenuActionMainPage, mains + chapters - 1},
+        {MenuActionMainPage, kMax},       {MenuActionMainPage, kMin},        {MenuActionChapterPage, -1},
+        {MenuActionChapterPage, -mains},  {MenuActionChapterPage, chapters}, {MenuActionChapterPage, 65536},
+        {MenuActionChapterPage, kMax},    {MenuActionChapterPage, kMin},     {MenuActionPlayAll + 1, 0},
+        {-1, 0},                          {kMax, 0},                         {kMin, 1},
+    };
+    for (const auto& [action, target] : cases) {
+        const CMenuNavigation::Step step = nav.Follow(action, target);
+        EXPECT_EQ(step.kind, CMenuNavigation::Step::kNothing) << "action " << action << ", target " << target;
+        EXPECT_TRUE(step.queue.empty());
+        EXPECT_EQ(step.page, -1);
+    }
+    // The last page of each kind is still there.
+    EXPECT_EQ(nav.Follow(MenuActionMainPage, mains - 1).page, mains - 1);
+    EXPECT_EQ(nav.Follow(MenuActionChapterPage, chapters - 1).page, mains + chapters - 1);
 }
 
 TEST_F(MenuNavigationTest, HiddenItemsAndItemsWithoutLinksAreNoButtons)

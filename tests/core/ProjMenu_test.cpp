@@ -93,6 +93,12 @@ TEST(ProjMenu, PageIndexing)
     EXPECT_TRUE(menu.HasFlags(3));
     EXPECT_EQ(menu.ToGlobalPageIndex(1, 1), 1);
     EXPECT_EQ(menu.ToGlobalPageIndex(2, 1), 3);
+    // An index outside its own list names no page, not one of the other kind.
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const std::pair<int, int> outside[] = {{1, 2}, {1, -1}, {2, 3}, {2, -1}, {2, -2}, {2, kMax}, {2, kMin}};
+    for (const auto& [kind, index] : outside)
+        EXPECT_EQ(menu.ToGlobalPageIndex(kind, index), -1) << kind << " " << index;
     EXPECT_EQ(menu.GetPageAt(1), menu.GetPage(1, 1));
     EXPECT_EQ(menu.GetPageAt(2), menu.GetPage(2, 0));
     EXPECT_EQ(menu.GetPageAt(5), nullptr);
@@ -402,7 +408,8 @@ TEST(ProjMenuPageItem, SetLabelTextWritesTheMenuTitleOfTheLinkedAlbumOrGroup)
     EXPECT_EQ(groupLink.GetLabel().GetText(), QStringLiteral(" no project "));
 }
 
-TEST(ProjMenu, CollectFilesListsPicturesBackgroundsNotEmptyOnes)
+// Music that does not open is listed with the rest: the check before a disc names it.
+TEST(ProjMenu, CollectFilesListsPicturesBackgroundsMusicNotEmptyOnes)
 {
     CProjMenu menu;
     FakeMenuSource source;
@@ -412,7 +419,10 @@ TEST(ProjMenu, CollectFilesListsPicturesBackgroundsNotEmptyOnes)
     menu.SetSource(&source);
     menu.SetFlags(1);
     menu.GetPage(1, 0)->SetBackground(QStringLiteral("/p/back.jpg"));
+    menu.GetPage(1, 0)->GetMusic().SetPath(QStringLiteral("/p/gone.wav"), true);
+    ASSERT_FALSE(menu.GetPage(1, 0)->GetMusic().IsValid());
     QMap<QString, QString> files;
     menu.CollectFiles(files);
-    EXPECT_EQ(files.keys(), (QStringList{QStringLiteral("/p/back.jpg"), QStringLiteral("/p/g0.jpg")}));
+    EXPECT_EQ(files.keys(), (QStringList{QStringLiteral("/p/back.jpg"), QStringLiteral("/p/g0.jpg"),
+                                         QStringLiteral("/p/gone.wav")}));
 }

@@ -129,11 +129,20 @@ INSTANTIATE_TEST_SUITE_P(MakeDvd, MakeDvdSignals, ::testing::ValuesIn(kSignalCas
 // What the run is refused for, before or while it writes.
 struct RefusalCase {
     const char* name;
-    enum Kind { kMissingMedia, kTooBig, kReadOnlyFolder, kBelowAFile, kFullDisc, kFullDiscInNewFolders } kind;
+    enum Kind {
+        kMissingMedia,
+        kMissingMenuMusic,
+        kTooBig,
+        kReadOnlyFolder,
+        kBelowAFile,
+        kFullDisc,
+        kFullDiscInNewFolders
+    } kind;
 };
 
 const RefusalCase kRefusalCases[] = {
     {"MissingMediaAreNamed", RefusalCase::kMissingMedia},
+    {"MissingMenuMusicIsNamedBeforeTheAlbums", RefusalCase::kMissingMenuMusic},
     {"LargerThanTheDiscWithoutForce", RefusalCase::kTooBig},
     {"ReadOnlyFolder", RefusalCase::kReadOnlyFolder},
     {"FolderThatIsAFile", RefusalCase::kBelowAFile},
@@ -162,6 +171,14 @@ TEST_P(MakeDvdRefusals, OneLineNonZeroAndNothingLeft)
         before.removeOne(QFileInfo(pictures[1]).fileName());
         said = QDir::toNativeSeparators(pictures[1]);
         break;
+    case RefusalCase::kMissingMenuMusic: {
+        // The last menu page's music is gone.
+        const QString music = projects.filePath(QStringLiteral("theme 'song'.wav"));
+        ASSERT_NO_FATAL_FAILURE(makertest::AddMenuMusic(project, music));
+        ASSERT_TRUE(QFile::remove(music));
+        said = QDir::toNativeSeparators(music);
+        break;
+    }
     case RefusalCase::kTooBig: said = QStringLiteral("--force"); break;
     case RefusalCase::kReadOnlyFolder:
         ASSERT_EQ(::chmod(QFile::encodeName(out.path()).constData(), 0555), 0);
@@ -197,7 +214,11 @@ TEST_P(MakeDvdRefusals, OneLineNonZeroAndNothingLeft)
     EXPECT_FALSE(text.contains(QStringLiteral(".quillary-dvd-"))) << text.toStdString();
     EXPECT_EQ(Listing(Entries(out.path())), Listing(outBefore));
     EXPECT_EQ(Listing(Entries(projects.path())), Listing(before));
-    if (c.kind == RefusalCase::kMissingMedia || c.kind == RefusalCase::kTooBig) {
+    if (c.kind == RefusalCase::kMissingMedia || c.kind == RefusalCase::kMissingMenuMusic) {
+        EXPECT_TRUE(text.contains(QStringLiteral("media files are missing"))) << text.toStdString();
+    }
+    if (c.kind == RefusalCase::kMissingMedia || c.kind == RefusalCase::kMissingMenuMusic ||
+        c.kind == RefusalCase::kTooBig) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << "refused only after making";
     }
     ::chmod(QFile::encodeName(out.path()).constData(), 0700);

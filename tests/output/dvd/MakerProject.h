@@ -8,6 +8,7 @@
 #include "core/ProjMenu.h"
 #include "core/Project.h"
 #include "core/Slide.h"
+#include "tests/media/AudioTestSources.h"
 #include "tests/output/ChildProcess.h"
 
 #include <QColor>
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fcntl.h>
+#include <functional>
 #include <linux/capability.h>
 #include <string>
 #include <sys/prctl.h>
@@ -82,6 +85,34 @@ inline void WriteProject(const QString& path, const Shape& shape, QStringList* p
         project.GetMenu()->RebindMenuItems(3);
     }
     ASSERT_TRUE(document.OnSaveDocument(path));
+}
+
+// Opens the project file, lets `edit` change the project and saves it again.
+inline void EditProject(const QString& path, const std::function<void(CProject&)>& edit)
+{
+    InstallAppModelHooks();
+    CMainDoc document(false);
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    edit(document.GetProject());
+    ASSERT_TRUE(document.OnSaveDocument(path));
+}
+
+// Writes a second of a tone as the WAV file `music` and makes it the music of the project
+// file's last menu page.
+inline void AddMenuMusic(const QString& path, const QString& music)
+{
+    std::vector<int> samples(48000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int(4000 * std::sin(2 * M_PI * 440.0 * double(i) / 48000));
+    ASSERT_TRUE(audiotest::WriteWav(music, 48000, 1, 16, samples));
+    EditProject(path, [&](CProject& project) {
+        CProjMenu& menu = *project.GetMenu();
+        const int pages = menu.GetPageCount(CProjMenu::HasMainPages | CProjMenu::HasChapterPages);
+        CProjMenuPage* page = menu.GetPageAt(pages - 1);
+        ASSERT_NE(page, nullptr);
+        page->GetMusic().SetPath(music, true);
+        ASSERT_TRUE(page->GetMusic().IsValid());
+    });
 }
 
 // A slide of the first album with a DVD subtitle.
