@@ -10,9 +10,10 @@
 // - the Menu key during a title comes back to the page it was chosen from; first play
 //   opens the first page, or without menu pages plays every title once and ends;
 // - each title plays its album's chapters, its subtitle stream where its album has subtitles.
-// A program the information files cannot hold is refused by the writer; what it accepts must
-// read back and keep these rules. The VOB files are not made: each menu page and chapter is
-// a cell of two sectors in the information files only.
+// A project beyond what a DVD holds is refused by Make DVD's check before any work (titles,
+// buttons of a page, menu pages); whatever passes that check is written into information
+// files, which read back and keep these rules. The VOB files are not made: each menu page
+// and chapter is a cell of two sectors in the information files only.
 #include "DiscProjectFuzz.h"
 
 #include "core/Album.h"
@@ -21,6 +22,7 @@
 #include "core/Project.h"
 #include "core/Slide.h"
 #include "output/dvd/DiscProgram.h"
+#include "output/dvd/DvdMaker.h"
 #include "output/dvd/IfoWriter.h"
 #include "output/dvd/MenuVob.h"
 #include "output/dvd/TitleSubtitles.h"
@@ -509,8 +511,8 @@ Made MakeProgram(const CProject& project, const CMenuNavigation& nav)
         palettes.push_back(dvd::MenuPalette(page->GetSelectColor(), action));
     }
     for (const CAlbum* album : nav.GetTitles()) {
-        // A chapter where each slide begins.
-        made.chapters.push_back(std::max(1, album->GetSlideCount()));
+        // A chapter where each slide begins, or where every few begin past what a title holds.
+        made.chapters.push_back(int(dvd::SpreadChapters(std::max(1, album->GetSlideCount())).size()));
         made.subtitled.push_back(Subtitled(*album));
     }
     dvd::DiscLayout& layout = made.layout;
@@ -675,15 +677,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const CProject& project = opened.Project();
     const CMenuNavigation nav(project);
+    if (nav.GetTitles().empty() || !dvd::CDvdMaker(project, {}).FindLimitsPassed().isEmpty())
+        return 0; // Make DVD refuses it before any work
     const Made made = MakeProgram(project, nav);
 
     const QString videoTs = opened.Folder() + QStringLiteral("/VIDEO_TS");
+    Require(QDir().mkpath(videoTs), "no folder for the information files");
     QString error;
-    if (!QDir().mkpath(videoTs) || !dvd::WriteIfoFiles(made.layout, videoTs, &error))
-        return 0; // a program the information files cannot hold is refused
+    if (!dvd::WriteIfoFiles(made.layout, videoTs, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        Fail("a disc that passed the check before the work is not written");
+    }
     const Disc disc(opened.Folder());
     Require(disc.MenuPgcs() == int(made.layout.program.menus.size()), "menu program chains lost in writing",
             disc.MenuPgcs());
+    // The count the check before the work reckons with.
+    Require(disc.MenuPgcs() == dvd::MenuPgcCount(nav.GetPageCount(), disc.Titles()),
+            "menu program chains other than the check counts", disc.MenuPgcs());
     CheckCommands(disc);
     CheckTitles(disc, made);
     CheckEntries(disc, nav);

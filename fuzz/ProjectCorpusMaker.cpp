@@ -432,6 +432,32 @@ int main(int argc, char** argv)
     WriteBundle("buttons_to_albums_65536_and_on",
                 storedActions({{MenuActionPlayAlbum, 65536}, {MenuActionPlayAlbum, 65537}, {MenuActionPlayAlbum, -1}}),
                 {"disc_program"});
+    // 131 main pages, more than one program chain's commands tell apart: each page's first
+    // button leads to the next page, its second plays the album.
+    WriteBundle(
+        "menu_131_pages",
+        [](CProject& project) {
+            BuildGroups(project, {{1}});
+            CProjMenu& menu = *project.GetMenu();
+            while (menu.GetPageCount(CProjMenu::HasMainPages | CProjMenu::HasChapterPages) < 131)
+                menu.AddPage(CProjMenuPage::MainPage, 0);
+            const int mains = menu.GetPageCount(CProjMenu::HasMainPages);
+            for (int k = 0; k < mains; ++k) {
+                CProjMenuPage& page = *menu.GetPage(CProjMenuPage::MainPage, k);
+                page.DeleteItems();
+                page.SetItemCount(MenuItemLink, 2);
+                for (int b = 0; b < 2; ++b) {
+                    CProjMenuPageItem& button = *page.GetItem(MenuItemLink, b);
+                    button.SetHidden(false);
+                    button.SetRect(MenuRect{100, 100 + 200 * b, 300, 200 + 200 * b});
+                    if (b == 0 && k + 1 < mains)
+                        button.SetAction(MenuActionMainPage, k + 1, 0);
+                    else
+                        button.SetAction(MenuActionPlayAlbum, 0, 0);
+                }
+            }
+        },
+        {"disc_program"});
     // Subtitles and a menu title outlined far beyond the picture.
     for (const auto& [name, outline] : {std::pair<const char*, int>{"subtitle_outline_4000", 4000},
                                         std::pair<const char*, int>{"subtitle_outline_int_max", INT_MAX}}) {
