@@ -432,8 +432,8 @@ int main(int argc, char** argv)
     WriteBundle("buttons_to_albums_65536_and_on",
                 storedActions({{MenuActionPlayAlbum, 65536}, {MenuActionPlayAlbum, 65537}, {MenuActionPlayAlbum, -1}}),
                 {"disc_program"});
-    // 131 main pages, more than one program chain's commands tell apart: each page's first
-    // button leads to the next page, its second plays the album.
+    // 131 main pages, more than one program chain's commands tell apart, each page's first
+    // button leading to the next page and the last page's back to the first.
     WriteBundle(
         "menu_131_pages",
         [](CProject& project) {
@@ -442,20 +442,9 @@ int main(int argc, char** argv)
             while (menu.GetPageCount(CProjMenu::HasMainPages | CProjMenu::HasChapterPages) < 131)
                 menu.AddPage(CProjMenuPage::MainPage, 0);
             const int mains = menu.GetPageCount(CProjMenu::HasMainPages);
-            for (int k = 0; k < mains; ++k) {
-                CProjMenuPage& page = *menu.GetPage(CProjMenuPage::MainPage, k);
-                page.DeleteItems();
-                page.SetItemCount(MenuItemLink, 2);
-                for (int b = 0; b < 2; ++b) {
-                    CProjMenuPageItem& button = *page.GetItem(MenuItemLink, b);
-                    button.SetHidden(false);
-                    button.SetRect(MenuRect{100, 100 + 200 * b, 300, 200 + 200 * b});
-                    if (b == 0 && k + 1 < mains)
-                        button.SetAction(MenuActionMainPage, k + 1, 0);
-                    else
-                        button.SetAction(MenuActionPlayAlbum, 0, 0);
-                }
-            }
+            for (int k = 0; k < mains; ++k)
+                if (CProjMenuPageItem* next = menu.GetPage(CProjMenuPage::MainPage, k)->GetItem(MenuItemLink, 0))
+                    next->SetAction(MenuActionMainPage, (k + 1) % mains, 0);
         },
         {"disc_program"});
     // Subtitles and a menu title outlined far beyond the picture.
