@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(MakeDvd, HostileSubtitle, ::testing::ValuesIn(kHostileC
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A stop while the subtitles of a long album are drawn, before any of it is encoded: the
-// run ends within seconds, one line said, nothing left.
+// run ends within seconds, saying so after the note on the album's chapters, nothing left.
 TEST(SubtitleDrawingStops, TermWhileTheSubtitlesAreDrawn)
 {
     QTemporaryDir dir, logs;
@@ -179,7 +179,10 @@ TEST(SubtitleDrawingStops, TermWhileTheSubtitlesAreDrawn)
     ASSERT_EQ(::kill(run.Pid(), SIGTERM), 0);
     EXPECT_EQ(run.Wait(30s), 128 + SIGTERM);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s);
-    EXPECT_EQ(int(run.Errors().count(QStringLiteral("quillary: "))), 1) << run.Errors().toStdString();
+    const QStringList said = run.Errors().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), 2) << run.Errors().toStdString();
+    EXPECT_TRUE(said[0].contains(QLatin1String("a chapter starts every"))) << said[0].toStdString();
+    EXPECT_TRUE(said[1].contains(QLatin1String("stopped"))) << said[1].toStdString();
     EXPECT_EQ(makertest::Entries(dir.path()), before);
 }
 
