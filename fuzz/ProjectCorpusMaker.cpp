@@ -1,7 +1,7 @@
 // Writes the committed corpus entries that are whole projects and clip shows, through the
 // program's own writers: the document reader's project with menu pages, the project bundles
-// of project_used (a project package's entries, FileBundle.h) and the clip-show packages of
-// clipshow_wizard. The media are small files of the other corpora.
+// of project_used, disc_program and disc_drawing (a project package's entries, FileBundle.h)
+// and the clip-show packages of clipshow_wizard. The media are small files of the other corpora.
 //
 //     QUILLARY_BIN_DIR=<build>/bin <build>/fuzz/project_corpus_maker <source folder>
 #include "FileBundle.h"
@@ -24,8 +24,11 @@
 
 #include <zlib.h>
 
+#include <array>
+#include <climits>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -86,8 +89,10 @@ filebundle::Bundle ReadPackage(const QString& path)
     return bundle;
 }
 
-// A project made by the build step, saved as a package whose entries become the bundle.
-void WriteBundle(const char* name, const std::function<void(CProject&)>& build)
+// A project made by the build step, saved as a package whose entries become the bundle of
+// each target named.
+void WriteBundle(const char* name, const std::function<void(CProject&)>& build,
+                 std::initializer_list<const char*> targets = {"project_used"})
 {
     CMainDoc document(true);
     document.OnNewDocument();
@@ -98,7 +103,9 @@ void WriteBundle(const char* name, const std::function<void(CProject&)>& build)
         std::fprintf(stderr, "cannot write the package of %s\n", name);
         std::exit(1);
     }
-    Write(CorpusPath("project_used", QLatin1String(name)), filebundle::Join(ReadPackage(package)));
+    const QByteArray bundle = filebundle::Join(ReadPackage(package));
+    for (const char* target : targets)
+        Write(CorpusPath(target, QLatin1String(name)), bundle);
 }
 
 CSlide Picture(const QString& path, double seconds = 1.0)
@@ -115,6 +122,33 @@ QString Words(qsizetype size)
     while (words.size() < size)
         words += QStringLiteral("caption words ");
     return words;
+}
+
+// The slide's DVD subtitle: its text, size in points and outline width.
+void Subtitle(CSlide& slide, const QString& text, std::uint32_t size, int outline)
+{
+    slide.GetSubtitle().SetText(text);
+    slide.GetSubtitle().SetSize(size);
+    slide.GetSubtitle().SetOutlineWidth(outline);
+}
+
+// Groups of albums of so many slides each (the first group and album are the new project's),
+// the group given looping, with main and chapter menu pages.
+void BuildGroups(CProject& project, const std::vector<std::vector<int>>& groups, int loopingGroup = -1)
+{
+    const QString png = Medium("picture_png", "a.png", "a.png");
+    for (size_t g = 0; g < groups.size(); ++g) {
+        CAlbumGrp* group = g == 0 ? project.GetGroup(0) : project.AddNewGroup(QStringLiteral("Group %1").arg(g + 1));
+        group->SetLoop(int(g) == loopingGroup);
+        for (size_t a = 0; a < groups[g].size(); ++a) {
+            CAlbum* album = a == 0 ? group->GetAlbum(0) : group->AddNewAlbum(QStringLiteral("Album %1").arg(a + 1));
+            for (int k = 0; k < groups[g][a]; ++k)
+                album->AddSlide(Picture(png));
+        }
+    }
+    project.GetMenu()->SetFlags(CProjMenu::HasMainPages | CProjMenu::HasChapterPages);
+    project.GetMenu()->RebindMenuItems(CProjMenu::HasMainPages | CProjMenu::HasChapterPages);
+    project.SetCurrentAlbum(project.GetAlbum(0));
 }
 
 // A project of three groups: pictures, a video, captions, a slide's own sound, album music,
@@ -342,6 +376,97 @@ int main(int argc, char** argv)
             project.SetCurrentAlbum(album);
         });
     }
+
+    // Discs: menus and their buttons, and subtitles.
+    QDir().mkpath(g_source + QStringLiteral("/fuzz/corpus/disc_program"));
+    QDir().mkpath(g_source + QStringLiteral("/fuzz/corpus/disc_drawing"));
+    WriteBundle("menu_pages", BuildMenuProject, {"disc_program", "disc_drawing"});
+    // Three groups, the second looping over three albums (one empty), a slide subtitled.
+    WriteBundle(
+        "groups_loop_subtitled",
+        [](CProject& project) {
+            BuildGroups(project, {{2, 1}, {1, 0, 3}, {1}}, 1);
+            Subtitle(*project.GetAlbum(0)->GetSlide(0), QStringLiteral("The first day"), 20, 2);
+        },
+        {"disc_program", "disc_drawing"});
+    // Twelve groups: main pages with their arrows.
+    WriteBundle(
+        "twelve_groups",
+        [](CProject& project) { BuildGroups(project, std::vector<std::vector<int>>(12, std::vector<int>{1})); },
+        {"disc_program"});
+    // Three albums without menu pages.
+    WriteBundle(
+        "no_menu_three_albums",
+        [](CProject& project) {
+            BuildGroups(project, {{1, 2, 1}});
+            project.GetMenu()->SetFlags(0);
+        },
+        {"disc_program"});
+    // Subtitles: a long line that wraps, large letters, no outline and a wide one.
+    WriteBundle(
+        "subtitles",
+        [](CProject& project) {
+            BuildGroups(project, {{4}});
+            CAlbum& album = *project.GetAlbum(0);
+            Subtitle(*album.GetSlide(0), Words(300), 20, 2);
+            Subtitle(*album.GetSlide(1), QStringLiteral("Big\r\nletters"), 72, 0);
+            Subtitle(*album.GetSlide(2), QStringLiteral("Outlined"), 28, 12);
+            Subtitle(*album.GetSlide(3), QStringLiteral("Last"), 20, 1);
+        },
+        {"disc_drawing"});
+
+    // Buttons whose stored values no dialog sets: pages and albums past any number.
+    const auto storedActions = [](std::vector<std::array<int, 2>> actions) {
+        return [actions](CProject& project) {
+            BuildGroups(project, {{1, 1}, {1}, {1}});
+            CProjMenuPage* page = project.GetMenu()->GetPage(CProjMenuPage::MainPage, 0);
+            for (size_t k = 0; k < actions.size(); ++k)
+                if (CProjMenuPageItem* button = page ? page->GetItem(MenuItemLink, int(k)) : nullptr)
+                    button->SetAction(actions[k][0], actions[k][1], 0);
+        };
+    };
+    WriteBundle("buttons_to_pages_past_int_range",
+                storedActions({{MenuActionChapterPage, INT_MAX}, {MenuActionMainPage, INT_MIN},
+                               {MenuActionChapterPage, -1}}),
+                {"disc_program"});
+    WriteBundle("buttons_to_albums_65536_and_on",
+                storedActions({{MenuActionPlayAlbum, 65536}, {MenuActionPlayAlbum, 65537}, {MenuActionPlayAlbum, -1}}),
+                {"disc_program"});
+    // 131 main pages, more than one program chain's commands tell apart, each page's first
+    // button leading to the next page and the last page's back to the first.
+    WriteBundle(
+        "menu_131_pages",
+        [](CProject& project) {
+            BuildGroups(project, {{1}});
+            CProjMenu& menu = *project.GetMenu();
+            while (menu.GetPageCount(CProjMenu::HasMainPages | CProjMenu::HasChapterPages) < 131)
+                menu.AddPage(CProjMenuPage::MainPage, 0);
+            const int mains = menu.GetPageCount(CProjMenu::HasMainPages);
+            for (int k = 0; k < mains; ++k)
+                if (CProjMenuPageItem* next = menu.GetPage(CProjMenuPage::MainPage, k)->GetItem(MenuItemLink, 0))
+                    next->SetAction(MenuActionMainPage, (k + 1) % mains, 0);
+        },
+        {"disc_program"});
+    // Subtitles and a menu title outlined far beyond the picture.
+    for (const auto& [name, outline] : {std::pair<const char*, int>{"subtitle_outline_4000", 4000},
+                                        std::pair<const char*, int>{"subtitle_outline_int_max", INT_MAX}}) {
+        WriteBundle(
+            name,
+            [outline = outline](CProject& project) {
+                BuildGroups(project, {{1}});
+                Subtitle(*project.GetAlbum(0)->GetSlide(0), QStringLiteral("Wide outline"), 20, outline);
+            },
+            {"disc_drawing"});
+    }
+    WriteBundle(
+        "menu_title_outline_100000",
+        [](CProject& project) {
+            BuildGroups(project, {{1}});
+            if (CProjMenuPage* page = project.GetMenu()->GetPage(CProjMenuPage::MainPage, 0))
+                if (CProjMenuPageItem* title = page->GetItem(MenuItemTitle, 0))
+                    title->GetLabel().SetOutlineWidth(100000);
+        },
+        {"disc_drawing"});
 
     // Clip shows: pictures of each kind, a slide of two pictures, a slide's sound, a video.
     {

@@ -114,6 +114,18 @@ void DrawOutline(QImage& picture, double rx, double ry)
     }
 }
 
+// Letters drawn scaled come with smoothed edges at large sizes, whatever the font asks:
+// each pixel takes the letters' colour or the clear one, whichever it is nearer.
+void SnapToLetters(QImage& picture)
+{
+    const QRgb letters = Rgb(kSubtitleLetters), clear = Rgb(kSubtitleClear);
+    for (int y = 0; y < picture.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = qGray(line[x]) < 128 ? letters : clear;
+    }
+}
+
 // The text with each line wider than `width` broken between words: as many words on a line
 // as fit, a word wider than that on a line of its own.
 QString Wrapped(const CStyledString& text, int width)
@@ -273,6 +285,7 @@ QImage CTitleSubtitles::Draw(const CStyledString& subtitle, const StreamAttribut
             QRect at = room;
             text.RenderText(&painter, at, true, false);
         }
+        SnapToLetters(picture);
         if (ring > 0)
             DrawOutline(picture, ring * a.width / canvasWidth, ring * a.height / canvasHeight);
         const bool coded = Codes(picture, a.pal);

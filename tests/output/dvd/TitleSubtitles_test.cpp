@@ -128,6 +128,21 @@ TEST_P(SubtitlePicture, LettersOutlinedInsideTheSafeAreaAtTheBottomInThePictures
     EXPECT_LT(size, 8000);
 }
 
+// Large letters, which the font engine smooths when it draws them scaled to the frame: the
+// picture still holds the three colours only, and the outline closes round every letter.
+TEST_P(SubtitlePicture, LargeLettersInTheReferenceColoursOnlyOutlinedAllRound)
+{
+    const FormatCase& c = GetParam();
+    const StreamAttributes a = Format(c.pal, c.wide);
+    const QImage picture =
+        CTitleSubtitles::Draw(Subtitle(QStringLiteral("Outlined"), 72, SsCenter | SsBottom, 2, "Arial"), a, 90);
+    review::Save(picture, QStringLiteral("subtitle_large_%1").arg(QLatin1String(c.name)), QStringLiteral("dvd"));
+    const Reading r = Read(picture);
+    EXPECT_FALSE(r.otherColours);
+    ASSERT_FALSE(r.letters.isEmpty());
+    EXPECT_FALSE(r.lettersTouchClear);
+}
+
 const FormatCase kFormats[] = {
     {"pal_4x3", true, false}, {"ntsc_4x3", false, false}, {"pal_16x9", true, true}, {"ntsc_16x9", false, true}};
 INSTANTIATE_TEST_SUITE_P(Formats, SubtitlePicture, ::testing::ValuesIn(kFormats),
