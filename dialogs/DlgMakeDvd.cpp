@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,6 +43,10 @@ constexpr unsigned kTextImageType = 11007;
 constexpr unsigned kTextBrowse = 10174;
 constexpr unsigned kTextCancel = 11008;
 constexpr unsigned kTextNoProject = 10980;
+constexpr unsigned kTextDrawingMenu = 11010;
+
+// The bar's share of the menu pages drawn before the job starts.
+constexpr int kDrawingShare = 5;
 
 QString Gigabytes(int units)
 {
@@ -53,12 +58,12 @@ QString Gigabytes(int units)
 // The maker on a worker thread, reporting through the job protocol.
 class CDlgMakeDvd::CJob : public CAsyncThread {
 public:
-    CJob(const CProject& project, dvd::MakerOptions options) : CAsyncThread(kJobMessage), m_maker(project, options)
-    {
-        // The menu items' pictures are shared with the windows: drawn here, on their thread.
-        m_maker.DrawMenus();
-    }
+    CJob(const CProject& project, dvd::MakerOptions options) : CAsyncThread(kJobMessage), m_maker(project, options) {}
     ~CJob() override { StopAndWait(); }
+
+    // Before Start only: the menu items' pictures are shared with the windows, so the menu
+    // pages are drawn on their thread first.
+    dvd::CDvdMaker& Maker() { return m_maker; }
 
 protected:
     int Run() override
@@ -150,6 +155,10 @@ CDlgMakeDvd::CDlgMakeDvd(CProject& project, int discUnits, QWidget* parent)
     m_path->setText(QDir(QFileInfo(folder).absolutePath()).filePath(name + QStringLiteral(".iso")));
     m_progress->SetPos(0);
     m_status->setText(QString());
+    // A menu page a turn of the event loop: the window answers, and Cancel acts, between pages.
+    m_drawStep = new QTimer(this);
+    m_drawStep->setInterval(0);
+    connect(m_drawStep, &QTimer::timeout, this, &CDlgMakeDvd::DrawMenuStep);
     resize(520, sizeHint().height());
 }
 
@@ -247,7 +256,44 @@ bool CDlgMakeDvd::StartMaking()
     m_runOptions = options;
     m_job = std::make_unique<CJob>(m_project, options);
     SetRunning(true);
+    m_menuPages = m_job->Maker().GetMenuPageCount();
+    m_jobFrom = m_menuPages > 0 ? kDrawingShare : 0;
     m_progress->SetPos(0);
+    if (m_menuPages > 0) {
+        ShowDrawing();
+        m_drawStep->start();
+        return true;
+    }
+    return StartJob();
+}
+
+void CDlgMakeDvd::ShowDrawing()
+{
+    const int drawn = m_job->Maker().GetDrawnMenuCount();
+    m_status->setText(LoadUiText(kTextDrawingMenu).arg(drawn + 1).arg(m_menuPages));
+    m_progress->SetPos(kDrawingShare * drawn / m_menuPages);
+}
+
+void CDlgMakeDvd::DrawMenuStep()
+{
+    dvd::CDvdMaker& maker = m_job->Maker();
+    if (!maker.DrawNextMenu()) {
+        m_drawStep->stop();
+        const QString error = maker.GetError();
+        m_job.reset();
+        OnFailed(error);
+        return;
+    }
+    if (maker.GetDrawnMenuCount() < m_menuPages) {
+        ShowDrawing();
+        return;
+    }
+    m_drawStep->stop();
+    StartJob();
+}
+
+bool CDlgMakeDvd::StartJob()
+{
     m_status->setText(QString());
     if (!m_job->Start(this)) {
         SetRunning(false);
@@ -269,6 +315,13 @@ void CDlgMakeDvd::SetRunning(bool running)
 void CDlgMakeDvd::reject()
 {
     // Escape, the close box and Cancel stop a run; the dialog stays until the job has ended.
+    if (m_running && m_drawStep->isActive()) {
+        // Between two menu pages: nothing has been written yet.
+        m_drawStep->stop();
+        m_job.reset();
+        OnStopped();
+        return;
+    }
     if (m_running) {
         m_job->Cancel();
         m_cancel->setEnabled(false);
@@ -290,26 +343,35 @@ bool CDlgMakeDvd::event(QEvent* e)
 void CDlgMakeDvd::OnJobMessage(int code, qint64 value, const QString& text)
 {
     switch (code) {
-    case CAsyncThread::kCodeProgress: m_progress->SetPos(static_cast<int>(std::clamp<qint64>(value, 0, 100))); break;
+    case CAsyncThread::kCodeProgress: {
+        const qint64 percent = std::clamp<qint64>(value, 0, 100);
+        m_progress->SetPos(m_jobFrom + static_cast<int>(percent * (100 - m_jobFrom) / 100));
+        break;
+    }
     case CAsyncThread::kCodeStatus: m_status->setText(text); break;
     case CAsyncThread::kCodeDone:
         m_progress->SetPos(100);
         SetRunning(false);
         OnDone();
         break;
-    case CAsyncThread::kCodeCancelled:
-        SetRunning(false);
-        m_status->setText(LoadUiText(kTextStopped));
-        MsgBox(this, LoadUiText(kTextStopped), LoadUiText(kTextCaption), MB_OK | MB_ICONINFORMATION);
-        break;
-    case CAsyncThread::kCodeFailed:
-        SetRunning(false);
-        m_status->setText(QString());
-        MsgBox(this, text.isEmpty() ? LoadUiText(kTextNoProject) : text, LoadUiText(kTextCaption),
-               MB_OK | MB_ICONERROR);
-        break;
+    case CAsyncThread::kCodeCancelled: OnStopped(); break;
+    case CAsyncThread::kCodeFailed: OnFailed(text); break;
     default: break;
     }
+}
+
+void CDlgMakeDvd::OnStopped()
+{
+    SetRunning(false);
+    m_status->setText(LoadUiText(kTextStopped));
+    MsgBox(this, LoadUiText(kTextStopped), LoadUiText(kTextCaption), MB_OK | MB_ICONINFORMATION);
+}
+
+void CDlgMakeDvd::OnFailed(const QString& text)
+{
+    SetRunning(false);
+    m_status->setText(QString());
+    MsgBox(this, text.isEmpty() ? LoadUiText(kTextNoProject) : text, LoadUiText(kTextCaption), MB_OK | MB_ICONERROR);
 }
 
 void CDlgMakeDvd::OnDone()

@@ -3,7 +3,9 @@
 // and AUDIO_TS/, or the disc in a writer when one is found), then one progress bar with the
 // album or menu being made, Cancel while it runs, and at the end the offer to open the
 // folder. What a DVD cannot hold and missing media are named and nothing starts; a project
-// larger than the disc asks first. The job runs on a worker; closing the dialog stops it and waits.
+// larger than the disc asks first. The menu pages are drawn first on the window's thread, a
+// page a turn of its event loop; then the job runs on a worker. Closing the dialog stops
+// either and waits.
 #include "output/dvd/DvdMaker.h"
 
 #include <QDialog>
@@ -17,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 class CDlgMakeDvd : public QDialog {
     Q_OBJECT
@@ -63,8 +66,14 @@ private:
     void OnBrowse();
     void OnTargetChanged();
     void SetRunning(bool running);
+    // The menu pages are drawn one a turn of the event loop, then the job starts.
+    void ShowDrawing();
+    void DrawMenuStep();
+    bool StartJob();
     void OnJobMessage(int code, qint64 value, const QString& text);
     void OnDone();
+    void OnStopped();
+    void OnFailed(const QString& text);
 
     const CProject& m_project;
     int m_discUnits;
@@ -79,7 +88,10 @@ private:
     CCtrlProgMac* m_progress;
     QPushButton* m_make;
     QPushButton* m_cancel;
+    QTimer* m_drawStep;
     std::unique_ptr<CJob> m_job;
+    int m_menuPages = 0;
+    int m_jobFrom = 0; // where the job's own percent starts on the bar
     dvd::MakerOptions m_runOptions;
     bool m_running = false;
     QString m_made;

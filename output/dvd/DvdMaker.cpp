@@ -168,12 +168,34 @@ public:
     bool Run(QString* error)
     {
         m_failure = FormatUiText(kTextDiscFailed, QDir::toNativeSeparators(m_options.output));
-        // Out of memory: what was being made is named; the work goes with the run, as for
-        // any failure.
-        const auto outOfMemory = [&] { *error = m_failure + QLatin1Char(' ') + LoadUiText(kTextNoMemory); };
         m_made = false;
+        m_made = WithinMemory([&] { return RunSteps(error); }, error);
+        return m_made;
+    }
+
+    int MenuPageCount() const { return m_nav.GetPageCount(); }
+
+    // Menu page k drawn into `drawn` (an empty input for a page that is gone).
+    bool DrawMenuInto(int k, MenuVobInput& drawn, QString* error)
+    {
+        m_failure = FormatUiText(kTextMenuFailed, QString::number(k + 1));
+        return WithinMemory(
+            [&] {
+                drawn = m_nav.GetPage(k) ? DrawMenu(k) : MenuVobInput{};
+                return true;
+            },
+            error);
+    }
+
+private:
+    // Runs the step; out of memory, what was being made (m_failure) is named in the error
+    // and the work goes with the run, as for any failure.
+    template <typename Step>
+    bool WithinMemory(Step step, QString* error)
+    {
+        const auto outOfMemory = [&] { *error = m_failure + QLatin1Char(' ') + LoadUiText(kTextNoMemory); };
         try {
-            m_made = RunSteps(error);
+            return step();
         } catch (const std::bad_alloc&) {
             outOfMemory();
         } catch (const std::system_error& e) {
@@ -182,19 +204,8 @@ public:
                 throw;
             outOfMemory();
         }
-        return m_made;
+        return false;
     }
-
-    // Every page of the menu drawn, in page order (an empty input for a page that is gone).
-    std::vector<MenuVobInput> DrawMenus() const
-    {
-        std::vector<MenuVobInput> drawn;
-        for (int k = 0; k < m_nav.GetPageCount(); ++k)
-            drawn.push_back(m_nav.GetPage(k) ? DrawMenu(k) : MenuVobInput{});
-        return drawn;
-    }
-
-private:
     bool RunSteps(QString* error);
     // Makes the folder and its missing parents, noting them (innermost first).
     bool MakeFolders(const QString& folder);
@@ -685,9 +696,24 @@ QString CDvdMaker::DiscVolumeId()
     return kNoVolumeName;
 }
 
-void CDvdMaker::DrawMenus()
+int CDvdMaker::GetMenuPageCount() const
 {
-    m_drawnMenus = CRun(m_project, m_options, nullptr).DrawMenus();
+    return CMenuNavigation(m_project).GetPageCount();
+}
+
+bool CDvdMaker::DrawNextMenu()
+{
+    m_error.clear();
+    if (!m_drawing)
+        m_drawing = std::make_unique<CRun>(m_project, m_options, nullptr);
+    const int k = GetDrawnMenuCount();
+    if (k >= m_drawing->MenuPageCount())
+        return true;
+    MenuVobInput drawn;
+    if (!m_drawing->DrawMenuInto(k, drawn, &m_error))
+        return false;
+    m_drawnMenus.push_back(std::move(drawn));
+    return true;
 }
 
 bool CDvdMaker::Make(IProgress* progress)

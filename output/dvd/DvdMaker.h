@@ -14,6 +14,7 @@
 
 #include "output/dvd/MenuVob.h"
 
+#include <memory>
 #include <vector>
 
 class CProject;
@@ -54,10 +55,15 @@ public:
     int EstimateUnits() const;
     bool FitsDisc() const { return EstimateUnits() <= m_options.discUnits; }
 
-    // Draws the menu pages now, on the calling thread, for the next Make to use: the page
-    // items' pictures are shared with the windows that show them, so a Make on a worker has
-    // its menus drawn first on the windows' thread. Without it Make draws them itself.
-    void DrawMenus();
+    // The menu pages of the disc, in the order Make makes them (0 without menus).
+    int GetMenuPageCount() const;
+    int GetDrawnMenuCount() const { return int(m_drawnMenus.size()); }
+    // Draws the next menu page not drawn yet, now, on the calling thread, for the next Make
+    // to use: the page items' pictures are shared with the windows that show them, so a
+    // Make on a worker has its menus drawn first on the windows' thread, a page a call so
+    // that the window goes on (and can stop) between pages. Make draws the pages not drawn
+    // beforehand itself. False when the page could not be drawn (GetError says why).
+    bool DrawNextMenu();
 
     // Makes the disc, reporting percent and a status text naming the album or menu being
     // made. False when it was stopped (Progress returned 0: GetError is empty) or failed
@@ -85,6 +91,7 @@ private:
     const CProject& m_project;
     MakerOptions m_options;
     std::vector<MenuVobInput> m_drawnMenus;
+    std::unique_ptr<CRun> m_drawing; // the settings and navigation the drawn pages follow
     QString m_error;
     bool m_stopped = false;
     bool m_tooBig = false;

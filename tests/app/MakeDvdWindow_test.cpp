@@ -34,7 +34,9 @@
 #include "tests/output/dvd/MakerProject.h"
 #include "util/Settings.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,11 +59,15 @@ class MakeDvdWindow : public apptest::ProgramTest {
 protected:
     void SetUp() override { InstallWindows(); }
 
-    // Starts the program on a project of the shape.
-    void StartOn(const makertest::Shape& shape, const QString& name = QStringLiteral("trip.ovt"))
+    // Starts the program on a project of the shape, changed by `edit` if given.
+    void StartOn(const makertest::Shape& shape, const QString& name = QStringLiteral("trip.ovt"),
+                 const std::function<void(CProject&)>& edit = {})
     {
         project = dir.filePath(name);
         ASSERT_NO_FATAL_FAILURE(makertest::WriteProject(project, shape));
+        if (edit) {
+            ASSERT_NO_FATAL_FAILURE(makertest::EditProject(project, edit));
+        }
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         fileDialog->answers.push_back(project);
         // A project of several albums asks which one to show first: the first.
@@ -104,6 +110,48 @@ protected:
         dialog.PathField()->selectAll();
         QTest::keyClick(dialog.PathField(), Qt::Key_Delete);
         QTest::keyClicks(dialog.PathField(), path);
+    }
+
+    // The program run on the project with its end signals watched: once its window waits for
+    // the person, Make DVD... into `target` is started, then `watch` is called with the
+    // dialog every few milliseconds until it has raised a signal (returns true). The
+    // program's exit status.
+    int RunAndSignal(const QString& target, const std::function<bool(CDlgMakeDvd&)>& watch)
+    {
+        CKestrovaApp program(apptest::TestOptions(fileDialog));
+        platform::EndSignals watcher([&program](int signal) { program.EndOnSignal(signal); });
+        EXPECT_TRUE(watcher.IsWatching());
+        bool opened = false;
+        bool started = false;
+        bool signalled = false;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* choice = qobject_cast<CDlgSelectSet*>(modal))
+                choice->accept();
+            // Once the window is up and waits for the person, the File menu's command.
+            CMainFrame* window = program.GetMainFrame();
+            if (!modal && !opened && window && window->isVisible()) {
+                opened = true;
+                QTimer::singleShot(0, [window] { window->OnCmdMsg(kCmdMakeDvd, nullptr); });
+            }
+            auto* dialog = qobject_cast<CDlgMakeDvd*>(modal);
+            if (!dialog || signalled)
+                return;
+            if (!started) {
+                started = true;
+                TypePath(*dialog, target);
+                QTest::mouseClick(dialog->MakeButton(), Qt::LeftButton);
+            } else {
+                signalled = watch(*dialog);
+            }
+        });
+        timer.start();
+        const int status = program.Run({project});
+        EXPECT_TRUE(signalled);
+        EXPECT_FALSE(program.GetMainFrame() && program.GetMainFrame()->isVisible());
+        return status;
     }
 
     // File > Make DVD... into that image, waiting until the dialog has closed.
@@ -225,6 +273,92 @@ TEST_F(MakeDvdWindow, SideBarButtonOpensItAndCancelStopsTheRunLeavingNothing)
     EXPECT_EQ(makertest::Entries(out.path()), QStringList());
 }
 
+// A menu of many pages: they are drawn one a turn of the window's event loop, each named on
+// the bar, so that the window answers meanwhile and a click on Cancel while a page is drawn
+// stops the run within a second, with the message of a stop while encoding, leaving
+// nothing; the window can start again or be closed.
+TEST_F(MakeDvdWindow, CancelWhileTheMenuPagesAreDrawnStopsWithinASecondLeavingNothing)
+{
+    constexpr int kPages = 200;
+    ASSERT_NO_FATAL_FAILURE(StartOn(makertest::Shape{{{1}}, 0.4, 0.0, true}, QStringLiteral("many pages.ovt"),
+                                    [](CProject& p) {
+                                        CProjMenu& menu = *p.GetMenu();
+                                        while (menu.GetPageCount(CProjMenu::HasMainPages |
+                                                                 CProjMenu::HasChapterPages) < kPages)
+                                            menu.AddPage(CProjMenuPage::MainPage, 0);
+                                    }));
+    const QStringList before = makertest::Entries(dir.path());
+    QTemporaryDir out;
+    const QString drawing = QStringLiteral("Drawing menu page ");
+    BoxAnswerer answerer(IDOK); // that it was stopped
+    QElapsedTimer sinceCancel;
+    qint64 boxAfter = -1;
+    answerer.onBox = [&](const QString&) {
+        if (sinceCancel.isValid() && boxAfter < 0)
+            boxAfter = sinceCancel.elapsed();
+    };
+    std::set<QString> pagesShown;
+    qint64 longestTurn = 0;
+    const bool seen = WithDialog(
+        [&] { Choose(QStringLiteral("File"), kCmdMakeDvd); },
+        [&](CDlgMakeDvd& dialog) {
+            TypePath(dialog, out.filePath(QStringLiteral("many pages.iso")));
+            QElapsedTimer turn;
+            turn.start();
+            QTest::mouseClick(dialog.MakeButton(), Qt::LeftButton);
+            longestTurn = turn.elapsed();
+            ASSERT_TRUE(dialog.IsRunning());
+            // The pages named in turn, each turn of the loop short, until a few are drawn.
+            QDeadlineTimer limit(120000);
+            while (pagesShown.size() < 4 && !limit.hasExpired() && dialog.IsRunning()) {
+                const QString status = dialog.StatusLabel()->text();
+                if (!status.startsWith(drawing))
+                    break;
+                pagesShown.insert(status);
+                turn.restart();
+                QApplication::processEvents();
+                longestTurn = std::max(longestTurn, turn.elapsed());
+            }
+            ASSERT_GE(pagesShown.size(), 4u) << "status: " << dialog.StatusLabel()->text().toStdString();
+            EXPECT_TRUE(dialog.StatusLabel()->text().endsWith(QStringLiteral(" of %1").arg(kPages)))
+                << dialog.StatusLabel()->text().toStdString();
+            EXPECT_LE(dialog.ProgressBar()->GetPos(), 5);
+            review::Save(review::Grab(dialog), "make_dvd_drawing_menus", "app");
+            // A person's click comes while a page is drawn: it waits for the loop's next turn.
+            const QPoint at = dialog.CancelButton()->rect().center();
+            const QPoint global = dialog.CancelButton()->mapToGlobal(at);
+            sinceCancel.start();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(dialog.CancelButton(),
+                                            new QMouseEvent(type, QPointF(at), QPointF(global), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                             : Qt::NoButton,
+                                                            Qt::NoModifier));
+            EXPECT_TRUE(WaitFor([&] {
+                QApplication::processEvents();
+                return !dialog.IsRunning();
+            }, 10000));
+            const qint64 stoppedAfter = sinceCancel.elapsed();
+            EXPECT_LT(stoppedAfter, 1000);
+            EXPECT_EQ(dialog.StatusLabel()->text(), QStringLiteral("Making the DVD was stopped. Nothing was written."));
+            // Usable again: Make and the target can be chosen anew; Cancel now closes it.
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_TRUE(dialog.MakeButton()->isEnabled());
+            EXPECT_TRUE(dialog.PathField()->isEnabled());
+            EXPECT_TRUE(dialog.CancelButton()->isEnabled());
+            QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+            EXPECT_FALSE(dialog.isVisible());
+        });
+    ASSERT_TRUE(seen);
+    EXPECT_LT(longestTurn, 1000) << "the window did not answer for " << longestTurn << " ms";
+    EXPECT_GE(boxAfter, 0);
+    EXPECT_LT(boxAfter, 1000);
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_EQ(answerer.texts[0], QStringLiteral("Making the DVD was stopped. Nothing was written."));
+    EXPECT_EQ(makertest::Entries(out.path()), QStringList());
+    EXPECT_EQ(makertest::Entries(dir.path()), before);
+}
+
 // A subtitle typed on the Subtitle page of the first slide's settings, its outline button
 // pressed, the sheet closed with OK: the image made from the File menu plays it in the first
 // title while that slide is shown, outlined in the project's subtitle colours (white
@@ -305,44 +439,55 @@ TEST_F(MakeDvdWindow, ASignalDuringTheRunEndsTheProgramAndLeavesTheEarlierImage)
         earlier.write("the earlier image");
     }
     BoxAnswerer boxes(IDYES); // replacing the earlier image
-    CKestrovaApp program(apptest::TestOptions(fileDialog));
-    platform::EndSignals watcher([&program](int signal) { program.EndOnSignal(signal); });
-    ASSERT_TRUE(watcher.IsWatching());
-    bool opened = false;
-    bool started = false;
-    bool signalled = false;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* choice = qobject_cast<CDlgSelectSet*>(modal))
-            choice->accept();
-        // Once the window is up and waits for the person, the File menu's command.
-        CMainFrame* window = program.GetMainFrame();
-        if (!modal && !opened && window && window->isVisible()) {
-            opened = true;
-            QTimer::singleShot(0, [window] { window->OnCmdMsg(kCmdMakeDvd, nullptr); });
-        }
-        auto* dialog = qobject_cast<CDlgMakeDvd*>(modal);
-        if (!dialog || signalled)
-            return;
-        if (!started) {
-            started = true;
-            TypePath(*dialog, iso);
-            QTest::mouseClick(dialog->MakeButton(), Qt::LeftButton);
-        } else if (dialog->IsRunning() && dialog->ProgressBar()->GetPos() > 2) {
-            signalled = true;
-            std::raise(SIGTERM);
-        }
-    });
-    watch.start();
-    EXPECT_EQ(program.Run({project}), 128 + SIGTERM);
-    EXPECT_TRUE(signalled);
-    EXPECT_FALSE(program.GetMainFrame() && program.GetMainFrame()->isVisible());
+    EXPECT_EQ(RunAndSignal(iso,
+                           [](CDlgMakeDvd& dialog) {
+                               if (!dialog.IsRunning() || dialog.ProgressBar()->GetPos() <= 2)
+                                   return false;
+                               std::raise(SIGTERM);
+                               return true;
+                           }),
+              128 + SIGTERM);
     QFile earlier(iso);
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), "the earlier image");
     EXPECT_EQ(makertest::Entries(out.path()), QStringList{QFileInfo(iso).fileName()});
+}
+
+// SIGTERM while the window draws the menu pages: the program ends within a second, leaving
+// nothing beside the project.
+TEST_F(MakeDvdWindow, ASignalWhileTheMenuPagesAreDrawnEndsTheProgramWithinASecond)
+{
+    project = dir.filePath(QStringLiteral("many pages.ovt"));
+    ASSERT_NO_FATAL_FAILURE(makertest::WriteProject(project, makertest::Shape{{{1}}, 0.4, 0.0, true}));
+    ASSERT_NO_FATAL_FAILURE(makertest::EditProject(project, [](CProject& p) {
+        CProjMenu& menu = *p.GetMenu();
+        while (menu.GetPageCount(CProjMenu::HasMainPages | CProjMenu::HasChapterPages) < 200)
+            menu.AddPage(CProjMenuPage::MainPage, 0);
+    }));
+    const QStringList before = makertest::Entries(dir.path());
+    QTemporaryDir out;
+    BoxAnswerer boxes(IDNO);
+    QString signalledAt;
+    QElapsedTimer sinceSignal;
+    EXPECT_EQ(RunAndSignal(out.filePath(QStringLiteral("many pages.iso")),
+                           [&](CDlgMakeDvd& dialog) {
+                               // A few pages in (or whatever the run shows when it draws none in view).
+                               const QString status = dialog.StatusLabel()->text();
+                               if (status.isEmpty() || status == QStringLiteral("Drawing menu page 1 of 200") ||
+                                   status == QStringLiteral("Drawing menu page 2 of 200"))
+                                   return false;
+                               signalledAt = status;
+                               sinceSignal.start();
+                               std::raise(SIGTERM);
+                               return true;
+                           }),
+              128 + SIGTERM);
+    const qint64 endedAfter = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+    EXPECT_TRUE(signalledAt.startsWith(QStringLiteral("Drawing menu page "))) << signalledAt.toStdString();
+    EXPECT_GE(endedAfter, 0);
+    EXPECT_LT(endedAfter, 1000);
+    EXPECT_EQ(makertest::Entries(out.path()), QStringList());
+    EXPECT_EQ(makertest::Entries(dir.path()), before);
 }
 
 // What the dialog says before it starts: the missing media by name, a slide's picture or
