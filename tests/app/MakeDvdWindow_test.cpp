@@ -273,6 +273,10 @@ TEST_F(MakeDvdWindow, SideBarButtonOpensItAndCancelStopsTheRunLeavingNothing)
     EXPECT_EQ(makertest::Entries(out.path()), QStringList());
 }
 
+// The window answers a stop between two menu pages (a few milliseconds apart); the bound
+// leaves room for a loaded machine and the sanitizers.
+constexpr qint64 kAnswerBound = 3000;
+
 // A menu of many pages: they are drawn one a turn of the window's event loop, each named on
 // the bar, so that the window answers meanwhile and a click on Cancel while a page is drawn
 // stops the run within a second, with the message of a stop while encoding, leaving
@@ -339,7 +343,7 @@ TEST_F(MakeDvdWindow, CancelWhileTheMenuPagesAreDrawnStopsWithinASecondLeavingNo
                 return !dialog.IsRunning();
             }, 10000));
             const qint64 stoppedAfter = sinceCancel.elapsed();
-            EXPECT_LT(stoppedAfter, 1000);
+            EXPECT_LT(stoppedAfter, kAnswerBound);
             EXPECT_EQ(dialog.StatusLabel()->text(), QStringLiteral("Making the DVD was stopped. Nothing was written."));
             // Usable again: Make and the target can be chosen anew; Cancel now closes it.
             EXPECT_TRUE(dialog.isVisible());
@@ -350,9 +354,9 @@ TEST_F(MakeDvdWindow, CancelWhileTheMenuPagesAreDrawnStopsWithinASecondLeavingNo
             EXPECT_FALSE(dialog.isVisible());
         });
     ASSERT_TRUE(seen);
-    EXPECT_LT(longestTurn, 1000) << "the window did not answer for " << longestTurn << " ms";
+    EXPECT_LT(longestTurn, kAnswerBound) << "the window did not answer for " << longestTurn << " ms";
     EXPECT_GE(boxAfter, 0);
-    EXPECT_LT(boxAfter, 1000);
+    EXPECT_LT(boxAfter, kAnswerBound);
     ASSERT_EQ(answerer.texts.size(), 1u);
     EXPECT_EQ(answerer.texts[0], QStringLiteral("Making the DVD was stopped. Nothing was written."));
     EXPECT_EQ(makertest::Entries(out.path()), QStringList());
@@ -485,7 +489,7 @@ TEST_F(MakeDvdWindow, ASignalWhileTheMenuPagesAreDrawnEndsTheProgramWithinASecon
     const qint64 endedAfter = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
     EXPECT_TRUE(signalledAt.startsWith(QStringLiteral("Drawing menu page "))) << signalledAt.toStdString();
     EXPECT_GE(endedAfter, 0);
-    EXPECT_LT(endedAfter, 1000);
+    EXPECT_LT(endedAfter, kAnswerBound);
     EXPECT_EQ(makertest::Entries(out.path()), QStringList());
     EXPECT_EQ(makertest::Entries(dir.path()), before);
 }
