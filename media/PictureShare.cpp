@@ -52,9 +52,9 @@ CPictureShare::Picture CPictureShare::Get(const QString& path, int requestedWidt
                 return pending.get();
             }
             if (std::shared_ptr<Ipp8u> pixels = entry.pixels.lock())
-                return {std::move(pixels), entry.width, entry.height, entry.stride};
+                return {std::move(pixels), entry.width, entry.height, entry.stride, entry.margin};
         }
-        m_entries[key] = Entry{file, requestedWidth, requestedHeight, {}, 0, 0, 0, decoded.get_future().share()};
+        m_entries[key] = Entry{file, requestedWidth, requestedHeight, {}, 0, 0, 0, 0, decoded.get_future().share()};
     }
     Picture picture;
     try {
@@ -66,7 +66,7 @@ CPictureShare::Picture CPictureShare::Get(const QString& path, int requestedWidt
         std::lock_guard<std::mutex> hold(m_lock);
         if (picture.pixels)
             m_entries[key] = Entry{file,           requestedWidth, requestedHeight, picture.pixels, picture.width,
-                                   picture.height, picture.stride, {}};
+                                   picture.height, picture.stride, picture.margin, {}};
         else
             m_entries.erase(key);
     }
@@ -88,7 +88,7 @@ CPictureShare::Picture CPictureShare::FindCovering(const QString& path, int widt
                 if (!Covers(entry.width, entry.height, width, height))
                     continue;
                 if (std::shared_ptr<Ipp8u> pixels = entry.pixels.lock())
-                    return {std::move(pixels), entry.width, entry.height, entry.stride};
+                    return {std::move(pixels), entry.width, entry.height, entry.stride, entry.margin};
             } else if (!pending.valid() && (entry.requestedWidth <= 0 || entry.requestedHeight <= 0 ||
                                             (entry.requestedWidth >= width && entry.requestedHeight >= height))) {
                 // Decoded whole or for a size at least this one: it covers it unless the

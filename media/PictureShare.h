@@ -28,6 +28,7 @@ public:
         int width = 0;
         int height = 0;
         int stride = 0;
+        int margin = 0; // clear pixels kept around the picture in the block the pixels lie in
     };
 
     static CPictureShare& Instance();
@@ -50,6 +51,7 @@ private:
         int width = 0;
         int height = 0;
         int stride = 0;
+        int margin = 0;
         std::shared_future<Picture> pending; // valid while it is decoded
     };
     void DropUnheld();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -52,6 +53,27 @@ void ClampToAlpha(Ipp8u* lowest, int step, int width, int height)
             p[2] = std::min(p[2], a);
         }
     }
+}
+
+// A block for a picture of width x height inside a clear margin of kMargin pixels: the
+// pointer addresses the picture's lowest-addressed pixel and keeps the whole block alive.
+std::shared_ptr<Ipp8u> MakeMarginBlock(int width, int height, int* step)
+{
+    constexpr int m = CFrameSrcImage::kMargin;
+    if (width < 1 || height < 1 || width > std::numeric_limits<int>::max() - 2 * m ||
+        height > std::numeric_limits<int>::max() - 2 * m)
+        return nullptr;
+    const int W = width + 2 * m, H = height + 2 * m;
+    CVexaBlock block(CVexa::ippiMalloc_8u_C4(W, H, step));
+    if (!block)
+        return nullptr;
+    CBmpView all;
+    all.Attach(block.get(), W, H, *step);
+    const PixelRect bands[4] = {{0, 0, W, m}, {0, H - m, W, H}, {0, m, m, H - m}, {W - m, m, W, H - m}};
+    for (const PixelRect& band : bands)
+        all.Fill(0, &band);
+    const std::shared_ptr<Ipp8u> owner(block.release(), CVexaFree());
+    return std::shared_ptr<Ipp8u>(owner, owner.get() + static_cast<std::ptrdiff_t>(m) * *step + 4 * m);
 }
 
 } // namespace
@@ -165,6 +187,7 @@ void CFrameSrcImage::Reset()
     m_cropView = CBmpView();
     m_workView = CBmpView();
     m_decodedPixels.reset();
+    m_margin = 0;
     m_workPixels.reset();
     m_crop.SetEmpty();
     m_maskView.reset();
@@ -175,10 +198,10 @@ void CFrameSrcImage::Reset()
 bool CFrameSrcImage::SetPicture(int width, int height, bool bottomUp)
 {
     int step = 0;
-    CVexaBlock pixels(CVexa::ippiMalloc_8u_C4(width, height, &step));
-    if (!pixels)
+    m_decodedPixels = MakeMarginBlock(width, height, &step);
+    if (!m_decodedPixels)
         return false;
-    m_decodedPixels = std::shared_ptr<Ipp8u>(pixels.release(), CVexaFree());
+    m_margin = kMargin;
     m_view.Attach(m_decodedPixels.get(), width, height, bottomUp ? -step : step);
     m_crop = m_view.Bounds();
     m_changed = true;
@@ -190,9 +213,10 @@ bool CFrameSrcImage::OpenWith(PLAnyDecoder& decoder, int rw, int rh)
     const int w0 = decoder.GetWidth(), h0 = decoder.GetHeight();
     if (w0 <= 0 || h0 <= 0)
         return false;
-    // The whole picture decoded once into a block of our own, rows in memory order.
+    // The whole picture decoded once into a block of our own, rows in memory order, inside the
+    // clear margin that drawing it needs.
     int step = 0;
-    CVexaBlock whole(CVexa::ippiMalloc_8u_C4(w0, h0, &step));
+    std::shared_ptr<Ipp8u> whole = MakeMarginBlock(w0, h0, &step);
     if (!whole)
         return false;
     bool bottomUp = false;
@@ -219,7 +243,8 @@ bool CFrameSrcImage::OpenWith(PLAnyDecoder& decoder, int rw, int rh)
     int w = 0, h = 0;
     PLReducedSize(w0, h0, rw, rh, &w, &h);
     if (w == w0 && h == h0) {
-        m_decodedPixels = std::shared_ptr<Ipp8u>(whole.release(), CVexaFree());
+        m_decodedPixels = std::move(whole);
+        m_margin = kMargin;
         m_view.Attach(m_decodedPixels.get(), w0, h0, bottomUp ? -step : step);
         m_crop = m_view.Bounds();
         m_changed = true;
@@ -244,7 +269,7 @@ bool CFrameSrcImage::OpenFile(const QString& path, int rw, int rh, bool autoLeve
         if (rw > 0 && rh > 0)
             decoder.SetRequestedSize(rw, rh);
         if (decoder.OpenFile2(path) && OpenWith(decoder, rw, rh))
-            decoded = {m_decodedPixels, m_view.width, m_view.height, m_view.SignedStride()};
+            decoded = {m_decodedPixels, m_view.width, m_view.height, m_view.SignedStride(), m_margin};
         decoder.Close();
         return decoded;
     });
@@ -252,6 +277,7 @@ bool CFrameSrcImage::OpenFile(const QString& path, int rw, int rh, bool autoLeve
     if (!picture.pixels)
         return false;
     m_decodedPixels = picture.pixels;
+    m_margin = picture.margin;
     m_view.Attach(m_decodedPixels.get(), picture.width, picture.height, picture.stride);
     m_crop = m_view.Bounds();
     m_changed = true;
@@ -333,6 +359,14 @@ int CFrameSrcImage::ApplyAdjust(bool autoLevels, double brightness, double contr
     m_brightness = brightness;
     m_contrast = contrast;
     m_changed = true;
+    const bool plain = std::fabs(brightness) < 0.00001 && std::fabs(contrast) < 0.00001;
+    if (HasPicture() && !autoLevels && plain && m_margin >= kMargin && m_crop == m_view.Bounds()) {
+        // The whole picture unchanged: drawn from its own block, whose margin is clear.
+        m_workPixels.reset();
+        m_workView.Attach(m_view.pixels - static_cast<std::ptrdiff_t>(kMargin) * m_view.stride - 4 * kMargin,
+                          m_view.width + 2 * kMargin, m_view.height + 2 * kMargin, m_view.SignedStride());
+        return 1;
+    }
     if (!HasPicture() || !EnsureWorkBuffer() || m_crop.IsEmpty())
         return 1;
 
@@ -341,7 +375,6 @@ int CFrameSrcImage::ApplyAdjust(bool autoLevels, double brightness, double contr
     const PixelRect inner{kMargin, kMargin, kMargin + w, kMargin + h};
     Ipp8u* dst = m_workView.GetRectStart(inner);
     const int signedStep = m_workView.SignedStride();
-    const bool plain = std::fabs(brightness) < 0.00001 && std::fabs(contrast) < 0.00001;
     if (autoLevels || plain) {
         CVexa::ippiCopy_8u_C4R(src, m_view.stride, dst, m_workView.stride, {w, h});
         if (autoLevels) {
@@ -362,10 +395,11 @@ int CFrameSrcImage::ApplyAdjust(bool autoLevels, double brightness, double contr
 
 std::size_t CFrameSrcImage::GetPictureBytes() const
 {
-    auto bytes = [](const CBmpView& v, const auto& block) {
-        return block ? static_cast<std::size_t>(v.stride) * static_cast<std::size_t>(v.height) : std::size_t(0);
+    auto bytes = [](const CBmpView& v, const auto& block, int margin) {
+        return block ? static_cast<std::size_t>(v.stride) * static_cast<std::size_t>(v.height + 2 * margin)
+                     : std::size_t(0);
     };
-    return bytes(m_view, m_decodedPixels) + bytes(m_workView, m_workPixels);
+    return bytes(m_view, m_decodedPixels, m_margin) + bytes(m_workView, m_workPixels, 0);
 }
 
 // --- CFrameSrcVideo ---

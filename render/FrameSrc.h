@@ -145,7 +145,8 @@ public:
     bool GetAutoLevels() const { return m_autoLevels; }
     double GetBrightness() const { return m_brightness; }
     double GetContrast() const { return m_contrast; }
-    // The crop with its margin, as drawn.
+    // The crop with its margin, as drawn: for the whole picture without adjustment, a view of
+    // the decoded picture's own block (which keeps such a margin clear) rather than a copy.
     const CBmpView& GetWorkView() const { return m_workView; }
     // Bytes of picture memory held (decoded picture and work copy).
     std::size_t GetPictureBytes() const;
@@ -161,7 +162,9 @@ private:
     void Reset();
 
     std::shared_ptr<Ipp8u> m_decodedPixels; // read only once decoded: may be shared (CPictureShare)
-    CVexaBlock m_workPixels;
+    int m_margin = 0;                       // clear pixels around the decoded picture in its block
+    CVexaBlock m_workPixels;                // null while the work view shows the decoded block
+
     CBmpView m_workView;
     bool m_autoLevels = false;
     double m_brightness = 0.0;

@@ -223,6 +223,68 @@ TEST(FrameSrc, AdjustmentsIntoTheWorkCopy)
         EXPECT_LE(Channel(p, c), Channel(p, 3));
 }
 
+// Every pixel of the margin around the work view's picture is clear.
+bool MarginClear(const CBmpView& work)
+{
+    constexpr int m = CFrameSrcImage::kMargin;
+    for (int y = 0; y < work.height; ++y) {
+        for (int x = 0; x < work.width; ++x) {
+            const bool inside = x >= m && x < work.width - m && y >= m && y < work.height - m;
+            if (!inside && Pixel(work, x, y) != 0u)
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST(FrameSrcImage, TheWholeUnadjustedPictureIsDrawnFromItsOwnBlock)
+{
+    // However it was decoded (reduced, at its own size, from a file another source holds), a
+    // picture shown whole and unadjusted is drawn from its decoded block: no second copy of
+    // it is held, the sources sharing it share that too, and the margin is clear.
+    const QString path = renderfix::Save(renderfix::Solid(300, 200, QColor(30, 60, 90)), "whole.png");
+    const auto jpeg = fixtures::EncodeJpeg(fixtures::Grey(400, 300, 120), 90);
+    const auto png = renderfix::Encode(renderfix::Solid(64, 48, QColor(250, 0, 0, 128)), "PNG");
+    CFrameSrcImage sources[4];
+    ASSERT_TRUE(sources[0].OpenData(jpeg.data(), jpeg.size(), 100, 100, false, 0, 0));
+    ASSERT_TRUE(OpenBytes(sources[1], png));
+    ASSERT_TRUE(sources[2].OpenFile(path, 0, 0, false, 0, 0));
+    ASSERT_TRUE(sources[3].OpenFile(path, 0, 0, false, 0, 0));
+    EXPECT_EQ(sources[2].GetWorkView().pixels, sources[3].GetWorkView().pixels);
+    for (int i = 0; i < 4; ++i) {
+        const CFrameSrcImage& src = sources[i];
+        const CBmpView& view = src.GetView();
+        const CBmpView& work = src.GetWorkView();
+        ASSERT_EQ(work.width, view.width + 80) << i;
+        ASSERT_EQ(work.height, view.height + 80) << i;
+        EXPECT_EQ(work.stride, view.stride) << i;
+        EXPECT_EQ(work.pixels + 40 * static_cast<std::ptrdiff_t>(work.stride) + 4 * 40, view.pixels) << i;
+        EXPECT_LE(src.GetPictureBytes(), std::size_t(work.stride) * std::size_t(work.height)) << i;
+        EXPECT_EQ(Pixel(work, 45, 45), Pixel(view, 5, 5)) << i;
+        EXPECT_EQ(Pixel(work, 40 + view.width - 1, 40 + view.height - 1), Pixel(view, view.width - 1, view.height - 1));
+        EXPECT_TRUE(MarginClear(work)) << i;
+    }
+
+    // An adjustment or a crop draws from a copy of its own, the decoded picture unchanged;
+    // back to whole and unadjusted, the copy goes.
+    CFrameSrcImage& src = sources[2];
+    const Ipp8u* decoded = src.GetView().pixels;
+    src.ApplyAdjust(false, 0.2, 0.0);
+    EXPECT_NE(src.GetWorkView().pixels + 40 * static_cast<std::ptrdiff_t>(src.GetWorkView().stride) + 160, decoded);
+    EXPECT_EQ(Channel(Pixel(src.GetWorkView(), 45, 45), 1), 111);
+    EXPECT_EQ(Pixel(src.GetView(), 5, 5), 0xFF1E3C5Au);
+    EXPECT_EQ(Pixel(sources[3].GetWorkView(), 45, 45), 0xFF1E3C5Au);
+    EXPECT_TRUE(MarginClear(src.GetWorkView()));
+    src.ApplyAdjust(false, 0.0, 0.0);
+    EXPECT_EQ(src.GetWorkView().pixels, sources[3].GetWorkView().pixels);
+    src.SetCrop(0.25, 0.0, 0.5, 1.0);
+    EXPECT_EQ(src.GetWorkView().width, 150 + 80);
+    EXPECT_TRUE(MarginClear(src.GetWorkView()));
+    EXPECT_EQ(Pixel(src.GetWorkView(), 45, 45), 0xFF1E3C5Au);
+    src.SetCrop(0.0, 0.0, 1.0, 1.0);
+    EXPECT_EQ(src.GetWorkView().pixels, sources[3].GetWorkView().pixels);
+}
+
 TEST(ClipPipeline, DrawsOnlyWhenSomethingChanged)
 {
     const auto png = renderfix::Encode(renderfix::Solid(40, 30, QColor(0, 200, 0)), "PNG");
