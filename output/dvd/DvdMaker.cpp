@@ -61,6 +61,7 @@ constexpr unsigned kTextTooManyButtons = 11061;
 constexpr unsigned kTextTooManyPages = 11062;
 constexpr unsigned kTextChaptersSpread = 11063;
 constexpr unsigned kTextMoreCrowdedPages = 11064;
+constexpr unsigned kTextEitherCount = 11065;
 // Pages with too many buttons named one by one; the rest are counted.
 constexpr int kCrowdedPagesNamed = 3;
 
@@ -168,7 +169,6 @@ public:
     bool Run(QString* error)
     {
         m_failure = FormatUiText(kTextDiscFailed, QDir::toNativeSeparators(m_options.output));
-        m_made = false;
         m_made = WithinMemory([&] { return RunSteps(error); }, error);
         return m_made;
     }
@@ -643,7 +643,8 @@ QStringList CDvdMaker::ChapterNotes() const
             fewest = std::min(fewest, gap);
             most = std::max(most, gap);
         }
-        const QString every = fewest == most ? QString::number(most) : QStringLiteral("%1 or %2").arg(fewest).arg(most);
+        const QString every =
+            fewest == most ? QString::number(most) : LoadUiText(kTextEitherCount).arg(fewest).arg(most);
         notes.push_back(LoadUiText(kTextChaptersSpread)
                             .arg(album->GetDisplayName(false), QString::number(slides),
                                  QString::number(kMaxChapters), every));
